@@ -1,0 +1,3 @@
+#include "chat/aliases.h"
+
+void load_alias_ini() {}

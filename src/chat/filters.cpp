@@ -1,0 +1,4 @@
+#include "chat/filters.h"
+
+void read_ignore_files() {}
+void read_filter_files() {}

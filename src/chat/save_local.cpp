@@ -1,0 +1,3 @@
+#include "chat/save_local.h"
+
+void save_local_date() {}

@@ -1,0 +1,3 @@
+#include "chat/server_popup.h"
+
+void init_popup_colours() {}

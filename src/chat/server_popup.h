@@ -1,0 +1,4 @@
+// Server popups.
+#pragma once
+
+void init_popup_colours();

@@ -1,0 +1,10 @@
+#include "chat/text_buffer.h"
+
+#include "engine/logging.h"
+
+void init_text_buffer() {}
+void add_coloured_text_line(int colour_index, int channel, const char* text, int length) {
+  if (current_log_level() >= LOG_LEVEL_DEBUG)
+    LOG_DEBUG("text line (colour %d, channel %d): %.*s", colour_index, channel, length < 0 ? 500 : length, text);
+}
+void cleanup_text_buffers() {}

@@ -1,0 +1,8 @@
+// The shared chat and console text buffer of 5000 lines. Lines are logged at debug level and
+// not kept yet.
+#pragma once
+
+void init_text_buffer();
+// Appends one line; a length of -1 means the whole NUL-terminated text.
+void add_coloured_text_line(int colour_index, int channel, const char* text, int length);
+void cleanup_text_buffers();

@@ -1,0 +1,3 @@
+#include "chat/urls.h"
+
+void destroy_url_list() {}

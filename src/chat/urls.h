@@ -1,0 +1,4 @@
+// URLs collected from chat.
+#pragma once
+
+void destroy_url_list();

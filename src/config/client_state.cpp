@@ -1,0 +1,3 @@
+#include "config/client_state.h"
+
+void restore_client_state() {}

@@ -1,0 +1,25 @@
+// Localised strings: every text the client shows that does not come from the server lives
+// in a fixed-size buffer owned by the module that shows it. Each buffer gets its built-in
+// English text at start-up and is later overwritten from the language's string files.
+// Main thread only.
+#pragma once
+
+// The `language` option: the language folder name under "languages/".
+constexpr int LANGUAGE_SIZE = 10;
+extern char language[LANGUAGE_SIZE];
+
+// Texts read by start-up and the core modules.
+extern char fataldataerror_str[120];
+extern char file_write_error_str[20];
+extern char net_str[40];
+extern char timer_fail_str[40];
+extern char notfound_str[100];
+extern char datadir_location_str[75];
+extern char config_location_str[75];
+
+// The loading-window progress texts, by key ("init_opengl", "load_ignores", ...).
+const char* loading_message(const char* key);
+
+void init_localised_strings();
+void load_translation_files();
+void free_translations();

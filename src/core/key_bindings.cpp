@@ -1,0 +1,3 @@
+#include "core/key_bindings.h"
+
+void load_key_bindings() {}

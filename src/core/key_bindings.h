@@ -1,0 +1,4 @@
+// The configurable key bindings.
+#pragma once
+
+void load_key_bindings();

@@ -1,0 +1,132 @@
+#include "core/main_loop.h"
+
+#include <cstdlib>
+
+#include "actors/actors.h"
+#include "core/cache.h"
+#include "core/events.h"
+#include "core/queue.h"
+#include "core/startup.h"
+#include "engine/logging.h"
+#include "login/newchar.h"
+#include "net/connection.h"
+#include "net/dispatcher.h"
+#include "render/lights.h"
+#include "render/scene.h"
+#include "ui/windows.h"
+#include "windows/stats.h"
+#include "world/map.h"
+#include "world/weather.h"
+#include "gfx/gl_window.h"
+
+uint32_t loop_time_ms = 0;
+int current_frame_limit = 0;
+int limit_fps = 0;
+uint16_t game_second = 0;
+uint32_t next_second_tick = 0;
+volatile int polling_events = 0;
+
+// Per run: the hand-over from the network thread and the thread itself.
+static sync_queue* message_queue = nullptr;
+static SDL_Thread* network_thread = nullptr;
+static network_thread_args network_args;
+static uint32_t last_actor_step = 0;  // SDL ticks, ms
+static uint32_t last_frame_time = 0;  // SDL ticks, ms
+
+bool frame_limit_allows(uint32_t now, uint32_t last_frame, int limit) {
+  if (limit == 0) return true;
+  uint32_t elapsed = now - last_frame;
+  return elapsed != 0 && 1000 / elapsed <= static_cast<uint32_t>(limit);
+}
+
+void advance_game_clock(uint32_t now) {
+  while (static_cast<int32_t>(now - next_second_tick) > 0 && game_second < 59) {
+    ++game_second;
+    interpolate_light_for_game_second();
+    next_second_tick += 1000;
+  }
+}
+
+void restore_frame_limit() {
+  current_frame_limit = limit_fps;
+  if (!win_is_shown(newchar_root_window_id)) request_actor_resync(0);
+}
+
+void sync_frame_limit_with_window() {
+  if (!game_window) return;
+  uint32_t flags = SDL_GetWindowFlags(game_window);
+  if (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
+    current_frame_limit = 3;
+  else if ((flags & (SDL_WINDOW_SHOWN | SDL_WINDOW_MAXIMIZED)) && current_frame_limit != limit_fps)
+    restore_frame_limit();
+}
+
+static void dispatch_queued_messages() {
+  if (queue_isempty(message_queue)) return;
+  while (auto* message = static_cast<queued_message*>(queue_pop(message_queue))) {
+    dispatch_server_message(message->frame, message->length);
+    free(message->frame);
+    free(message);
+  }
+}
+
+static void run_one_pass() {
+  polling_events = 1;
+  SDL_Event event;
+  while (!main_loop_done && SDL_PollEvent(&event)) main_loop_done = dispatch_sdl_event(&event);
+  polling_events = 0;
+
+  loop_time_ms = SDL_GetTicks();
+  update_session_distance();
+  dispatch_queued_messages();
+  flush_send_buffer();
+
+  if (map_loaded && loop_time_ms - last_actor_step > 60) {
+    actor_registry_token token = acquire_actor_registry();
+    step_all_actor_commands(token);
+    release_actor_registry(token);
+    update_actors_after_commands();
+    last_actor_step = loop_time_ms;
+  }
+
+  advance_game_clock(loop_time_ms);
+  update_weather_sounds();
+
+  if (frame_limit_allows(loop_time_ms, last_frame_time, current_frame_limit)) {
+    update_weather();
+    advance_all_actor_animations();
+    render_one_frame();
+    last_frame_time = loop_time_ms;
+  } else {
+    SDL_Delay(1);
+  }
+
+  if (cache_system) cache_sweep_all();
+}
+
+int run_main_loop() {
+  queue_setup(&message_queue);
+  network_args = {message_queue, &main_loop_done};
+  network_thread = SDL_CreateThread(network_thread_entry, "NetworkThread", &network_args);
+  while (!main_loop_done) {
+    run_one_pass();
+    if (quit_requested) main_loop_done = 1;
+  }
+  run_shutdown_sequence();
+  return 0;
+}
+
+void wait_for_network_thread() {
+  if (network_thread) SDL_WaitThread(network_thread, nullptr);
+  network_thread = nullptr;
+}
+
+void destroy_message_queue() {
+  // Each element is a record holding the frame copy: free both, then the queue.
+  while (auto* message = static_cast<queued_message*>(queue_pop(message_queue))) {
+    free(message->frame);
+    free(message);
+  }
+  queue_destroy(message_queue);
+  message_queue = nullptr;
+}

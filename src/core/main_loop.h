@@ -1,0 +1,32 @@
+// The main loop: SDL events, queued server messages, the actor command step, the game clock,
+// weather sounds and, within the frame limit, one frame per pass. Main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// SDL ticks taken once per pass, right after the events are polled.
+extern uint32_t loop_time_ms;
+// Frames per second the limiter allows now (0 = no limit), and the `limit_fps` option.
+extern int current_frame_limit;
+extern int limit_fps;
+// The game clock's second (0-59) and the tick at which the next one falls due.
+extern uint16_t game_second;
+extern uint32_t next_second_tick;  // SDL ticks, ms
+// 1 while the loop is inside its event poll; read by fast_timer_tick on the timer thread.
+extern volatile int polling_events;
+
+// Creates the message queue, starts the network thread, runs passes until done, then runs
+// the shutdown sequence.
+int run_main_loop();
+void wait_for_network_thread();
+void destroy_message_queue();
+
+void sync_frame_limit_with_window();
+void restore_frame_limit();
+
+// The frame limiter: whether a pass at `now` may draw, given the last frame time and limit.
+bool frame_limit_allows(uint32_t now, uint32_t last_frame, int limit);
+// Advances the game second while `now` is later than the next-second tick (never past 59).
+void advance_game_clock(uint32_t now);

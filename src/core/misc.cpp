@@ -1,0 +1,3 @@
+#include "core/misc.h"
+
+void build_glow_table() {}

@@ -1,0 +1,4 @@
+// Small runtime services: the glow colour table and friends.
+#pragma once
+
+void build_glow_table();

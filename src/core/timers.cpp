@@ -1,0 +1,58 @@
+#include "core/timers.h"
+
+#include <SDL.h>
+
+#include "core/events.h"
+#include "core/main_loop.h"
+#include "items/inventory.h"
+#include "login/rules.h"
+#include "net/connection.h"
+#include "net/updater.h"
+#include "render/water.h"
+#include "sound/sound.h"
+#include "world/map.h"
+
+// Timer thread only.
+static fast_timer_pacing pacing;
+
+uint32_t fast_timer_step(fast_timer_pacing& p, uint32_t now, bool map_is_loaded, bool main_loop_polling,
+                         bool& push_particles) {
+  p.expected_tick = p.started ? p.expected_tick + 20 : now;
+  p.started = true;
+  push_particles = false;
+  if (p.tick_counter > p.particle_interval && map_is_loaded) {
+    p.tick_counter = 0;
+    push_particles = true;
+  }
+  p.tick_counter++;
+  // Back off the particle update while the main loop is busy with events.
+  if (main_loop_polling)
+    p.particle_interval++;
+  else if (p.particle_interval >= 3)
+    p.particle_interval--;
+  int32_t next = static_cast<int32_t>(p.expected_tick + 20 - now);
+  return next < 10 ? 10 : static_cast<uint32_t>(next);
+}
+
+uint32_t fast_timer_tick(uint32_t interval, void*) {
+  update_sound(static_cast<int>(interval));
+  age_inventory_action_markers(static_cast<int>(interval));
+  bool push_particles = false;
+  uint32_t next = fast_timer_step(pacing, SDL_GetTicks(), map_loaded != 0, polling_events != 0, push_particles);
+  if (push_particles) {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    event.user.code = USER_EVENT_PARTICLES;
+    SDL_PushEvent(&event);
+    water_texture_offsets[0] += 0.0004f;
+    water_texture_offsets[1] += 0.0002f;
+  }
+  return next;
+}
+
+uint32_t half_second_timer_tick(uint32_t, void*) {
+  check_heart_beat();
+  if (rules_accept_countdown > 0) rules_accept_countdown--;
+  if (update_restart_countdown > 0) update_restart_countdown--;
+  return 500;
+}

@@ -1,0 +1,3 @@
+#include "gfx/fonts.h"
+
+int font_load_all() { return 1; }

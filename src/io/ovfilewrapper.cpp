@@ -1,0 +1,9 @@
+#include "io/ovfilewrapper.h"
+
+void init_xz_tables() {}
+void init_zip_table() {}
+void clear_zip_archives() {}
+int vfs_exists(const char* name) {
+  (void)name;
+  return 0;
+}

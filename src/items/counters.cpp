@@ -1,0 +1,3 @@
+#include "items/counters.h"
+
+void cleanup_counters() {}

@@ -1,0 +1,4 @@
+// The event counters.
+#pragma once
+
+void cleanup_counters();

@@ -1,0 +1,3 @@
+#include "items/item_lists.h"
+
+void save_item_lists() {}

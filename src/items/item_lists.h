@@ -1,0 +1,4 @@
+// Item lists.
+#pragma once
+
+void save_item_lists();

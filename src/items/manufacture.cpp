@@ -1,0 +1,3 @@
+#include "items/manufacture.h"
+
+void cleanup_manufacture() {}

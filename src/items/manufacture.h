@@ -1,0 +1,4 @@
+// Manufacture and recipes.
+#pragma once
+
+void cleanup_manufacture();

@@ -1,0 +1,3 @@
+#include "items/trade_log.h"
+
+void destroy_trade_log() {}

@@ -1,0 +1,4 @@
+// The trade log.
+#pragma once
+
+void destroy_trade_log();

@@ -1,0 +1,3 @@
+#include "login/langsel.h"
+
+void build_langsel_window() {}

@@ -1,0 +1,4 @@
+// The language selection window.
+#pragma once
+
+void build_langsel_window();

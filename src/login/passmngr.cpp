@@ -1,0 +1,3 @@
+#include "login/passmngr.h"
+
+void passmngr_destroy() {}

@@ -1,0 +1,4 @@
+// The password manager.
+#pragma once
+
+void passmngr_destroy();

@@ -1,0 +1,12 @@
+// The rules: read from the language's "rules.xml" and shown in the rules window, whose accept
+// button waits for a countdown.
+#pragma once
+
+// Half seconds the accept button still waits; lowered by the half-second timer.
+extern int rules_accept_countdown;
+
+// 1 when rules were read from "languages/<language>/rules.xml" (English as fallback).
+int load_rules_xml();
+// Creates the rules root window; returns its id.
+int build_rules_window(int width, int height, int next_window, int countdown);
+void cleanup_rules();

@@ -1,0 +1,14 @@
+// The main and custom updaters.
+#pragma once
+
+extern int autoupdate;  // the `autoupdate` option
+extern int customupdate;  // the `customupdate` option
+extern int update_restart_countdown;  // half seconds
+
+void start_mirror_update();
+void init_custom_update();
+void start_custom_update();
+void stopp_custom_update();
+void clean_update();
+void do_handle_update_download(void* data);
+void handle_file_download(void* data);

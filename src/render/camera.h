@@ -1,0 +1,17 @@
+// The camera and its mouse turning.
+#pragma once
+
+struct camera_turn {
+  float rotation_speed, tilt_speed;
+  float rotation_deceleration, tilt_deceleration;
+  float pending_rotation, pending_tilt;
+  float follow_angle, follow_offset;
+};
+
+extern camera_turn camera_turn_state;
+extern float normal_camera_rotation_speed;  // the `normal_camera_rotation_speed` option
+extern float normal_camera_deceleration;  // the `normal_camera_deceleration` option
+extern int follow_cam;  // the `follow_cam` option
+extern int fol_cam_behind;  // the `fol_cam_behind` option
+
+void carry_camera_angle_into_follow_offset();

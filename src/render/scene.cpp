@@ -1,0 +1,19 @@
+#include "render/scene.h"
+
+#include <GL/gl.h>
+#include "core/main_loop.h"
+#include "gfx/gl_window.h"
+#include "ui/windows.h"
+
+bbox_tree* main_bbox_tree = nullptr;
+
+bbox_tree* alloc_empty_bbox_tree() { return nullptr; }
+void free_bbox_tree(bbox_tree* tree) { (void)tree; }
+void render_one_frame() {
+  if (!game_window) return;
+  sync_frame_limit_with_window();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  win_draw_all();
+  SDL_GL_SwapWindow(game_window);
+}

@@ -1,0 +1,4 @@
+#include "render/sky.h"
+
+void setup_sky_resources() {}
+void free_skybox() {}

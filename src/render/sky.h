@@ -1,0 +1,5 @@
+// The sky.
+#pragma once
+
+void setup_sky_resources();
+void free_skybox();

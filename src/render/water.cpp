@@ -1,0 +1,3 @@
+#include "render/water.h"
+
+float water_texture_offsets[2] = {};

@@ -1,0 +1,3 @@
+#include "shader/shaders.h"
+
+void free_shaders() {}

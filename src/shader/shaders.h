@@ -1,0 +1,4 @@
+// Shader programs and the noise texture.
+#pragma once
+
+void free_shaders();

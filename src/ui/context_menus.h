@@ -1,0 +1,4 @@
+// Context menus.
+#pragma once
+
+void ctxmenu_after_click(int force);

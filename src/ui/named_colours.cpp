@@ -1,0 +1,3 @@
+#include "ui/named_colours.h"
+
+void load_named_colours() {}

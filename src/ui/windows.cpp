@@ -1,0 +1,38 @@
+#include "ui/windows.h"
+
+void win_show(int window_id) { (void)window_id; }
+int win_is_shown(int window_id) {
+  (void)window_id;
+  return 0;
+}
+int win_key_all(int x, int y, uint32_t key, uint32_t character, uint32_t modifiers) {
+  (void)x;
+  (void)y;
+  (void)key;
+  (void)character;
+  (void)modifiers;
+  return -1;
+}
+int win_click_all(int x, int y, int flags) {
+  (void)x;
+  (void)y;
+  (void)flags;
+  return 0;
+}
+int win_drag_frames(int x, int y, int dx, int dy) {
+  (void)x;
+  (void)y;
+  (void)dx;
+  (void)dy;
+  return -1;
+}
+int win_drag_all(int x, int y, int flags, int dx, int dy) {
+  (void)x;
+  (void)y;
+  (void)flags;
+  (void)dx;
+  (void)dy;
+  return 0;
+}
+void win_end_drag_all() {}
+void win_draw_all() {}

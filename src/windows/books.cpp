@@ -1,0 +1,3 @@
+#include "windows/books.h"
+
+void initialize_books_registry() {}

@@ -1,0 +1,4 @@
+// Books.
+#pragma once
+
+void initialize_books_registry();

@@ -1,0 +1,3 @@
+#include "windows/dialogues.h"
+
+void cleanup_dialogues() {}

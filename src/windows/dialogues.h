@@ -1,0 +1,4 @@
+// NPC dialogues.
+#pragma once
+
+void cleanup_dialogues();

@@ -1,0 +1,4 @@
+#include "windows/encyclopedia.h"
+
+void load_encyclopedia_index(const char* path) { (void)path; }
+void FreeXML() {}

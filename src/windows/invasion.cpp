@@ -1,0 +1,3 @@
+#include "windows/invasion.h"
+
+void destroy_invasion_window() {}

@@ -1,0 +1,4 @@
+// The invasion command window.
+#pragma once
+
+void destroy_invasion_window();

@@ -1,0 +1,3 @@
+#include "windows/knowledge.h"
+
+void load_knowledge_list() {}

@@ -1,0 +1,4 @@
+// Knowledge.
+#pragma once
+
+void load_knowledge_list();

@@ -1,0 +1,3 @@
+#include "windows/questlog.h"
+
+void unload_questlog() {}

@@ -1,0 +1,4 @@
+// The quest log.
+#pragma once
+
+void unload_questlog();

@@ -1,0 +1,3 @@
+#include "windows/spells.h"
+
+void read_spells_definitions() {}

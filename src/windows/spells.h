@@ -1,0 +1,4 @@
+// Spells and sigils.
+#pragma once
+
+void read_spells_definitions();

@@ -1,0 +1,6 @@
+#include "world/map.h"
+
+int map_loaded = 0;
+
+void destroy_map() {}
+void free_buffers() {}

@@ -1,0 +1,3 @@
+#include "world/mines.h"
+
+void load_mine_types_xml() {}

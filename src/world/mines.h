@@ -1,0 +1,4 @@
+// Mine types.
+#pragma once
+
+void load_mine_types_xml();

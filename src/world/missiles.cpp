@@ -1,0 +1,3 @@
+#include "world/missiles.h"
+
+void load_missile_definitions() {}

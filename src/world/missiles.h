@@ -1,0 +1,4 @@
+// Missiles.
+#pragma once
+
+void load_missile_definitions();

@@ -1,0 +1,3 @@
+#include "world/pathfinder.h"
+
+void step_along_walk_path() {}

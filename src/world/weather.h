@@ -1,0 +1,6 @@
+// Weather.
+#pragma once
+
+void setup_weather_system();
+void update_weather();
+void update_weather_sounds();

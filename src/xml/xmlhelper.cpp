@@ -1,0 +1,3 @@
+#include "xml/xmlhelper.h"
+
+void register_xml_input_callbacks() {}

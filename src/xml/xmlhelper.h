@@ -1,0 +1,4 @@
+// XML reading helpers bound to the virtual file system.
+#pragma once
+
+void register_xml_input_callbacks();

@@ -1,0 +1,14 @@
+// The demo data generator: writes every data file the client needs that no Debian package
+// supplies. Each group of files has its own writer; nothing comes from another game's data.
+#pragma once
+
+#include <string>
+
+namespace demo {
+
+// Writes a text file below the data folder, creating its folders.
+void write_text(const std::string& data_dir, const std::string& name, const std::string& content);
+
+void write_startup_files(const std::string& data_dir);
+
+}  // namespace demo

@@ -1,0 +1,19 @@
+// make_demo_data <data folder>: fills the bundle's data folder.
+#include <cstdio>
+#include <exception>
+
+#include "demo_data.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+    return 2;
+  }
+  try {
+    demo::write_startup_files(argv[1]);
+  } catch (const std::exception& e) {
+    fprintf(stderr, "make_demo_data: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
