@@ -49,10 +49,10 @@ void empty_log_folder(const std::string& folder) {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
       bool in_use = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-      if (!in_use) remove(path.c_str());
+      if (!in_use) unlink(path.c_str());
       close(fd);
     } else {
-      remove(path.c_str());
+      unlink(path.c_str());
     }
   }
   closedir(dir);

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "core/main_loop.h"
+#include "core/timers.h"
+
+TEST(FrameLimiter, DrawsByElapsedTimeAndLimit) {
+  struct Case {
+    uint32_t now, last;
+    int limit;
+    bool draws;
+  } cases[] = {
+      {1000, 1000, 0, true},    // no limit: every pass draws
+      {1010, 1000, 60, false},  // 1000 / 10 = 100 > 60
+      {1020, 1000, 60, true},   // 1000 / 20 = 50 <= 60
+      {1000, 1000, 60, false},  // same millisecond never draws
+      {1017, 1000, 60, true},   // 1000 / 17 = 58
+      {1016, 1000, 60, false},  // 1000 / 16 = 62
+      {5, 0xFFFFFFF0u, 60, true},  // tick counter wrapped: 21 ms later
+      {1333, 1000, 3, true},
+      {1200, 1000, 3, false},  // 1000 / 200 = 5 > 3
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(frame_limit_allows(c.now, c.last, c.limit), c.draws) << c.now << " " << c.last << " " << c.limit;
+}
+
+TEST(GameClock, CatchesUpWholeSecondsButStopsAt59) {
+  game_second = 10;
+  next_second_tick = 5000;
+  advance_game_clock(5000);  // not later than the tick
+  EXPECT_EQ(game_second, 10);
+  advance_game_clock(7500);  // 2500 ms after the tick: three seconds
+  EXPECT_EQ(game_second, 13);
+  EXPECT_EQ(next_second_tick, 8000u);
+
+  game_second = 58;
+  next_second_tick = 1000;
+  advance_game_clock(100000);
+  EXPECT_EQ(game_second, 59);
+}
+
+TEST(FastTimer, KeepsA20MsGridCorrectedForLateness) {
+  fast_timer_pacing pacing;
+  bool push = false;
+  EXPECT_EQ(fast_timer_step(pacing, 1000, false, false, push), 20u);  // first call sets the grid
+  EXPECT_EQ(fast_timer_step(pacing, 1023, false, false, push), 17u);  // 3 ms late
+  EXPECT_EQ(fast_timer_step(pacing, 1047, false, false, push), 13u);
+  EXPECT_EQ(fast_timer_step(pacing, 1075, false, false, push), 10u);  // more than 10 ms late: 10
+  EXPECT_EQ(pacing.expected_tick, 1060u);
+}
+
+TEST(FastTimer, ParticleStepBacksOffWhileTheLoopPollsEvents) {
+  fast_timer_pacing pacing;
+  bool push = false;
+  uint32_t now = 100;
+  int pushes = 0;
+  // No map loaded: never pushes.
+  for (int i = 0; i < 10; ++i, now += 20) {
+    fast_timer_step(pacing, now, false, false, push);
+    EXPECT_FALSE(push);
+  }
+  // A map loaded and an idle main loop: one push every 4 ticks (counter must exceed 2).
+  pacing = fast_timer_pacing{};
+  for (int i = 0; i < 12; ++i, now += 20) {
+    fast_timer_step(pacing, now, true, false, push);
+    pushes += push;
+  }
+  EXPECT_EQ(pushes, 3);
+  EXPECT_EQ(pacing.particle_interval, 2);
+  // A busy event poll grows the interval each tick; idle ticks shrink it back to 2.
+  for (int i = 0; i < 5; ++i, now += 20) fast_timer_step(pacing, now, true, true, push);
+  EXPECT_EQ(pacing.particle_interval, 7);
+  for (int i = 0; i < 20; ++i, now += 20) fast_timer_step(pacing, now, true, false, push);
+  EXPECT_EQ(pacing.particle_interval, 2);
+}

@@ -1,0 +1,159 @@
+// Runs the real client program from a copy of its bundle, under the test display.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+using namespace orvane_test;
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+  std::string home;
+};
+
+std::string copy_bundle(const std::string& dir) {
+  std::string cmd = "cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return dir + "/Orvane.app";
+}
+
+std::string log_dir(const std::string& home) { return home + "/Library/Application Support/Orvane/log"; }
+
+std::string main_log(const std::string& home) {
+  for (const auto& name : list_dir(log_dir(home)))
+    if (name.rfind("main_", 0) == 0) return read_file(log_dir(home) + "/" + name);
+  return "";
+}
+
+// Starts the program; when stop_after_start is set, waits for the end of start-up and sends
+// SIGTERM. Gives up after 60 s.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& args, bool stop_after_start,
+                const std::string& cwd = "") {
+  ProgramRun run;
+  std::string dir = make_scratch_dir("run");
+  run.home = dir + "/home";
+  std::string out_path = dir + "/stdout", err_path = dir + "/stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", run.home.c_str(), 1);
+    setenv("ORVANE_HEADLESS", "1", 1);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool signalled = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &run.status, WNOHANG) == pid) break;
+    if (stop_after_start && !signalled && main_log(run.home).find("Init done!") != std::string::npos) {
+      kill(pid, SIGTERM);
+      signalled = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (run.status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &run.status, 0);
+    ADD_FAILURE() << "program did not end";
+  }
+  run.out = read_file(out_path);
+  run.err = read_file(err_path);
+  return run;
+}
+
+int exit_code(const ProgramRun& run) { return WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1; }
+
+}  // namespace
+
+TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
+  std::string bundle = copy_bundle(make_scratch_dir("bundle"));
+  ProgramRun run = run_program(bundle + "/Contents/MacOS/orvane", {"--log_level=debug_verbose"}, true);
+  ASSERT_EQ(exit_code(run), 0) << run.err;
+  auto out_lines = split_lines(run.out);
+  ASSERT_FALSE(out_lines.empty());
+  EXPECT_EQ(out_lines.back(), "Exit Complete");
+
+  auto files = list_dir(log_dir(run.home));
+  ASSERT_FALSE(files.empty());
+  EXPECT_TRUE(std::regex_match(files[0], std::regex("main_[0-9a-f]+\\.log"))) << files[0];
+  auto lines = split_lines(main_log(run.home));
+  ASSERT_GT(lines.size(), 10u);
+  std::regex stamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}, .*)");
+  EXPECT_NE(lines[0].find("] Log started at: "), std::string::npos);
+  EXPECT_NE(lines[1].find("] version: 1.9.7"), std::string::npos);
+  for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, stamp)) << line;
+
+  // The shutdown lines, in order, from "Client closing" to "exit_logging()".
+  std::vector<std::string> steps;
+  bool closing = false;
+  for (const auto& line : lines) {
+    auto pos = line.find("] Info: ");
+    if (pos == std::string::npos) continue;
+    std::string text = line.substr(pos + 8);
+    if (text == "Client closing") closing = true;
+    if (closing) steps.push_back(text);
+  }
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), "Client closing");
+  EXPECT_EQ(steps.back(), "exit_logging()");
+  std::vector<std::string> expected_head = {"Client closing", "SDL_WaitThread(network_thread)", "SDL_RemoveTimer()",
+                                            "SDL_RemoveTimer()", "queue_destroy()", "free_pm_log()",
+                                            "save_local_date()"};
+  ASSERT_GE(steps.size(), expected_head.size());
+  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + expected_head.size()), expected_head);
+  for (const auto& s : steps) {
+    EXPECT_NE(s, "destroy_map()");
+    EXPECT_NE(s, "free_buffers()");
+  }
+  EXPECT_EQ(steps.size(), 64u);  // 47 steps (no map, no frame buffer) plus the 17 of cleanup_mem
+}
+
+TEST(Program, FailedStartsEndWithTheirExitCodes) {
+  struct Case {
+    const char* remove;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"languages/en/rules.xml", 3, "The rules.xml file was not found"},
+      {"servers.lst", 1, "Fatal error: servers.lst file missing!"},
+      {"ov.ini", 1, "Failure reading ov.ini"},
+  };
+  for (const auto& c : cases) {
+    std::string bundle = copy_bundle(make_scratch_dir("bundle"));
+    ASSERT_EQ(std::remove((bundle + "/Contents/Resources/data/" + c.remove).c_str()), 0);
+    ProgramRun run = run_program(bundle + "/Contents/MacOS/orvane", {}, false);
+    EXPECT_EQ(exit_code(run), c.code) << c.remove << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Orvane - Fatal Error"), std::string::npos) << run.err;
+  }
+}
+
+TEST(Program, GoesOnInItsOwnFolderWhenNoBundleDataFolderIsBesideIt) {
+  // A program placed inside the data folder itself: "../Resources/data" is not beside it.
+  std::string bundle = copy_bundle(make_scratch_dir("loose"));
+  std::string data = bundle + "/Contents/Resources/data";
+  ASSERT_EQ(std::system(("cp '" + bundle + "/Contents/MacOS/orvane' '" + data + "/orvane'").c_str()), 0);
+  ProgramRun run = run_program(data + "/orvane", {"-ll=d"}, true, "/");
+  EXPECT_NE(run.err.find("Failed to change to data directory path"), std::string::npos);
+  EXPECT_EQ(exit_code(run), 0) << run.err;
+}
