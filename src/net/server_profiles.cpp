@@ -153,7 +153,9 @@ void save_default_server_id(int index) {
   char path[PATH_BUFFER_SIZE];
   snprintf(path, sizeof(path), "%sdefault_server_id.txt", user_base_dir());
   FILE* f = fopen(path, "w");
-  if (!f || fputs(profiles[index].id, f) < 0 || fclose(f) != 0) {
+  bool written = f && fputs(profiles[index].id, f) >= 0;
+  if (f && fclose(f) != 0) written = false;
+  if (!written) {
     LOG_ERROR("%s [%s] : %s", file_write_error_str, path, strerror(errno));
     return;
   }
