@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/startup.h"
+#include "io/ovpathwrapper.h"
+#include "net/server_profiles.h"
+#include "support/test_support.h"
+
+using namespace orvane_test;
+
+namespace {
+
+// Writes "servers.lst" into the user's base folder, where it is looked for first.
+void load_list(const std::string& content) {
+  write_file(std::string(user_base_dir()) + "servers.lst", content);
+  load_server_profiles("servers.lst");
+}
+
+void select_with_argument(const char* argument) {
+  static char program[] = "orvane";
+  static std::string arg;
+  arg = argument ? argument : "";
+  static char* argv[2];
+  argv[0] = program;
+  argv[1] = arg.data();
+  set_program_arguments(argument ? 2 : 1, argv);
+  select_server_profile();
+}
+
+}  // namespace
+
+TEST(ServerProfiles, LinesAreParsedWithTheirEncryptionWordsAndDescriptions) {
+  load_list(
+      "# comment line\r\n"
+      "main main_dir game.example 2000 crypt The main server\r\n"
+      "pk pk 10.0.0.2 2001 Clear PK server\n"
+      "test test_dir test.example 2002 Welcome to testing\n"
+      "bare bare host 2003\n"
+      "three words only\n"
+      "\n"
+      "tail tail host 2004 encrypted # trailing comment\n");
+  ASSERT_EQ(server_profile_count(), 5);
+  struct Case {
+    const char* id;
+    const char* dir;
+    unsigned port;
+    int encrypted;
+    const char* description;
+  } cases[] = {
+      {"main", "main_dir", 2000, 1, " The main server"},
+      {"pk", "pk", 2001, 0, " PK server"},
+      {"test", "test_dir", 2002, 0, " Welcome to testing"},
+      {"bare", "bare", 2003, 0, ""},
+      {"tail", "tail", 2004, 1, " "},
+  };
+  for (int i = 0; i < 5; ++i) {
+    const server_profile* p = server_profile_at(i);
+    EXPECT_STREQ(p->id, cases[i].id);
+    EXPECT_STREQ(p->dir, cases[i].dir);
+    EXPECT_EQ(p->port, cases[i].port);
+    EXPECT_EQ(p->encrypted, cases[i].encrypted) << p->id;
+    EXPECT_STREQ(p->description, cases[i].description) << p->id;
+  }
+  EXPECT_EQ(find_server_profile("MAIN"), 0);
+  EXPECT_EQ(find_server_profile("none"), -1);
+  EXPECT_EQ(find_server_profile(""), -1);
+  EXPECT_EQ(get_default_server_index(), 0);
+}
+
+TEST(ServerProfiles, SelectionPrefersCommandLineThenSavedDefaultThenMain) {
+  // Each start chooses once, before any profile folder is in use.
+  auto start = [](const char* argument) {
+    free_server_profiles();
+    load_list("other o h 1\nmain m h 2\npk p h 3\n");
+    select_with_argument(argument);
+    return std::string(get_server_profile_id());
+  };
+  EXPECT_EQ(start(nullptr), "main");
+  EXPECT_STREQ(get_server_profile_dir(), "m");
+  EXPECT_EQ(server_config_dir_exists(), 1);
+  EXPECT_EQ(start("PK"), "pk");
+
+  save_default_server_id(0);
+  EXPECT_EQ(read_file(std::string(user_base_dir()) + "default_server_id.txt"), "other");
+  EXPECT_EQ(start("unknown"), "other");
+  EXPECT_EQ(get_default_server_index(), 0);
+  save_default_server_id(7);  // out of range: nothing happens
+  EXPECT_EQ(read_file(std::string(user_base_dir()) + "default_server_id.txt"), "other");
+  std::remove((std::string(user_base_dir()) + "default_server_id.txt").c_str());
+  free_server_profiles();
+  EXPECT_STREQ(get_server_profile_id(), "<unset>");
+  EXPECT_STREQ(get_server_profile_dir(), "");
+}
+
+TEST(ServerProfiles, NewProfileFolderGetsTheOptionsFileOfMain) {
+  free_server_profiles();
+  load_list("main main h 1\nfresh fresh_dir h 2\n");
+  make_dir_chain((std::string(user_base_dir()) + "main").c_str(), 0);
+  write_file(std::string(user_base_dir()) + "main/ov.ini", "#language = de\n");
+  select_with_argument("fresh");
+  EXPECT_EQ(read_file(std::string(user_base_dir()) + "fresh_dir/ov.ini"), "#language = de\n");
+  free_server_profiles();
+}
+
+TEST(ServerProfilesDeathTest, BadListsAndMissingMainEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(load_list(""), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(load_server_profiles("no_such_servers.lst"), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        load_list("pk p h 1\n");
+        select_with_argument(nullptr);
+      },
+      testing::ExitedWithCode(1), "");
+}
