@@ -239,7 +239,8 @@ vfs_file* read_gzip_or_plain(const char* path) {
     if (n == 0) break;
   }
   int err = Z_OK;
-  const char* message = gzerror(gz, &err);
+  char message[128];  // the reader's own text dies with the reader
+  strcpy_capped(message, gzerror(gz, &err), sizeof(message));
   if (!failure && err != Z_OK) failure = message;
   if (!failure && !gzeof(gz)) failure = "unexpected end of data";
   gzclose(gz);
