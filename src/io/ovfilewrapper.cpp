@@ -216,27 +216,32 @@ vfs_file* read_gzip_or_plain(const char* path) {
     LOG_ERROR("Can't open file '%s': %s", path, strerror(errno ? errno : ENOMEM));
     return nullptr;
   }
-  gzbuffer(gz, UNPACK_STEP);
+  // Small files (most data files) get buffers of about their own size: a plain file is
+  // then read in one step, and no file pays for 256 KiB buffers it does not need.
+  struct stat st;
+  uint64_t disk_size = stat(path, &st) == 0 ? static_cast<uint64_t>(st.st_size) : UNPACK_STEP;
+  unsigned int step = static_cast<unsigned int>(std::min<uint64_t>(disk_size + 1, UNPACK_STEP));
+  gzbuffer(gz, std::max(step, 8192u));
   char* data = nullptr;
   uint64_t length = 0;
   const char* failure = nullptr;
-  for (;;) {
-    if (length + UNPACK_STEP > VFS_MAX_FILE_SIZE) {
+  for (;; step = UNPACK_STEP) {
+    if (length + step > VFS_MAX_FILE_SIZE) {
       failure = "content too large";
       break;
     }
-    char* grown = static_cast<char*>(realloc(data, length + UNPACK_STEP + 1));
+    char* grown = static_cast<char*>(realloc(data, length + step + 1));
     if (!grown) {
       failure = "out of memory";
       break;
     }
     data = grown;
-    int n = gzread(gz, data + length, UNPACK_STEP);
+    int n = gzread(gz, data + length, step);
     if (n < 0) break;  // the reader's error is reported below
     length += static_cast<unsigned int>(n);
-    // A read that gives nothing ends the loop whether or not the reader saw the end: a
-    // damaged stream must end with an error, never spin.
-    if (n == 0) break;
+    // The reader gives less than asked only at the end or on an error, and a read that
+    // gives nothing ends the loop either way: a damaged stream must fail, never spin.
+    if (static_cast<unsigned int>(n) < step) break;
   }
   int err = Z_OK;
   char message[128];  // the reader's own text dies with the reader

@@ -83,13 +83,13 @@ const char* user_base_dir() {
     if (home && n > 0 && n < PATH_BUFFER_SIZE && make_dir_chain(path, 0))
       strcpy_capped(base_dir_buffer, path, sizeof(base_dir_buffer));
     else
-      snprintf(base_dir_buffer, sizeof(base_dir_buffer), "%s/", BASE_FOLDER_NAME);
+      snprintf_capped(base_dir_buffer, sizeof(base_dir_buffer), "%s/", BASE_FOLDER_NAME);
   }
   return base_dir_buffer;
 }
 
 const char* server_config_dir() {
-  snprintf(config_dir_buffer, sizeof(config_dir_buffer), "%s%s/", user_base_dir(), get_server_profile_dir());
+  snprintf_capped(config_dir_buffer, sizeof(config_dir_buffer), "%s%s/", user_base_dir(), get_server_profile_dir());
   return config_dir_buffer;
 }
 
@@ -99,9 +99,9 @@ const char* updates_dir() {
     // The profile id becomes a folder name; one that could leave the updates folder falls
     // back to the shared folder.
     if (use_perserver_updates_dir && id && *id && !strchr(id, '/') && file_name_is_legal(id))
-      snprintf(updates_dir_buffer, sizeof(updates_dir_buffer), "%supdates/%s/", user_base_dir(), id);
+      snprintf_capped(updates_dir_buffer, sizeof(updates_dir_buffer), "%supdates/%s/", user_base_dir(), id);
     else
-      snprintf(updates_dir_buffer, sizeof(updates_dir_buffer), "%supdates/%d_%d_%d/", user_base_dir(),
+      snprintf_capped(updates_dir_buffer, sizeof(updates_dir_buffer), "%supdates/%d_%d_%d/", user_base_dir(),
                VERSION_MAJOR, VERSION_MINOR, VERSION_RELEASE);
   }
   return updates_dir_buffer;
@@ -109,7 +109,7 @@ const char* updates_dir() {
 
 const char* custom_dir() {
   if (custom_dir_buffer[0] == '\0')
-    snprintf(custom_dir_buffer, sizeof(custom_dir_buffer), "%scustom/", user_base_dir());
+    snprintf_capped(custom_dir_buffer, sizeof(custom_dir_buffer), "%scustom/", user_base_dir());
   return custom_dir_buffer;
 }
 
