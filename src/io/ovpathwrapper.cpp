@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/string_utils.h"
 #include "config/translations.h"
@@ -120,40 +121,43 @@ int normalize_dir_path(const char* path, char* out, int out_size, int relative_o
   size_t length = strlen(path);
   if (length >= static_cast<size_t>(out_size)) return 0;
   auto is_separator = [](char c) { return c == '/' || c == '\\'; };
-  std::string result;
+  // Each part is written with a "/" after it, which is at most one byte more than the input.
+  std::vector<char> result(length + 2);
+  size_t used = 0;
   size_t fixed = 0;  // bytes at the start that ".." never removes: a leading "/" and "../" parts
   const char* p = path;
   if (is_separator(*p)) {
-    if (!relative_only) {
-      result = "/";
-      fixed = 1;
-    }
+    if (!relative_only) result[used++] = '/';
+    fixed = used;
     ++p;
   }
-  bool rooted = !result.empty();
+  bool rooted = used > 0;
   while (*p) {
     const char* start = p;
     while (*p && !is_separator(*p)) ++p;
-    std::string part(start, p);
+    size_t part = static_cast<size_t>(p - start);
     if (*p) ++p;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (result.size() > fixed) {
-        size_t cut = result.find_last_of('/', result.size() - 2);
-        result.resize(cut == std::string::npos || cut + 1 < fixed ? fixed : cut + 1);
+    if (part == 0 || (part == 1 && start[0] == '.')) continue;
+    if (part == 2 && start[0] == '.' && start[1] == '.') {
+      if (used > fixed) {
+        do --used;
+        while (used > fixed && result[used - 1] != '/');
       } else if (!relative_only && !rooted) {
-        result += "../";
-        fixed = result.size();
+        memcpy(&result[used], "../", 3);
+        used += 3;
+        fixed = used;
       }
       continue;
     }
-    result += part;
-    result += '/';
+    memcpy(&result[used], start, part);
+    used += part;
+    result[used++] = '/';
   }
-  if (result.empty()) return 0;
-  if (!is_separator(path[length - 1]) && result.size() > 1) result.pop_back();
-  if (result.size() >= static_cast<size_t>(out_size)) return 0;
-  memcpy(out, result.c_str(), result.size() + 1);
+  if (used == 0) return 0;
+  if (!is_separator(path[length - 1]) && used > 1) --used;
+  if (used >= static_cast<size_t>(out_size)) return 0;
+  memcpy(out, result.data(), used);
+  out[used] = '\0';
   return 1;
 }
 
