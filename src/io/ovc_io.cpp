@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/logging.h"
-#include "io/io_md5.h"
+#include "core/md5.h"
 
 int verify_data_file_header(vfs_file* file, const char magic[4], char version[4], const char* name) {
   // The header is read field by field through the file's own bounds-checked reads.
@@ -35,11 +35,12 @@ int verify_data_file_header(vfs_file* file, const char magic[4], char version[4]
               static_cast<long long>(size));
     return -1;
   }
-  io_md5 md5;
-  md5.feed(static_cast<const unsigned char*>(vfs_data(file)) + payload_offset,
-           static_cast<size_t>(size - payload_offset));
+  md5_state md5;
+  md5_begin(&md5);
+  md5_feed(&md5, static_cast<const unsigned char*>(vfs_data(file)) + payload_offset,
+           static_cast<uint32_t>(size - payload_offset));
   unsigned char computed[16];
-  if (!md5.finish(computed)) memset(computed, 0, sizeof(computed));
+  md5_finish(&md5, computed);
   if (memcmp(computed, stored_md5, 16) != 0) {
     const unsigned char* s = stored_md5;
     const unsigned char* c = computed;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/string_utils.h"
+#include "core/hash_table.h"
 #include "engine/logging.h"
 #include "io/ovpathwrapper.h"
 
@@ -85,12 +86,6 @@ uint32_t crc32_of(const void* data, uint64_t length) {
   return static_cast<uint32_t>(crc);
 }
 
-uint32_t hash_name(const char* name) {
-  uint32_t h = 0x811C9DC5u;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h * 1607u) ^ *p;
-  return h;
-}
-
 // Hashes first, larger hash first; equal hashes by name, ascending. Sort and search share it.
 int compare_zip_entry_keys(const zip_entry& a, const zip_entry& b) {
   if (a.hash != b.hash) return a.hash > b.hash ? -1 : 1;
@@ -114,7 +109,7 @@ bool make_zip_lookup_key(const char* name, zip_entry* key, char* buffer) {
     buffer[n++] = *p++;
   }
   key->name = buffer;
-  key->hash = hash_name(buffer);
+  key->hash = hash_name_bytes(buffer, strlen(buffer));
   return true;
 }
 
@@ -403,7 +398,7 @@ void load_zip_archive(const char* zip_path) {
       ok = false;
       break;
     }
-    entry.hash = hash_name(entry.name);
+    entry.hash = hash_name_bytes(entry.name, strlen(entry.name));
     LOG_DEBUG("Loading file (%d) '%s' from zip file '%s'.", static_cast<int>(entries.size()), entry.name, zip_path);
     entries.push_back(entry);
   }

@@ -14,7 +14,7 @@
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "engine/logging.h"
-#include "io/io_md5.h"
+#include "core/md5.h"
 #include "net/server_profiles.h"
 
 static const char* const BASE_FOLDER_NAME = "Library/Application Support/Orvane";
@@ -309,14 +309,16 @@ void remove_from_updates_dir(const char* name, int custom) {
 
 int compare_file_md5(FILE* stream, const unsigned char digest[16]) {
   if (!stream) return -1;
-  io_md5 md5;
+  md5_state md5;
+  md5_begin(&md5);
   unsigned char block[1024];
   size_t n;
-  while ((n = fread(block, 1, sizeof(block), stream)) > 0) md5.feed(block, n);
+  while ((n = fread(block, 1, sizeof(block), stream)) > 0) md5_feed(&md5, block, static_cast<uint32_t>(n));
   bool read_failed = ferror(stream) != 0;
   fclose(stream);
   unsigned char found[16];
-  if (read_failed || !md5.finish(found)) return 1;
+  md5_finish(&md5, found);
+  if (read_failed) return 1;
   return memcmp(found, digest, 16) == 0 ? 0 : 1;
 }
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "io/io_md5.h"
+#include "core/md5.h"
 #include "io/ovc_io.h"
 #include "io_test_support.h"
 
@@ -10,10 +10,11 @@ using io_test::put;
 namespace {
 
 std::string md5_text(const std::string& bytes) {
-  io_md5 md5;
-  md5.feed(bytes.data(), bytes.size());
+  md5_state md5;
+  md5_begin(&md5);
+  md5_feed(&md5, bytes.data(), static_cast<uint32_t>(bytes.size()));
   unsigned char d[16];
-  md5.finish(d);
+  md5_finish(&md5, d);
   return std::string(reinterpret_cast<char*>(d), 16);
 }
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "config/translations.h"
-#include "io/io_md5.h"
+#include "core/md5.h"
 #include "io_test_support.h"
 
 using io_test::FolderFixture;
@@ -31,9 +31,10 @@ std::string read_stream(FILE* f) {
 }
 
 void md5_of(const std::string& text, unsigned char digest[16]) {
-  io_md5 md5;
-  md5.feed(text.data(), text.size());
-  md5.finish(digest);
+  md5_state md5;
+  md5_begin(&md5);
+  md5_feed(&md5, text.data(), static_cast<uint32_t>(text.size()));
+  md5_finish(&md5, digest);
 }
 
 }  // namespace
