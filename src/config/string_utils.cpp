@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "core/md5.h"
+#include "io/ovfilewrapper.h"
 
 char* strcpy_capped(char* dest, const char* src, size_t size) {
   if (size == 0) return dest;
@@ -223,24 +224,18 @@ void append_byte_growing(char** buffer, char byte, int* used, int* capacity) {
 
 int MD5Digest(const char* file_name, uint8_t digest[16]) {
   memset(digest, 0, 16);
-  FILE* file = fopen(file_name, "rb");
+  vfs_file* file = vfs_open(file_name);
   if (!file) {
     LOG_ERROR("MD5Digest: Unable to open %s (%d)", file_name, errno);
     return 0;
   }
-  md5_state context;
-  md5_begin(&context);
-  uint8_t chunk[16384];
-  size_t total = 0;
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) {
-    md5_feed(&context, chunk, static_cast<uint32_t>(got));
-    total += got;
+  int64_t size = vfs_size(file);
+  if (size > 0) {
+    md5_state context;
+    md5_begin(&context);
+    md5_feed(&context, vfs_data(file), static_cast<uint32_t>(size));
+    md5_finish(&context, digest);
   }
-  bool failed = ferror(file) != 0;
-  fclose(file);
-  if (failed) LOG_ERROR("MD5Digest: Unable to read %s", file_name);
-  if (failed || total == 0) return 0;
-  md5_finish(&context, digest);
-  return 1;
+  vfs_close(file);
+  return size > 0;
 }

@@ -1,6 +1,7 @@
 // Bounded text functions at every size boundary, both conversion directions with invalid
 // input, the search, case and cleaning helpers, and whole-file digests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -257,11 +258,15 @@ TEST(FileDigest, DigestsWholeFilesAndZeroesOnFailure) {
     int result;
     const char* digest;
   } cases[] = {
-      {dir + "/abc.txt", 1, "900150983cd24fb0d6963f7d28e17f72"},
-      {dir + "/big.bin", 1, "1af6d6f2f682f76f80e606aeaaee1680"},  // several read chunks
-      {dir + "/empty.txt", 0, "00000000000000000000000000000000"},
-      {dir + "/missing.txt", 0, "00000000000000000000000000000000"},
+      {"abc.txt", 1, "900150983cd24fb0d6963f7d28e17f72"},
+      {"big.bin", 1, "1af6d6f2f682f76f80e606aeaaee1680"},
+      {"empty.txt", 0, "00000000000000000000000000000000"},
+      {"missing.txt", 0, "00000000000000000000000000000000"},
   };
+  // The files are found through the data folder, the current folder.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
   for (const auto& c : cases) {
     uint8_t digest[16];
     memset(digest, 0xEE, sizeof(digest));
@@ -270,6 +275,7 @@ TEST(FileDigest, DigestsWholeFilesAndZeroesOnFailure) {
     for (int i = 0; i < 16; ++i) snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     EXPECT_STREQ(hex, c.digest) << c.name;
   }
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace

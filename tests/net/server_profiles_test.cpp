@@ -96,7 +96,7 @@ TEST(ServerProfiles, SelectionPrefersCommandLineThenSavedDefaultThenMain) {
 TEST(ServerProfiles, NewProfileFolderGetsTheOptionsFileOfMain) {
   free_server_profiles();
   load_list("main main h 1\nfresh fresh_dir h 2\n");
-  make_dir_chain((std::string(user_base_dir()) + "main").c_str(), 0);
+  make_dir_chain((std::string(user_base_dir()) + "main/").c_str(), 0);
   write_file(std::string(user_base_dir()) + "main/ov.ini", "#language = de\n");
   select_with_argument("fresh");
   EXPECT_EQ(read_file(std::string(user_base_dir()) + "fresh_dir/ov.ini"), "#language = de\n");
