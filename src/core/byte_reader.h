@@ -58,3 +58,11 @@ inline uint32_t reader_u32_le(byte_reader& r) {
                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
            : 0;
 }
+
+// A little-endian number of 1 to 4 bytes from memory the caller has already bounds-checked
+// (pixel rows of a decoded image).
+inline uint32_t read_le_bytes(const uint8_t* p, int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return value;
+}

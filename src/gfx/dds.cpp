@@ -8,7 +8,7 @@
 
 #include "core/ov_memory.h"
 #include "engine/logging.h"
-#include "gfx/images.h"
+#include "io/ovfilewrapper.h"
 
 static_assert(std::endian::native == std::endian::little, "the block decoders write RGBA as little-endian words");
 
@@ -648,4 +648,41 @@ void unpack_normal16(uint16_t bits, float* x, float* y, float* z) {
   *x = fx / length;
   *y = fy / length;
   *z = fz / length;
+}
+
+void convert_masked_pixels(const uint8_t* source, uint64_t pixel_count, uint32_t red_mask, uint32_t green_mask,
+                           uint32_t blue_mask, uint32_t alpha_mask, uint8_t* output) {
+  const uint32_t masks[4] = {red_mask, green_mask, blue_mask, alpha_mask};
+  const int bytes = (std::popcount(red_mask | green_mask | blue_mask | alpha_mask) + 7) / 8;
+  int shifts[4];
+  uint64_t ranges[4];
+  for (int c = 0; c < 4; ++c) {
+    shifts[c] = masks[c] ? std::countr_zero(masks[c]) : 0;
+    ranges[c] = masks[c] >> shifts[c];
+  }
+  for (uint64_t i = 0; i < pixel_count; ++i, source += bytes, output += 4) {
+    const uint32_t p = read_le_bytes(source, bytes);
+    for (int c = 0; c < 4; ++c) {
+      // A zero mask has no range to scale by: colour reads as 0, alpha as opaque.
+      if (ranges[c] == 0)
+        output[c] = c == 3 ? 255 : 0;
+      else
+        output[c] = static_cast<uint8_t>(((p & masks[c]) >> shifts[c]) * 255 / ranges[c]);
+    }
+  }
+}
+
+int load_dds(vfs_file* file, int decoder_flags, int unpack, int single_level, int base_level, image_record* image) {
+  if (!file) return 0;
+  const int64_t pos = vfs_tell(file);
+  const uint8_t* data = static_cast<const uint8_t*>(vfs_data(file)) + pos;
+  return load_dds_data(data, static_cast<size_t>(vfs_size(file) - pos), vfs_file_name(file), decoder_flags, unpack,
+                       single_level, base_level, image);
+}
+
+int read_dds_image_info(vfs_file* file, image_record* image) {
+  if (!file) return 0;
+  const int64_t pos = vfs_tell(file);
+  const uint8_t* data = static_cast<const uint8_t*>(vfs_data(file)) + pos;
+  return read_dds_image_info_data(data, static_cast<size_t>(vfs_size(file) - pos), vfs_file_name(file), image);
 }

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <bit>
 #include <cstring>
 
 #include "config/string_utils.h"
@@ -43,13 +42,6 @@ int resolve_with_suffix(const char* name, const char* suffix, exists_function ex
     }
   }
   return 0;
-}
-
-// Reads one pixel of `bytes` bytes as a little-endian number.
-inline uint32_t read_pixel(const uint8_t* p, int bytes) {
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return value;
 }
 
 inline uint8_t channel(uint32_t pixel, uint32_t mask, uint8_t shift, uint8_t loss) {
@@ -114,7 +106,7 @@ bool surface_to_rgba(SDL_Surface* surface, image_record* image) {
         dest[2] = c.b;
         dest[3] = 255;
       } else {
-        const uint32_t p = read_pixel(row + static_cast<size_t>(x) * bytes, bytes);
+        const uint32_t p = read_le_bytes(row + static_cast<size_t>(x) * bytes, bytes);
         dest[0] = channel(p, f->Rmask, f->Rshift, f->Rloss);
         dest[1] = channel(p, f->Gmask, f->Gshift, f->Gloss);
         dest[2] = channel(p, f->Bmask, f->Bshift, f->Bloss);
@@ -146,7 +138,7 @@ size_t image_name_stem_length(const char* name) {
 
 int resolve_image_file_name(const char* name, char* found, size_t found_size) {
   if (!name) name = "";
-  return resolve_with_suffix(name, "", vfs_exists, found, found_size);
+  return resolve_with_suffix(name, "", vfs_exists_base_first, found, found_size);
 }
 
 int resolve_alpha_map_name(const char* name, char* found, size_t found_size) {
@@ -224,7 +216,7 @@ int apply_alpha_map_data(image_record* image, const void* data, size_t size, con
           const SDL_Color c = palette_colour(map, row[x]);
           value = static_cast<uint8_t>((c.r + c.g + c.b) / 3);
         } else {
-          value = channel(read_pixel(row + static_cast<size_t>(x) * bytes, bytes), f->Amask, f->Ashift, f->Aloss);
+          value = channel(read_le_bytes(row + static_cast<size_t>(x) * bytes, bytes), f->Amask, f->Ashift, f->Aloss);
         }
         dest[4 * x + 3] = value;
       }
@@ -246,24 +238,58 @@ void free_image_data(image_record* image) {
   image->data = nullptr;
 }
 
-void convert_masked_pixels(const uint8_t* source, uint64_t pixel_count, uint32_t red_mask, uint32_t green_mask,
-                           uint32_t blue_mask, uint32_t alpha_mask, uint8_t* output) {
-  const uint32_t masks[4] = {red_mask, green_mask, blue_mask, alpha_mask};
-  const int bytes = (std::popcount(red_mask | green_mask | blue_mask | alpha_mask) + 7) / 8;
-  int shifts[4];
-  uint64_t ranges[4];
-  for (int c = 0; c < 4; ++c) {
-    shifts[c] = masks[c] ? std::countr_zero(masks[c]) : 0;
-    ranges[c] = masks[c] >> shifts[c];
+int load_image(vfs_file* file, int decoder_flags, int unpack, int single_level, int base_level,
+               image_record* image) {
+  if (!file) {
+    LOG_ERROR("Invalid file!");
+    return 0;
   }
-  for (uint64_t i = 0; i < pixel_count; ++i, source += bytes, output += 4) {
-    const uint32_t p = read_pixel(source, bytes);
-    for (int c = 0; c < 4; ++c) {
-      // A zero mask has no range to scale by: colour reads as 0, alpha as opaque.
-      if (ranges[c] == 0)
-        output[c] = c == 3 ? 255 : 0;
-      else
-        output[c] = static_cast<uint8_t>(((p & masks[c]) >> shifts[c]) * 255 / ranges[c]);
-    }
+  const char* name = vfs_file_name(file);
+  const void* data = vfs_data(file);
+  const size_t size = static_cast<size_t>(vfs_size(file));
+  if (!decode_image_data(data, size, name, decoder_flags, unpack, single_level, base_level, image)) {
+    vfs_close(file);
+    return 0;
   }
+  char map_name[IMAGE_NAME_SIZE];
+  // DDS files carry their own alpha; only decoded pictures take a map.
+  if (is_dds_data(data, size) || !resolve_alpha_map_name(name, map_name, sizeof(map_name))) {
+    vfs_close(file);
+    return 1;
+  }
+  vfs_file* map = vfs_open_base_first(map_name);
+  if (!map) {
+    LOG_ERROR("Can't load file '%s'!", map_name);
+    free_image_data(image);
+    vfs_close(file);
+    return 0;
+  }
+  apply_alpha_map_data(image, vfs_data(map), static_cast<size_t>(vfs_size(map)), map_name);
+  vfs_close(map);
+  vfs_close(file);
+  return 1;
+}
+
+int load_image_file(const char* name, int decoder_flags, int unpack, int single_level, int base_level,
+                    image_record* image) {
+  char found[IMAGE_NAME_SIZE];
+  if (!resolve_image_file_name(name, found, sizeof(found))) {
+    LOG_ERROR("File '%s' not found!", name ? name : "");
+    return 0;
+  }
+  vfs_file* file = vfs_open_base_first(found);
+  if (!file) {
+    LOG_ERROR("Can't load file '%s'!", name);
+    return 0;
+  }
+  return load_image(file, decoder_flags, unpack, single_level, base_level, image);
+}
+
+int read_image_info(vfs_file* file, image_record* image) {
+  if (!file) {
+    LOG_ERROR("Invalid file!");
+    return 0;
+  }
+  // The whole file is in memory, so reading never moves the file's position.
+  return read_image_info_data(vfs_data(file), static_cast<size_t>(vfs_size(file)), vfs_file_name(file), image);
 }

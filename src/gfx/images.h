@@ -38,9 +38,13 @@ int read_image_info_data(const void* data, size_t size, const char* name, image_
 // it was; the result is 1 when the map was applied.
 int apply_alpha_map_data(image_record* image, const void* data, size_t size, const char* map_name);
 
-void free_image_data(image_record* image);
+// Resolves the name, opens it through the virtual file system and calls load_image; the flags
+// and levels are those of load_dds.
+int load_image_file(const char* name, int decoder_flags, int unpack, int single_level, int base_level,
+                    image_record* image);
+// Decodes the file and applies its alpha map. Always closes the file.
+int load_image(vfs_file* file, int decoder_flags, int unpack, int single_level, int base_level,
+               image_record* image);
+int read_image_info(vfs_file* file, image_record* image);
 
-// Mask-driven conversion of `pixel_count` pixels to RGBA. A pixel is as many bytes as the
-// masks' bits fill; every colour mask must be non-zero; an alpha mask of 0 gives alpha 255.
-void convert_masked_pixels(const uint8_t* source, uint64_t pixel_count, uint32_t red_mask, uint32_t green_mask,
-                           uint32_t blue_mask, uint32_t alpha_mask, uint8_t* output);
+void free_image_data(image_record* image);
