@@ -240,11 +240,16 @@ void free_image_data(image_record* image) {
 
 int load_image(vfs_file* file, int decoder_flags, int unpack, int single_level, int base_level,
                image_record* image) {
+  return load_image_named(file, file ? vfs_file_name(file) : "", decoder_flags, unpack, single_level, base_level,
+                          image);
+}
+
+int load_image_named(vfs_file* file, const char* name, int decoder_flags, int unpack, int single_level,
+                     int base_level, image_record* image) {
   if (!file) {
     LOG_ERROR("Invalid file!");
     return 0;
   }
-  const char* name = vfs_file_name(file);
   const void* data = vfs_data(file);
   const size_t size = static_cast<size_t>(vfs_size(file));
   if (!decode_image_data(data, size, name, decoder_flags, unpack, single_level, base_level, image)) {
@@ -282,7 +287,7 @@ int load_image_file(const char* name, int decoder_flags, int unpack, int single_
     LOG_ERROR("Can't load file '%s'!", name);
     return 0;
   }
-  return load_image(file, decoder_flags, unpack, single_level, base_level, image);
+  return load_image_named(file, found, decoder_flags, unpack, single_level, base_level, image);
 }
 
 int read_image_info(vfs_file* file, image_record* image) {

@@ -45,6 +45,11 @@ int load_image_file(const char* name, int decoder_flags, int unpack, int single_
 // Decodes the file and applies its alpha map. Always closes the file.
 int load_image(vfs_file* file, int decoder_flags, int unpack, int single_level, int base_level,
                image_record* image);
+// The same, with the name the file was opened by: messages use it and the alpha map is looked
+// up beside it. (A folder file's own name is its full path, which the file system's name
+// rule refuses, so a map is only found through this name.)
+int load_image_named(vfs_file* file, const char* name, int decoder_flags, int unpack, int single_level,
+                     int base_level, image_record* image);
 int read_image_info(vfs_file* file, image_record* image);
 
 void free_image_data(image_record* image);
