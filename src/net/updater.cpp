@@ -1,5 +1,7 @@
 #include "net/updater.h"
 
+int use_perserver_updates_dir = 0;
+
 int autoupdate = 1;
 int customupdate = 1;
 int update_restart_countdown = 0;

@@ -1,6 +1,10 @@
 // The main and custom updaters.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int use_perserver_updates_dir;
+
 extern int autoupdate;  // the `autoupdate` option
 extern int customupdate;  // the `customupdate` option
 extern int update_restart_countdown;  // half seconds
