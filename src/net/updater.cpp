@@ -1,6 +1,5 @@
 #include "net/updater.h"
 
-int use_perserver_updates_dir = 0;
 
 int autoupdate = 1;
 int customupdate = 1;

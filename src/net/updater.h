@@ -3,7 +3,6 @@
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
-extern int use_perserver_updates_dir;
 
 extern int autoupdate;  // the `autoupdate` option
 extern int customupdate;  // the `customupdate` option
