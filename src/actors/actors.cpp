@@ -2,6 +2,28 @@
 
 #include <SDL.h>
 
+int use_alpha_banner = 0;
+int cm_banner_disabled = 0;
+int buff_icon_size = 32;
+int your_dynamic_banner_colour = 1;
+int player_dynamic_banner_colour = 1;
+int creature_dynamic_banner_colour = 1;
+int use_view_mode_instance = 0;
+float instance_mode_banner_height = 5.0f;
+float instance_mode_damage_height = 5.0f;
+int im_creature_view_names = 0;
+int im_creature_view_hp = 0;
+int im_creature_view_hp_bar = 0;
+int im_creature_banner_bg = 0;
+int im_other_player_view_names = 0;
+int im_other_player_view_hp = 0;
+int im_other_player_view_hp_bar = 0;
+int im_other_player_banner_bg = 0;
+int im_other_player_show_banner_on_damage = 0;
+int showcustomclothing = 1;
+int small_actor_texture_cache = 0;
+int use_animation_program = 1;
+
 // The registry lock exists for the whole run.
 static SDL_mutex* registry_lock = SDL_CreateMutex();
 

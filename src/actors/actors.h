@@ -1,6 +1,30 @@
 // The actor registry and its recursive lock, taken by every access to actors.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int use_alpha_banner;
+extern int cm_banner_disabled;
+extern int buff_icon_size;
+extern int your_dynamic_banner_colour;
+extern int player_dynamic_banner_colour;
+extern int creature_dynamic_banner_colour;
+extern int use_view_mode_instance;
+extern float instance_mode_banner_height;
+extern float instance_mode_damage_height;
+extern int im_creature_view_names;
+extern int im_creature_view_hp;
+extern int im_creature_view_hp_bar;
+extern int im_creature_banner_bg;
+extern int im_other_player_view_names;
+extern int im_other_player_view_hp;
+extern int im_other_player_view_hp_bar;
+extern int im_other_player_banner_bg;
+extern int im_other_player_show_banner_on_damage;
+extern int showcustomclothing;
+extern int small_actor_texture_cache;
+extern int use_animation_program;
+
 using actor_registry_token = void*;
 
 actor_registry_token acquire_actor_registry();

@@ -1,5 +1,10 @@
 #include "chat/afk.h"
 
+int auto_afk_time = 5;
+char afk_message[160];
+int afk_local = 0;
+int afk_snd_warning = 0;
+
 uint32_t last_activity_time = 0;
 uint32_t auto_away_time = 0;
 time_t last_auto_save_time = 0;

@@ -1,5 +1,9 @@
 // The buddy list and its request queue.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int buddy_log_notice;
+
 void setup_buddy_list();
 void destroy_buddy_queue();

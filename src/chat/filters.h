@@ -1,5 +1,15 @@
 // Word filters and ignore lists.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int emote_filter;
+extern int summoning_filter;
+extern int mixed_message_filter;
+extern int use_global_ignores;
+extern int save_ignores;
+extern int use_global_filters;
+extern int caps_filter;
+
 void read_ignore_files();
 void read_filter_files();

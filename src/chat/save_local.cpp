@@ -1,3 +1,9 @@
 #include "chat/save_local.h"
 
-void save_local_date() {}
+#include "config/ini_file.h"
+
+void save_local_date() {
+  store_character_options_json();
+  if (write_ini_on_exit) rewrite_ini_file();
+  force_json_user_files();
+}

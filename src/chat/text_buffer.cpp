@@ -2,6 +2,9 @@
 
 #include "engine/logging.h"
 
+int log_chat = 2;
+int rotate_chat_log = 0;
+
 void init_text_buffer() {}
 void add_coloured_text_line(int colour_index, int channel, const char* text, int length) {
   if (current_log_level() >= LOG_LEVEL_DEBUG)

@@ -2,6 +2,11 @@
 // not kept yet.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int log_chat;
+extern int rotate_chat_log;
+
 void init_text_buffer();
 // Appends one line; a length of -1 means the whole NUL-terminated text.
 void add_coloured_text_line(int colour_index, int channel, const char* text, int length);

@@ -1,3 +1,5 @@
 #include "chat/urls.h"
 
+char browser[120];
+
 void destroy_url_list() {}

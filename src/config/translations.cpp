@@ -12,6 +12,8 @@ char timer_fail_str[40];
 char notfound_str[100];
 char datadir_location_str[75];
 char config_location_str[75];
+char reg_error_str[15];
+char cant_open_file[30];
 
 namespace {
 
@@ -68,7 +70,16 @@ void init_localised_strings() {
   strcpy_capped(datadir_location_str, "The location of the data files in use is %s", sizeof(datadir_location_str));
   strcpy_capped(config_location_str, "Your personal settings and logs will be saved in %s",
                 sizeof(config_location_str));
+  strcpy_capped(reg_error_str, "Error", sizeof(reg_error_str));
+  strcpy_capped(cant_open_file, "Can't open file", sizeof(cant_open_file));
   for (auto& t : loading_texts) strcpy_capped(t.text, t.english, sizeof(t.text));
+}
+
+void add_option_strings(const char* name, char* label_buffer, const char* label, char* description_buffer,
+                        const char* description) {
+  (void)name;  // the key under which a language's "options.xml" finds the pair
+  strcpy_capped(label_buffer, label, 51);
+  strcpy_capped(description_buffer, description, 251);
 }
 
 void load_translation_files() {}

@@ -20,6 +20,16 @@ extern char config_location_str[75];
 // The loading-window progress texts, by key ("init_opengl", "load_ignores", ...).
 const char* loading_message(const char* key);
 
+// Texts of the options file messages.
+extern char reg_error_str[15];
+extern char cant_open_file[30];
+
+// Registers the English label and description of one option under its long name, copying
+// them into the option's own buffers (label: 51 bytes, description: 251 bytes); a language's
+// string files later overwrite both in place.
+void add_option_strings(const char* name, char* label_buffer, const char* label, char* description_buffer,
+                        const char* description);
+
 void init_localised_strings();
 void load_translation_files();
 void free_translations();

@@ -13,6 +13,9 @@
 #include "world/particles.h"
 #include "world/pathfinder.h"
 
+int mouse_limit = 15;
+int emulate_3_button_mouse = 0;
+
 int mouse_x = 0;
 int mouse_y = 0;
 event_dispatch_state dispatch_state = {0, 0, 0, 0, 0, -1, 0, 0, 0};

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int mouse_limit;
+extern int emulate_3_button_mouse;
+
 // Mouse flags passed to window click and drag handlers, besides the SDL modifier bits of
 // shift, control and alt (the modifier state masked with 0x3C3).
 constexpr int CLICK_FLAG_WHEEL_DOWN = 0x800000;

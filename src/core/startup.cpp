@@ -27,6 +27,7 @@
 #include "chat/text_buffer.h"
 #include "chat/urls.h"
 #include "config/client_state.h"
+#include "config/ini_file.h"
 #include "config/options.h"
 #include "config/string_utils.h"
 #include "config/translations.h"

@@ -1,6 +1,18 @@
 // The "Game" root window: the full-window 3D view.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int sit_lock;
+extern int target_close_clicked_creature;
+extern int move_to_attacked;
+extern int open_close_clicked_bag;
+extern int use_floating_messages;
+extern int use_cursor_on_animal;
+extern int disable_double_click;
+extern int auto_disable_ranging_lock;
+extern int independant_quickbar_action_modes;
+
 extern int game_root_window_id;
 
 void create_game_root_window(int width, int height);

@@ -3,7 +3,38 @@
 
 #include "gfx/textures.h"
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int show_fps;
+extern int view_analog_clock;
+extern int view_digital_clock;
+extern int view_knowledge_bar;
+extern int view_hud_timer;
+extern int show_game_seconds;
+extern int show_stats_in_hud;
+extern int show_statbars_in_hud;
+extern int show_action_bar;
+extern int show_last_health_change_always;
+extern int show_indicators;
+extern int logo_click_to_url;
+extern char logo_link[128];
+extern int show_help_text;
+extern int always_enlarge_text;
+extern int show_item_desc_text;
+extern int relocate_quickbar;
+extern int relocate_quickspells;
+extern int num_quickbar_slots;
+extern int num_quickspell_slots;
+extern int max_food_level;
+extern int exp_log_threshold;
+extern int enable_user_menus;
+extern int show_poison_count;
+
 extern texture_handle hud_button_textures[2];
+
+// Change handlers of `show_indicators` and `enable_user_menus`.
+void toggle_indicators(int* flag);
+void toggle_user_menus(int* flag);
 
 void fill_experience_table();
 void cleanup_hud();

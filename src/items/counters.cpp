@@ -1,3 +1,5 @@
 #include "items/counters.h"
 
+int floating_session_counters = 0;
+
 void cleanup_counters() {}

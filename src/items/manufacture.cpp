@@ -1,3 +1,11 @@
 #include "items/manufacture.h"
 
+int wanted_num_recipe_entries = 10;
+
+void set_recipe_entry_count(int* var, int value) {
+  // The count indexes the recipe table, so a count it cannot hold never reaches the variable.
+  if (value < 0 || value >= MAX_RECIPE_ENTRIES) return;
+  *var = value;
+}
+
 void cleanup_manufacture() {}

@@ -1,4 +1,13 @@
 // Manufacture and recipes.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int wanted_num_recipe_entries;
+// The recipe table's size: the entry count must stay below it.
+constexpr int MAX_RECIPE_ENTRIES = 500;
+
+// Change handler of `wanted_num_recipe_entries`: refuses counts the recipe table cannot hold.
+void set_recipe_entry_count(int* var, int value);
+
 void cleanup_manufacture();

@@ -1,5 +1,8 @@
 #include "login/login.h"
 
+char username[16];
+char password[16];
+
 int have_language = 0;
 int rules_accepted = 0;
 

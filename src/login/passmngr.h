@@ -1,4 +1,8 @@
 // The password manager.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int passmngr_enabled;
+
 void passmngr_destroy();

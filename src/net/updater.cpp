@@ -1,5 +1,6 @@
 #include "net/updater.h"
 
+
 int autoupdate = 1;
 int customupdate = 1;
 int update_restart_countdown = 0;

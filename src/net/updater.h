@@ -1,6 +1,9 @@
 // The main and custom updaters.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+
 extern int autoupdate;  // the `autoupdate` option
 extern int customupdate;  // the `customupdate` option
 extern int update_restart_countdown;  // half seconds

@@ -1,5 +1,20 @@
 #include "render/camera.h"
 
+float far_plane = 100.0f;
+float far_reflection_plane = 100.0f;
+float max_zoom_level = 4.0f;
+float perspective = 0.15f;
+int isometric = 1;
+int extended_cam = 0;
+int ext_cam_auto_zoom = 0;
+float fine_camera_rotation_speed = 1.0f;
+float min_tilt_angle = 30.0f;
+float max_tilt_angle = 90.0f;
+float follow_strength = 0.1f;
+float const_speed = 7.0f;
+float lin_speed = 1.0f;
+float quad_speed = 1.0f;
+
 camera_turn camera_turn_state = {};
 float normal_camera_rotation_speed = 15;
 float normal_camera_deceleration = 0.2f;

@@ -1,6 +1,23 @@
 // The camera and its mouse turning.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern float far_plane;
+extern float far_reflection_plane;
+extern float max_zoom_level;
+extern float perspective;
+extern int isometric;
+extern int extended_cam;
+extern int ext_cam_auto_zoom;
+extern float fine_camera_rotation_speed;
+extern float min_tilt_angle;
+extern float max_tilt_angle;
+extern float follow_strength;
+extern float const_speed;
+extern float lin_speed;
+extern float quad_speed;
+
 struct camera_turn {
   float rotation_speed, tilt_speed;
   float rotation_deceleration, tilt_deceleration;

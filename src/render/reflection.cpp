@@ -1,5 +1,7 @@
 #include "render/reflection.h"
 
+int show_reflection = 1;
+
 int use_frame_buffer = 0;
 
 void rebuild_reflection_target(int width, int height) {

@@ -1,6 +1,10 @@
 // The water reflection frame buffer.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int show_reflection;
+
 extern int use_frame_buffer;  // the `use_frame_buffer` option
 
 void rebuild_reflection_target(int width, int height);

@@ -5,6 +5,16 @@
 #include "gfx/gl_window.h"
 #include "ui/windows.h"
 
+int shadows_on = 0;
+int use_shadow_mapping = 0;
+int shadow_map_size = 3;
+int no_adjust_shadows = 0;
+int clouds_shadows = 1;
+int render_fog = 1;
+int ati_click_workaround = 0;
+int use_old_clicker = 0;
+int use_new_selection = 1;
+
 bbox_tree* main_bbox_tree = nullptr;
 
 bbox_tree* alloc_empty_bbox_tree() { return nullptr; }

@@ -1,6 +1,24 @@
 #include "sound/sound.h"
 
+int disable_sound = 0;
+char sound_device[30];
+float sound_gain = 1.0f;
+float crowd_gain = 1.0f;
+float enviro_gain = 1.0f;
+float actor_gain = 1.0f;
+float walking_gain = 1.0f;
+float gamewin_gain = 1.0f;
+float client_gain = 1.0f;
+float warn_gain = 1.0f;
+int enable_music = 0;
+float music_gain = 1.0f;
+
 int enable_sound = 0;
+
+// Until the sound system starts and stops with them, the three switches only flip.
+void toggle_sound_system(int* flag) { *flag = !*flag; }
+void toggle_sound_effects(int* flag) { *flag = !*flag; }
+void toggle_music(int* flag) { *flag = !*flag; }
 
 void alloc_sound_data() {}
 int read_sound_config_file(const char* path) {

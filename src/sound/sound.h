@@ -2,7 +2,27 @@
 // one sound-list lock.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int disable_sound;
+extern char sound_device[30];
+extern float sound_gain;
+extern float crowd_gain;
+extern float enviro_gain;
+extern float actor_gain;
+extern float walking_gain;
+extern float gamewin_gain;
+extern float client_gain;
+extern float warn_gain;
+extern int enable_music;
+extern float music_gain;
+
 extern int enable_sound;  // the `enable_sound` option
+
+// Change handlers of `disable_sound`, `enable_sound` and `enable_music`.
+void toggle_sound_system(int* flag);
+void toggle_sound_effects(int* flag);
+void toggle_music(int* flag);
 
 void alloc_sound_data();
 int read_sound_config_file(const char* path);

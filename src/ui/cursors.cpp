@@ -1,5 +1,7 @@
 #include "ui/cursors.h"
 
+int cursor_scale_factor = 1;
+
 void read_harvestable_names() {}
 void read_entrable_names() {}
 void read_cursor_image() {}

@@ -1,5 +1,10 @@
 #include "ui/map_window.h"
 
+float minimap_scale = 0.7f;
+int rotate_minimap = 1;
+int pin_minimap = 0;
+int continent_map_boundaries = 1;
+
 void load_continent_map_lists() {}
 void cleanup_mapinfo() {}
 void setup_map_window(int width, int height) {

@@ -1,6 +1,13 @@
 // Continent maps and the map window.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern float minimap_scale;
+extern int rotate_minimap;
+extern int pin_minimap;
+extern int continent_map_boundaries;
+
 void load_continent_map_lists();
 void cleanup_mapinfo();
 void setup_map_window(int width, int height);

@@ -1,5 +1,19 @@
 #include "ui/windows.h"
 
+int use_alpha_border = 1;
+int windows_on_top = 0;
+int opaque_window_backgrounds = 0;
+float ui_scale = 1.0f;
+int disable_window_scaling_controls = 0;
+int enable_windows_autoscale = 0;
+int square_buttons = 1;
+
+float managed_window_scale[MANAGED_WINDOW_COUNT] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                                    1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                                    1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+
+void win_scale_factor_changed(float* scale) { (void)scale; }
+
 void win_show(int window_id) { (void)window_id; }
 int win_is_shown(int window_id) {
   (void)window_id;

@@ -1,3 +1,6 @@
 #include "windows/dialogues.h"
 
+int use_keypress_dialog_boxes = 0;
+int use_full_dialogue_window = 0;
+
 void cleanup_dialogues() {}

@@ -1,5 +1,7 @@
 #include "windows/misc_windows.h"
 
+int achievements_ctrl_click = 0;
+
 void load_npc_portraits() {}
 void cleanup_floating_messages() {}
 void free_astro_buffer() {}

@@ -1,6 +1,10 @@
 // NPC portraits, floating messages and astrology.
 #pragma once
 
+// Options of this module, registered in the options table; change them only through
+// their change handlers.
+extern int achievements_ctrl_click;
+
 void load_npc_portraits();
 void cleanup_floating_messages();
 void free_astro_buffer();

@@ -12,9 +12,28 @@ void write_startup_files(const std::string& data_dir) {
              "test  test  127.0.0.1  2002  plain  Local demo test server\n");
 
   write_text(data_dir, "ov.ini",
-             "# Orvane options. Lines are #name = value; the client rewrites changed options in place.\n"
-             "#language = en\n"
-             "#data_dir = ./\n");
+             "# Orvane options: a line \"#name= value\" sets an option; a text value may be quoted.\n"
+             "# Lines that do not start with \"#\" and a name are kept as they are. The client\n"
+             "# rewrites the lines of options changed in game and appends options it did not find.\n"
+             "\n"
+             "#data_dir= \"./\"\n"
+             "#language= \"en\"\n"
+             "#username= \"\"\n"
+             "#password= \"\"\n"
+             "#write_ini_on_exit= 1\n"
+             "\n"
+             "#full_screen= 0\n"
+             "#video_mode= 4\n"
+             "#video_width= 640\n"
+             "#video_height= 480\n"
+             "#limit_fps= 0\n"
+             "\n"
+             "#windowed_chat= 1\n"
+             "#log_chat= 2\n"
+             "#enable_sound= 0\n"
+             "#enable_music= 0\n"
+             "#autoupdate= 0\n"
+             "#customupdate= 0\n");
 
   write_text(data_dir, "languages/en/rules.xml",
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -1,0 +1,191 @@
+#include "config/option_handlers.h"
+
+#include <cstring>
+
+#include "chat/afk.h"
+#include "chat/save_local.h"
+#include "chat/text_buffer.h"
+#include "config/ini_file.h"
+#include "config/options.h"
+#include "config/string_utils.h"
+#include "core/main_loop.h"
+#include "eye_candy/eye_candy_wrapper.h"
+#include "gfx/fonts.h"
+#include "ui/cursors.h"
+#include "ui/windows.h"
+
+void flip_option_flag(int* flag) { *flag = !*flag; }
+
+void copy_option_text(char* buffer, const char* text, int max_len) {
+  strcpy_capped(buffer, text, static_cast<size_t>(max_len));
+}
+
+void store_non_negative_int(int* var, int value) {
+  if (value >= 0) *var = value;
+}
+
+void copy_option_float(float* var, float* value) { *var = *value; }
+
+void set_window_scale_option(float* var, float* value) {
+  *var = *value;
+  win_scale_factor_changed(var);
+}
+
+void apply_poor_man_settings(int* poor_man_flag) { (void)poor_man_flag; }
+
+// Handlers whose whole decision is about the value itself.
+
+void change_buff_icon_size(int* var, int value) { *var = value; }
+
+void change_max_chat_lines(int* var, int value) { store_non_negative_int(var, value); }
+
+void change_auto_afk_time(int* var, int value) {
+  *var = value > 0 ? value : 0;
+  auto_away_time = static_cast<uint32_t>(*var) * 60000u;
+}
+
+void change_font_scale(float* var, float* value) {
+  if (*value <= 0.0f) return;
+  *var = *value < 0.1f ? 0.1f : *value;
+}
+
+void change_name_text_size(float* var, float* value) {
+  if (*value < 0.0f) return;
+  *var = *value;
+}
+
+void change_chat_text_size(float* var, float* value) {
+  if (*value < 0.0f) return;
+  *var = *value;
+}
+
+void change_font_choice(uint64_t* var, int value) {
+  if (value < 0) return;
+  *var = static_cast<uint64_t>(value);
+  if (var == &font_category_index[0]) font_category_index[7] = *var;  // map marks use the UI font
+}
+
+void change_encyclopedia_font(uint64_t* var, int value) {
+  if (value >= 0) *var = static_cast<uint64_t>(value);
+}
+
+void change_ui_scale(float* var, float* value) {
+  *var = *value;
+  effective_ui_scale = *var;
+}
+
+void change_cursor_scale_factor(int* var, int value) {
+  if (value > 0 && value <= MAX_CURSOR_SCALE) *var = value;
+}
+
+void change_data_dir(char* buffer, const char* text, int max_len) {
+  // The folder always ends with "/", and with it the text still fits the buffer. An empty
+  // text becomes "./", the folder start-up is already in.
+  if (max_len < 3) return;
+  if (text[0] == '\0') {
+    strcpy_capped(buffer, "./", static_cast<size_t>(max_len));
+    return;
+  }
+  size_t length = strlen(text);
+  size_t room = static_cast<size_t>(max_len) - 1;
+  bool ends_with_slash = text[length - 1] == '/';
+  size_t keep = ends_with_slash ? (length < room ? length : room) : (length < room - 1 ? length : room - 1);
+  memmove(buffer, text, keep);
+  buffer[keep] = '\0';
+  if (buffer[keep - 1] != '/') strcat_capped(buffer, "/", static_cast<size_t>(max_len));
+}
+
+void change_use_json_user_files_v1(int* flag) {
+  *flag = !*flag;
+  if (!options_logged_in()) return;
+  if (*flag) load_character_options_json();
+  save_local_date();
+  add_coloured_text_line(3, 3, "Local files saved.", -1);
+}
+
+void change_sound_gain(float* var, float* value) {
+  *var = *value >= 0.0f && *value <= 1.00001f ? *value : 0.0f;
+}
+
+void change_limit_fps(int* var, int value) {
+  if (value < 0) return;
+  *var = value;
+  current_frame_limit = value;
+}
+
+void change_particles_percentage(int* var, int value) {
+  if (value >= 1 && value <= 100) {
+    *var = value;
+    return;
+  }
+  *var = 0;
+  add_coloured_text_line(10, 3, "Particles completely disabled!", -1);
+}
+
+void change_max_ec_framerate(float* var, float* value) {
+  float x = *value;
+  if (x < 1.0f)
+    *var = 1.0f;
+  else if (min_ec_framerate != 0.0f && x <= min_ec_framerate)
+    *var = min_ec_framerate + 1.0f;
+  else
+    *var = x;
+}
+
+void change_min_ec_framerate(float* var, float* value) {
+  float x = *value;
+  if (x < 0.0f)
+    *var = 0.0f;
+  else if (max_ec_framerate != 0.0f && x >= max_ec_framerate)
+    *var = max_ec_framerate - 1.0f;
+  else
+    *var = x;
+}
+
+// Until their modules can take the change, these only flip or store.
+
+void change_disable_focus_clickthrough(int* flag) { flip_option_flag(flag); }
+void change_show_action_bar(int* flag) { flip_option_flag(flag); }
+void change_windows_on_top(int* flag) { flip_option_flag(flag); }
+void change_relocate_quickbar(int* flag) { flip_option_flag(flag); }
+void change_relocate_quickspells(int* flag) { flip_option_flag(flag); }
+void change_minimap_scale(float* var, float* value) { copy_option_float(var, value); }
+void change_windowed_chat(int* var, int value) { store_non_negative_int(var, value); }
+void change_enable_chat_show_hide(int* flag) { flip_option_flag(flag); }
+void change_console_input_at_top(int* flag) { flip_option_flag(flag); }
+void change_chat_separation(int* flag) { flip_option_flag(flag); }
+void change_use_global_filters(int* flag) { flip_option_flag(flag); }
+void change_dark_channeltext(int* var, int value) { store_non_negative_int(var, value); }
+void change_disable_auto_highdpi_scale(int* flag) { flip_option_flag(flag); }
+void change_use_ttf(int* flag) { flip_option_flag(flag); }
+void change_enable_windows_autoscale(int* flag) { flip_option_flag(flag); }
+void change_options_win_scale(float* var, float* value) { copy_option_float(var, value); }
+void change_rotate_chat_log(int* flag) { flip_option_flag(flag); }
+void change_customupdate(int* flag) { flip_option_flag(flag); }
+void change_showcustomclothing(int* flag) { flip_option_flag(flag); }
+void change_full_screen(int* flag) { flip_option_flag(flag); }
+void change_video_mode(int* var, int value) { store_non_negative_int(var, value); }
+void change_enable_screensaver(int* flag) { flip_option_flag(flag); }
+void change_gamma(float* var, float* value) { copy_option_float(var, value); }
+void change_use_frame_buffer(int* flag) { flip_option_flag(flag); }
+void change_water_shader_quality(int* var, int value) { *var = value; }
+void change_use_150_water_shader(int* flag) { flip_option_flag(flag); }
+void change_small_actor_texture_cache(int* flag) { flip_option_flag(flag); }
+void change_use_vertex_buffers(int* flag) { flip_option_flag(flag); }
+void change_use_animation_program(int* flag) { flip_option_flag(flag); }
+void change_shadows_on(int* flag) { flip_option_flag(flag); }
+void change_use_shadow_mapping(int* flag) { flip_option_flag(flag); }
+void change_shadow_map_size(int* var, int value) { store_non_negative_int(var, value); }
+void change_clouds_shadows(int* flag) { flip_option_flag(flag); }
+void change_show_reflection(int* flag) { flip_option_flag(flag); }
+void change_sky_part(int* flag) { flip_option_flag(flag); }
+void change_use_eye_candy(int* flag) { flip_option_flag(flag); }
+void change_projection_value(float* var, float* value) { copy_option_float(var, value); }
+void change_isometric(int* flag) { flip_option_flag(flag); }
+void change_follow_cam(int* flag) { flip_option_flag(flag); }
+void change_fol_cam_behind(int* flag) { flip_option_flag(flag); }
+void change_extended_cam(int* flag) { flip_option_flag(flag); }
+void change_tilt_limit(float* var, float* value) { copy_option_float(var, value); }
+void change_use_new_selection(int* flag) { flip_option_flag(flag); }
+void change_use_point_particles(int* flag) { flip_option_flag(flag); }
+void change_poor_man(int* flag) { flip_option_flag(flag); }
