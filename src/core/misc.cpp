@@ -15,6 +15,7 @@
 
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
+#include "config/translations.h"
 #include "core/events.h"
 #include "core/startup.h"
 #include "engine/logging.h"
@@ -25,8 +26,6 @@ mouse_ray_record mouse_ray;
 int selection_pass_active = 0;
 float glow_colour_table[5][3];
 
-char reg_error_str[15] = "Error";
-char cant_open_file[30] = "Can't open file";
 char max_screenshots_warning_str[200] =
     "You have reached the maximum capacity for screenshots. Please move them all to another folder, otherwise "
     "this image will be overwritten next time.";

@@ -29,9 +29,7 @@ extern int selection_pass_active;
 // Glow colours by glow kind 0-4, RGB; filled by build_glow_table at start-up.
 extern float glow_colour_table[5][3];
 
-// Localised texts used here, with their built-in English.
-extern char reg_error_str[15];
-extern char cant_open_file[30];
+// The localised console warning once all screenshot numbers are taken, built-in English.
 extern char max_screenshots_warning_str[200];
 
 // Saves the frame as "screenshots/ovscreen%03d.png" (first free number) in the per-server
