@@ -116,6 +116,31 @@ void init_localised_strings() {
   for (auto& t : loading_texts) strcpy_capped(t.text, t.english, sizeof(t.text));
 }
 
+void format_localised(char* out, size_t size, const char* format, const char* const* args, int n) {
+  if (!out || size == 0) return;
+  out[0] = '\0';
+  if (!format) return;
+  size_t used = 0;
+  int next = 0;
+  auto put = [&](char c) {
+    if (used + 1 < size) out[used++] = c;
+  };
+  for (const char* p = format; *p; ++p) {
+    if (p[0] == '%' && p[1] == '%') {
+      put('%');
+      ++p;
+    } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd')) {
+      const char* arg = next < n && args[next] ? args[next] : "";
+      ++next;
+      for (; *arg; ++arg) put(*arg);
+      ++p;
+    } else {
+      put(*p);
+    }
+  }
+  out[used] = '\0';
+}
+
 void load_translation_files() {}
 
 void free_translations() {}

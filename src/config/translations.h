@@ -4,6 +4,8 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
+
 // The `language` option: the language folder name under "languages/".
 constexpr int LANGUAGE_SIZE = 10;
 extern char language[LANGUAGE_SIZE];
@@ -37,6 +39,12 @@ extern char fbounsupportedfromaterror_str[100];
 extern char fbounknownerror_str[100];
 extern char caches_str[30];
 extern char cachei_str[20];
+
+// Fills a localised format that came from a language file: each "%s" or "%d" takes the
+// next of the n pre-rendered argument texts (an empty text once they run out), "%%" gives
+// one percent sign, and any other "%" is copied as it stands, so a translated format can
+// never read arguments that are not there. Cut to size - 1 characters.
+void format_localised(char* out, size_t size, const char* format, const char* const* args, int n);
 
 // The loading-window progress texts, by key ("init_opengl", "load_ignores", ...).
 const char* loading_message(const char* key);
