@@ -22,8 +22,9 @@ class GameWindowTest : public testing::Test {
     init_localised_strings();
   }
   void TearDown() override {
+    // SDL stays up: quitting it unloads the GL driver, and the leak checker could then no
+    // longer tell the driver's own leftovers from ours.
     gl_window_cleanup();
-    SDL_Quit();
     full_screen = 0;
     video_mode = 4;
     video_width = 640;

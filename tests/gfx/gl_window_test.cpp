@@ -81,6 +81,7 @@ struct window_case {
   int mode, user_width, user_height;
   int width, height, stored_mode;
 };
+void PrintTo(const window_case& c, std::ostream* os) { *os << "video_mode " << c.mode; }
 class WindowSizeTest : public GameWindowTest, public testing::WithParamInterface<window_case> {};
 
 // Under Xvfb the desktop has 24-bit colour, so 16-bit modes move to their 32-bit twin.
