@@ -16,6 +16,7 @@
 #include "core/main_loop.h"
 #include "engine/logging.h"
 #include "gfx/dds.h"
+#include "gfx/extensions.h"
 #include "gfx/images.h"
 #include "gfx/video_options.h"
 
@@ -35,55 +36,6 @@ uint32_t texture_sort_index[TEXTURE_TABLE_SIZE];
 #ifndef GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI
 #define GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI 0x8837
 #endif
-
-// ---- GL capabilities and the resource cache ----
-// These few calls are the module's only contact with the GL capability flags and the named
-// cache; they follow those modules' operations (gl_extension_present, anisotropic_filter_max,
-// cache_insert_entry, cache_change_size).
-
-enum texture_extension {
-  EXT_TEXTURE_COMPRESSION = 1,  // GL_ARB_texture_compression
-  EXT_S3TC = 21,                // GL_EXT_texture_compression_s3tc
-  EXT_ANISOTROPIC = 22,         // GL_EXT_texture_filter_anisotropic
-  EXT_3DC = 27,                 // GL_ATI_texture_compression_3dc
-  EXT_LATC = 28,                // GL_EXT_texture_compression_latc
-};
-
-bool extension_present(texture_extension flag) {
-  const char* name = flag == EXT_TEXTURE_COMPRESSION ? "GL_ARB_texture_compression"
-                     : flag == EXT_S3TC             ? "GL_EXT_texture_compression_s3tc"
-                     : flag == EXT_ANISOTROPIC      ? "GL_EXT_texture_filter_anisotropic"
-                     : flag == EXT_3DC              ? "GL_ATI_texture_compression_3dc"
-                                                    : "GL_EXT_texture_compression_latc";
-  const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!all) return false;
-  const size_t length = strlen(name);
-  for (const char* at = strstr(all, name); at; at = strstr(at + 1, name))
-    if ((at == all || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
-  return false;
-}
-
-float anisotropy_max() {
-  GLfloat value = 1.0f;
-  if (extension_present(EXT_ANISOTROPIC)) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &value);
-  return value;
-}
-
-named_cache_entry* cache_add(const char* name, void* data) {
-  if (!texture_cache || texture_cache->count >= texture_cache->capacity) return nullptr;
-  auto* item = static_cast<named_cache_entry*>(calloc(1, sizeof(named_cache_entry)));
-  if (!item) return nullptr;
-  *item = named_cache_entry{data, 0, loop_time_ms, 1, name};
-  texture_cache->entries[texture_cache->count++] = item;
-  return item;
-}
-
-void cache_resize(named_cache_entry* item, int delta) {
-  if (!item) return;
-  item->size += delta;
-  item->last_used = loop_time_ms;
-  ++item->hits;
-}
 
 // ---- names ----
 
@@ -217,7 +169,7 @@ texture_handle register_texture(const char* name, int type) {
   strcpy_capped(entry.name, key.stem, sizeof(entry.name));
   entry.hash = key.hash;
   entry.type = static_cast<uint32_t>(type);
-  entry.cache_ptr = cache_add(entry.name, &entry);
+  entry.cache_ptr = cache_insert_entry(texture_cache, entry.name, &entry, 0);
   ++texture_count;
   return handle;
 }
@@ -229,10 +181,10 @@ int load_texture(texture_handle handle) {
   if (entry.load_failed) return 0;
 
   int decoder_flags = 0;
-  if (extension_present(EXT_TEXTURE_COMPRESSION)) {
-    if (extension_present(EXT_S3TC)) decoder_flags |= DDS_DECODE_KEEP_S3TC;
-    if (extension_present(EXT_3DC)) decoder_flags |= DDS_DECODE_KEEP_3DC;
-    if (extension_present(EXT_LATC)) decoder_flags |= DDS_DECODE_KEEP_LATC;
+  if (gl_extension_present(arb_texture_compression)) {
+    if (gl_extension_present(ext_texture_compression_s3tc)) decoder_flags |= DDS_DECODE_KEEP_S3TC;
+    if (gl_extension_present(ati_texture_compression_3dc)) decoder_flags |= DDS_DECODE_KEEP_3DC;
+    if (gl_extension_present(ext_texture_compression_latc)) decoder_flags |= DDS_DECODE_KEEP_LATC;
   }
   const upload_settings s = settings_for(entry.type, decoder_flags & DDS_DECODE_KEEP_S3TC);
   image_record image{};
@@ -249,7 +201,7 @@ int load_texture(texture_handle handle) {
   for (uint32_t i = 0; i < image.mipmaps && i < IMAGE_MAX_LEVELS; ++i) size += image.sizes[i];
   entry.size = static_cast<uint32_t>(size);
   free_image_data(&image);
-  cache_resize(entry.cache_ptr, static_cast<int>(entry.size));
+  cache_change_size(texture_cache, static_cast<int>(entry.size), &entry);
   return 1;
 }
 
@@ -295,26 +247,26 @@ uint32_t build_texture(const image_record* image, int repeat, int min_filter, in
   bool needs_latc = image->format == IMG_ATI1;
   bool needs_3dc = false;
   if (image->format == IMG_ATI2) {
-    if (!extension_present(EXT_LATC) && extension_present(EXT_3DC)) {
+    if (!gl_extension_present(ext_texture_compression_latc) && gl_extension_present(ati_texture_compression_3dc)) {
       f.internal = GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI;
       needs_3dc = true;
     } else {
       needs_latc = true;
     }
   }
-  if (f.compressed && !extension_present(EXT_TEXTURE_COMPRESSION)) {
+  if (f.compressed && !gl_extension_present(arb_texture_compression)) {
     LOG_ERROR("Can't use compressed source formats because GL_ARB_texture_compression is not supported.");
     return 0;
   }
-  if (needs_s3tc && !extension_present(EXT_S3TC)) {
+  if (needs_s3tc && !gl_extension_present(ext_texture_compression_s3tc)) {
     LOG_ERROR("Can't use s3tc compressed source formats because GL_EXT_texture_compression_s3tc is not supported.");
     return 0;
   }
-  if (needs_latc && !extension_present(EXT_LATC)) {
+  if (needs_latc && !gl_extension_present(ext_texture_compression_latc)) {
     LOG_ERROR("Can't use s3tc compressed source formats because GL_EXT_texture_compression_latc is not supported.");
     return 0;
   }
-  if (needs_3dc && !extension_present(EXT_3DC)) {
+  if (needs_3dc && !gl_extension_present(ati_texture_compression_3dc)) {
     LOG_ERROR("Can't use s3tc compressed source formats because GL_ATI_texture_compression_3dc is not supported.");
     return 0;
   }
@@ -324,11 +276,11 @@ uint32_t build_texture(const image_record* image, int repeat, int min_filter, in
       return 0;
     }
     if (internal_request >= 9) {
-      if (!extension_present(EXT_TEXTURE_COMPRESSION)) {
+      if (!gl_extension_present(arb_texture_compression)) {
         LOG_ERROR("Can't use compressed texture format, because GL_ARB_texture_compression is not supported.");
         return 0;
       }
-      if (!extension_present(EXT_S3TC)) {
+      if (!gl_extension_present(ext_texture_compression_s3tc)) {
         LOG_ERROR("Can't use s3tc compressed texture format, because GL_EXT_texture_compression_s3tc is not supported.");
         return 0;
       }
@@ -346,7 +298,7 @@ uint32_t build_texture(const image_record* image, int repeat, int min_filter, in
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(image->mipmaps) - 1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
-  if (anisotropic) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy_max());
+  if (anisotropic) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropic_filter_max);
   // Rows of RGB and 8-bit layouts are packed without padding.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLsizei w = static_cast<GLsizei>(image->width);
@@ -355,7 +307,7 @@ uint32_t build_texture(const image_record* image, int repeat, int min_filter, in
     ORVANE_ASSERT(image->sizes[i] > 0);
     const uint8_t* level = image->data + image->offsets[i];
     if (f.compressed)
-      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal, w, h, 0,
+      p_glCompressedTexImage2DARB(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal, w, h, 0,
                              static_cast<GLsizei>(image->sizes[i]), level);
     else
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f.internal), w, h, 0, f.format, f.type,
@@ -383,7 +335,7 @@ void drop_all_gl_textures() {
     if (!entry.id) continue;
     const int size = static_cast<int>(entry.size);
     unload_texture_entry(&entry);
-    cache_resize(entry.cache_ptr, -size);
+    cache_change_size(texture_cache, -size, &entry);
   }
   unload_actor_texture_cache();
 }

@@ -78,7 +78,9 @@ struct texture_entry {
 extern texture_entry* texture_handles;  // TEXTURE_TABLE_SIZE entries, only ever added
 extern uint32_t texture_count;          // handles in use: 0 .. texture_count - 1
 extern named_cache* texture_cache;
-extern int last_bound_texture;  // GL name last bound to GL_TEXTURE_2D here; -2 at start
+// The GL name last bound to GL_TEXTURE_2D through the cache; -2 at start so that the first
+// bind is never skipped, -1 after someone bound behind the cache's back.
+extern int last_bound_texture;
 
 extern texture_handle console_texture;
 extern texture_handle legend_texture;

@@ -14,6 +14,7 @@
 #include "config/string_utils.h"
 #include "core/cache.h"
 #include "core/main_loop.h"
+#include "gfx/extensions.h"
 #include "gfx_test_support.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
@@ -31,6 +32,7 @@ class Textures : public ::testing::Test {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     window = SDL_CreateWindow("textures", 0, 0, VIEW, VIEW, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window) context = SDL_GL_CreateContext(window);
+    if (context) read_gl_extensions();
   }
   static void TearDownTestSuite() {
     if (context) SDL_GL_DeleteContext(context);
@@ -44,11 +46,13 @@ class Textures : public ::testing::Test {
     strcpy_capped(data_dir, data.c_str(), sizeof(data_dir));
     init_zip_table();
     loop_time_ms = 1000;
+    cache_setup_top(16);
     init_texture_system();
   }
   void TearDown() override {
     if (!context) return;
     free_texture_cache();
+    cache_delete(cache_system);
     clear_zip_archives();
     strcpy_capped(data_dir, "./", sizeof(data_dir));
   }
@@ -169,12 +173,17 @@ TEST_F(Textures, ExpiresAfterDisuseAndReloadsOnTheNextBind) {
   EXPECT_EQ(item->last_used, 5000u);
   EXPECT_EQ(texture_cache->expiry, TEXTURE_EXPIRY_MS);
 
-  // Past the expiry the cache's sweep gives the texture back through its shrink callback.
-  loop_time_ms = 5000 + TEXTURE_EXPIRY_MS + 1;
-  ASSERT_EQ(texture_cache->shrink_item, &unload_texture_entry);
-  const size_t freed = texture_cache->shrink_item(item->data);
-  EXPECT_EQ(freed, 128u);
+  // A sweep within the expiry only clears the hit count.
+  loop_time_ms = 100000;
+  cache_sweep_all();
+  EXPECT_EQ(texture_handles[stone].id, first);
+  EXPECT_EQ(item->hits, 0);
+  // Unused for longer than the expiry: the sweep gives the GL texture back and takes its
+  // size out of the cache; the entry stays.
+  loop_time_ms = 5000 + TEXTURE_EXPIRY_MS + 1000;
+  cache_sweep_all();
   EXPECT_EQ(texture_handles[stone].id, 0u);
+  EXPECT_EQ(item->size, 0);
   EXPECT_FALSE(glIsTexture(first));
 
   // Same handle, rebuilt at the next bind, and drawn.
