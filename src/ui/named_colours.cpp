@@ -85,7 +85,7 @@ void Colour_Container::add_colour(const std::string& name, float r, float g, flo
 }
 
 void Colour_Container::load_xml() {
-  if (!vfs_exists(NAMED_COLOURS_FILE)) return;
+  if (!vfs_exists_anywhere(NAMED_COLOURS_FILE)) return;
   xmlDoc* doc = xmlReadFile(NAMED_COLOURS_FILE, nullptr, XML_PARSE_NONET);
   load_xml_document(doc, NAMED_COLOURS_FILE);
   if (doc) xmlFreeDoc(doc);

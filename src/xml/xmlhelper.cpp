@@ -9,11 +9,33 @@
 
 #include "config/string_utils.h"
 #include "engine/logging.h"
+#include "io/ovfilewrapper.h"
 #include "ui/extended_exception.h"
 
-// The input callbacks wait for the virtual file system's open/read/close; until then
-// libxml2's own file handlers read names relative to the working folder (the data folder).
-void register_xml_input_callbacks() {}
+namespace {
+
+// libxml2 asks the most recently registered handlers first: every name the virtual file
+// system knows is read through it (config folder, updates, zips, data folder, packed or
+// not); other names fall through to libxml2's own handlers.
+int xml_input_match(const char* name) { return vfs_exists_anywhere(name); }
+
+void* xml_input_open(const char* name) { return vfs_open_config_first(name); }
+
+int xml_input_read(void* context, char* buffer, int length) {
+  return static_cast<int>(vfs_read(static_cast<vfs_file*>(context), length, buffer));
+}
+
+int xml_input_close(void* context) {
+  vfs_close(static_cast<vfs_file*>(context));
+  return 1;
+}
+
+}  // namespace
+
+void register_xml_input_callbacks() {
+  if (xmlRegisterInputCallbacks(xml_input_match, xml_input_open, xml_input_read, xml_input_close) < 0)
+    LOG_ERROR("Could not bind the XML reader to the virtual file system");
+}
 
 namespace {
 
@@ -155,21 +177,11 @@ int find_value_by_name(const xml_name_value* table, const char* name, const char
 bool xml_utf8_to_latin1(const char* utf8, int max_chars, std::string& out) {
   out.clear();
   if (!utf8) return false;
-  const auto* p = reinterpret_cast<const xmlChar*>(utf8);
-  if (xmlUTF8Strlen(p) < 0) return false;
-  int chars = 0;
-  while (*p && (max_chars < 0 || chars < max_chars)) {
-    int len = 4;  // xmlGetUTF8Char reads at most this many bytes and sets it to the bytes used
-    int c = xmlGetUTF8Char(p, &len);
-    if (c < 0 || len <= 0) {
-      out.clear();
-      return false;
-    }
-    out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
-    p += len;
-    ++chars;
-  }
-  return true;
+  bool valid = xmlUTF8Strlen(reinterpret_cast<const xmlChar*>(utf8)) >= 0;
+  char* text = nullptr;
+  if (convert_utf8_to_latin1(&text, utf8, max_chars < 0 ? 0 : max_chars) >= 0 && text) out = text;
+  free(text);
+  return valid;
 }
 
 xmlNode* get_next_element_node(const xmlNode* node) {

@@ -46,7 +46,7 @@ int find_value_by_name(const xml_name_value* table, const char* name, const char
 
 // Converts UTF-8 text from a data file to the client's ISO-8859-1. At most max_chars
 // characters are kept (max_chars < 0: all); a character without an ISO-8859-1 form becomes
-// '?'. Invalid UTF-8 gives an empty text and false.
+// '?'. Invalid UTF-8 gives an empty text and false. (convert_utf8_to_latin1 into a string.)
 bool xml_utf8_to_latin1(const char* utf8, int max_chars, std::string& out);
 
 // Throwing helpers: a null node throws item_not_found "Node is zero".
