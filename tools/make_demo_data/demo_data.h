@@ -10,5 +10,7 @@ namespace demo {
 void write_text(const std::string& data_dir, const std::string& name, const std::string& content);
 
 void write_startup_files(const std::string& data_dir);
+// The English string files and "named_colours.xml".
+void write_string_files(const std::string& data_dir);
 
 }  // namespace demo
