@@ -36,22 +36,41 @@ struct string_file {
   }
 };
 
-}  // namespace
+// One built-in string as the files hold it: kind-0 texts have no second element.
+struct builtin_string {
+  const char* file;
+  const char* group;
+  const char* key;
+  const char* first;          // the text, or the name
+  const char* second_tag;     // "desc", "shortname" or null
+  const char* second;
+};
 
-void write_string_files(const std::string& data_dir) {
-  std::map<std::string, string_file> files;
-#define ORVANE_TEXT(file, group, key, buffer, size, english) \
-  files[#file].add(group, std::string("    <" key ">") + escaped(english) + "</" key ">\n");
-#define ORVANE_NAME_DESC(file, group, key, buffer, name, desc)                                      \
-  files[#file].add(group, std::string("    <" key ">\n      <name>") + escaped(name) + "</name>\n" + \
-                              "      <desc>" + escaped(desc) + "</desc>\n    </" key ">\n");
-#define ORVANE_NAME_SHORT(file, group, key, buffer, name, shortname)                                \
-  files[#file].add(group, std::string("    <" key ">\n      <name>") + escaped(name) + "</name>\n" + \
-                              "      <shortname>" + escaped(shortname) + "</shortname>\n    </" key ">\n");
+// Plain data, so that the 749 rows stay cheap to compile under the sanitizers.
+const builtin_string builtin_strings[] = {
+#define ORVANE_TEXT(file, group, key, buffer, size, english) {#file, group, key, english, nullptr, nullptr},
+#define ORVANE_NAME_DESC(file, group, key, buffer, name, desc) {#file, group, key, name, "desc", desc},
+#define ORVANE_NAME_SHORT(file, group, key, buffer, name, shortname) {#file, group, key, name, "shortname", shortname},
 #include "../../src/config/translate_strings.inc"
 #undef ORVANE_TEXT
 #undef ORVANE_NAME_DESC
 #undef ORVANE_NAME_SHORT
+};
+
+}  // namespace
+
+void write_string_files(const std::string& data_dir) {
+  std::map<std::string, string_file> files;
+  for (const auto& s : builtin_strings) {
+    std::string key = s.key;
+    if (!s.second_tag) {
+      files[s.file].add(s.group, "    <" + key + ">" + escaped(s.first) + "</" + key + ">\n");
+      continue;
+    }
+    std::string tag = s.second_tag;
+    files[s.file].add(s.group, "    <" + key + ">\n      <name>" + escaped(s.first) + "</name>\n      <" + tag + ">" +
+                                   escaped(s.second) + "</" + tag + ">\n    </" + key + ">\n");
+  }
   // Option labels are registered by the options table itself; the file only has to exist.
   files["options"].add("options", "");
 
