@@ -11,5 +11,7 @@ void write_text(const std::string& data_dir, const std::string& name, const std:
 
 void write_startup_files(const std::string& data_dir);
 void write_icon(const std::string& data_dir);
+// The English string files and "named_colours.xml".
+void write_string_files(const std::string& data_dir);
 
 }  // namespace demo
