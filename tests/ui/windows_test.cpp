@@ -145,8 +145,10 @@ TEST_F(WindowTest, DestroyingAParentDestroysItsChildrenSoNoOrphanFollowsAReusedI
 
   int stranger = win_create("stranger", -1, 0, 400, 400, 50, 50, WF_OPEN_AT_CREATE);
   EXPECT_EQ(stranger, parent) << "the freed id is reused";
-  for (int i = 0; i < ui_window_table.count; ++i)
-    if (win_get(i)) EXPECT_NE(win_get(i)->parent, stranger) << "window " << i << " follows the stranger";
+  for (int i = 0; i < ui_window_table.count; ++i) {
+    if (!win_get(i)) continue;
+    EXPECT_NE(win_get(i)->parent, stranger) << "window " << i << " follows the stranger";
+  }
 }
 
 TEST_F(WindowTest, BadIdsAndSizesGetTheirResultAndALogLine) {
