@@ -77,3 +77,8 @@ void mwin_place_default(int index) {
   if (y < top) y = top;
   win_move(win->id, win->parent, win->position_kind, x, y);
 }
+
+void mwin_rescale_positions(float ratio_x, float ratio_y) {
+  (void)ratio_x;
+  (void)ratio_y;
+}

@@ -195,6 +195,9 @@ void win_play_close_sound();
 void win_set_ui_scale_all(float global_scale);
 // Re-scales every window whose scale factor is the float at `scale`.
 void win_scale_factor_changed(float* scale);
+// Moves the saved positions of the managed windows by the ratios of a window size change
+// (managed_windows.cpp).
+void mwin_rescale_positions(float ratio_x, float ratio_y);
 void win_apply_ui_scale(ui_window* win, float global_scale);
 // 1 when the factor was changed to fit the window on screen, else 0.
 int win_autoscale_to_screen(ui_window* win, float* scale);
