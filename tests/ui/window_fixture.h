@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/translations.h"
 #include "core/events.h"
 #include "gfx/gl_window.h"
 #include "ui/context_menus.h"
@@ -20,6 +21,9 @@ class WindowTest : public ::testing::Test {
   static uint32_t fake_clock() { return now; }
 
   void SetUp() override {
+    // The built-in English texts: title menus are made from the localised menu text.
+    static bool strings_ready = (init_localised_strings(), true);
+    (void)strings_ready;
     win_free_all();
     ctxmenu_free_all();
     for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) {
