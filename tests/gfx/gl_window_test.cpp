@@ -131,15 +131,17 @@ TEST_F(GameWindowTest, ModeChangesResizeUnlessFullScreenIsAsked) {
   full_screen = 1;
   switch_fullscreen_mode();
   EXPECT_EQ(full_screen, 0);
+  // The X server applies the resize in its own time: wait for it, up to 5 s on a loaded machine.
   SDL_Event event;
-  for (int i = 0; i < 50; ++i) {
+  int width = 0, height = 0;
+  for (int i = 0; i < 500; ++i) {
     while (SDL_PollEvent(&event)) {
     }
-    SDL_Delay(2);
+    ASSERT_TRUE(x_window_size(&width, &height, nullptr));
+    if (width == 1024 && height == 768) break;
+    SDL_Delay(10);
   }
   refresh_window_pixel_scale();
-  int width = 0, height = 0;
-  ASSERT_TRUE(x_window_size(&width, &height, nullptr));
   EXPECT_EQ(width, 1024);
   EXPECT_EQ(height, 768);
   EXPECT_EQ(window_width, 1024);
