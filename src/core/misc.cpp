@@ -213,36 +213,6 @@ int ray_hits_box(const mouse_ray_record& ray, box_bounds box) {
 
 int mouse_ray_hits_box(box_bounds box) { return ray_hits_box(mouse_ray, box); }
 
-int path_exists_on_disk(const char* path) {
-  struct stat info;
-  if (stat(path, &info) == 0) return 1;
-  if (errno == ENOENT) return 0;
-  LOG_ERROR("Error when checking file or directory %s (error code %d)\n", path, errno);
-  return -1;
-}
-
-long long file_size_on_disk(const char* path) {
-  struct stat info;
-  if (!path || stat(path, &info) != 0) return -1;
-  return static_cast<long long>(info.st_size);
-}
-
-FILE* fopen_logged(const char* path, const char* mode) {
-  FILE* file = fopen(path, mode);
-  if (!file) LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, path, strerror(errno));
-  return file;
-}
-
-gzFile gzopen_either(const char* path, const char* mode) {
-  char gz_path[1024];
-  gzFile file = nullptr;
-  if (snprintf_capped(gz_path, sizeof(gz_path), "%s.gz", path) < static_cast<int>(sizeof(gz_path)))
-    file = gzopen(gz_path, mode);
-  if (!file) file = gzopen(path, mode);
-  if (!file) LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, path, strerror(errno));
-  return file;
-}
-
 void for_each_arc_vertex(float left, float top, float radius, float step, float start, float end,
                          void (*emit)(float x, float y, void* context), void* context) {
   if (radius == 0) {

@@ -4,10 +4,11 @@
 // except the file helpers and write_png_rw, which any thread may call.
 #pragma once
 
+#include "core/file_helpers.h"
+
 #include "config/translations.h"
 
 #include <SDL.h>
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -41,15 +42,6 @@ void compute_mouse_ray(mouse_ray_record* ray);
 // 1 when the ray may meet the box (the test is conservative), else 0.
 int ray_hits_box(const mouse_ray_record& ray, box_bounds box);
 int mouse_ray_hits_box(box_bounds box);
-
-// 1 exists, 0 missing, -1 after logging any other failure.
-int path_exists_on_disk(const char* path);
-// Bytes, or -1 when the file cannot be examined.
-long long file_size_on_disk(const char* path);
-// fopen that logs a failure with the path and the system's reason.
-FILE* fopen_logged(const char* path, const char* mode);
-// Opens path + ".gz", else the path itself (zlib reads plain files too); logs when both fail.
-gzFile gzopen_either(const char* path, const char* mode);
 
 // Calls emit for each vertex of the arc around the circle whose bounding square starts at
 // (left, top): angles from start, by step degrees, up to but not including end. A radius of 0

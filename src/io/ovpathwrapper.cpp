@@ -13,6 +13,7 @@
 
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "core/file_helpers.h"
 #include "engine/logging.h"
 #include "core/md5.h"
 #include "net/server_profiles.h"
@@ -54,15 +55,6 @@ int file_name_is_legal(const char* name) {
   // A name with control bytes would break the log line, so only the reason is shown then.
   LOG_ERROR("Refused file name '%s': %s", name && strcmp(reason, "control byte") != 0 ? name : "", reason);
   return 0;
-}
-
-// 1 exists, 0 missing, -1 (logged) for any other stat failure.
-static int disk_path_state(const char* path) {
-  struct stat st;
-  if (stat(path, &st) == 0) return 1;
-  if (errno == ENOENT) return 0;
-  LOG_ERROR("Error when checking file or directory %s (error code %d)\n", path, errno);
-  return -1;
 }
 
 static bool is_folder(const char* path) {
@@ -164,7 +156,7 @@ int normalize_dir_path(const char* path, char* out, int out_size, int relative_o
 int make_dir_chain(const char* path, int relative_only) {
   char buf[PATH_BUFFER_SIZE];
   if (!normalize_dir_path(path, buf, sizeof(buf), relative_only)) return 0;
-  if (is_folder(buf) || disk_path_state(buf) != 0) return 1;
+  if (is_folder(buf) || path_exists_on_disk(buf) != 0) return 1;
   char* part = buf[0] == '/' ? buf + 1 : buf;
   while (char* slash = strchr(part, '/')) {
     if (part[0] == '.' && part[1] == '.') {
@@ -279,7 +271,7 @@ long long file_size_in_config_dir(const char* name) {
 
 int exists_in_config_dir(const char* name) {
   char path[PATH_BUFFER_SIZE];
-  return join_path(path, server_config_dir(), name) ? disk_path_state(path) : -1;
+  return join_path(path, server_config_dir(), name) ? path_exists_on_disk(path) : -1;
 }
 
 int remove_in_config_dir(const char* name) {
@@ -368,7 +360,7 @@ int copy_file_bytes(const char* source_path, const char* target_path) {
 }
 
 int copy_file_if_absent(const char* source_path, const char* target_path) {
-  if (disk_path_state(target_path) != 0) return -1;
+  if (path_exists_on_disk(target_path) != 0) return -1;
   FILE* in = fopen(source_path, "r");
   if (!in) return -2;
   FILE* out = fopen(target_path, "w");
