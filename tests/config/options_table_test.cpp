@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "platform/system_fonts.h"
 #include "config/option_handlers.h"
 #include "config/translations.h"
 #include "gfx/fonts.h"
