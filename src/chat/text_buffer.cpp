@@ -10,4 +10,9 @@ void add_coloured_text_line(int colour_index, int channel, const char* text, int
   if (current_log_level() >= LOG_LEVEL_DEBUG)
     LOG_DEBUG("text line (colour %d, channel %d): %.*s", colour_index, channel, length < 0 ? 500 : length, text);
 }
+void chat_log_write(int channel, const char* text, int length) {
+  (void)channel;
+  (void)text;
+  (void)length;
+}
 void cleanup_text_buffers() {}

@@ -10,4 +10,6 @@ extern int rotate_chat_log;
 void init_text_buffer();
 // Appends one line; a length of -1 means the whole NUL-terminated text.
 void add_coloured_text_line(int colour_index, int channel, const char* text, int length);
+// Writes a time-stamped line to the chat log, or to the server log for channel 3.
+void chat_log_write(int channel, const char* text, int length);
 void cleanup_text_buffers();

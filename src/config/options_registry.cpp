@@ -543,7 +543,7 @@ void register_all_options() {
                   INT_MAX);
   register_option(OPT_BOOL, "enable_screensaver", "esc", &enable_screensaver, change_enable_screensaver,
                   "Enable Desktop Screensaver", 0, "Enable Desktop Screensaver.", 6);
-  register_option(OPT_FLOAT, "gamma", "g", &gamma_setting, change_gamma, "Gamma", 1.0f, "Gamma.", 6, 0.1, 3.0, 0.05);
+  register_option(OPT_FLOAT, "gamma", "g", &gamma_var, change_gamma, "Gamma", 1.0f, "Gamma.", 6, 0.1, 3.0, 0.05);
   register_option(OPT_BOOL, "disable_gamma_adjust", "dga", &disable_gamma_adjust, flip_option_flag,
                   "Disable Gamma Adjustment", 0, "Disable Gamma Adjustment.", 6);
   register_option(OPT_BOOL, "use_frame_buffer", "fb", &use_frame_buffer, change_use_frame_buffer,

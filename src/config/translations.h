@@ -4,6 +4,8 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
+
 // The `language` option: the language folder name under "languages/".
 constexpr int LANGUAGE_SIZE = 10;
 extern char language[LANGUAGE_SIZE];
@@ -16,6 +18,33 @@ extern char timer_fail_str[40];
 extern char notfound_str[100];
 extern char datadir_location_str[75];
 extern char config_location_str[75];
+
+// Texts of the game window, the GL extension report, frame buffers and the cache report.
+extern char nosdl_str[50];
+extern char nohwstencil_str[150];
+extern char depth_str[150];
+extern char glmode_str[50];
+extern char win_principal_str[30];
+extern char window_size_adjusted_str[50];
+extern char extfound_str[100];
+extern char extnouse_str[100];
+extern char extnotfound_str[100];
+extern char fbosupportedfromat_str[150];
+extern char fboattachmenterror_str[100];
+extern char fbomissingattachmenterror_str[100];
+extern char fboformatserror_str[100];
+extern char fbodrawbuffererror_str[100];
+extern char fboreadbuffererror_str[100];
+extern char fbounsupportedfromaterror_str[100];
+extern char fbounknownerror_str[100];
+extern char caches_str[30];
+extern char cachei_str[20];
+
+// Fills a localised format that came from a language file: each "%s" or "%d" takes the
+// next of the n pre-rendered argument texts (an empty text once they run out), "%%" gives
+// one percent sign, and any other "%" is copied as it stands, so a translated format can
+// never read arguments that are not there. Cut to size - 1 characters.
+void format_localised(char* out, size_t size, const char* format, const char* const* args, int n);
 
 // The loading-window progress texts, by key ("init_opengl", "load_ignores", ...).
 const char* loading_message(const char* key);

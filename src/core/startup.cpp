@@ -158,6 +158,9 @@ void apply_command_line_options() {
   for (int i = 1; i < program_argc; ++i) {
     const char* arg = program_argv[i];
     if (arg[0] != '-') continue;
+    // The macOS display-mode switch of the launcher means nothing here; its YES/NO value
+    // does not begin with a dash and is skipped in its own turn.
+    if (strcmp(arg, "-AppleMagnifiedMode") == 0) continue;
     if (arg[1] == '-') {
       apply_option_line(arg + 2, COMMAND_LINE_VAR);
     } else {

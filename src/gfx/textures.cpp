@@ -1,5 +1,6 @@
 #include "gfx/textures.h"
 
+int last_bound_texture = -2;
 texture_handle console_texture = TEXTURE_NONE;
 texture_handle legend_texture = TEXTURE_NONE;
 texture_handle ground_detail_texture = TEXTURE_NONE;

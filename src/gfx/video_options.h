@@ -1,26 +1,18 @@
-// The window and GL options: video mode, size, full screen, gamma and the GL features the
-// player may switch off. The window code reads them; the options table changes them.
-// Main thread only.
+// The window and GL options that the window module does not read itself: the GL features the
+// player may switch off and the video-information flag. The window options (mode, size, full
+// screen, gamma) live in gfx/gl_window. Main thread only.
 #pragma once
+
+#include "gfx/gl_window.h"
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
-extern int disable_focus_clickthrough;
 extern int disable_auto_highdpi_scale;
-extern int full_screen;
-extern int video_mode;  // 0 user-defined size, 1..34 a row of the video mode list
-extern int video_width;
-extern int video_height;
-extern int enable_screensaver;
-extern float gamma_setting;  // the `gamma` option
-extern int disable_gamma_adjust;
 extern int use_vertex_buffers;
 extern int video_info_sent;
 extern int use_draw_range_elements;
 extern int poor_man;
 
-constexpr int VIDEO_MODE_COUNT = 34;
-
-// Adds the 34 video modes as choices of `video_mode`, named "%dx%dx%d" (width, height, bits
-// per pixel) in list order, so that choice n is mode n.
+// Names the 34 rows of the video mode table "%dx%dx%d" (width, height, bits per pixel) and
+// adds them in table order as choices of `video_mode`, so that choice n is row n - 1.
 void add_video_mode_choices();

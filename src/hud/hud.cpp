@@ -28,6 +28,8 @@ int enable_user_menus = 0;
 int show_poison_count = 0;
 
 texture_handle hud_button_textures[2] = {TEXTURE_NONE, TEXTURE_NONE};
+int hud_x = 64;
+int hud_y = 48;
 
 void toggle_indicators(int* flag) { *flag = !*flag; }
 

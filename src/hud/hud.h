@@ -31,6 +31,9 @@ extern int enable_user_menus;
 extern int show_poison_count;
 
 extern texture_handle hud_button_textures[2];
+// The HUD's right-hand and bottom strips taken from the 3D view, in pixels (0 while hidden).
+extern int hud_x;
+extern int hud_y;
 
 // Change handlers of `show_indicators` and `enable_user_menus`.
 void toggle_indicators(int* flag);

@@ -16,6 +16,10 @@ float lin_speed = 1.0f;
 float quad_speed = 1.0f;
 
 camera_turn camera_turn_state = {};
+float camera_zoom_level = 3.0f;
+float camera_distance = 2.5f;
+int first_person_view = 0;
+double far_projection_matrix[16] = {};
 float normal_camera_rotation_speed = 15;
 float normal_camera_deceleration = 0.2f;
 int follow_cam = 0;

@@ -26,6 +26,12 @@ struct camera_turn {
 };
 
 extern camera_turn camera_turn_state;
+extern float camera_zoom_level;  // half height of the isometric view box; 3.0 at start
+extern float camera_distance;    // distance factor of the perspective view; 2.5 at start
+extern int first_person_view;    // on: the perspective view leaves out the camera translations
+// The perspective projection with its far plane at 1000, column-major as GL returns it;
+// the sky and the water reflection load it.
+extern double far_projection_matrix[16];
 extern float normal_camera_rotation_speed;  // the `normal_camera_rotation_speed` option
 extern float normal_camera_deceleration;  // the `normal_camera_deceleration` option
 extern int follow_cam;  // the `follow_cam` option

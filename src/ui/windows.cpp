@@ -50,3 +50,7 @@ int win_drag_all(int x, int y, int flags, int dx, int dy) {
 }
 void win_end_drag_all() {}
 void win_draw_all() {}
+void mwin_rescale_positions(float ratio_x, float ratio_y) {
+  (void)ratio_x;
+  (void)ratio_y;
+}

@@ -30,3 +30,5 @@ int win_drag_frames(int x, int y, int dx, int dy);
 int win_drag_all(int x, int y, int flags, int dx, int dy);
 void win_end_drag_all();
 void win_draw_all();
+// Moves the saved positions of the managed windows by the ratios of a window size change.
+void mwin_rescale_positions(float ratio_x, float ratio_y);

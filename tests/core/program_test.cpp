@@ -157,3 +157,17 @@ TEST(Program, GoesOnInItsOwnFolderWhenNoBundleDataFolderIsBesideIt) {
   EXPECT_NE(run.err.find("Failed to change to data directory path"), std::string::npos);
   EXPECT_EQ(exit_code(run), 0) << run.err;
 }
+
+TEST(Program, TakesTheLaunchersArgumentsAndCommandLineOptions) {
+  // As the launcher starts it: display mode, then the server word.
+  std::string bundle = copy_bundle(make_scratch_dir("bundle"));
+  ProgramRun run = run_program(bundle + "/Contents/MacOS/orvane",
+                               {"-ll=d", "--limit_fps=30", "-AppleMagnifiedMode", "NO", "test"}, true);
+  ASSERT_EQ(exit_code(run), 0) << run.err;
+  std::string log = main_log(run.home);
+  EXPECT_NE(log.find("Using the server profile: test"), std::string::npos);
+  EXPECT_EQ(log.find("AppleMagnifiedMode"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Can't find var 'limit_fps"), std::string::npos);
+  // The per-server folder of the chosen profile was created and seeded.
+  EXPECT_FALSE(list_dir(run.home + "/Library/Application Support/Orvane/test").empty());
+}

@@ -10,5 +10,6 @@ namespace demo {
 void write_text(const std::string& data_dir, const std::string& name, const std::string& content);
 
 void write_startup_files(const std::string& data_dir);
+void write_icon(const std::string& data_dir);
 
 }  // namespace demo
