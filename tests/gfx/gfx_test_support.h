@@ -1,0 +1,109 @@
+// Shared by the gfx tests: a DDS file builder for hand-made blocks, the real image tools
+// (ImageMagick's convert, nvcompress), and a view of the main thread's log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/logging.h"
+#include "support/test_support.h"
+
+namespace gfx_test {
+
+using bytes = std::vector<uint8_t>;
+
+// ImageMagick by its full path: another program named convert may come first on PATH.
+constexpr const char* CONVERT = "/usr/bin/convert";
+
+inline void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+inline bytes read_bytes(const std::string& path) {
+  std::string text = orvane_test::read_file(path);
+  return bytes(text.begin(), text.end());
+}
+
+inline void write_bytes(const std::string& path, const bytes& data) {
+  orvane_test::write_file(path, std::string(data.begin(), data.end()));
+}
+
+// The main thread's log, started once per test program. Mark the position before an
+// action, then read what the action logged.
+class LogWatch {
+ public:
+  LogWatch() {
+    static const bool started = [] {
+      start_logging("log");
+      return true;
+    }();
+    (void)started;
+    start_ = whole().size();
+  }
+  std::string text() const {
+    std::string all = whole();
+    return all.size() > start_ ? all.substr(start_) : std::string();
+  }
+  bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
+  size_t count(const std::string& needle) const {
+    std::string all = text();
+    size_t n = 0;
+    for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
+    return n;
+  }
+
+ private:
+  static std::string whole() {
+    std::string path = orvane::logging::global_logger().thread_log_path("main");
+    return path.empty() ? std::string() : orvane_test::read_file(path);
+  }
+  size_t start_;
+};
+
+// A DDS file: FourCC layouts by name, otherwise an RGB (or the given flags) layout by masks.
+struct dds_desc {
+  uint32_t width = 4;
+  uint32_t height = 4;
+  uint32_t mipmaps = 1;          // above 1 sets the mipmap caps and flag
+  const char* fourcc = "DXT1";   // null for a masked layout
+  uint32_t pf_flags = 0;         // 0: DDPF_FOURCC or DDPF_RGB as fits
+  uint32_t bits = 0;
+  uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+  uint32_t caps2 = 0;
+  uint32_t header_size = 124;
+};
+
+inline void put_u32(bytes& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+inline bytes make_dds(const dds_desc& d, const bytes& pixels) {
+  bytes out(128, 0);
+  memcpy(out.data(), "DDS ", 4);
+  put_u32(out, 4, d.header_size);
+  put_u32(out, 8, 0x1007 | (d.mipmaps > 1 ? 0x20000 : 0));
+  put_u32(out, 12, d.height);
+  put_u32(out, 16, d.width);
+  put_u32(out, 28, d.mipmaps);
+  put_u32(out, 76, 32);
+  put_u32(out, 80, d.pf_flags ? d.pf_flags : (d.fourcc ? 0x4 : 0x40));
+  if (d.fourcc) memcpy(out.data() + 84, d.fourcc, 4);
+  put_u32(out, 88, d.bits);
+  for (int i = 0; i < 4; ++i) put_u32(out, 92 + 4 * i, d.masks[i]);
+  put_u32(out, 108, 0x1000 | (d.mipmaps > 1 ? 0x400008 : 0) | (d.caps2 ? 0x8 : 0));
+  put_u32(out, 112, d.caps2);
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+// n copies of one block.
+inline bytes repeat_block(const bytes& block, size_t n) {
+  bytes out;
+  for (size_t i = 0; i < n; ++i) out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+}  // namespace gfx_test
