@@ -326,11 +326,9 @@ FontFace& FontFace::operator=(FontFace&& other) noexcept {
   outline_width = other.outline_width;
   texture = other.texture;
   pending_atlas = std::move(other.pending_atlas);
-  texture_registered = other.texture_registered;
   // The texture moves with the face: the source must not delete it.
   other.flags &= ~FONT_FACE_TEXTURE_READY;
   other.texture = is_truetype() ? 0 : TEXTURE_NONE;
-  other.texture_registered = false;
   return *this;
 }
 
@@ -341,6 +339,8 @@ void FontFace::release_texture() {
   if (is_truetype() && ready() && texture != 0 && SDL_GL_GetCurrentContext()) {
     GLuint name_gl = texture;
     glDeleteTextures(1, &name_gl);
+    // GL unbinds a deleted texture; the cache must not skip the next bind of a reused name.
+    if (last_bound_texture == static_cast<int>(name_gl)) last_bound_texture = -1;
   }
   if (is_truetype()) texture = 0;
 }
@@ -538,7 +538,7 @@ void FontFace::upload_atlas() {
   if (pending_atlas.empty()) return;
   GLuint name_gl = 0;
   glGenTextures(1, &name_gl);
-  glBindTexture(GL_TEXTURE_2D, name_gl);
+  bind_gl_texture_cached(name_gl);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -553,22 +553,24 @@ bool FontFace::ensure_texture() {
   if (failed()) return false;
   if (ready()) return true;
   if (is_truetype()) return build_atlas();
-  if (!texture_registered) {
-    // The image itself loads at the first bind; registering cannot fail.
-    std::string stem = file_path.substr(0, file_path.find_last_of('.'));
-    texture = register_texture(stem.c_str(), 1);
-    texture_registered = true;
-  }
+  register_bitmap_texture();
   flags |= FONT_FACE_TEXTURE_READY;
   return true;
+}
+
+void FontFace::register_bitmap_texture() {
+  // The image itself loads at the first bind, so registering cannot fail; before the texture
+  // system exists there is nothing to register with yet, and the first bind tries again.
+  if (texture == TEXTURE_NONE) texture = register_texture(file_path.c_str(), TEXTURE_FONT);
 }
 
 void FontFace::bind_texture() {
   if (is_truetype()) {
     if (texture == 0) upload_atlas();
-    glBindTexture(GL_TEXTURE_2D, texture);
+    bind_gl_texture_cached(texture);
   } else {
-    glBindTexture(GL_TEXTURE_2D, 0);  // bitmap textures arrive with the texture cache
+    register_bitmap_texture();
+    bind_texture_handle(texture);
   }
 }
 

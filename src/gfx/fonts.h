@@ -185,9 +185,9 @@ class FontFace {
   void upload_atlas();
   void release_texture();
   void compute_advance_summaries();
+  void register_bitmap_texture();
   // RGBA atlas bytes waiting for a GL context (TrueType faces built before the window).
   std::vector<unsigned char> pending_atlas;
-  bool texture_registered = false;
 };
 
 // The process-wide font manager.

@@ -1,5 +1,6 @@
 // Text drawn for real in the game window under Xvfb (Mesa's software GL), checked by the
-// colours of pixels in regions: coloured, shadowed TrueType text from a glyph atlas.
+// colours of pixels in regions: coloured, shadowed TrueType text from a glyph atlas, and
+// bitmap text from the generated font textures.
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -8,8 +9,12 @@
 #include <vector>
 
 #include "config/translations.h"
+#include "core/cache.h"
+#include "core/main_loop.h"
 #include "font_fixture.h"
+#include "gfx/extensions.h"
 #include "gfx/gl_window.h"
+#include "gfx/textures.h"
 
 using namespace font_test;
 
@@ -29,6 +34,12 @@ class TextDrawTest : public FontFixture {
     video_mode = 4;
     open_game_window();
     ASSERT_NE(gl_context, nullptr);
+    read_gl_extensions();
+    loop_time_ms = 1000;
+    cache_setup_top(16);
+    init_texture_system();
+    // The bitmap font textures the demo data generator drew.
+    run("cp '" ORVANE_TEST_BUNDLE "/Contents/Resources/data/textures/'font*.dds '" + data + "textures/'");
     ASSERT_TRUE(font_load_all());
     glViewport(0, 0, window_width, window_height);
     glMatrixMode(GL_PROJECTION);
@@ -45,6 +56,8 @@ class TextDrawTest : public FontFixture {
   void TearDown() override {
     if (!getenv("DISPLAY")) return;
     FontRegistry::instance().faces.clear();  // GL textures go while the context lives
+    free_texture_cache();
+    cache_delete(cache_system);
     gl_window_cleanup();
     FontFixture::TearDown();
   }
@@ -118,4 +131,25 @@ TEST_F(TextDrawTest, ColouredShadowedTrueTypeText) {
   // Nothing is drawn outside the text's box (the shadow reaches one pixel further).
   const std::vector<Rgb> below = region(0, 20 + height + 4, 400, 30);
   EXPECT_EQ(count(below, is_navy), static_cast<int>(below.size()));
+}
+
+TEST_F(TextDrawTest, BitmapTextInTheColoursOfItsCodes) {
+  // Bitmap glyphs are drawn without blending: every pixel is either background or exactly the
+  // colour of its code (the texture is white where the alpha test lets it through).
+  const std::string text = "\x86" "ABC" "\x8a" "abc";
+  render_text(10, 100, text.data(), text.size(), FONT_CATEGORY_UI, TEXT_OPTION_SCALE, 2.0, TEXT_OPTION_LIST_END);
+  ASSERT_EQ(log_pending_gl_errors(__FILE__, __LINE__), 0u);
+  maybe_screenshot();
+  const int height = font_line_height(FONT_CATEGORY_UI, 2.0f);
+  const int capitals = font_text_width(reinterpret_cast<const unsigned char*>("ABC"), 3, FONT_CATEGORY_UI, 2.0f);
+  const int all = font_text_width(reinterpret_cast<const unsigned char*>(text.data()), text.size(), FONT_CATEGORY_UI,
+                                  2.0f);
+  const std::vector<Rgb> red = region(10, 100, capitals, height);
+  const std::vector<Rgb> blue = region(10 + capitals, 100, all - capitals, height);
+  EXPECT_GT(count(red, is_red2), 100);
+  EXPECT_GT(count(blue, [](const Rgb& p) {
+              return std::abs(p.r - 118) < 3 && std::abs(p.g - 151) < 3 && std::abs(p.b - 248) < 3;  // blue2
+            }), 100);
+  EXPECT_EQ(count(red, is_red2) + count(red, is_navy), static_cast<int>(red.size()));
+  EXPECT_EQ(count(blue, is_red2), 0);
 }

@@ -131,7 +131,10 @@ void write_font_textures(const std::string& data_dir) {
     const std::string source = std::string(DEJAVU_DIR) + f.dejavu;
     TTF_Font* font = TTF_OpenFont(source.c_str(), POINT_SIZE);
     if (!font) throw std::runtime_error("cannot open " + source + " (install fonts-dejavu-core)");
-    std::vector<uint8_t> rgba(static_cast<size_t>(SIZE) * SIZE * 4, 0);
+    // White everywhere, coverage in alpha only: filtering at glyph edges then blends alpha and
+    // never darkens the text colour.
+    std::vector<uint8_t> rgba(static_cast<size_t>(SIZE) * SIZE * 4, 255);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
     for (int glyph = 0; glyph < GLYPHS; ++glyph) draw_glyph(font, glyph, rgba);
     TTF_CloseFont(font);
     write_dds(data_dir + "/textures/" + f.texture, rgba);
