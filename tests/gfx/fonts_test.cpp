@@ -149,6 +149,19 @@ TEST_F(FontFixture, UnusableFontIndexFallsBackToFontZero) {
   EXPECT_EQ(&r.face_for(42, 1.0f), &r.face_for(FONT_CATEGORY_UI, 1.0f));
 }
 
+TEST_F(FontFixture, FontLackingAnAccentedGlyphIsListedButFallsBackWhenUsed) {
+  // A DejaVu Sans cut down to ASCII by fontTools: "A" and "!" are there, "\xee" is not.
+  run("/usr/bin/python3 -m fontTools.subset '" + std::string(DEJAVU_DIR) + "/DejaVuSans.ttf' --unicodes=U+0020-007E "
+      "--output-file='" + system_fonts + "/AsciiOnly.ttf' 2>/dev/null");
+  ASSERT_TRUE(font_load_all());
+  const int ascii = font_index("AsciiOnly.ttf");
+  ASSERT_GE(ascii, 0);
+  set_multi_option_by_name("chat_font", static_cast<uint64_t>(ascii));
+  ASSERT_EQ(font_category_index[FONT_CATEGORY_CHAT], static_cast<uint64_t>(ascii));
+  EXPECT_EQ(FontRegistry::instance().face_for(FONT_CATEGORY_CHAT, 1.0f).name, "Type 1 (fixed)");
+  EXPECT_EQ(font_category_index[FONT_CATEGORY_CHAT], 0u);
+}
+
 TEST_F(FontFixture, FacesBeforeLoadingMeasureNothing) {
   const FontFace& face = FontRegistry::instance().face_for(FONT_CATEGORY_UI, 1.0f);
   EXPECT_EQ(face.text_width(bytes("abc"), 3, 1.0f), 0);
