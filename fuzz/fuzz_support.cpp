@@ -17,7 +17,6 @@
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 
-char language[LANGUAGE_SIZE] = "en";
 const char* get_server_profile_id() { return "main"; }
 const char* get_server_profile_dir() { return "main"; }
 

@@ -202,7 +202,7 @@ void register_default_server_option() {
 }
 
 void log_open_failure(const char* name) {
-  LOG_ERROR("%s: %s \"%s\": %s\n", reg_error_str, cant_open_file, name, strerror(errno));
+  LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, name, strerror(errno));
 }
 
 bool config_path(char* out, size_t size, const char* name) {
@@ -235,7 +235,7 @@ bool read_old_ini_lines(std::vector<std::string>* lines) {
   bool failed = ferror(in) != 0;
   fclose(in);
   if (failed) {
-    LOG_ERROR("%s: Failed reading \"%s\"; it stays as it is", reg_error_str, INI_FILE_NAME);
+    LOG_ERROR("%s: Failed reading \"%s\"; it stays as it is", error_str, INI_FILE_NAME);
     lines->clear();
   }
   return !failed;

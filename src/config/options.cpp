@@ -149,7 +149,7 @@ void register_option(unsigned kind, const char* name, const char* short_name, vo
   option->name_len = static_cast<int>(strlen(name));
   option->short_name = short_name;
   option->short_name_len = static_cast<int>(strlen(short_name));
-  add_option_strings(name, option->label, label, option->description, description);
+  add_option_strings(name, &option->strings, label, description);
   option->tab = tab;
 }
 
@@ -176,7 +176,7 @@ const char* option_description(const char* name, int lookup_kind) {
     LOG_ERROR("Can't find var '%s', type %d", name, lookup_kind);
     return nullptr;
   }
-  return option->description;
+  return option->strings.desc;
 }
 
 int mark_option_for_save(const char* name, int lookup_kind) {

@@ -6,6 +6,8 @@
 // Main thread only; nothing is locked.
 #pragma once
 
+#include "config/translations.h"
+
 #include <cstdint>
 
 // Option kinds; the numbers are stored and compared.
@@ -33,8 +35,6 @@ enum option_lookup_kind : int {
 };
 
 constexpr int OPTION_TAB_COUNT = 10;
-constexpr int OPTION_LABEL_SIZE = 51;
-constexpr int OPTION_DESCRIPTION_SIZE = 251;
 
 // Change handlers, by kind. Flag handlers flip the flag (or refuse, or force it); text
 // handlers copy at most max_len - 1 characters; number and choice handlers store the new
@@ -89,8 +89,7 @@ struct option_record {
   int set_from_text;
   int per_character;
   int saved;  // 1: "ov.ini" already holds the current value
-  char label[OPTION_LABEL_SIZE];
-  char description[OPTION_DESCRIPTION_SIZE];
+  name_desc_string strings;  // the label and description, translatable under the long name
   int tab;
   int label_widget;
   int value_widget;

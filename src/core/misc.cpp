@@ -26,9 +26,6 @@ mouse_ray_record mouse_ray;
 int selection_pass_active = 0;
 float glow_colour_table[5][3];
 
-char max_screenshots_warning_str[200] =
-    "You have reached the maximum capacity for screenshots. Please move them all to another folder, otherwise "
-    "this image will be overwritten next time.";
 
 namespace {
 
@@ -232,7 +229,7 @@ long long file_size_on_disk(const char* path) {
 
 FILE* fopen_logged(const char* path, const char* mode) {
   FILE* file = fopen(path, mode);
-  if (!file) LOG_ERROR("%s: %s \"%s\": %s\n", reg_error_str, cant_open_file, path, strerror(errno));
+  if (!file) LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, path, strerror(errno));
   return file;
 }
 
@@ -242,7 +239,7 @@ gzFile gzopen_either(const char* path, const char* mode) {
   if (snprintf_capped(gz_path, sizeof(gz_path), "%s.gz", path) < static_cast<int>(sizeof(gz_path)))
     file = gzopen(gz_path, mode);
   if (!file) file = gzopen(path, mode);
-  if (!file) LOG_ERROR("%s: %s \"%s\": %s\n", reg_error_str, cant_open_file, path, strerror(errno));
+  if (!file) LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, path, strerror(errno));
   return file;
 }
 

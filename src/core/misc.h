@@ -4,6 +4,8 @@
 // except the file helpers and write_png_rw, which any thread may call.
 #pragma once
 
+#include "config/translations.h"
+
 #include <SDL.h>
 #include <zlib.h>
 
@@ -28,9 +30,6 @@ extern mouse_ray_record mouse_ray;
 extern int selection_pass_active;
 // Glow colours by glow kind 0-4, RGB; filled by build_glow_table at start-up.
 extern float glow_colour_table[5][3];
-
-// The localised console warning once all screenshot numbers are taken, built-in English.
-extern char max_screenshots_warning_str[200];
 
 // Saves the frame as "screenshots/ovscreen%03d.png" (first free number) in the per-server
 // configuration folder, or "ovscreen.png" once all 999 are taken.

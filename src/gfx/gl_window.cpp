@@ -284,7 +284,7 @@ void open_game_window() {
   if (!disable_gamma_adjust && SDL_SetWindowBrightness(game_window, gamma_var) != 0)
     LOG_WARNING("Gamma cannot be set on this display: %s", SDL_GetError());
 
-  SDL_SetWindowTitle(game_window, win_principal_str);
+  SDL_SetWindowTitle(game_window, w_principal_str);
   set_gl_defaults();
   load_window_icon();
   rerun_gl_option_handlers();
@@ -347,7 +347,7 @@ void refresh_window_pixel_scale() {
     snprintf_capped(size, sizeof(size), "%dx%d", window_width, window_height);
     char message[128];
     const char* args[] = {size};
-    format_localised(message, sizeof(message), window_size_adjusted_str, args, 1);
+    format_localised(message, sizeof(message), size_str, args, 1);
     add_coloured_text_line(2, console_channel, message, -1);
     if (current_log_level() >= LOG_LEVEL_DEBUG) LOG_DEBUG("%s", message);
     window_size_report_pending = false;

@@ -38,6 +38,7 @@ void toggle_user_menus(int* flag) {
   mark_option_for_save_by_var(flag);
 }
 
+void toggle_all_open_windows() {}
 void fill_experience_table() {}
 void cleanup_hud() {}
 void destroy_user_menus() {}

@@ -39,6 +39,8 @@ extern int hud_y;
 void toggle_indicators(int* flag);
 void toggle_user_menus(int* flag);
 
+// Hides the open windows that take part in hide-all, or shows again the ones it hid.
+void toggle_all_open_windows();
 void fill_experience_table();
 void cleanup_hud();
 void destroy_user_menus();

@@ -36,7 +36,7 @@ TEST_F(OptionsTest, VariablesHoldDefaultsAndTextBuffersTheirInitialText) {
   EXPECT_STREQ(language, "en");
   EXPECT_STREQ(ttf_directory, platform_system_font_dir());  // this platform's TrueType folder
   EXPECT_EQ(option("username")->max_len, 16);
-  EXPECT_STREQ(option("sit_lock")->label, "Sit Lock");
+  EXPECT_STREQ(option("sit_lock")->strings.name, "Sit Lock");
 
   option_record* mode = option("video_mode");
   ASSERT_EQ(mode->choice_count, 35u);
@@ -55,7 +55,7 @@ TEST_F(OptionsTest, LookupMatchesWholeNamesAndFindsTheFirstOfTwins) {
   EXPECT_EQ(find_option_index("show", COMMAND_LINE_VAR), -1);
   EXPECT_EQ(find_option_index("fps", COMMAND_LINE_VAR), -1);  // short names only with the short lookup
   EXPECT_EQ(option("shadows_on")->tab, 7);
-  EXPECT_STREQ(option("shadows_on")->label, "Shadows");
+  EXPECT_STREQ(option("shadows_on")->strings.name, "Shadows");
   EXPECT_EQ(option_description("no_such_option", IN_GAME_VAR), nullptr);
   EXPECT_EQ(mark_option_for_save("no_such_option", INI_FILE_VAR), 0);
 }

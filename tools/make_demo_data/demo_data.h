@@ -13,5 +13,7 @@ void write_startup_files(const std::string& data_dir);
 void write_icon(const std::string& data_dir);
 // "textures/font.dds" and the other bitmap font textures, drawn from DejaVu fonts.
 void write_font_textures(const std::string& data_dir);
+// The English string files and "named_colours.xml".
+void write_string_files(const std::string& data_dir);
 
 }  // namespace demo

@@ -1,0 +1,49 @@
+// A fresh window manager for each test: empty table and menus, an 800 x 600 screen, the
+// pointer at the origin, no modifiers held and a clock the test moves.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/events.h"
+#include "gfx/gl_window.h"
+#include "ui/context_menus.h"
+#include "ui/managed_windows.h"
+#include "ui/windows.h"
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static inline uint32_t now = 100000;
+  static uint32_t fake_clock() { return now; }
+
+  void SetUp() override {
+    win_free_all();
+    ctxmenu_free_all();
+    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) {
+      mwin_set_id(i, -1);
+      managed_window_scale[i] = 1.0f;
+    }
+    window_width = 800;
+    window_height = 600;
+    mouse_x = mouse_y = 0;
+    dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0};
+    disable_window_scaling_controls = 0;
+    opaque_window_backgrounds = 0;
+    ui_scale = 1.0f;
+    SDL_SetModState(KMOD_NONE);
+    win_clock = fake_clock;
+  }
+  void TearDown() override {
+    win_free_all();
+    ctxmenu_free_all();
+  }
+
+  // A movable game window with title bar, close box and the usual frame.
+  static int game_window_at(const char* name, int x, int y, int w, int h, uint32_t extra = 0) {
+    return win_create(name, -1, 0, x, y, w, h, WF_GAME_WINDOW | extra);
+  }
+  static int order_of(int id) { return win_get(id)->order; }
+};
