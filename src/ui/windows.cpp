@@ -13,6 +13,7 @@
 
 #include "config/options.h"
 #include "config/string_utils.h"
+#include "config/translations.h"
 #include "core/key_bindings.h"
 #include "engine/logging.h"
 #include "gfx/gl_window.h"
@@ -36,9 +37,6 @@ float managed_window_scale[MANAGED_WINDOW_COUNT] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f
                                                     1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
                                                     1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 
-char cm_title_menu_str[200] =
-    "Hide Windows\nOpaque Background\nWindows On Top\nDisable Scaling Controls\n--\nDefault Window Position\n";
-char cm_title_help_str[60] = "Right-click for window menu";
 
 // The table lives for the whole run; records never move once allocated.
 ui_window_table_state ui_window_table = {nullptr, 0, 0};

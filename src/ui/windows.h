@@ -25,9 +25,8 @@ extern int square_buttons;
 constexpr int MANAGED_WINDOW_COUNT = 25;
 extern float managed_window_scale[MANAGED_WINDOW_COUNT];
 
-// Localised texts of the window manager, with their English defaults.
-extern char cm_title_menu_str[200];
-extern char cm_title_help_str[60];
+// The title-bar menu and help line are the localised cm_title_menu_str and cm_title_help_str
+// (config/translations.h).
 
 // win_flags: bits given to win_create and win_add_flags (0x8 and 0x40 mean nothing).
 constexpr uint32_t WF_TITLE = 0x1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/translations.h"
 #include "core/events.h"
 #include "gfx/gl_window.h"
 #include "ui/context_menus.h"
@@ -20,6 +21,7 @@ class WindowTest : public ::testing::Test {
   static uint32_t fake_clock() { return now; }
 
   void SetUp() override {
+    init_localised_strings();  // the title menu and help line are localised texts
     win_free_all();
     ctxmenu_free_all();
     for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) {
