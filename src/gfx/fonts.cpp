@@ -702,9 +702,17 @@ FontFace& FontRegistry::face_for(int category, float zoom) {
     fallback->second.ensure_texture();
     return fallback->second;
   }
-  // Only before font_load_all succeeded: an empty face measures 0 and draws nothing.
-  static FontFace empty_face;
-  return empty_face;
+  // Only before font_load_all succeeded: font 0's built-in metrics answer layout questions
+  // (its texture is looked up at the first bind, like any bitmap face's).
+  static FontFace builtin_face = [] {
+    FontDescription d;
+    d.number = 0;
+    d.file_path = bitmap_fonts[0].texture;
+    d.fixed_width = true;
+    return FontFace(d);
+  }();
+  builtin_face.ensure_texture();
+  return builtin_face;
 }
 
 size_t FontRegistry::fixed_width_font(size_t n) const { return n < fixed_width_fonts.size() ? fixed_width_fonts[n] : 0; }

@@ -162,10 +162,10 @@ TEST_F(FontFixture, FontLackingAnAccentedGlyphIsListedButFallsBackWhenUsed) {
   EXPECT_EQ(font_category_index[FONT_CATEGORY_CHAT], 0u);
 }
 
-TEST_F(FontFixture, FacesBeforeLoadingMeasureNothing) {
-  const FontFace& face = FontRegistry::instance().face_for(FONT_CATEGORY_UI, 1.0f);
-  EXPECT_EQ(face.text_width(bytes("abc"), 3, 1.0f), 0);
-  EXPECT_EQ(font_text_width(bytes("abc"), 3, FONT_CATEGORY_UI, 1.0f), 0);
+TEST_F(FontFixture, BeforeLoadingFontZerosMetricsAnswer) {
+  EXPECT_EQ(font_text_width(bytes("abc"), 3, FONT_CATEGORY_UI, 1.0f), 33);
+  EXPECT_EQ(font_line_height(FONT_CATEGORY_CHAT, 2.0f), 38);
+  EXPECT_TRUE(FontRegistry::instance().faces.empty());  // nothing was cached
 }
 
 TEST_F(FontFixture, SwitchingTrueTypeOffAndOnRestoresTheFontByPath) {
