@@ -11,6 +11,8 @@
 #include "core/main_loop.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/fonts.h"
+#include "gfx/gl_window.h"
+#include "gfx/video_options.h"
 #include "ui/cursors.h"
 #include "ui/windows.h"
 
@@ -49,14 +51,21 @@ void change_font_scale(float* var, float* value) {
   *var = *value < 0.1f ? 0.1f : *value;
 }
 
+// The chat and name texts follow the display's density unless the player turned that off.
+static float high_density_text_size(float size) {
+  return disable_auto_highdpi_scale ? size : size * window_pixel_scale_max();
+}
+
 void change_name_text_size(float* var, float* value) {
   if (*value < 0.0f) return;
   *var = *value;
+  font_category_scale[FONT_CATEGORY_NAME] = high_density_text_size(*var);
 }
 
 void change_chat_text_size(float* var, float* value) {
   if (*value < 0.0f) return;
   *var = *value;
+  font_category_scale[FONT_CATEGORY_CHAT] = high_density_text_size(*var);
 }
 
 void change_font_choice(uint64_t* var, int value) {
@@ -66,7 +75,9 @@ void change_font_choice(uint64_t* var, int value) {
 }
 
 void change_encyclopedia_font(uint64_t* var, int value) {
-  if (value >= 0) *var = static_cast<uint64_t>(value);
+  if (value < 0) return;
+  *var = static_cast<uint64_t>(value);
+  font_category_index[FONT_CATEGORY_ENCYCLOPEDIA] = font_fixed_width_face_index(*var);
 }
 
 void change_ui_scale(float* var, float* value) {
@@ -157,7 +168,13 @@ void change_chat_separation(int* flag) { flip_option_flag(flag); }
 void change_use_global_filters(int* flag) { flip_option_flag(flag); }
 void change_dark_channeltext(int* var, int value) { store_non_negative_int(var, value); }
 void change_disable_auto_highdpi_scale(int* flag) { flip_option_flag(flag); }
-void change_use_ttf(int* flag) { flip_option_flag(flag); }
+void change_use_ttf(int* flag) {
+  flip_option_flag(flag);
+  if (*flag)
+    font_enable_truetype();
+  else
+    font_disable_truetype();
+}
 void change_enable_windows_autoscale(int* flag) { flip_option_flag(flag); }
 void change_options_win_scale(float* var, float* value) { copy_option_float(var, value); }
 void change_rotate_chat_log(int* flag) { flip_option_flag(flag); }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/translations.h"
 #include "core/events.h"
 #include "gfx/gl_window.h"
 #include "hud/hud.h"

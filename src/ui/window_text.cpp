@@ -1,39 +1,23 @@
-// Until the text module is in, metrics are those of the built-in bitmap face (a 19-pixel
-// line and an 11-pixel widest advance at zoom 1, times the category's size option) and
-// nothing is drawn.
+// The window manager's text goes through the text module: metrics of the category's face and
+// one render_text call per line.
 #include "ui/window_text.h"
 
-#include <cmath>
+#include "gfx/text.h"
 
-#include "gfx/fonts.h"
+int win_font_widest_char(int category, float zoom) { return font_widest_char_width(category, zoom); }
 
-static float category_zoom(int category, float zoom) {
-  if (category < 0 || category >= FONT_CATEGORY_COUNT) return zoom;
-  return zoom * font_category_scale[category];
-}
-
-int win_font_widest_char(int category, float zoom) {
-  return static_cast<int>(std::lround(11.0 * category_zoom(category, zoom)));
-}
-
-int win_font_line_height(int category, float zoom) {
-  return static_cast<int>(std::lround(19.0 * category_zoom(category, zoom)));
-}
+int win_font_line_height(int category, float zoom) { return font_line_height(category, zoom); }
 
 int win_font_text_width(const char* text, int len, int category, float zoom) {
-  (void)text;
-  return len * win_font_widest_char(category, zoom);
+  if (!text || len <= 0) return 0;
+  return font_text_width(reinterpret_cast<const unsigned char*>(text), static_cast<size_t>(len), category, zoom);
 }
 
 void win_font_draw(int x, int y, const char* text, int len, int category, float zoom, const float colour[3],
                    int width_limit, int dark_box) {
-  (void)x;
-  (void)y;
-  (void)text;
-  (void)len;
-  (void)category;
-  (void)zoom;
-  (void)colour;
-  (void)width_limit;
-  (void)dark_box;
+  if (!text || len <= 0) return;
+  const double r = colour ? colour[0] : 1.0, g = colour ? colour[1] : 1.0, b = colour ? colour[2] : 1.0;
+  render_text(x, y, text, static_cast<size_t>(len), category, TEXT_OPTION_SCALE, static_cast<double>(zoom),
+              TEXT_OPTION_TEXT_COLOUR, r, g, b, TEXT_OPTION_WIDTH_LIMIT, width_limit, TEXT_OPTION_DARK_BOX, dark_box,
+              TEXT_OPTION_LIST_END);
 }

@@ -13,6 +13,7 @@
 
 #include "config/options.h"
 #include "config/string_utils.h"
+#include "config/translations.h"
 #include "core/key_bindings.h"
 #include "engine/logging.h"
 #include "gfx/gl_window.h"

@@ -6,6 +6,7 @@
 #include "hud/hud.h"
 #include "items/manufacture.h"
 #include "options_fixture.h"
+#include "platform/system_fonts.h"
 #include "render/scene.h"
 #include "sound/sound.h"
 #include "ui/windows.h"
@@ -33,7 +34,7 @@ TEST_F(OptionsTest, VariablesHoldDefaultsAndTextBuffersTheirInitialText) {
   EXPECT_EQ(wanted_num_recipe_entries, 10);
   EXPECT_FLOAT_EQ(font_category_scale[4], 0.8f);  // note_text_size
   EXPECT_STREQ(language, "en");
-  EXPECT_STREQ(ttf_directory, "/System/Library/Fonts");
+  EXPECT_STREQ(ttf_directory, platform_system_font_dir());  // this platform's TrueType folder
   EXPECT_EQ(option("username")->max_len, 16);
   EXPECT_STREQ(option("sit_lock")->strings.name, "Sit Lock");
 

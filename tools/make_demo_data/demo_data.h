@@ -11,6 +11,8 @@ void write_text(const std::string& data_dir, const std::string& name, const std:
 
 void write_startup_files(const std::string& data_dir);
 void write_icon(const std::string& data_dir);
+// "textures/font.dds" and the other bitmap font textures, drawn from DejaVu fonts.
+void write_font_textures(const std::string& data_dir);
 // The English string files and "named_colours.xml".
 void write_string_files(const std::string& data_dir);
 
