@@ -68,6 +68,21 @@ uint32_t all_masks(const dds_pixel_format& pf) {
   return pf.m_red_mask | pf.m_green_mask | pf.m_blue_mask | pf.m_alpha_mask;
 }
 
+// Bytes a pixel of a layout kept as it is takes when it is uploaded.
+uint32_t kept_layout_bytes(uint32_t format) {
+  switch (format) {
+    case IMG_A8:
+    case IMG_L8: return 1;
+    case IMG_RGBA4:
+    case IMG_R5G6B5:
+    case IMG_RGB5_A1:
+    case IMG_LA8: return 2;
+    case IMG_RGB8:
+    case IMG_BGR8: return 3;
+    default: return 4;
+  }
+}
+
 // ---- block decoding ----
 // The expansions and interpolations are single-precision products truncated to bytes; these
 // exact constants give the documented results (a 6-bit 63 becomes 254, a 5-bit 31 255).
@@ -537,6 +552,13 @@ int load_dds_data(const void* data, size_t size, const char* name, int decoder_f
     if (!decompress_dds(reader, header, code, single_level, start, image, name)) return 0;
   } else {
     if (convert && !masks_convertible(header.m_pixel_format, name)) return 0;
+    // Only RGB files have their bit count worked out from the masks; a luminance or alpha
+    // file whose written count is smaller than its layout would leave the upload short.
+    if (!compressed && !convert && header.m_pixel_format.m_bit_count / 8 != kept_layout_bytes(format)) {
+      LOG_ERROR("File '%s' is invalid. Its %u-bit pixels do not fit the layout its channel masks name.", name,
+                header.m_pixel_format.m_bit_count);
+      return 0;
+    }
     const uint64_t skip = skipped_source_bytes(header, start);
     const uint64_t source = dds_levels_size(header, 0, single_level, start);
     if (!file_holds(size, skip + source, name)) return 0;
