@@ -57,6 +57,14 @@ int write_png_rw(SDL_Surface* surface, SDL_RWops* writer) {
     SDL_SetError("Error writing the PNG file");
     return -1;
   }
+  // libpng takes every row as whole bytes of the declared 8-bit channels; a narrower
+  // surface would have it read past the rows.
+  const SDL_PixelFormat* format = surface->format;
+  const int needed = format->palette ? 1 : format->Amask ? 4 : 3;
+  if (format->BytesPerPixel < needed || (format->palette && format->BitsPerPixel != 8)) {
+    SDL_SetError("Error writing the PNG file");
+    return -1;
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_callback, png_warning_callback);
   if (!png) {
     SDL_SetError("Couldn't allocate memory for PNG file");
