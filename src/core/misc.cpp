@@ -232,8 +232,11 @@ void for_each_arc_vertex(float left, float top, float radius, float step, float 
   const float cx = left + radius;
   const float cy = top + radius;
   constexpr float degrees = 3.14159265358979f / 180.0f;
-  for (float angle = start; step > 0 ? angle < end : angle > end; angle += step)
+  for (float angle = start; step > 0 ? angle < end : angle > end; angle += step) {
+    // A step too small to move a float angle would never reach the end either.
+    if (angle + step == angle) return;
     emit(cx + radius * std::cos(-angle * degrees), cy + radius * std::sin(-angle * degrees), context);
+  }
 }
 
 void emit_arc_vertices(float left, float top, float radius, float step, float start, float end) {

@@ -153,11 +153,11 @@ int decode_image_data(const void* data, size_t size, const char* name, int decod
                       int single_level, int base_level, image_record* image) {
   if (!name) name = "";
   bool ok = false;
-  if (is_dds_data(data, size)) {
+  if (!image) {
+    LOG_ERROR("Invalid image for file '%s'!", name);
+  } else if (is_dds_data(data, size)) {
     ok = load_dds_data(data, size, name, decoder_flags, unpack, single_level, base_level, image) &&
          image->data;
-  } else if (!image) {
-    LOG_ERROR("Invalid image for file '%s'!", name);
   } else if (SDL_Surface* surface = decode_with_sdl(data, size, name)) {
     ok = surface_to_rgba(surface, image);
     SDL_FreeSurface(surface);

@@ -179,6 +179,8 @@ TEST(Arcs, VerticesAlongTheCircle) {
   got.clear();
   for_each_arc_vertex(0, 0, 10, 0, 180, 0, collect, &got);  // a zero step would never end
   EXPECT_TRUE(got.empty());
+  for_each_arc_vertex(0, 0, 10, 1e-8f, 100, 200, collect, &got);  // nor would one below a float's step
+  EXPECT_TRUE(got.empty());
 }
 
 TEST(MouseRay, BoxesOnAndOffTheRay) {
