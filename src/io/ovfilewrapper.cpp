@@ -417,6 +417,9 @@ void load_zip_archive(const char* zip_path) {
       zips.used = std::max(zips.used, static_cast<unsigned int>(slot_index) + 1);
       // Taken before the table lock goes, so no reader sees the slot half filled.
       LOCK(zips.slots[slot_index].lock);
+      // Named while the table lock is held: a concurrent load choosing its slot must see
+      // this one taken, or it would fill it again and drop this zip.
+      zips.slots[slot_index].file_name = path_copy;
     }
     UNLOCK(zips.lock);
   }
@@ -431,7 +434,6 @@ void load_zip_archive(const char* zip_path) {
   }
   zip_slot& slot = zips.slots[slot_index];
   LOG_DEBUG("Adding zip file '%s' at position %d.", zip_path, slot_index);
-  slot.file_name = path_copy;
   slot.handle = handle;
   slot.entries = array;
   slot.count = static_cast<unsigned int>(entries.size());

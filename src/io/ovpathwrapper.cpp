@@ -355,7 +355,11 @@ int copy_file_bytes(const char* source_path, const char* target_path) {
     clearerr(in);
   }
   fclose(in);
-  fclose(out);
+  // Buffered bytes reach the disk only here, so a full disk often shows first at the close.
+  if (fclose(out) != 0 && result == 0) {
+    LOG_ERROR("unable to copy %s to %s, write error", source_path, target_path);
+    result = -1;
+  }
   return result;
 }
 
