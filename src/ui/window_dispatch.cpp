@@ -212,6 +212,10 @@ int win_draw(ui_window* win) {
     glColor3f(1.0f, 1.0f, 1.0f);
   }
   win_call_plain(win, WHK_PRE_DRAW, 0);
+  if (win->id != id) {  // destroyed by its own handler: the record keeps stale handlers
+    if (gl) glPopMatrix();
+    return 0;
+  }
   bool scrolled = (win->flags & WF_VSCROLL) && win->scrollbar_id >= 0;
   if (scrolled) {
     int s = win_get_scroll_pos(id);

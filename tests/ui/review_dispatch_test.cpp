@@ -84,3 +84,24 @@ TEST_F(ReviewDispatchTest, AWidgetThatDestroysTheNextWidgetDuringAClickOrKeyIsSa
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(wgt_find(win, 2), nullptr);
 }
+
+TEST_F(ReviewDispatchTest, AWindowDestroyedByItsPreDrawHandlerIsNotDrawnFurther) {
+  win_set_handler(win, WHK_PRE_DRAW, +[](ui_window*) {
+    win_destroy(doomed_window);
+    return 0;
+  });
+  auto count = +[](ui_window*) {
+    ++calls;
+    return 1;
+  };
+  win_set_handler(win, WHK_DRAW, count);
+  win_set_handler(win, WHK_POST_DRAW, count);
+  wgt_set_draw_handler(win, 1, [](ui_widget*, void*) {
+    ++calls;
+    return 0;
+  });
+  mouse_x = mouse_y = 0;
+  win_draw_all(1);
+  EXPECT_EQ(win_get(win), nullptr);
+  EXPECT_EQ(calls, 0);
+}
