@@ -365,15 +365,18 @@ int load_ini_options() {
   ini_loaded = 0;
   char line[OPTION_LINE_SIZE];
   int line_number = 0;
-  while (fgets(line, sizeof(line), in)) {
+  // fgets writes the last byte only when it filled the buffer; the buffer's contents cannot
+  // tell, since a stray NUL byte hides the line end from a search.
+  constexpr size_t LAST = sizeof(line) - 1;
+  for (line[LAST] = '\x01'; fgets(line, sizeof(line), in); line[LAST] = '\x01') {
     ++line_number;
-    if (!strchr(line, '\n') && !feof(in)) {
+    bool filled = line[LAST] == '\0' && line[LAST - 1] != '\n';
+    int next = filled ? fgetc(in) : EOF;
+    if (next != EOF) {
       // A cut line would apply half a value; the whole line is refused instead.
       LOG_ERROR("Line %d of \"%s\" is longer than %d characters; ignored", line_number, INI_FILE_NAME,
                 OPTION_LINE_SIZE - 2);
-      int c;
-      while ((c = fgetc(in)) != EOF && c != '\n') {
-      }
+      while (next != EOF && next != '\n') next = fgetc(in);
       continue;
     }
     // "#" followed by a blank starts no option name: a comment, kept but not applied.

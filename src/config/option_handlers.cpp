@@ -43,7 +43,10 @@ void change_max_chat_lines(int* var, int value) { store_non_negative_int(var, va
 
 void change_auto_afk_time(int* var, int value) {
   *var = value > 0 ? value : 0;
-  auto_away_time = static_cast<uint32_t>(*var) * 60000u;
+  // Past 71582 minutes the milliseconds no longer fit: such a delay means "practically never",
+  // not whatever the wrapped product (a few seconds, or 0 = off) would say.
+  uint64_t ms = static_cast<uint64_t>(*var) * 60000u;
+  auto_away_time = ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
 void change_font_scale(float* var, float* value) {

@@ -93,6 +93,14 @@ bool widget_in_list(const ui_window* win, const ui_widget* widget) {
   return false;
 }
 
+// The widget to visit after w once its handlers ran: they may have destroyed w, the widget
+// after it or the whole window, so nothing freed is followed.
+ui_widget* next_after_handlers(const ui_window* win, int window_id, ui_widget* w, ui_widget* next) {
+  if (win->id != window_id) return nullptr;
+  if (widget_in_list(win, w)) return w->next;
+  return next && widget_in_list(win, next) ? next : nullptr;
+}
+
 // The title-bar picture, "textures/gamebuttons.dds"; the texture cache cannot bind it yet,
 // so the bar is drawn plain in the border colour.
 bool bind_title_texture() { return false; }
@@ -182,11 +190,18 @@ int win_draw(ui_window* win) {
     int scroll = scroll_of(win);
     int x = mouse_x - win->screen_x, y = mouse_y - win->screen_y + scroll;
     gl_translation at(win->screen_x, win->screen_y - scroll);
-    for (ui_widget* w = win->widgets; w; w = w->next)
-      if (!(w->flags & WIDGET_INVISIBLE) && wgt_contains(w, x, y)) wgt_send_hover(w, x, y);
+    for (ui_widget *w = win->widgets, *next; w; w = next) {
+      next = w->next;
+      if (!(w->flags & WIDGET_INVISIBLE) && wgt_contains(w, x, y)) {
+        wgt_send_hover(w, x, y);
+        next = next_after_handlers(win, id, w, next);
+      }
+    }
+    if (win->id != id) return 0;
     auto hover = reinterpret_cast<win_hover_handler>(win_get_handler(win, WHK_HOVER));
     if (!hover || hover(win, x, y) == 0) pending_cursor = CURSOR_DEFAULT;
   }
+  if (win->id != id) return 0;
   keep_title_on_screen(win);
 
   if (gl) {
@@ -197,6 +212,10 @@ int win_draw(ui_window* win) {
     glColor3f(1.0f, 1.0f, 1.0f);
   }
   win_call_plain(win, WHK_PRE_DRAW, 0);
+  if (win->id != id) {  // destroyed by its own handler: the record keeps stale handlers
+    if (gl) glPopMatrix();
+    return 0;
+  }
   bool scrolled = (win->flags & WF_VSCROLL) && win->scrollbar_id >= 0;
   if (scrolled) {
     int s = win_get_scroll_pos(id);
@@ -211,8 +230,12 @@ int win_draw(ui_window* win) {
   }
   int result = win_call_plain(win, WHK_DRAW, 1);
   if (win->id == id) {
-    for (ui_widget* w = win->widgets; w; w = w->next)
-      if (!(w->flags & (WIDGET_INVISIBLE | WIDGET_DISABLED))) wgt_send_draw(w);
+    for (ui_widget *w = win->widgets, *next; w; w = next) {
+      next = w->next;
+      if (w->flags & (WIDGET_INVISIBLE | WIDGET_DISABLED)) continue;
+      wgt_send_draw(w);
+      next = next_after_handlers(win, id, w, next);
+    }
   }
   if (scrolled && gl) glDisable(GL_SCISSOR_TEST);
   if (win->id == id) win_call_plain(win, WHK_POST_DRAW, 0);
@@ -417,8 +440,10 @@ int win_click(int window_id, int x, int y, int flags) {
     for (ui_widget *w = win->widgets, *next; w; w = next) {
       next = w->next;
       if (w->flags & (WIDGET_INVISIBLE | WIDGET_DISABLED | WIDGET_CLICK_TRANSPARENT)) continue;
-      if (wgt_contains(w, x, wy) && wgt_send_click(w, x - w->x, wy - w->y, flags)) return 1;
+      if (!wgt_contains(w, x, wy)) continue;
+      if (wgt_send_click(w, x - w->x, wy - w->y, flags)) return 1;
       if (win->id != window_id) return 1;
+      next = next_after_handlers(win, window_id, w, next);
     }
     auto click = reinterpret_cast<win_click_handler>(win_get_handler(win, WHK_CLICK));
     if (click && click(win, x, y, flags)) return 1;
@@ -536,6 +561,7 @@ int win_drag(int window_id, int x, int y, int flags, int dx, int dy) {
       return 1;
     }
     if (win->id != window_id) return 1;
+    next = next_after_handlers(win, window_id, w, next);
   }
   auto drag = reinterpret_cast<win_drag_handler>(win_get_handler(win, WHK_DRAG));
   if (drag) drag(win, wx, wy, flags, dx, dy);
@@ -587,6 +613,7 @@ int win_key(int window_id, int x, int y, uint32_t key, uint32_t character, uint3
       if ((w->flags & WIDGET_INVISIBLE) || !wgt_contains(w, wx, wy)) continue;
       if (wgt_send_key(w, wx - w->x, wy - w->y, key, character, modifiers)) return 1;
       if (win->id != window_id) return 1;
+      next = next_after_handlers(win, window_id, w, next);
     }
   }
   auto handler = reinterpret_cast<win_key_handler>(win_get_handler(win, WHK_KEY));
