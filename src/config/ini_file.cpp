@@ -218,8 +218,10 @@ bool read_old_ini_lines(std::vector<std::string>* lines) {
   FILE* in = fopen(path, "r");
   if (!in && errno == ENOENT) in = fopen(INI_FILE_NAME, "r");
   if (!in) {
+    // Logging may change errno; the decision uses the open's own.
+    bool missing = errno == ENOENT;
     log_open_failure(INI_FILE_NAME);
-    return errno == ENOENT;
+    return missing;
   }
   std::string line;
   int c;
