@@ -26,7 +26,7 @@ int current_frame_limit = 0;
 int limit_fps = 0;
 uint16_t game_second = 0;
 uint32_t next_second_tick = 0;
-volatile int polling_events = 0;
+std::atomic<int> polling_events{0};
 
 // Per run: the hand-over from the network thread and the thread itself.
 static sync_queue* message_queue = nullptr;
@@ -72,10 +72,13 @@ static void dispatch_queued_messages() {
   }
 }
 
+// The network thread polls main_loop_done with an atomic load; it is stored the same way.
+static void end_main_loop(int done) { __atomic_store_n(&main_loop_done, done, __ATOMIC_RELEASE); }
+
 static void run_one_pass() {
   polling_events = 1;
   SDL_Event event;
-  while (!main_loop_done && SDL_PollEvent(&event)) main_loop_done = dispatch_sdl_event(&event);
+  while (!main_loop_done && SDL_PollEvent(&event)) end_main_loop(dispatch_sdl_event(&event));
   polling_events = 0;
 
   loop_time_ms = SDL_GetTicks();
@@ -112,7 +115,7 @@ int run_main_loop() {
   network_thread = SDL_CreateThread(network_thread_entry, "NetworkThread", &network_args);
   while (!main_loop_done) {
     run_one_pass();
-    if (quit_requested) main_loop_done = 1;
+    if (quit_requested) end_main_loop(1);
   }
   run_shutdown_sequence();
   return 0;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 
 // Options of this module, registered in the options table; change them only through
@@ -19,7 +20,7 @@ extern int limit_fps;
 extern uint16_t game_second;
 extern uint32_t next_second_tick;  // SDL ticks, ms
 // 1 while the loop is inside its event poll; read by fast_timer_tick on the timer thread.
-extern volatile int polling_events;
+extern std::atomic<int> polling_events;
 
 // Creates the message queue, starts the network thread, runs passes until done, then runs
 // the shutdown sequence.

@@ -242,6 +242,11 @@ void start_logging(const char* folder_name) {
   char folder[PATH_BUFFER_SIZE];
   snprintf(folder, sizeof(folder), "%s%s", server_config_dir(), folder_name);
   global_logger().start(folder);
+  // A failed start ends the process with exit() wherever the fault was found; the files
+  // must still be cut at their write positions, or the lines of discarded debug marks
+  // would show behind the last real line.
+  static const bool cut_at_exit = atexit(exit_logging) == 0;
+  (void)cut_at_exit;
 }
 
 void exit_logging() { global_logger().exit(); }

@@ -41,6 +41,12 @@ static void parse_profile_line(const char* line) {
   int fields = sscanf(line, "%19s %19s %59s %u %n%127s %n", p.id, p.dir, p.host, &p.port, &before_fifth, fifth,
                       &after_fifth);
   if (fields < 4) return;
+  // The folder name is joined to the user's base folder for every per-server path: it must
+  // stay one plain folder name.
+  if (strchr(p.dir, '/') || !file_name_is_legal(p.dir)) {
+    LOG_ERROR("Server profile [%s] in servers.lst ignored: its folder name is not a plain folder name", p.id);
+    return;
+  }
   const char* description = "";
   if (fields >= 5) {
     if (is_word(fifth, {"crypt", "encrypt", "encrypted"})) {
