@@ -447,11 +447,11 @@ void run_shutdown_sequence() {
   // The timers go right after the network thread: their callbacks touch sound, inventory,
   // particles and the connection, all of which are taken down below.
   SHUTDOWN_STEP("SDL_RemoveTimer()", {
-    SDL_RemoveTimer(fast_timer_id);
+    remove_timer_and_wait(fast_timer_id);
     fast_timer_id = 0;
   });
   SHUTDOWN_STEP("SDL_RemoveTimer()", {
-    SDL_RemoveTimer(half_second_timer_id);
+    remove_timer_and_wait(half_second_timer_id);
     half_second_timer_id = 0;
   });
   SHUTDOWN_STEP("queue_destroy()", destroy_message_queue());

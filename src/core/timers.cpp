@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include "core/events.h"
 #include "core/main_loop.h"
 #include "items/inventory.h"
@@ -14,6 +16,21 @@
 
 // Timer thread only.
 static fast_timer_pacing pacing;
+// Callbacks running right now, on the timer thread; SDL_RemoveTimer does not wait for one
+// that has already started.
+static std::atomic<int> callbacks_running{0};
+
+namespace {
+struct callback_scope {
+  callback_scope() { callbacks_running.fetch_add(1); }
+  ~callback_scope() { callbacks_running.fetch_sub(1); }
+};
+}  // namespace
+
+void remove_timer_and_wait(SDL_TimerID id) {
+  SDL_RemoveTimer(id);
+  while (callbacks_running.load() > 0) SDL_Delay(1);
+}
 
 uint32_t fast_timer_step(fast_timer_pacing& p, uint32_t now, bool map_is_loaded, bool main_loop_polling,
                          bool& push_particles) {
@@ -35,6 +52,7 @@ uint32_t fast_timer_step(fast_timer_pacing& p, uint32_t now, bool map_is_loaded,
 }
 
 uint32_t fast_timer_tick(uint32_t interval, void*) {
+  callback_scope running;
   update_sound(static_cast<int>(interval));
   age_inventory_action_markers(static_cast<int>(interval));
   bool push_particles = false;
@@ -51,6 +69,7 @@ uint32_t fast_timer_tick(uint32_t interval, void*) {
 }
 
 uint32_t half_second_timer_tick(uint32_t, void*) {
+  callback_scope running;
   check_heart_beat();
   if (rules_accept_countdown > 0) rules_accept_countdown--;
   if (update_restart_countdown > 0) update_restart_countdown--;

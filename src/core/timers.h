@@ -3,10 +3,14 @@
 // timer thread and hand work to the main thread only through SDL user events.
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdint>
 
 uint32_t fast_timer_tick(uint32_t interval, void* param);
 uint32_t half_second_timer_tick(uint32_t interval, void* param);
+// Removes the timer and returns once no timer callback is running any more.
+void remove_timer_and_wait(SDL_TimerID id);
 
 // The pacing of fast_timer_tick, apart from SDL so that tests can drive it with their own clock.
 struct fast_timer_pacing {
