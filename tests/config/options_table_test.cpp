@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "config/option_handlers.h"
 #include "config/translations.h"
@@ -27,6 +28,18 @@ TEST_F(OptionsTest, TableHoldsEveryOptionByKindAndTab) {
   ASSERT_EQ(load_ini_options(), 1);
   EXPECT_EQ(option_count, 247);
   EXPECT_EQ(count_options_on_tab(4), 17);
+}
+
+TEST_F(OptionsTest, EveryOptionHasARealDescription) {
+  // The options window shows the description as the tool-tip: a bare copy of the label tells
+  // the player nothing.
+  for (int i = 0; i < option_count; ++i) {
+    const name_desc_string& s = option_table[i]->strings;
+    const std::string label_with_stop = std::string(s.name) + ".";
+    EXPECT_GT(std::strlen(s.desc), 0u) << s.name;
+    EXPECT_LT(std::strlen(s.desc), sizeof(s.desc)) << s.name;
+    EXPECT_NE(label_with_stop, s.desc) << "placeholder description for " << s.name;
+  }
 }
 
 TEST_F(OptionsTest, VariablesHoldDefaultsAndTextBuffersTheirInitialText) {
