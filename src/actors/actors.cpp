@@ -43,3 +43,11 @@ void advance_all_actor_animations() {}
 void destroy_all_actors() {}
 void free_near_actor_list() {}
 void request_actor_resync(int flags) { (void)flags; }
+
+int view_text_as_overtext = 0;
+
+// No actor records exist yet, so no name matches.
+void set_bubble_by_actor_name(const char* name, const char* text) {
+  (void)name;
+  (void)text;
+}
