@@ -316,10 +316,14 @@ void locate_display_start(int total, int skip, int channel_filter, int* line_out
   }
 }
 
+int chat_log_rotation_enabled() {
+  if (rotation_marker_present < 0) rotation_marker_present = exists_in_config_dir("rotate_chat_log_enabled") == 1;
+  return rotation_marker_present;
+}
+
 // Log names: monthly files while the rotation marker exists in the per-server folder.
 static void chat_log_names(std::string& chat_name, std::string& server_name) {
-  if (rotation_marker_present < 0) rotation_marker_present = exists_in_config_dir("rotate_chat_log_enabled") == 1;
-  if (rotation_marker_present) {
+  if (chat_log_rotation_enabled()) {
     char month[16];
     format_local_time(month, sizeof(month), "%Y%m");
     chat_name = std::string("chat_log_") + month + ".txt";

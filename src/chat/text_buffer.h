@@ -62,6 +62,9 @@ void locate_display_start(int total, int skip, int channel_filter, int* line, in
 // (no byte of 128 or above after the name, or a name over 127 bytes).
 int find_speech_bubble_speaker(const char* text, int length, char* name_out, int name_size);
 
+// 1 when "rotate_chat_log_enabled" was in the per-server folder when first asked this run:
+// the logs are then named by year and month. A change takes effect at the next start.
+int chat_log_rotation_enabled();
 // Opens the chat log and, when server messages are logged, the server log (appending).
 void open_chat_logs();
 // Logs one buffered line, time-stamped, without colour bytes and soft breaks.

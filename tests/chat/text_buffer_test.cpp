@@ -154,6 +154,36 @@ TEST_F(TextBufferTest, LinesAreStoredBehindTheirColourWithChannelLabels) {
   EXPECT_EQ(text_buffer[0].channel_number, 0u);
 }
 
+TEST_F(TextBufferTest, OddServerTextsStayInsideTheirLine) {
+  // Under the address sanitizer: every stored line ends inside its allocation.
+  join_channels(0, {1000000001});
+  std::string brackets(8192, ']');
+  std::string huge(70000, 'x');
+  struct Case {
+    int channel, dark;
+    std::string text;
+  } cases[] = {
+      {CHAT_CHANNEL1, 2, brackets},
+      {CHAT_CHANNEL1, 1, "]"},
+      {CHAT_CHANNEL1, 1, "\x85]: \x85"},
+      {CHAT_CHANNEL1, 0, ""},
+      {CHAT_LOCAL, 2, "\x85: \x85"},
+      {CHAT_LOCAL, 2, "\x85"},
+      {CHAT_LOCAL, 0, huge},
+  };
+  for (const Case& c : cases) {
+    dark_channeltext = c.dark;
+    add_text_line(c.channel, c.text.data(), static_cast<int>(c.text.size()));
+    const text_line& line = text_buffer[last_text_line];
+    ASSERT_NE(line.text, nullptr);
+    EXPECT_LT(line.length, line.capacity);
+    EXPECT_EQ(line.text[line.length], '\0');
+    EXPECT_TRUE(is_text_colour_code(static_cast<unsigned char>(line.text[0])));
+  }
+  EXPECT_EQ(stored(1), "\x85 @ guild]\x8c");  // the dark byte follows even a cut speaker part
+  EXPECT_EQ(text_buffer[6].capacity, TEXT_LINE_MAX_CAPACITY);
+}
+
 TEST_F(TextBufferTest, ChannelLinesTakeThePlayersColourOrGrey) {
   join_channels(0, {7, 9});
   add_text_line(CHAT_CHANNEL1, "[A]: active", -1);
