@@ -210,6 +210,7 @@ void Server::read_client() {
   {
     std::lock_guard<std::mutex> guard(io_lock_);
     if (client_fd_ < 0) return;
+    std::string lost;  // why the client is gone, once it is
     uint8_t chunk[16384];
     for (;;) {
       if (client_tls_) {
@@ -221,8 +222,8 @@ void Server::read_client() {
         int code = SSL_get_error(client_tls_, 0);
         if (code == SSL_ERROR_WANT_READ || code == SSL_ERROR_WANT_WRITE) break;
         ERR_clear_error();
-        drop_client_locked(code == SSL_ERROR_ZERO_RETURN ? "client closed TLS" : "client connection lost");
-        return;
+        lost = code == SSL_ERROR_ZERO_RETURN ? "client closed TLS" : "client connection lost";
+        break;
       }
       ssize_t got = ::recv(client_fd_, chunk, sizeof(chunk), 0);
       if (got > 0) {
@@ -231,15 +232,16 @@ void Server::read_client() {
       }
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-      drop_client_locked(got == 0 ? "client closed the connection" : strerror(errno));
-      return;
+      lost = got == 0 ? "client closed the connection" : strerror(errno);
+      break;
     }
-    // The protocol's framing, written here apart from the client's.
+    // The protocol's framing, written here apart from the client's. Frames that arrived
+    // before the client closed still count.
     while (unread_.size() >= 3) {
       size_t length = unread_[1] | (static_cast<size_t>(unread_[2]) << 8);
       if (length == 0) {
         log("client frame of type %u with a length of 0: dropping the client", unread_[0]);
-        drop_client_locked("malformed frame");
+        lost = "malformed frame";
         break;
       }
       size_t frame_size = length + 2;
@@ -250,6 +252,7 @@ void Server::read_client() {
       unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(frame_size));
       frames.push_back(std::move(frame));
     }
+    if (!lost.empty()) drop_client_locked(lost.c_str());
   }
 
   for (const Frame& frame : frames) {
