@@ -44,6 +44,14 @@ void destroy_all_actors() {}
 void free_near_actor_list() {}
 void request_actor_resync(int flags) { (void)flags; }
 
+int view_text_as_overtext = 0;
+
+// No actor records exist yet, so no name matches.
+void set_bubble_by_actor_name(const char* name, const char* text) {
+  (void)name;
+  (void)text;
+}
+
 // No actor records exist yet, so you never have an actor.
 actor_registry_token acquire_registry_your_actor(actor_record** actor) {
   if (actor) *actor = nullptr;

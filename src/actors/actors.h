@@ -36,6 +36,12 @@ void destroy_all_actors();
 void free_near_actor_list();
 void request_actor_resync(int flags);
 
+// The speech-bubble switch (key "#K_VIEWTEXTASOVERTEXT"): while on, local chat lines also
+// appear as bubbles over the speaker.
+extern int view_text_as_overtext;
+// Gives the actor of that name the bubble text; a name no actor bears does nothing.
+void set_bubble_by_actor_name(const char* name, const char* text);
+
 struct actor_record;
 
 // Takes the registry lock and gives your own actor in *actor; without one the lock is let go
