@@ -51,3 +51,18 @@ void set_bubble_by_actor_name(const char* name, const char* text) {
   (void)name;
   (void)text;
 }
+
+// No actor records exist yet, so you never have an actor.
+actor_registry_token acquire_registry_your_actor(actor_record** actor) {
+  if (actor) *actor = nullptr;
+  return nullptr;
+}
+bool actor_walk_pending(const actor_record* actor) {
+  (void)actor;
+  return false;
+}
+int read_your_tile_position(int* x, int* y) {
+  (void)x;
+  (void)y;
+  return 0;
+}

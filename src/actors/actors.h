@@ -41,3 +41,13 @@ void request_actor_resync(int flags);
 extern int view_text_as_overtext;
 // Gives the actor of that name the bubble text; a name no actor bears does nothing.
 void set_bubble_by_actor_name(const char* name, const char* text);
+
+struct actor_record;
+
+// Takes the registry lock and gives your own actor in *actor; without one the lock is let go
+// again, *actor is null and the result is null.
+actor_registry_token acquire_registry_your_actor(actor_record** actor);
+// True when the actor is moving or its next queued command is a move; null gives false.
+bool actor_walk_pending(const actor_record* actor);
+// 1 with your actor's walkable tile in *x, *y; 0 without an actor.
+int read_your_tile_position(int* x, int* y);
