@@ -16,7 +16,10 @@
 #include "gfx/gl_test_window.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
+#include "core/events.h"
+#include "render/scene.h"
 #include "support/test_support.h"
+#include "ui/windows.h"
 
 using orvane_test::main_log_text;
 using orvane_test::write_file;
@@ -209,6 +212,26 @@ TEST_F(Cursors, SelectingMakesThePointerTheSystemOneAndIgnoresBadNumbers) {
   }
   // The demo arrow is opaque at its hot spot.
   EXPECT_EQ(picture_pixel(7, 3, 0) >> 24, 0xFFu);
+}
+
+TEST_F(Cursors, TheFrameMakesThePointerThatHoverAskedForCurrent) {
+  read_cursor_image();
+  make_sdl_cursors();
+  select_mouse_cursor(7);
+  int id = win_create("Hovered", -1, 0, 100, 100, 200, 100, WF_GAME_WINDOW);
+  win_set_handler(id, WHK_HOVER, +[](ui_window*, int, int) {
+    pending_cursor = 5;
+    return 1;
+  });
+  mouse_x = mouse_y = 150;
+  render_one_frame();
+  EXPECT_EQ(current_cursor, 5);
+  EXPECT_EQ(SDL_GetCursor(), mouse_cursors[5].cursor);
+  EXPECT_EQ(pending_cursor, -1);
+  mouse_x = mouse_y = 500;  // off the window: no pointer is asked for
+  render_one_frame();
+  EXPECT_EQ(current_cursor, 5);
+  win_free_all();
 }
 
 TEST_F(Cursors, TheScaleOptionRebuildsLargerPointersAndKeepsTheCurrentOne) {
