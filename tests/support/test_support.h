@@ -18,4 +18,7 @@ void write_file(const std::string& path, const std::string& content);
 std::vector<std::string> split_lines(const std::string& text);
 std::vector<std::string> list_dir(const std::string& path);
 
+// The main thread's log file of the current server profile, after start_logging("log").
+std::string main_log_text();
+
 }  // namespace orvane_test

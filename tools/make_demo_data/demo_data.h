@@ -2,12 +2,18 @@
 // supplies. Each group of files has its own writer; nothing comes from another game's data.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace demo {
 
 // Writes a text file below the data folder, creating its folders.
 void write_text(const std::string& data_dir, const std::string& name, const std::string& content);
+
+// An uncompressed DDS file, 32 bits a pixel, from rows of red, green, blue and alpha bytes
+// (top row first); creates its folders.
+void write_dds(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
 void write_startup_files(const std::string& data_dir);
 void write_icon(const std::string& data_dir);
@@ -15,5 +21,9 @@ void write_icon(const std::string& data_dir);
 void write_font_textures(const std::string& data_dir);
 // The English string files and "named_colours.xml".
 void write_string_files(const std::string& data_dir);
+// The mouse pointer strip "textures/cursors.bmp", the window title-bar picture in
+// "textures/gamebuttons.dds", the window shadow "textures/alphaborder.dds" and the
+// harvestable and enterable object lists.
+void write_interface_pictures(const std::string& data_dir);
 
 }  // namespace demo
