@@ -15,5 +15,7 @@ void write_icon(const std::string& data_dir);
 void write_font_textures(const std::string& data_dir);
 // The English string files and "named_colours.xml".
 void write_string_files(const std::string& data_dir);
+// "sound/sound_config.xml", its Ogg Vorbis samples, a music loop and its playlist.
+void write_sounds(const std::string& data_dir);
 
 }  // namespace demo
