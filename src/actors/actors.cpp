@@ -34,6 +34,11 @@ actor_registry_token acquire_actor_registry() {
 void release_actor_registry(actor_registry_token token) {
   if (token) SDL_UnlockMutex(static_cast<SDL_mutex*>(token));
 }
+actor_registry_token acquire_registry_your_actor(actor_record** actor) {
+  *actor = nullptr;
+  release_actor_registry(acquire_actor_registry());
+  return nullptr;
+}
 void step_all_actor_commands(actor_registry_token token) { (void)token; }
 void update_actors_after_commands() {
   actor_registry_token token = acquire_actor_registry();

@@ -27,8 +27,17 @@ extern int use_animation_program;
 
 using actor_registry_token = void*;
 
+// One actor in view. Only the fields read outside the registry so far.
+struct actor_record {
+  int actor_id;        // the server's id
+  double x_pos, y_pos; // world position, world units (cells are twice these)
+};
+
 actor_registry_token acquire_actor_registry();
 void release_actor_registry(actor_registry_token token);
+// Takes the registry's lock with your own actor in *actor; without an actor of yours the lock
+// is released again, *actor is null and so is the result.
+actor_registry_token acquire_registry_your_actor(actor_record** actor);
 void step_all_actor_commands(actor_registry_token token);
 void update_actors_after_commands();
 void advance_all_actor_animations();
