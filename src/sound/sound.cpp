@@ -3,6 +3,7 @@
 #include "sound/sound.h"
 
 #include <AL/alc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cstdio>
 #include <cstdlib>

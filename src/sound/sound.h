@@ -12,10 +12,11 @@
 
 #include <AL/al.h>
 #include <SDL.h>
-#include <vorbis/vorbisfile.h>
 
 #include <atomic>
 #include <cstdint>
+
+struct OggVorbis_File;
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.

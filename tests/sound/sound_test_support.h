@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vorbis/vorbisfile.h>
 
 #include <memory>
 #include <string>
@@ -20,31 +21,7 @@
 
 namespace sound_test {
 
-// The main thread's log, started once per test program. Mark the position before an action,
-// then read what the action logged.
-class LogWatch {
- public:
-  LogWatch() {
-    static const bool started = [] {
-      start_logging("log");
-      return true;
-    }();
-    (void)started;
-    start_ = whole().size();
-  }
-  std::string text() const {
-    std::string all = whole();
-    return all.size() > start_ ? all.substr(start_) : std::string();
-  }
-  bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
-
- private:
-  static std::string whole() {
-    std::string path = orvane::logging::global_logger().thread_log_path("main");
-    return path.empty() ? std::string() : orvane_test::read_file(path);
-  }
-  size_t start_;
-};
+using orvane_test::LogWatch;
 
 // The generated demo data folder of the build.
 inline std::string demo_data_dir() { return std::string(ORVANE_TEST_BUNDLE) + "/Contents/Resources/data"; }
