@@ -39,6 +39,12 @@ extern overhead_view_flag_set overhead_view_flags;
 
 using actor_registry_token = void*;
 
+// One actor in view. Only the fields read outside the registry so far.
+struct actor_record {
+  int actor_id;        // the server's id
+  double x_pos, y_pos; // world position, world units (cells are twice these)
+};
+
 actor_registry_token acquire_actor_registry();
 void release_actor_registry(actor_registry_token token);
 void step_all_actor_commands(actor_registry_token token);
