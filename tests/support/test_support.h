@@ -21,10 +21,8 @@ void write_file(const std::string& path, const std::string& content);
 std::vector<std::string> split_lines(const std::string& text);
 std::vector<std::string> list_dir(const std::string& path);
 
-<<<<<<< HEAD
 // The main thread's log file of the current server profile, after start_logging("log").
 std::string main_log_text();
-=======
 // The main thread's log, started once per test program. Mark the position before an
 // action, then read what the action logged.
 class LogWatch {
@@ -56,6 +54,5 @@ class LogWatch {
   }
   size_t start_;
 };
->>>>>>> i36-sound
 
 }  // namespace orvane_test

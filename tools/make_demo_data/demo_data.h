@@ -21,14 +21,11 @@ void write_icon(const std::string& data_dir);
 void write_font_textures(const std::string& data_dir);
 // The English string files and "named_colours.xml".
 void write_string_files(const std::string& data_dir);
-<<<<<<< HEAD
 // The mouse pointer strip "textures/cursors.bmp", the window title-bar picture in
 // "textures/gamebuttons.dds", the window shadow "textures/alphaborder.dds" and the
 // harvestable and enterable object lists.
 void write_interface_pictures(const std::string& data_dir);
-=======
 // "sound/sound_config.xml", its Ogg Vorbis samples, a music loop and its playlist.
 void write_sounds(const std::string& data_dir);
->>>>>>> i36-sound
 
 }  // namespace demo
