@@ -193,19 +193,21 @@ void add_water_tile_to_build_list(bbox_build_list* list, uint32_t tile_id, int t
                          static_cast<uint32_t>(tile_number), box));
 }
 
-void build_bbox_tree(bbox_tree* tree, const bbox_build_list* list) {
+void build_bbox_tree(bbox_tree* tree, bbox_build_list* list) {
   if (!tree || !list || list->count == 0) return;
   free(tree->items);
-  tree->items = static_cast<bbox_item*>(malloc(list->count * sizeof(bbox_item)));
-  memcpy(tree->items, list->items, list->count * sizeof(bbox_item));
+  // The list is freed right after the build: its array becomes the static items as it is.
+  tree->items = list->items;
   tree->item_count = list->count;
+  list->items = nullptr;
+  list->count = list->capacity = 0;
   bbox_node& root = root_node(tree);
   empty_box(root.build_box);
-  for (uint32_t i = 0; i < list->count; ++i) grow_box(root.build_box, list->items[i].box);
+  for (uint32_t i = 0; i < tree->item_count; ++i) grow_box(root.build_box, tree->items[i].box);
   memcpy(root.box, root.build_box, sizeof(root.box));
   for (uint32_t i = 0; i < root.dynamic_count; ++i) grow_box(root.box, root.dynamic_items[i].box);
   root.first_static = 0;
-  root.static_count = list->count;
+  root.static_count = tree->item_count;
   mark_bbox_tree_dirty(tree);
 }
 

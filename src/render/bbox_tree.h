@@ -118,9 +118,9 @@ void add_light_to_build_list(bbox_build_list* list, uint32_t id, const float box
 void add_ground_tile_to_build_list(bbox_build_list* list, uint32_t tile_id, int tile_number, const float box[6]);
 void add_water_tile_to_build_list(bbox_build_list* list, uint32_t tile_id, int tile_number, int reflecting,
                                   const float box[6]);
-// Makes the list's items the tree's static items; nothing for a missing or empty list.
-// Marks all three views for re-culling.
-void build_bbox_tree(bbox_tree* tree, const bbox_build_list* list);
+// Makes the list's items the tree's static items, leaving the list empty; nothing for a
+// missing or empty list. Marks all three views for re-culling.
+void build_bbox_tree(bbox_tree* tree, bbox_build_list* list);
 
 // Dynamic items, added after the build; each marks all three views. A missing tree does nothing.
 void add_2d_object_to_bbox_tree(bbox_tree* tree, uint32_t id, int own_alpha, texture_handle texture,

@@ -1,5 +1,6 @@
 #include "world/clusters.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,9 @@ void label_cluster_grid(const uint8_t* occupancy, int width, int height, uint16_
     return static_cast<uint16_t>(count);
   };
 
-  // The provisional labels go into out, which step 4 then maps in place.
+  // The provisional labels go into out, which the last step maps in place. Empty cells hold
+  // label 0 and table[0] stays 0, so an empty neighbour needs no test of its own: its value is
+  // 0, and no m is below table[0].
   for (int x = 0; x < width; ++x) {
     if (!occupancy[x])
       out[x] = 0;
@@ -58,19 +61,26 @@ void label_cluster_grid(const uint8_t* occupancy, int width, int height, uint16_
         row[x] = 0;
         continue;
       }
-      // Empty neighbours hold label 0, and table[0] is 0.
-      const uint16_t v[4] = {x > 0 ? table[up[x - 1]] : uint16_t{0}, table[up[x]],
-                             x + 1 < width ? table[up[x + 1]] : uint16_t{0}, x > 0 ? table[row[x - 1]] : uint16_t{0}};
-      uint16_t m = 0;
-      for (uint16_t value : v)
-        if (value && (!m || value < m)) m = value;
+      const uint16_t v0 = x > 0 ? table[up[x - 1]] : uint16_t{0};
+      const uint16_t v1 = table[up[x]];
+      const uint16_t v2 = x + 1 < width ? table[up[x + 1]] : uint16_t{0};
+      const uint16_t v3 = x > 0 ? table[row[x - 1]] : uint16_t{0};
+      // Smallest non-zero value: 0 wraps to 65535 before the minimum and back after it.
+      const uint16_t m = static_cast<uint16_t>(
+          std::min({static_cast<uint16_t>(v0 - 1), static_cast<uint16_t>(v1 - 1), static_cast<uint16_t>(v2 - 1),
+                    static_cast<uint16_t>(v3 - 1)}) +
+          1);
       if (!m) {
         row[x] = new_label();
         continue;
       }
       row[x] = m;
-      for (uint16_t value : v)
-        if (value && m < table[value]) table[value] = m;
+      // Inside an area every value is 0 or m, and since no entry exceeds its own index the
+      // table would not change: skipping the stores keeps the next cell's reads off them.
+      const bool uniform = (v0 == 0 || v0 == m) && (v1 == 0 || v1 == m) && (v2 == 0 || v2 == m) && (v3 == 0 || v3 == m);
+      if (uniform) continue;
+      for (uint16_t v : {v0, v1, v2, v3})
+        if (m < table[v]) table[v] = m;
     }
   }
 

@@ -1,8 +1,12 @@
 #include "world/map_loader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "config/string_utils.h"
 #include "config/translations.h"
@@ -50,18 +54,18 @@ void report(map_progress_callback progress, const char* text, float increment) {
 // every cell with a height.
 uint8_t* build_occupancy_grid(const map_file_layout& map) {
   const int width = map.header.width;
-  const int row = CELLS_PER_TILE * width;
-  auto* grid = static_cast<uint8_t*>(calloc(map.cell_count, 1));
+  const size_t row = static_cast<size_t>(CELLS_PER_TILE) * width;
+  auto* grid = static_cast<uint8_t*>(malloc(map.cell_count));
   if (!grid) return nullptr;
-  for (int ty = 0; ty < map.header.height; ++ty)
-    for (int tx = 0; tx < width; ++tx) {
-      if (map.tile_map[static_cast<size_t>(ty) * width + tx] == TILE_NONE) continue;
-      for (int y = 0; y < CELLS_PER_TILE; ++y)
-        memset(grid + static_cast<size_t>(ty * CELLS_PER_TILE + y) * row + static_cast<size_t>(tx) * CELLS_PER_TILE, 1,
-               CELLS_PER_TILE);
+  std::vector<uint8_t> tiles_in_row(row);
+  for (int ty = 0; ty < map.header.height; ++ty) {
+    const uint8_t* tiles = map.tile_map + static_cast<size_t>(ty) * width;
+    for (size_t cx = 0; cx < row; ++cx) tiles_in_row[cx] = tiles[cx / CELLS_PER_TILE] != TILE_NONE;
+    for (int y = 0; y < CELLS_PER_TILE; ++y) {
+      const size_t start = (static_cast<size_t>(ty) * CELLS_PER_TILE + y) * row;
+      for (size_t cx = 0; cx < row; ++cx) grid[start + cx] = tiles_in_row[cx] | (map.height_map[start + cx] != 0);
     }
-  for (size_t i = 0; i < map.cell_count; ++i)
-    if (map.height_map[i]) grid[i] = 1;
+  }
   return grid;
 }
 
@@ -136,7 +140,9 @@ void add_tiles_to_build_list(const map_file_layout& map) {
   const int height = map.header.height;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      current_cluster = cluster_at_cell(CELLS_PER_TILE * x, CELLS_PER_TILE * y);
+      current_cluster = cluster_map ? cluster_map[static_cast<size_t>(CELLS_PER_TILE) * y * CELLS_PER_TILE * width +
+                                                  static_cast<size_t>(CELLS_PER_TILE) * x]
+                                    : 0;  // the cluster of cell (6x, 6y)
       const int tile = tile_map[static_cast<size_t>(y) * width + x];
       if (tile == TILE_NONE) continue;
       float box[6] = {3.0f * x, 3.0f * y, 0, 3.0f * x + 3, 3.0f * y + 3, 0};
@@ -239,7 +245,15 @@ int load_map(const char* file_name, map_progress_callback progress) {
   }
 
   free_bbox_build_list(map_bbox_build_list);
-  map_bbox_build_list = new_bbox_build_list(BUILD_LIST_START_CAPACITY);
+  // Room for every tile and entry at once (a 3D object adds one item per material, so more
+  // may come), sparing a large map a chain of copies while the list grows.
+  const uint64_t expected_items = map.tile_count + static_cast<uint64_t>(map.header.object3d_count) +
+                                  static_cast<uint64_t>(map.header.object2d_count) +
+                                  static_cast<uint64_t>(map.header.light_count) +
+                                  static_cast<uint64_t>(map.header.particle_count > 0 ? map.header.particle_count : 0);
+  map_bbox_build_list = new_bbox_build_list(static_cast<uint32_t>(
+      expected_items > BUILD_LIST_START_CAPACITY ? std::min<uint64_t>(expected_items, UINT32_MAX / 2)
+                                                 : BUILD_LIST_START_CAPACITY));
   report(progress, load_map_str, 0);
   // The map change destroys the old map first; whatever is left is freed, not leaked.
   free_tile_map();

@@ -25,47 +25,19 @@ constexpr float DETAIL_SCALE = 12.0f;
 
 enum : uint8_t { KIND_BAG = 4, KIND_BRANCH = 8 };
 
-void identity(float m[16]) {
-  memset(m, 0, 16 * sizeof(float));
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
-
-// out = a * b, column-major.
-void multiply(const float a[16], const float b[16], float out[16]) {
-  float r[16];
-  for (int col = 0; col < 4; ++col)
-    for (int row = 0; row < 4; ++row) {
-      float sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[4 * k + row] * b[4 * col + k];
-      r[4 * col + row] = sum;
-    }
-  memcpy(out, r, sizeof(r));
-}
-
-// Right-multiplies m by a rotation of `degrees` about one axis (0 x, 1 y, 2 z), as glRotate.
-void rotate(float m[16], float degrees, int axis) {
-  const float a = degrees * DEGREES_TO_RADIANS;
-  const float c = std::cos(a);
-  const float s = std::sin(a);
-  float r[16];
-  identity(r);
-  const int i = (axis + 1) % 3;  // the two axes that turn
-  const int j = (axis + 2) % 3;
-  r[4 * i + i] = c;
-  r[4 * i + j] = s;
-  r[4 * j + i] = -s;
-  r[4 * j + j] = c;
-  multiply(m, r, m);
-}
-
+// translate(x, y, z) * rotate(rz about z) * rotate(rx about x) * rotate(ry about y), written
+// out: the product of the three rotations, column-major, with the translation in column 3.
 void placement_matrix(float x, float y, float z, float rx, float ry, float rz, float out[16]) {
-  identity(out);
-  out[12] = x;
-  out[13] = y;
-  out[14] = z;
-  rotate(out, rz, 2);
-  rotate(out, rx, 0);
-  rotate(out, ry, 1);
+  const float cx = std::cos(rx * DEGREES_TO_RADIANS), sx = std::sin(rx * DEGREES_TO_RADIANS);
+  const float cy = std::cos(ry * DEGREES_TO_RADIANS), sy = std::sin(ry * DEGREES_TO_RADIANS);
+  const float cz = std::cos(rz * DEGREES_TO_RADIANS), sz = std::sin(rz * DEGREES_TO_RADIANS);
+  // Rz * Rx, then times Ry.
+  const float a[9] = {cz, sz, 0, -sz * cx, cz * cx, sx, sz * sx, -cz * sx, cx};  // columns of Rz * Rx
+  const float r[9] = {a[0] * cy - a[6] * sy, a[1] * cy - a[7] * sy, a[2] * cy - a[8] * sy,
+                      a[3],                  a[4],                  a[5],
+                      a[0] * sy + a[6] * cy, a[1] * sy + a[7] * cy, a[2] * sy + a[8] * cy};
+  const float m[16] = {r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0, x, y, z, 1};
+  memcpy(out, m, sizeof(m));
 }
 
 // Cell of a world coordinate (two cells per unit); values that are no cell (NaN, huge,
