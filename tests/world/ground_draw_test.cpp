@@ -32,24 +32,15 @@ using rgb = std::array<int, 3>;
 
 class GroundDraw : public world_test::MapFixture {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY")) return;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    window = SDL_CreateWindow("ground", 0, 0, VIEW, VIEW, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window) context = SDL_GL_CreateContext(window);
-    if (context) read_gl_extensions();
-  }
+  static void SetUpTestSuite() { gl.open("ground", VIEW, VIEW); }
   static void TearDownTestSuite() {
     free_ground_tile_buffer();
     // The other world tests run without a GL context: they must not see its extensions.
     gl_extension_set = 0;
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
-    context = nullptr;
-    window = nullptr;
+    gl.close();
   }
   void SetUp() override {
-    if (!context) GTEST_SKIP() << "needs an X display with GL";
+    if (!gl.context) GTEST_SKIP() << "needs an X display with GL";
     MapFixture::SetUp();
     use_data_dir(world_test::bundle_data_dir());
     loop_time_ms = 1000;
@@ -60,7 +51,7 @@ class GroundDraw : public world_test::MapFixture {
     clouds_shadows = 0;
   }
   void TearDown() override {
-    if (!context) return;
+    if (!gl.context) return;
     clouds_shadows = saved_clouds_shadows;
     use_vertex_buffers = saved_vertex_buffers;
     MapFixture::TearDown();
@@ -108,13 +99,11 @@ class GroundDraw : public world_test::MapFixture {
     SDL_FreeSurface(s);
   }
 
-  static SDL_Window* window;
-  static SDL_GLContext context;
+  static gfx_test::hidden_gl_window gl;
   int saved_clouds_shadows = 0;
   int saved_vertex_buffers = 0;
 };
-SDL_Window* GroundDraw::window = nullptr;
-SDL_GLContext GroundDraw::context = nullptr;
+gfx_test::hidden_gl_window GroundDraw::gl;
 
 // Base colours of the generated ground textures, and the background.
 const rgb GRASS = {72, 138, 50}, DIRT = {126, 88, 52}, STONE = {132, 132, 138}, SAND = {214, 192, 128},
