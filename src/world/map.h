@@ -1,5 +1,8 @@
-// The current map: the map-loaded flag and the tearing down of a map.
+// The current map: the map-loaded flag and the tearing down of a map. The terrain itself and
+// its per-cell queries (cell_is_walkable and the others) are in world/tile_map.h.
 #pragma once
+
+#include "world/tile_map.h"
 
 extern int map_loaded;  // 1 from a successful map change until destroy_map
 
