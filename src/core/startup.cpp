@@ -89,6 +89,7 @@
 #include "world/missiles.h"
 #include "world/objects.h"
 #include "world/particles.h"
+#include "world/tile_map.h"
 #include "world/weather.h"
 #include "xml/xmlhelper.h"
 

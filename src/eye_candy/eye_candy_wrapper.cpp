@@ -11,3 +11,13 @@ int light_columns_threshold = 5;
 
 void ec_setup_engine() {}
 void ec_destroy_all_effects() {}
+
+// Map codes are unpacked by the effect kinds, which do not exist yet: no effect starts.
+ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z) {
+  (void)code;
+  (void)level_of_detail;
+  (void)x;
+  (void)y;
+  (void)z;
+  return nullptr;
+}

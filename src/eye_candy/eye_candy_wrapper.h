@@ -14,3 +14,9 @@ extern int light_columns_threshold;
 
 void ec_setup_engine();
 void ec_destroy_all_effects();
+
+// An effect the rest of the client holds only to recall it; owned by the effect interface.
+struct ec_effect_handle;
+// The effect that a map's "ec://" particle entry describes: code points at the 72 packed
+// characters after the prefix (all 72 are read, NULs included). Null when nothing started.
+ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);

@@ -16,10 +16,6 @@ int ati_click_workaround = 0;
 int use_old_clicker = 0;
 int use_new_selection = 1;
 
-bbox_tree* main_bbox_tree = nullptr;
-
-bbox_tree* alloc_empty_bbox_tree() { return nullptr; }
-void free_bbox_tree(bbox_tree* tree) { (void)tree; }
 void render_one_frame() {
   if (!game_window) return;
   sync_frame_limit_with_window();

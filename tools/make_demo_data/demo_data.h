@@ -28,4 +28,28 @@ void write_interface_pictures(const std::string& data_dir);
 // "sound/sound_config.xml", its Ogg Vorbis samples, a music loop and its playlist.
 void write_sounds(const std::string& data_dir);
 
+// Ground tile numbers of the maps: 1-230 ground, 0 and 231-254 water (0, 231 and 232 reflect).
+enum ground_tile : int {
+  TILE_GRASS = 1,
+  TILE_DARK_GRASS = 2,
+  TILE_DIRT = 3,
+  TILE_STONE = 4,
+  TILE_SAND = 5,
+  TILE_MEADOW = 6,
+  TILE_PAVING = 7,
+  TILE_REFLECTING_WATER = 231,
+  TILE_WATER = 240,
+  TILE_NONE = 255,
+};
+
+struct ground_rgb {
+  int r, g, b;
+};
+// Base colour of a tile's texture (black for tiles without one); map pictures use it too.
+ground_rgb ground_tile_colour(int tile);
+// "3dobjects/tile<n>.bmp" for every tile number the maps use.
+void write_ground_tiles(const std::string& data_dir);
+// The maps of "maps/", their pictures and the map lists "mapinfo.lst" and "continfo.lst".
+void write_maps(const std::string& data_dir);
+
 }  // namespace demo
