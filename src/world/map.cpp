@@ -4,3 +4,7 @@ int map_loaded = 0;
 
 void destroy_map() {}
 void free_buffers() {}
+
+// No map carries a cluster map yet, so every cell is in no cluster.
+int cluster_at_cell(int, int) { return 0; }
+int your_actor_cluster() { return 0; }

@@ -5,3 +5,8 @@ extern int map_loaded;  // set once a map was entered
 
 void destroy_map();
 void free_buffers();
+
+// The map cluster (area id) of a height-map cell; 0 outside the map or without a cluster map.
+int cluster_at_cell(int cx, int cy);
+// The cluster your own actor stands in; 0 while you have no actor.
+int your_actor_cluster();

@@ -15,5 +15,7 @@ void write_icon(const std::string& data_dir);
 void write_font_textures(const std::string& data_dir);
 // The English string files and "named_colours.xml".
 void write_string_files(const std::string& data_dir);
+// "textures/eye_candy.dds" (the particle atlas) and "textures/eye_candy_burn.dds".
+void write_effect_textures(const std::string& data_dir);
 
 }  // namespace demo
