@@ -9,10 +9,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "engine/logging.h"
 #include "gfx/framebuffers.h"
 #include "world/map.h"
+
+// Under AddressSanitizer a free slot stays poisoned, so that a particle used after its
+// deletion is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POISON_SLOT(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON_SLOT(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POISON_SLOT(p, n) ((void)(p), (void)(n))
+#define UNPOISON_SLOT(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace ec {
 
@@ -48,17 +60,15 @@ Usec get_time() { return time_source(); }
 
 void set_time_source(Usec (*source)()) { time_source = source ? source : wall_clock; }
 
-float random_unit() { return static_cast<float>(rand()) * (1.0f / 2147483648.0f); }
+float random_unit() {
+  // The largest values of rand() round up to 2^31 as floats; keep the result below 1.
+  return std::min(static_cast<float>(rand()) * (1.0f / 2147483648.0f), 0x1.fffffep-1f);
+}
 
 // --- movers, ranges, obstructions: the bases --------------------------------------------
 
 ParticleMover::ParticleMover(Effect* effect_) : effect(effect_), base(effect_ ? effect_->base : nullptr) {}
 ParticleMover::~ParticleMover() = default;
-
-void ParticleMover::advance_particle(Particle* p, Usec usec) {
-  const float seconds = static_cast<float>(static_cast<double>(usec) / 1000000.0);
-  p->pos += p->velocity * seconds;
-}
 
 float ParticleMover::initial_energy(Particle*) { return 0.0f; }
 void ParticleMover::on_particle_created(Particle*) {}
@@ -98,7 +108,7 @@ void Effect::remove_particle(Particle* p) { particles.erase(p); }
 // --- particles --------------------------------------------------------------------------
 
 Particle::Particle(Effect* effect_, ParticleMover* mover_, const Vec3& pos_, const Vec3& velocity_, float size_)
-    : born(0), effect(effect_), base(effect_->base) {
+    : effect(effect_), born(0), base(effect_->base) {
   cur_motion_blur_point = 0;
   motion_blur_count_ = std::max(0, effect_->motion_blur_points);
   if (motion_blur_count_ > 0) {
@@ -117,6 +127,54 @@ Particle::Particle(Effect* effect_, ParticleMover* mover_, const Vec3& pos_, con
 Particle::~Particle() {
   motion_blur.reset();
   if (mover) mover->on_particle_destroyed(this);
+}
+
+namespace {
+
+// Slots of one size (a multiple of the cache line), handed out last freed first. Blocks are
+// kept for the run: the particle cap bounds them.
+struct particle_pool {
+  std::vector<void*> free_slots;
+  std::vector<void*> blocks;
+};
+
+constexpr size_t CACHE_LINE = 64;
+constexpr size_t POOL_BLOCK_BYTES = 64 * 1024;
+
+// Never destroyed, so that a manager destroyed late at exit can still give its particles back.
+std::vector<particle_pool>& particle_pools() {
+  static auto* pools = new std::vector<particle_pool>();
+  return *pools;
+}
+
+}  // namespace
+
+
+void* Particle::operator new(size_t size) {
+  const size_t lines = (size + CACHE_LINE - 1) / CACHE_LINE;
+  auto& pools = particle_pools();
+  if (pools.size() < lines) pools.resize(lines);
+  particle_pool& pool = pools[lines - 1];
+  if (pool.free_slots.empty()) {
+    const size_t slot = lines * CACHE_LINE;
+    const size_t count = std::max<size_t>(1, POOL_BLOCK_BYTES / slot);
+    char* block = static_cast<char*>(::operator new(slot * count, std::align_val_t(CACHE_LINE)));
+    POISON_SLOT(block, slot * count);
+    pool.blocks.push_back(block);
+    // Pushed last to first, so that a fresh block is handed out in address order.
+    for (size_t i = count; i > 0; --i) pool.free_slots.push_back(block + (i - 1) * slot);
+  }
+  void* p = pool.free_slots.back();
+  pool.free_slots.pop_back();
+  UNPOISON_SLOT(p, size);
+  return p;
+}
+
+void Particle::operator delete(void* p, size_t size) {
+  if (!p) return;
+  const size_t lines = (size + CACHE_LINE - 1) / CACHE_LINE;
+  POISON_SLOT(p, lines * CACHE_LINE);
+  particle_pools()[lines - 1].free_slots.push_back(p);
 }
 
 float Particle::light_strength() { return alpha * size / 1500.0f; }
@@ -264,20 +322,36 @@ void EffectManager::advance() {
   const float level = compute_detail_level();
   for (Effect* e : effects) e->set_detail_level(level);
 
+  // Thinning: an accumulator starting at a random phase loses `skip` at every particle and
+  // passes a particle over whenever it falls below 0 (then gains 1), so the fraction skip of
+  // all particles is passed over, evenly spread. The index of the next particle passed over
+  // is worked out from the accumulator at once, which keeps that arithmetic out of the
+  // per-particle loop.
   const float keep = std::pow(2.0f, -5.0f / (level * level * framerate));
-  const float skip = 1.0f - keep;
-  float a = random_unit();
+  const double skip = 1.0 - static_cast<double>(keep);
+  const bool thinning = skip > 0.0;  // false too for a rate that is no number
+  constexpr size_t NEVER_INDEX = std::numeric_limits<size_t>::max();
+  double a = random_unit();
+  size_t run_start = 0;  // first particle since the last one passed over
+  auto next_pass_from = [&a, skip, thinning](size_t start) {
+    if (!thinning) return NEVER_INDEX;
+    const double n = std::floor(a / skip);  // particles that still keep a at or above 0
+    return n < 1e15 ? start + static_cast<size_t>(n) : NEVER_INDEX;
+  };
+  size_t next_pass = next_pass_from(0);
   size_t kept = 0;
+  const Usec usec = time_diff;
   for (size_t r = 0; r < particle_list.size(); ++r) {
     Particle* p = particle_list[r];
     bool remove = false;
-    a -= skip;
-    if (a < 0.0f) {
-      a += 1.0f;
+    if (r == next_pass) {
+      a = a - static_cast<double>(r + 1 - run_start) * skip + 1.0;
+      run_start = r + 1;
+      next_pass = next_pass_from(run_start);
       remove = !p->effect->active && p->removable();
     } else if (p->effect->active || p->effect->recall) {
-      if (p->mover) p->mover->advance_particle(p, time_diff);
-      remove = !p->step(time_diff);
+      if (p->mover) p->mover->advance_particle(p, usec);
+      remove = !p->step(usec);
     }
     if (remove) {
       // Compacting in place keeps the order of the rest in one pass.

@@ -40,7 +40,9 @@ struct Vec3 {
   constexpr Vec3() = default;
   constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
-  bool is_valid() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+  // v - v is 0 for a finite component and no number otherwise: one test for all three, as
+  // the particles' hot paths ask it for every particle.
+  bool is_valid() const { return ((x - x) + (y - y) + (z - z)) == 0.0f; }
   float magnitude_squared() const { return x * x + y * y + z * z; }
   float magnitude() const { return std::sqrt(magnitude_squared()); }
 
@@ -104,6 +106,8 @@ class ParticleMover {
  public:
   explicit ParticleMover(Effect* effect);
   virtual ~ParticleMover();
+  // Straight on by the velocity: pos += velocity * seconds (guarded). Defined below, in the
+  // header, so that the manager's step can inline it for particles of the base mover.
   virtual void advance_particle(Particle* p, Usec usec);
   virtual float initial_energy(Particle* p);
   virtual void on_particle_created(Particle* p);
@@ -217,9 +221,16 @@ class Particle {
 
   // Writes the particle's quad and its trail into the effect's mapped buffer.
   void draw(Usec usec);
+
+  // Particles of every kind come from slabs of cache-line-aligned slots: the manager's step
+  // walks all of them every tick, and packed slots keep that walk from waiting on memory.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
   int motion_blur_count() const { return motion_blur_count_; }
 
+  // What the step touches for every particle comes first, so that it shares a cache line.
   ParticleMover* mover = nullptr;
+  Effect* effect;
   Vec3 velocity;  // engine units per second
   Vec3 pos;
   float color[3] = {0.0f, 0.0f, 0.0f};
@@ -231,7 +242,6 @@ class Particle {
   float flare_exp = 1.0f;
   float flare_frequency = 1.0f;
   uint16_t state = 0;
-  Effect* effect;
   EffectManager* base;
   std::unique_ptr<MotionBlurPoint[]> motion_blur;
   int cur_motion_blur_point = 0;
@@ -239,6 +249,26 @@ class Particle {
  private:
   int motion_blur_count_ = 0;  // entries in motion_blur, fixed at construction
 };
+
+// A time step in seconds, as the movers use it: microseconds / 1000000 in double, rounded to
+// float. (The double product with the reciprocal rounds to the same float as the quotient
+// but for ties far below float precision, and spares a division for every particle.)
+inline float usec_to_seconds(Usec usec) { return static_cast<float>(static_cast<double>(usec) * 1e-6); }
+
+inline void ParticleMover::advance_particle(Particle* p, Usec usec) {
+  // pos += (velocity * t), both guarded. A finite sum needs a finite step, so the common case
+  // takes one test; otherwise a step that is no number leaves pos as it was (pos += 0) and a
+  // sum that overflows puts the particle at the origin.
+  const float t = usec_to_seconds(usec);
+  const Vec3 step(p->velocity.x * t, p->velocity.y * t, p->velocity.z * t);
+  const Vec3 sum(p->pos.x + step.x, p->pos.y + step.y, p->pos.z + step.z);
+  if (sum.is_valid())
+    p->pos = sum;
+  else if (!step.is_valid())
+    p->pos += Vec3();
+  else
+    p->pos = Vec3();
+}
 
 // The one manager: owns every effect and particle, runs the engine's step and draw.
 class EffectManager {

@@ -71,14 +71,26 @@ bool drawing_supported() {
          p_glMapBufferARB && p_glUnmapBufferARB && p_glBufferDataARB;
 }
 
+struct cell_uv {
+  float uv[ATLAS_CELL_COUNT][4];
+  cell_uv() {
+    for (int cell = 0; cell < ATLAS_CELL_COUNT; ++cell) {
+      const cell_rect r = cell_in_pixels(cell);
+      uv[cell][0] = static_cast<float>(r.x0 / ATLAS_WIDTH);
+      uv[cell][1] = static_cast<float>(r.y0 / ATLAS_HEIGHT);
+      uv[cell][2] = static_cast<float>(r.x1 / ATLAS_WIDTH);
+      uv[cell][3] = static_cast<float>(r.y1 / ATLAS_HEIGHT);
+    }
+  }
+};
+// Every quad of every fill looks its cell up here.
+const cell_uv CELL_UV;
+
 }  // namespace
 
 void atlas_cell_coords(int cell, float out[4]) {
-  const cell_rect r = cell_in_pixels(cell);
-  out[0] = static_cast<float>(r.x0 / ATLAS_WIDTH);
-  out[1] = static_cast<float>(r.y0 / ATLAS_HEIGHT);
-  out[2] = static_cast<float>(r.x1 / ATLAS_WIDTH);
-  out[3] = static_cast<float>(r.y1 / ATLAS_HEIGHT);
+  if (cell < 0 || cell >= ATLAS_CELL_COUNT) cell = WHOLE_ATLAS_CELL;
+  for (int i = 0; i < 4; ++i) out[i] = CELL_UV.uv[cell][i];
 }
 
 // --- texture environments ---------------------------------------------------------------

@@ -263,6 +263,40 @@ TEST_F(Engine, FrameRateZeroPassesOverEveryParticle) {
   EXPECT_EQ(manager.last_forced_LOD, 1);
 }
 
+TEST_F(Engine, ThinningPassesOverAShareOfParticlesEvenlySpread) {
+  struct thinning_case {
+    float framerate;
+    int stepped;  // of 1000, one tick
+  };
+  // Level 1 below 13 frames a second: keep = 2^(-5 / f). At 5 fps half are passed over, at
+  // 2.5 fps three quarters; a rate that is no number passes none over.
+  const thinning_case cases[] = {{5.0f, 500}, {2.5f, 250}, {NaN, 1000}, {INF, 1000}, {0.0f, 0}};
+  for (const thinning_case& c : cases) {
+    SCOPED_TRACE(c.framerate);
+    bool dead = false;
+    ec::Vec3 where;
+    ProbeEffect* e = add_effect(&where, &dead);
+    std::vector<ProbeParticle*> particles;
+    for (int i = 0; i < 1000; ++i) {
+      particles.push_back(new ProbeParticle(e, ec::Vec3()));
+      ASSERT_TRUE(manager.push_back_particle(particles.back()));
+    }
+    manager.framerate = c.framerate;
+    manager.advance();
+    int stepped = 0, longest_run = 0, run = 0;
+    for (ProbeParticle* p : particles) {
+      stepped += p->steps;
+      run = p->steps ? 0 : run + 1;
+      longest_run = std::max(longest_run, run);
+    }
+    EXPECT_NEAR(stepped, c.stepped, 1);
+    if (c.stepped > 0) {
+      EXPECT_LE(longest_run, 3);  // spread out, not in a block
+    }
+    manager.clear();
+  }
+}
+
 TEST_F(Engine, InactiveParticlesFreezeUntilRecalled) {
   manager.framerate = INF;
   bool dead = false;
@@ -339,6 +373,13 @@ TEST_F(Engine, ParticleConstructionFollowsTheEffect) {
   fake_now = 2000000000;
   ProbeParticle p(&e, ec::Vec3(1, 2, 3), ec::Vec3(4, 5, 6), 2.5f);
   EXPECT_EQ(p.base, &manager);
+  // Heap particles sit in cache-line slots, and a freed slot serves the next particle.
+  auto* heap = new ProbeParticle(&e, ec::Vec3());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(heap) % 64, 0u);
+  delete heap;
+  auto* again = new ProbeParticle(&e, ec::Vec3());
+  EXPECT_EQ(again, heap);
+  delete again;
   EXPECT_EQ(p.born, fake_now);
   EXPECT_FLOAT_EQ(p.size, 2.5f);
   ASSERT_EQ(p.motion_blur_count(), 3);
