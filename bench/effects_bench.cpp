@@ -39,19 +39,27 @@ struct moving_point {
   float vx, vy, vz;
 };
 
-void BM_PlainLoopMovesPoints(benchmark::State& state) {
+std::vector<moving_point> make_points() {
   std::vector<moving_point> points(CAP);
-  for (int i = 0; i < CAP; ++i) points[i] = {0, 0, 0, ec::random_unit(), ec::random_unit(), ec::random_unit()};
+  for (moving_point& p : points) p = {0, 0, 0, ec::random_unit(), ec::random_unit(), ec::random_unit()};
+  return points;
+}
+
+// The plain loop: every point moved by its velocity over one step.
+void move_points(std::vector<moving_point>& points) {
   const float seconds = static_cast<float>(STEP) / 1000000.0f;
-  for (auto _ : state) {
-    for (moving_point& p : points) {
-      p.x += p.vx * seconds;
-      p.y += p.vy * seconds;
-      p.z += p.vz * seconds;
-    }
-    benchmark::DoNotOptimize(points.data());
-    benchmark::ClobberMemory();
+  for (moving_point& p : points) {
+    p.x += p.vx * seconds;
+    p.y += p.vy * seconds;
+    p.z += p.vz * seconds;
   }
+  benchmark::DoNotOptimize(points.data());
+  benchmark::ClobberMemory();
+}
+
+void BM_PlainLoopMovesPoints(benchmark::State& state) {
+  std::vector<moving_point> points = make_points();
+  for (auto _ : state) move_points(points);
   per_particle(state);
 }
 BENCHMARK(BM_PlainLoopMovesPoints);
@@ -108,19 +116,11 @@ BENCHMARK(BM_EngineStepAtCap);
 // machine's load changes.
 void BM_StepAgainstPlainLoop(benchmark::State& state) {
   full_engine engine;
-  std::vector<moving_point> points(CAP);
-  for (int i = 0; i < CAP; ++i) points[i] = {0, 0, 0, ec::random_unit(), ec::random_unit(), ec::random_unit()};
-  const float seconds = static_cast<float>(STEP) / 1000000.0f;
+  std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    for (moving_point& p : points) {
-      p.x += p.vx * seconds;
-      p.y += p.vy * seconds;
-      p.z += p.vz * seconds;
-    }
-    benchmark::DoNotOptimize(points.data());
-    benchmark::ClobberMemory();
+    move_points(points);
     const auto t1 = std::chrono::steady_clock::now();
     engine.manager.advance();
     const auto t2 = std::chrono::steady_clock::now();
@@ -170,42 +170,34 @@ class gl_setup {
   SDL_GLContext context_ = nullptr;
 };
 
-void BM_EngineFillAtCap(benchmark::State& state) {
+// Runs `body` on a full engine whose textures are loaded and whose quads face the camera.
+template <typename Body>
+void with_gl_engine(benchmark::State& state, Body body) {
   gl_setup gl;
   if (!gl.ready()) {
     state.SkipWithError("needs an X display with GL");
     return;
   }
-  {
-    full_engine engine;
-    engine.manager.load_textures();
-    engine.manager.draw();  // the camera-facing corners
-    for (auto _ : state) engine.manager.fill_vertex_buffers();
-    per_particle(state);
-    engine.manager.clear();
-  }
+  full_engine engine;
+  engine.manager.load_textures();
+  engine.manager.draw();  // the camera-facing corners
+  engine.manager.fill_vertex_buffers();
+  for (auto _ : state) body(engine.manager);
+  per_particle(state);
+  engine.manager.clear();  // its buffers go while the context lives
+}
+
+void BM_EngineFillAtCap(benchmark::State& state) {
+  with_gl_engine(state, [](ec::EffectManager& manager) { manager.fill_vertex_buffers(); });
 }
 BENCHMARK(BM_EngineFillAtCap)->Unit(benchmark::kMicrosecond);
 
 void BM_EngineDrawAtCap(benchmark::State& state) {
-  gl_setup gl;
-  if (!gl.ready()) {
-    state.SkipWithError("needs an X display with GL");
-    return;
-  }
-  {
-    full_engine engine;
-    engine.manager.load_textures();
-    engine.manager.draw();
-    engine.manager.fill_vertex_buffers();
-    for (auto _ : state) {
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      engine.manager.draw();
-      glFinish();
-    }
-    per_particle(state);
-    engine.manager.clear();
-  }
+  with_gl_engine(state, [](ec::EffectManager& manager) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    manager.draw();
+    glFinish();
+  });
 }
 BENCHMARK(BM_EngineDrawAtCap)->Unit(benchmark::kMicrosecond);
 

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "eye_candy/atlas_layout.h"
+
 class GlBuffer;
 
 namespace ec {
@@ -97,8 +99,6 @@ enum EffectKind : int {
 // A texture kind names a group of atlas cells (EffectManager::get_texture); kinds 0 to 12
 // have cells of their own, any other number gives the whole atlas.
 using TextureKind = int;
-constexpr int ATLAS_CELL_COUNT = 32;
-constexpr int WHOLE_ATLAS_CELL = 31;
 
 // Moves particles between ticks. The base moves in a straight line by the velocity; the
 // movers of the effect kinds derive from it. An effect owns its movers.

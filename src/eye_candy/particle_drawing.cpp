@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "engine/logging.h"
+#include "eye_candy/atlas_layout.h"
 #include "eye_candy/eye_candy.h"
 #include "gfx/extensions.h"
 #include "gfx/framebuffers.h"
@@ -29,35 +30,6 @@ constexpr int QUAD_BYTES = 4 * VERTEX_BYTES;
 // Bounded effects only write particles within 24 units of the centre.
 constexpr float DRAW_DISTANCE_SQUARED = 576.0f;
 
-// The atlas is laid out in a space of 2048 x 1024 pixels: 8 columns and 4 rows of cells
-// spanning x 1..2047 and y 1..1023, and a few quarter cells.
-constexpr double ATLAS_WIDTH = 2048.0;
-constexpr double ATLAS_HEIGHT = 1024.0;
-constexpr double COLUMN = 255.75;
-constexpr double ROW = 255.5;
-
-struct cell_rect {
-  double x0, y0, x1, y1;
-};
-
-cell_rect grid_cell(int column, int row) {
-  return {1.0 + COLUMN * column, 1.0 + ROW * row, 1.0 + COLUMN * (column + 1), 1.0 + ROW * (row + 1)};
-}
-
-cell_rect cell_in_pixels(int cell) {
-  if (cell < 0 || cell >= WHOLE_ATLAS_CELL) return {0.0, 0.0, ATLAS_WIDTH, ATLAS_HEIGHT};
-  if (cell < 16) return grid_cell(cell / 4, cell % 4);
-  if (cell < 20) return grid_cell(cell - 12, 0);
-  if (cell < 23) return grid_cell(4, cell - 19);
-  if (cell < 26) return grid_cell(cell - 18, 1);
-  // Quarter cells: the left half of column 5 in four half rows from y 512, then one cell in
-  // the right half.
-  const double x0 = 1.0 + COLUMN * 5;
-  const double y0 = 1.0 + ROW * 2;
-  if (cell < 30) return {x0, y0 + ROW / 2 * (cell - 26), x0 + COLUMN / 2, y0 + ROW / 2 * (cell - 25)};
-  return {x0 + COLUMN / 2, y0, x0 + COLUMN, y0 + ROW / 2};
-}
-
 // Cells of each texture kind; any other kind gives the whole atlas.
 struct kind_cells {
   int first;
@@ -75,16 +47,36 @@ struct cell_uv {
   float uv[ATLAS_CELL_COUNT][4];
   cell_uv() {
     for (int cell = 0; cell < ATLAS_CELL_COUNT; ++cell) {
-      const cell_rect r = cell_in_pixels(cell);
-      uv[cell][0] = static_cast<float>(r.x0 / ATLAS_WIDTH);
-      uv[cell][1] = static_cast<float>(r.y0 / ATLAS_HEIGHT);
-      uv[cell][2] = static_cast<float>(r.x1 / ATLAS_WIDTH);
-      uv[cell][3] = static_cast<float>(r.y1 / ATLAS_HEIGHT);
+      const atlas_rect r = atlas_cell_rect(cell);
+      uv[cell][0] = static_cast<float>(r.x0 / ATLAS_SPACE_WIDTH);
+      uv[cell][1] = static_cast<float>(r.y0 / ATLAS_SPACE_HEIGHT);
+      uv[cell][2] = static_cast<float>(r.x1 / ATLAS_SPACE_WIDTH);
+      uv[cell][3] = static_cast<float>(r.y1 / ATLAS_SPACE_HEIGHT);
     }
   }
 };
 // Every quad of every fill looks its cell up here.
 const cell_uv CELL_UV;
+
+// One unit of the combine environment as the draw uses it: colour = previous colour combined
+// (by rgb_mode) with rgb_source's rgb_operand; alpha = previous alpha times alpha_source's
+// alpha; scales 1.
+void set_combine_unit(GLenum unit, GLenum rgb_mode, GLenum rgb_source, GLenum rgb_operand, GLenum alpha_source) {
+  p_glActiveTextureARB(unit);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, static_cast<GLint>(rgb_mode));
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, static_cast<GLint>(rgb_source));
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, static_cast<GLint>(rgb_operand));
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, static_cast<GLint>(alpha_source));
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+  glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
+  glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+}
 
 }  // namespace
 
@@ -97,37 +89,11 @@ void atlas_cell_coords(int cell, float out[4]) {
 
 void set_particle_texture_environment() {
   // Unit 0: vertex colour times atlas colour, vertex alpha times atlas alpha.
-  p_glActiveTextureARB(GL_TEXTURE0);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-  glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
-  glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+  set_combine_unit(GL_TEXTURE0, GL_MODULATE, GL_TEXTURE, GL_SRC_COLOR, GL_TEXTURE);
   // Unit 1: the colour is premultiplied by the alpha so far; the alpha is scaled by the burn
   // texture, which with the blend function (one, one minus source alpha) turns a burning
   // fragment additive while keeping its colour.
-  p_glActiveTextureARB(GL_TEXTURE1);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_ALPHA);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-  glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
-  glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+  set_combine_unit(GL_TEXTURE1, GL_MODULATE, GL_PREVIOUS, GL_SRC_ALPHA, GL_TEXTURE);
   p_glActiveTextureARB(GL_TEXTURE0);
 }
 
@@ -137,17 +103,7 @@ void set_shape_texture_environment(float alpha_factor) {
   p_glActiveTextureARB(GL_TEXTURE0);
   const GLfloat constant[4] = {alpha_factor, alpha_factor, alpha_factor, alpha_factor};
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_CONSTANT);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-  glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
-  glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1.0f);
+  set_combine_unit(GL_TEXTURE0, GL_REPLACE, GL_PREVIOUS, GL_SRC_COLOR, GL_CONSTANT);
 }
 
 void set_shape_burn() { p_glMultiTexCoord1fARB(GL_TEXTURE1, 0.75f); }

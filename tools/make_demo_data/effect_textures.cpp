@@ -1,11 +1,7 @@
 // The particle atlas "textures/eye_candy.dds" and the burn texture
 // "textures/eye_candy_burn.dds".
 //
-// The atlas is 512 x 256 pixels; the client addresses it in a space of 2048 x 1024 with
-// cells on a grid of 8 columns (255.75 wide from x = 1) and 4 rows (255.5 high from y = 1),
-// plus five quarter cells in column 5, rows 2 and 3. Cells 0-15 run down columns 0-3, 16-19
-// along row 0 of columns 4-7, 20-22 down column 4, 23-25 along row 1 of columns 5-7; 26-29
-// are the left half of column 5 in four half rows from y = 512, 30 the right half of the first.
+// The atlas is 512 x 256 pixels, its cells laid out as the engine cuts them (atlas_layout.h).
 // Every cell is white with its shape in alpha, fully opaque in a core around its centre and
 // clear at its edges, so that filtering never bleeds a neighbour in. Shapes by cell group:
 // soft glows, flares with rays, lumpy blobs, twinkle crosses, a smoke puff, crystal shards,
@@ -21,6 +17,7 @@
 
 #include "dds_writer.h"
 #include "demo_data.h"
+#include "eye_candy/atlas_layout.h"
 
 namespace demo {
 
@@ -28,30 +25,7 @@ namespace {
 
 constexpr int ATLAS_WIDTH = 512;
 constexpr int ATLAS_HEIGHT = 256;
-constexpr double SPACE_WIDTH = 2048.0;
-constexpr double SPACE_HEIGHT = 1024.0;
-constexpr double COLUMN = 255.75;
-constexpr double ROW = 255.5;
 constexpr double PI = 3.14159265358979;
-
-struct rect {
-  double x0, y0, x1, y1;
-};
-
-rect grid_cell(int column, int row) {
-  return {1 + COLUMN * column, 1 + ROW * row, 1 + COLUMN * (column + 1), 1 + ROW * (row + 1)};
-}
-
-rect cell_rect(int cell) {
-  if (cell < 16) return grid_cell(cell / 4, cell % 4);
-  if (cell < 20) return grid_cell(cell - 12, 0);
-  if (cell < 23) return grid_cell(4, cell - 19);
-  if (cell < 26) return grid_cell(cell - 18, 1);
-  const double x0 = 1 + COLUMN * 5;
-  const double y0 = 1 + ROW * 2;
-  if (cell < 30) return {x0, y0 + ROW / 2 * (cell - 26), x0 + COLUMN / 2, y0 + ROW / 2 * (cell - 25)};
-  return {x0 + COLUMN / 2, y0, x0 + COLUMN, y0 + ROW / 2};
-}
 
 // A repeatable pseudo-random value in [0, 1) for an integer lattice point.
 double lattice(int x, int y, int seed) {
@@ -126,11 +100,11 @@ double shape_alpha(int cell, double x, double y) {
 
 std::vector<uint8_t> draw_atlas() {
   std::vector<uint8_t> rgba(static_cast<size_t>(ATLAS_WIDTH) * ATLAS_HEIGHT * 4, 0);
-  for (int cell = 0; cell < 31; ++cell) {
-    const rect c = cell_rect(cell);
+  for (int cell = 0; cell < ec::WHOLE_ATLAS_CELL; ++cell) {
+    const ec::atlas_rect c = ec::atlas_cell_rect(cell);
     // Pixels whose centre lies inside the cell, in atlas pixels.
-    const double sx = ATLAS_WIDTH / SPACE_WIDTH;
-    const double sy = ATLAS_HEIGHT / SPACE_HEIGHT;
+    const double sx = ATLAS_WIDTH / ec::ATLAS_SPACE_WIDTH;
+    const double sy = ATLAS_HEIGHT / ec::ATLAS_SPACE_HEIGHT;
     const int px0 = static_cast<int>(std::ceil(c.x0 * sx - 0.5));
     const int px1 = static_cast<int>(std::floor(c.x1 * sx - 0.5));
     const int py0 = static_cast<int>(std::ceil(c.y0 * sy - 0.5));
