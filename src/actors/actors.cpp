@@ -43,3 +43,26 @@ void advance_all_actor_animations() {}
 void destroy_all_actors() {}
 void free_near_actor_list() {}
 void request_actor_resync(int flags) { (void)flags; }
+
+int view_text_as_overtext = 0;
+
+// No actor records exist yet, so no name matches.
+void set_bubble_by_actor_name(const char* name, const char* text) {
+  (void)name;
+  (void)text;
+}
+
+// No actor records exist yet, so you never have an actor.
+actor_registry_token acquire_registry_your_actor(actor_record** actor) {
+  if (actor) *actor = nullptr;
+  return nullptr;
+}
+bool actor_walk_pending(const actor_record* actor) {
+  (void)actor;
+  return false;
+}
+int read_your_tile_position(int* x, int* y) {
+  (void)x;
+  (void)y;
+  return 0;
+}

@@ -42,3 +42,7 @@ void play_sound_object(int sound_type, int x, int y, int local) {
   (void)y;
   (void)local;
 }
+void check_sound_warnings(const char* text, int length) {
+  (void)text;
+  (void)length;
+}

@@ -10,3 +10,5 @@ void free_buffers();
 int cluster_at_cell(int cx, int cy);
 // The cluster your own actor stands in; 0 while you have no actor.
 int your_actor_cluster();
+// 1 when cell (cx, cy) of the height map can be walked on; 0 outside the map and with no map.
+int cell_is_walkable(int cx, int cy);
