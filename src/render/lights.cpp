@@ -1,12 +1,17 @@
 #include "render/lights.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "eye_candy/eye_candy_wrapper.h"
 #include "render/bbox_tree.h"
 #include "world/clusters.h"
 
 map_light* map_lights[MAX_LIGHTS] = {};
+effect_light effect_lights[MAX_EFFECT_LIGHTS] = {};
+int effect_light_count = 0;
 
 namespace {
 
@@ -45,7 +50,12 @@ int add_light(int dynamic, float x, float y, float z, float r, float g, float b,
 void fill_daylight_colour_tables() {}
 void precompute_sun_positions() {}
 void set_default_gl_material() {}
-void configure_gl_light_slots() {}
+void configure_gl_light_slots() {
+  // GL_LIGHT4 to GL_LIGHT6 belong to the effect engine from here on.
+  ec_register_gl_light(GL_LIGHT4);
+  ec_register_gl_light(GL_LIGHT5);
+  ec_register_gl_light(GL_LIGHT6);
+}
 void switch_off_point_lights() {}
 void interpolate_light_for_game_second() {}
 
@@ -54,4 +64,17 @@ void cleanup_lights() {
     delete l;
     l = nullptr;
   }
+}
+
+void record_effect_light(const float position[3], const float colour[3], float strength) {
+  if (effect_light_count < 0) effect_light_count = 0;
+  if (effect_light_count >= MAX_EFFECT_LIGHTS) return;
+  effect_light& l = effect_lights[effect_light_count++];
+  l.x = position[0];
+  l.y = position[1];
+  l.z = position[2];
+  l.r = colour[0];
+  l.g = colour[1];
+  l.b = colour[2];
+  l.strength = strength;
 }

@@ -31,3 +31,16 @@ void switch_off_point_lights();
 void interpolate_light_for_game_second();
 // Frees every taken slot.
 void cleanup_lights();
+
+// Lights the effect engine placed this frame, one at most for each GL light lent to it; the
+// engine empties the list (effect_light_count = 0) before it places them.
+constexpr int MAX_EFFECT_LIGHTS = 3;
+struct effect_light {
+  float x, y, z;  // world position
+  float r, g, b;
+  float strength;
+};
+extern effect_light effect_lights[MAX_EFFECT_LIGHTS];
+extern int effect_light_count;
+// Appends one effect light; a light beyond the table is left out.
+void record_effect_light(const float position[3], const float colour[3], float strength);

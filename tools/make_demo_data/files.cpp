@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "demo_data.h"
+#include "dds_writer.h"
 
 namespace demo {
 
@@ -17,35 +18,8 @@ void write_text(const std::string& data_dir, const std::string& name, const std:
 }
 
 void write_dds(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-  if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
-    throw std::runtime_error("wrong pixel count for " + path);
-  uint32_t header[32] = {};
-  std::memcpy(&header[0], "DDS ", 4);
-  header[1] = 124;                             // header size
-  header[2] = 0x1 | 0x2 | 0x4 | 0x8 | 0x1000;  // caps, height, width, pitch, pixel format
-  header[3] = static_cast<uint32_t>(height);
-  header[4] = static_cast<uint32_t>(width);
-  header[5] = static_cast<uint32_t>(width) * 4;  // pitch
-  header[19] = 32;                             // pixel format size
-  header[20] = 0x1 | 0x40;                     // alpha pixels, RGB
-  header[22] = 32;                             // bits a pixel
-  header[23] = 0x00ff0000;                     // red mask
-  header[24] = 0x0000ff00;                     // green mask
-  header[25] = 0x000000ff;                     // blue mask
-  header[26] = 0xff000000;                     // alpha mask
-  header[27] = 0x1000;                         // texture
-  std::vector<uint8_t> bgra(rgba.size());
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    bgra[i] = rgba[i + 2];
-    bgra[i + 1] = rgba[i + 1];
-    bgra[i + 2] = rgba[i];
-    bgra[i + 3] = rgba[i + 3];
-  }
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(header), sizeof(header));
-  out.write(reinterpret_cast<const char*>(bgra.data()), static_cast<std::streamsize>(bgra.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (width <= 0 || height <= 0) throw std::runtime_error("no picture size for " + path);
+  tools::write_dds_rgba(path, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgba);
 }
 
 }  // namespace demo

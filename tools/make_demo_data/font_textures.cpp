@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "demo_data.h"
+#include "dds_writer.h"
 
 namespace demo {
 
@@ -107,7 +107,7 @@ void write_font_textures(const std::string& data_dir) {
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
     for (int glyph = 0; glyph < GLYPHS; ++glyph) draw_glyph(font, glyph, rgba);
     TTF_CloseFont(font);
-    write_dds(data_dir + "/textures/" + f.texture, SIZE, SIZE, rgba);
+    tools::write_dds_rgba(data_dir + "/textures/" + f.texture, SIZE, SIZE, rgba);
   }
   TTF_Quit();
 }
