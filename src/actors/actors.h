@@ -1,6 +1,12 @@
 // The actor registry and its recursive lock, taken by every access to actors.
 #pragma once
 
+#include <cstdint>
+
+#include "actors/actor_defs.h"
+
+class CalModel;
+
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
 extern int use_alpha_banner;
@@ -39,11 +45,42 @@ extern overhead_view_flag_set overhead_view_flags;
 
 using actor_registry_token = void*;
 
-// One actor in view. Only the fields read outside the registry so far.
+// One actor in view, zero-filled at creation. Only the fields used outside the registry so
+// far, in the record's order; the registry's own fields join them in place.
 struct actor_record {
-  int actor_id;        // the server's id
-  double x_pos, y_pos; // world position, world units (cells are twice these)
+  int32_t actor_id;    // the server's id; a client-made mount has its rider's id + 65536
+  int32_t actor_type;  // index into actors_defs
+  CalModel* cal_model;  // null when the definition has no core model
+  anim_slot cur_anim;   // the running animation; anim_index -1 for none
+  anim_slot emote_cycle;  // the emote's running cycle; anim_index -1 for none
+  uint32_t emote_sound;   // sound cookie of the emote's actions
+  uint32_t actor_sound;   // sound cookie of the running animation; 0 none
+  anim_slot idle_group_anims[MAX_IDLE_GROUPS];  // the animation chosen per idle group
+  int32_t in_idle_group;     // 1 while the idle-group blend runs
+  float anim_time;           // seconds played of cur_anim
+  uint32_t anim_started_ms;  // loop_time_ms of the last animation change
+  float bounding_box[6];     // model box: minimum x, y, z, maximum x, y, z
+  double x, y, z;  // world position, world units (cells are twice these); z 0 on the ground
+  float scale;     // size factor, 1.0 by default
+  int32_t tile_x, tile_y;  // the height-map cell stood on
+  float rot_x, rot_y, rot_z;  // degrees; rot_z is the heading (0 faces +y, 90 faces +x)
+  int32_t cur_weapon, cur_shield;  // weapon and shield kind of an enhanced actor
+  int32_t is_enhanced;
+  uint8_t command_busy;
+  uint8_t sitting;
+  uint8_t fighting;
+  uint8_t moving;
+  uint8_t busy;  // an action animation runs; idle animations wait
+  uint8_t dead;
+  uint8_t ghost;      // drawn translucent
+  uint8_t has_alpha;  // the skin texture has an alpha channel
+  uint32_t buffs;     // bit 0 invisibility
+  int32_t attached_actor_id;     // linked mount or rider, -1 none
+  float attachment_offset[3];    // where a rider or mount sits relative to its own position
 };
+
+// The id of your own actor, -1 while the server has not named it.
+extern int your_actor_id;
 
 actor_registry_token acquire_actor_registry();
 void release_actor_registry(actor_registry_token token);

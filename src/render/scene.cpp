@@ -16,6 +16,8 @@ int ati_click_workaround = 0;
 int use_old_clicker = 0;
 int use_new_selection = 1;
 
+int shadow_map_unit_active = 0;
+
 void render_one_frame() {
   if (!game_window) return;
   sync_frame_limit_with_window();

@@ -15,5 +15,9 @@ extern int ati_click_workaround;
 extern int use_old_clicker;
 extern int use_new_selection;
 
+// 1 while the shadowed scene draws with the shadow map on texture unit 0 and the base
+// textures on unit 1; what draws in it switches unit 0 off for its untextured parts.
+extern int shadow_map_unit_active;
+
 // Clears, draws all windows and swaps the window.
 void render_one_frame();
