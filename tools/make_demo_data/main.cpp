@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     demo::write_ground_tiles(argv[1]);
     demo::write_maps(argv[1]);
     demo::write_effect_textures(argv[1]);
+    demo::write_actor_models(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;
