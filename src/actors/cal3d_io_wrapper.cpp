@@ -70,15 +70,18 @@ namespace {
 using animation_key = std::pair<std::string, float>;
 struct animation_table {
   std::map<animation_key, CalCoreAnimationPtr> entries;
-  ~animation_table() {
+  ~animation_table() { empty(); }
+  void empty() {
     for (auto& entry : entries)
       if (entry.second && entry.second->getRefCount() == 1) free_core_animation_tracks(entry.second.get());
+    entries.clear();
   }
 };
-std::map<animation_key, CalCoreAnimationPtr>& animation_cache() {
+animation_table& cache_table() {
   static animation_table cache;
-  return cache.entries;
+  return cache;
 }
+std::map<animation_key, CalCoreAnimationPtr>& animation_cache() { return cache_table().entries; }
 
 void set_error(CalError::Code code, const std::string& text) { CalError::setLastError(code, __FILE__, __LINE__, text); }
 
@@ -215,6 +218,8 @@ std::string cal3d_last_error_text() {
   if (!detail.empty()) text += " (" + detail + ")";
   return text;
 }
+
+void free_cal_animation_cache() { cache_table().empty(); }
 
 int cal_animation_cache_size() { return static_cast<int>(animation_cache().size()); }
 

@@ -67,6 +67,9 @@ inline void free_core_animation_tracks(CalCoreAnimation* animation) {
   animation->getListCoreTrack().clear();
 }
 
+// Empties the animation cache; runs by itself at program exit. Core models keep the
+// animations they hold.
+void free_cal_animation_cache();
 // Entries in the animation cache, failed files included.
 int cal_animation_cache_size();
 // The cached animation of (file, scale) (no reference is taken); null when the pair was
