@@ -5,6 +5,7 @@
 // The humanoid's skeleton is "medium.csf" and the creature's "canine.csf", whose bone names
 // the client knows.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -86,6 +87,42 @@ float keyed(float t, std::initializer_list<std::pair<float, float>> keys) {
     previous = key;
   }
   return previous.second;
+}
+
+// --- One model's files ---
+
+struct model_files {
+  const char* skeleton;
+  const std::vector<bone>& bones;
+  int texture_size;
+  void (*paint)(skin_texture&);
+  std::vector<std::pair<const char*, void (*)(mesh_builder&)>> meshes;
+  struct {
+    const char* file;
+    const char* texture;  // beside the material, also written here
+    std::array<unsigned char, 3> colour;
+  } material;
+  struct animation {
+    const char* file;
+    float duration;  // seconds
+    int frames;
+    pose_function poses;
+  };
+  std::vector<animation> animations;
+};
+
+void write_model(const std::string& dir, const model_files& m) {
+  save_skeleton(dir + "/" + m.skeleton, m.bones);
+  for (const auto& [file, build] : m.meshes) {
+    mesh_builder mesh(m.texture_size, m.texture_size);
+    build(mesh);
+    save_mesh(dir + "/" + file, {&mesh});
+  }
+  save_material(dir + "/" + m.material.file, m.material.texture, m.material.colour);
+  skin_texture texture(m.texture_size, m.texture_size);
+  m.paint(texture);
+  texture.save(dir + "/" + m.material.texture);
+  for (const auto& a : m.animations) save_animation(dir + "/" + a.file, m.bones, a.duration, a.frames, a.poses);
 }
 
 // --- The humanoid ---
@@ -315,26 +352,13 @@ void die(float t, pose& p) {
   p.root_offset = {0.0f, back, drop};
 }
 
-void write(const std::string& dir) {
-  save_skeleton(dir + "/medium.csf", bones);
-  mesh_builder whole(TEXTURE_SIZE, TEXTURE_SIZE);
-  body(whole);
-  save_mesh(dir + "/human.cmf", {&whole});
-  mesh_builder blade(TEXTURE_SIZE, TEXTURE_SIZE);
-  sword(blade);
-  save_mesh(dir + "/sword.cmf", {&blade});
-  mesh_builder board(TEXTURE_SIZE, TEXTURE_SIZE);
-  shield(board);
-  save_mesh(dir + "/shield.cmf", {&board});
-  save_material(dir + "/human.crf", "human.dds", {200, 180, 170});
-  skin_texture tex(TEXTURE_SIZE, TEXTURE_SIZE);
-  paint(tex);
-  tex.save(dir + "/human.dds");
-  save_animation(dir + "/idle.caf", bones, 3.0f, 30, idle);
-  save_animation(dir + "/walk.caf", bones, 1.0f, 24, walk);
-  save_animation(dir + "/run.caf", bones, 0.6f, 18, run);
-  save_animation(dir + "/attack.caf", bones, 0.9f, 27, attack);
-  save_animation(dir + "/die.caf", bones, 1.4f, 35, die);
+// The files of "actors/human/".
+model_files files() {
+  return {"medium.csf", bones, TEXTURE_SIZE, paint,
+          {{"human.cmf", body}, {"sword.cmf", sword}, {"shield.cmf", shield}},
+          {"human.crf", "human.dds", {200, 180, 170}},
+          {{"idle.caf", 3.0f, 30, idle}, {"walk.caf", 1.0f, 24, walk}, {"run.caf", 0.6f, 18, run},
+           {"attack.caf", 0.9f, 27, attack}, {"die.caf", 1.4f, 35, die}}};
 }
 
 }  // namespace human
@@ -504,20 +528,12 @@ void die(float t, pose& p) {
   p.turns[TAIL1] = rot_x(-25.0f * slack);
 }
 
-void write(const std::string& dir) {
-  save_skeleton(dir + "/canine.csf", bones);
-  mesh_builder whole(TEXTURE_SIZE, TEXTURE_SIZE);
-  body(whole);
-  save_mesh(dir + "/wolf.cmf", {&whole});
-  save_material(dir + "/wolf.crf", "wolf.dds", {150, 145, 140});
-  skin_texture tex(TEXTURE_SIZE, TEXTURE_SIZE);
-  paint(tex);
-  tex.save(dir + "/wolf.dds");
-  save_animation(dir + "/idle.caf", bones, 2.4f, 24, idle);
-  save_animation(dir + "/walk.caf", bones, 1.0f, 24, walk);
-  save_animation(dir + "/run.caf", bones, 0.5f, 16, run);
-  save_animation(dir + "/attack.caf", bones, 0.8f, 24, attack);
-  save_animation(dir + "/die.caf", bones, 1.2f, 30, die);
+// The files of "actors/wolf/".
+model_files files() {
+  return {"canine.csf", bones, TEXTURE_SIZE, paint, {{"wolf.cmf", body}},
+          {"wolf.crf", "wolf.dds", {150, 145, 140}},
+          {{"idle.caf", 2.4f, 24, idle}, {"walk.caf", 1.0f, 24, walk}, {"run.caf", 0.5f, 16, run},
+           {"attack.caf", 0.8f, 24, attack}, {"die.caf", 1.2f, 30, die}}};
 }
 
 }  // namespace wolf
@@ -530,8 +546,8 @@ void write_actor_models(const std::string& data_dir) {
   const std::string wolf_dir = data_dir + "/actors/wolf";
   std::filesystem::create_directories(human_dir);
   std::filesystem::create_directories(wolf_dir);
-  human::write(human_dir);
-  wolf::write(wolf_dir);
+  write_model(human_dir, human::files());
+  write_model(wolf_dir, wolf::files());
 }
 
 }  // namespace demo
