@@ -25,6 +25,11 @@ extern int showcustomclothing;
 extern int small_actor_texture_cache;
 extern int use_animation_program;
 
+// Your own actor's server id, -1 while you have none (the new-character preview uses 0).
+extern int your_actor_id;
+// 1 while your actor sits.
+extern int you_sit;
+
 using actor_registry_token = void*;
 
 actor_registry_token acquire_actor_registry();

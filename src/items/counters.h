@@ -6,3 +6,8 @@
 extern int floating_session_counters;
 
 void cleanup_counters();
+
+// Set while the server reports you harvesting; main thread only.
+int harvesting_in_progress();
+void set_harvesting_flag();
+void clear_harvesting_flag();

@@ -42,6 +42,8 @@ void play_sound_object(int sound_type, int x, int y, int local) {
   (void)y;
   (void)local;
 }
+// No sound object plays before the sound system starts them.
+void stop_all_sounds() {}
 void check_sound_warnings(const char* text, int length) {
   (void)text;
   (void)length;

@@ -35,6 +35,8 @@ void final_sound_exit();
 void update_sound(int elapsed_ms);
 int find_sound_type_by_name(const char* name);
 void play_sound_object(int sound_type, int x, int y, int local);
+// Stops every playing sound object (on a disconnect and a map change).
+void stop_all_sounds();
 // Plays the sound of the first configured warning text that occurs in the line (ignoring
 // case); called for every line the chat log sees. No warnings are configured until the
 // sound configuration reads them.
