@@ -301,21 +301,20 @@ void Connection::connect() {
     // The timer's heart-beat must not slip in ahead of what connecting sends first.
     last_send_time_.store(wall_seconds_());
   }
+  auto failed = [this](const TCPSocketError& error, int colour, const char* text) {
+    LOG_ERROR("%s", error.what());
+    login_after_connect_ = false;
+    console_line(colour, text);
+    show_connection_hints(colour, 1, 1, 1);
+    play_local_sound("Disconnected");
+  };
   try {
     socket_.connect(host_, port_);
   } catch (const ResolutionFailure& error) {
-    LOG_ERROR("%s", error.what());
-    login_after_connect_ = false;
-    console_line(7, resolve_str);
-    show_connection_hints(7, 1, 1, 1);
-    play_local_sound("Disconnected");
+    failed(error, 7, resolve_str);
     return;
   } catch (const ConnectionFailure& error) {
-    LOG_ERROR("%s", error.what());
-    login_after_connect_ = false;
-    console_line(0, errors_misc_connect_str);
-    show_connection_hints(0, 1, 1, 1);
-    play_local_sound("Disconnected");
+    failed(error, 0, errors_misc_connect_str);
     return;
   }
   LOG_INFO("Connected to %s", socket_.peer_address_copy().to_string().c_str());

@@ -152,15 +152,8 @@ class LifecycleTest : public ::testing::Test {
     return false;
   }
 
-  // The next count frames the server receives, by type and payload.
   static std::vector<Frame> frames_on_wire(test_server::Server& server, size_t count) {
-    std::vector<Frame> frames;
-    while (frames.size() < count) {
-      auto frame = server.next_frame(5000);
-      if (!frame) break;
-      frames.push_back(*frame);
-    }
-    return frames;
+    return net_test::frames_on_wire(server, count);
   }
   static std::vector<uint8_t> types(const std::vector<Frame>& frames) {
     std::vector<uint8_t> t;

@@ -123,18 +123,7 @@ class TextPopupDrawingTest : public orvane_test::GameWindowTest {
 TEST_F(TextPopupDrawingTest, ButtonsAreFramedInTheirColour) {
   TextPopup popup("Hostname mismatch", "Short text");
   popup.add_button("Close connection", [] { return true; }).add_button("Continue", [] { return true; });
-  glViewport(0, 0, window_width, window_height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, window_width, window_height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  win_draw_all(1);
-  glFinish();
+  orvane_test::draw_windows_frame();
 
   ui_window* win = win_get(popup.window_id());
   for (uint32_t id : {0u, 1u}) {
