@@ -11,3 +11,8 @@ constexpr int MAX_RECIPE_ENTRIES = 500;
 void set_recipe_entry_count(int* var, int value);
 
 void cleanup_manufacture();
+
+// Reads the character's recipes after log-in (saves them instead when already loaded).
+void load_recipes();
+// Names the current recipe after the item just made.
+void name_recipe_after_product(const char* product_name);

@@ -371,3 +371,9 @@ void open_server_connection() {
   orvane::Connection& c = get_connection();
   LOG_INFO("Server %s:%u%s", c.host().c_str(), c.port(), c.encryption_wanted() ? " (TLS)" : "");
 }
+
+// Until the connection lifecycle is complete: no connection test runs, no automatic re-login
+// follows a reconnect and a TLS answer starts no handshake.
+void set_relogin_on_connect(int) {}
+void handle_lets_encrypt_reply(bool) {}
+void end_connection_test() {}

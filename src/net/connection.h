@@ -188,3 +188,9 @@ void set_connection_server(const char* host, unsigned int port, int encrypted);
 // Body of "NetworkThread": runs the connection's receive loop; returns 1.
 int network_thread_entry(void* args);
 void open_server_connection();
+// A log-in accepted (1) or refused (0): whether the next connection logs in again by itself.
+void set_relogin_on_connect(int flag);
+// The server's answer to LETS_ENCRYPT: starts the TLS handshake when it accepted.
+void handle_lets_encrypt_reply(bool accepted);
+// PONG arrived: the connection test is over.
+void end_connection_test();

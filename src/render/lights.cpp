@@ -17,3 +17,6 @@ void configure_gl_light_slots() {}
 void switch_off_point_lights() {}
 void interpolate_light_for_game_second() {}
 void cleanup_lights() {}
+
+// The daylight tables come with the lights issue.
+void apply_light_for_game_minute() {}

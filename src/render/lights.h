@@ -20,3 +20,5 @@ void configure_gl_light_slots();
 void switch_off_point_lights();
 void interpolate_light_for_game_second();
 void cleanup_lights();
+// The light of the current game minute (NEW_MINUTE and the map change).
+void apply_light_for_game_minute();

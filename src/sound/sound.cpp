@@ -46,3 +46,8 @@ void check_sound_warnings(const char* text, int length) {
   (void)text;
   (void)length;
 }
+
+// Music and the server's sounds come with the sound issue.
+void switch_music_on() {}
+int start_server_sound(int, int, int, int) { return 0; }
+void read_server_music_list(int) {}

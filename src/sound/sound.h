@@ -39,3 +39,11 @@ void play_sound_object(int sound_type, int x, int y, int local);
 // case); called for every line the chat log sees. No warnings are configured until the
 // sound configuration reads them.
 void check_sound_warnings(const char* text, int length);
+
+// After log-in, with `enable_music` on: starts the music.
+void switch_music_on();
+// PLAY_SOUND: the sound the server-sound table gives for the number, at a cell; the sound's
+// handle, 0 when nothing plays.
+int start_server_sound(int sound, int x, int y, int gain);
+// PLAY_MUSIC: plays the music list "music/<number>.pll".
+void read_server_music_list(int list);

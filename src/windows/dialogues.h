@@ -7,3 +7,17 @@ extern int use_keypress_dialog_boxes;
 extern int use_full_dialogue_window;
 
 void cleanup_dialogues();
+
+#include <cstdint>
+
+// The NPC talked to: its name (at most 20 characters from the server; the quest log reads it
+// as the giver of a quest) and its portrait (-1 none).
+constexpr int NPC_NAME_SIZE = 26;
+extern char npc_name[NPC_NAME_SIZE];
+extern int npc_portrait;  // 8 at start
+
+// NPC_TEXT: opens the dialogue window with what the NPC says.
+void display_npc_text(const char* text, int length);
+// NPC_OPTIONS_LIST: the payload and the frame's length field (payload length + 1); up to 40
+// entries {text length u16, text, response id u16, NPC actor id u16}.
+void receive_npc_options_list(const uint8_t* payload, int length_field);

@@ -7,3 +7,9 @@ int use_point_particles = 1;
 void init_particles() {}
 void end_particles() {}
 void update_particles() {}
+
+// The particle systems come with the particles issue.
+void spawn_particle_system_at_tile(const char*, int, int, int) {}
+void place_fire_particles_at_tile(int, int, int, float) {}
+void remove_fire_at_tile(int, int) {}
+void add_teleporters_from_list(const uint8_t*) {}

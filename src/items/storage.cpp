@@ -1,0 +1,7 @@
+#include "items/storage.h"
+
+// The storage window and its lists come with the storage issue; until then its messages
+// have nothing to fill.
+void set_storage_categories(const uint8_t*, int) {}
+void set_storage_items(const uint8_t*, int) {}
+void show_storage_text(const char*, int) {}
