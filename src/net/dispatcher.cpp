@@ -561,23 +561,17 @@ verdict on_remove_active_spell(server_message& m) {
   return verdict::handled;
 }
 
-verdict on_get_actor_damage(server_message& m) {
+// Every whole record of 4 bytes: actor id u16, then a u16 value (an amount, an emote).
+verdict for_each_actor_pair(server_message& m, void (*apply)(int actor_id, int value)) {
   while (reader_remaining(m.payload) >= 4) {
     const int actor_id = reader_u16_le(m.payload);
-    const int amount = reader_u16_le(m.payload);
-    actor_damaged(actor_id, amount);
+    const int value = reader_u16_le(m.payload);
+    apply(actor_id, value);
   }
   return verdict::handled;
 }
-
-verdict on_get_actor_heal(server_message& m) {
-  while (reader_remaining(m.payload) >= 4) {
-    const int actor_id = reader_u16_le(m.payload);
-    const int amount = reader_u16_le(m.payload);
-    actor_healed(actor_id, amount);
-  }
-  return verdict::handled;
-}
+verdict on_get_actor_damage(server_message& m) { return for_each_actor_pair(m, actor_damaged); }
+verdict on_get_actor_heal(server_message& m) { return for_each_actor_pair(m, actor_healed); }
 
 verdict on_send_partial_stats(server_message& m) {
   while (reader_remaining(m.payload) >= 5) {
@@ -827,35 +821,25 @@ void read_point(byte_reader& r, float point[3]) {
   for (int i = 0; i < 3; ++i) point[i] = reader_f32_le(r);
 }
 
-verdict on_missile_aim_a_at_b(server_message& m) {
+// Actor id u16, target actor id i16.
+verdict missile_at_actor(server_message& m, void (*act)(int actor_id, int target_id)) {
   const int actor_id = reader_u16_le(m.payload);
   const int target_id = reader_i16_le(m.payload);
-  missiles_aim_at_b(actor_id, target_id);
+  act(actor_id, target_id);
   return verdict::handled;
 }
-
-verdict on_missile_aim_a_at_xyz(server_message& m) {
+// Actor id i16, then the point.
+verdict missile_at_point(server_message& m, void (*act)(int actor_id, const float point[3])) {
   float point[3];
   const int actor_id = reader_i16_le(m.payload);
   read_point(m.payload, point);
-  missiles_aim_at_xyz(actor_id, point);
+  act(actor_id, point);
   return verdict::handled;
 }
-
-verdict on_missile_fire_a_to_b(server_message& m) {
-  const int actor_id = reader_u16_le(m.payload);
-  const int target_id = reader_i16_le(m.payload);
-  missiles_fire_a_to_b(actor_id, target_id);
-  return verdict::handled;
-}
-
-verdict on_missile_fire_a_to_xyz(server_message& m) {
-  float point[3];
-  const int actor_id = reader_i16_le(m.payload);
-  read_point(m.payload, point);
-  missiles_fire_a_to_xyz(actor_id, point);
-  return verdict::handled;
-}
+verdict on_missile_aim_a_at_b(server_message& m) { return missile_at_actor(m, missiles_aim_at_b); }
+verdict on_missile_aim_a_at_xyz(server_message& m) { return missile_at_point(m, missiles_aim_at_xyz); }
+verdict on_missile_fire_a_to_b(server_message& m) { return missile_at_actor(m, missiles_fire_a_to_b); }
+verdict on_missile_fire_a_to_xyz(server_message& m) { return missile_at_point(m, missiles_fire_a_to_xyz); }
 
 verdict on_missile_fire_xyz_to_b(server_message& m) {
   float point[3];
@@ -865,14 +849,7 @@ verdict on_missile_fire_xyz_to_b(server_message& m) {
   return verdict::handled;
 }
 
-verdict on_actor_do_emote(server_message& m) {
-  while (reader_remaining(m.payload) >= 4) {
-    const int actor_id = reader_u16_le(m.payload);
-    const int emote = reader_u16_le(m.payload);
-    queue_actor_emote(actor_id, emote);
-  }
-  return verdict::handled;
-}
+verdict on_actor_do_emote(server_message& m) { return for_each_actor_pair(m, queue_actor_emote); }
 
 verdict on_send_map_marker(server_message& m) {
   server_mark mark{};
