@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+overhead_view_flag_set overhead_view_flags = {1, 0, 0, 1, 0, 0, 0};
+
 int use_alpha_banner = 0;
 int cm_banner_disabled = 0;
 int buff_icon_size = 32;

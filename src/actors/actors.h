@@ -27,7 +27,25 @@ extern int showcustomclothing;
 extern int small_actor_texture_cache;
 extern int use_animation_program;
 
+// What is drawn over actors; kept between runs by the client state.
+struct overhead_view_flag_set {
+  int view_health_bar;  // 1 at start
+  int view_ether_bar;
+  int view_food_bar;
+  int view_names;  // 1 at start
+  int view_hp;     // health numbers
+  int view_ether;  // ether numbers
+  int view_food;   // food numbers
+};
+extern overhead_view_flag_set overhead_view_flags;
+
 using actor_registry_token = void*;
+
+// One actor in view. Only the fields read outside the registry so far.
+struct actor_record {
+  int actor_id;        // the server's id
+  double x_pos, y_pos; // world position, world units (cells are twice these)
+};
 
 actor_registry_token acquire_actor_registry();
 void release_actor_registry(actor_registry_token token);

@@ -7,6 +7,9 @@ extern int floating_session_counters;
 
 void cleanup_counters();
 
+// Which counters show floating messages, one bit each; kept by the client state.
+extern unsigned int counters_floating_flags;
+
 // Reads the character's counters after log-in.
 void load_counters();
 // The last "You successfully created " text: its product and quantity ("" and 0 clear it).

@@ -8,6 +8,13 @@ extern int use_full_dialogue_window;
 
 void cleanup_dialogues();
 
+// What copying a dialogue leaves out (0 or 1 each); kept by the client state.
+struct dialogue_copy_switch_set {
+  int excludes_responses;
+  int excludes_newlines;
+};
+extern dialogue_copy_switch_set dialogue_copy_switches;
+
 #include <cstdint>
 
 // The NPC talked to: its name (at most 20 characters from the server; the quest log reads it

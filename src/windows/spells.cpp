@@ -1,5 +1,7 @@
 #include "windows/spells.h"
 
+int spell_window_start_mini = 0;
+
 void read_spells_definitions() {}
 
 // The magic window, its sigils and the active spell slots come with the spells issue.

@@ -3,6 +3,9 @@
 
 void read_spells_definitions();
 
+// The spells window opens minimised (0 or 1); kept by the client state.
+extern int spell_window_start_mini;
+
 #include <cstdint>
 
 // GET_YOUR_SIGILS: the sigils owned, bits 0-31 and 32-63.

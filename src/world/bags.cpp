@@ -1,5 +1,7 @@
 #include "world/bags.h"
 
+ground_bag_grid_size ground_bag_grid = {10, 5};
+
 // The bags and their window come with the ground-bags issue.
 void show_ground_items(const uint8_t*) {}
 void add_ground_item(const uint8_t*) {}

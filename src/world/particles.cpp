@@ -8,6 +8,16 @@ void init_particles() {}
 void end_particles() {}
 void update_particles() {}
 
+// Particle definitions are not read yet, so no system can be made.
+int add_map_particle_sys(const char* path, int dynamic, float x, float y, float z) {
+  (void)path;
+  (void)dynamic;
+  (void)x;
+  (void)y;
+  (void)z;
+  return -1;
+}
+
 // The particle systems come with the particles issue.
 void spawn_particle_system_at_tile(const char*, int, int, int) {}
 void place_fire_particles_at_tile(int, int, int, float) {}

@@ -111,6 +111,8 @@ TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
     auto pos = line.find("] Info: ");
     if (pos == std::string::npos) continue;
     std::string text = line.substr(pos + 8);
+    // The user-file stores log each save under their method's name; those are no steps.
+    if (text.find("::") != std::string::npos) continue;
     if (text == "Client closing") closing = true;
     if (closing) steps.push_back(text);
   }

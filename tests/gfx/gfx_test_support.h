@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/logging.h"
+#include "gfx/extensions.h"
 #include "support/test_support.h"
 
 namespace gfx_test {
@@ -31,36 +34,25 @@ inline void write_bytes(const std::string& path, const bytes& data) {
   orvane_test::write_file(path, std::string(data.begin(), data.end()));
 }
 
-// The main thread's log, started once per test program. Mark the position before an
-// action, then read what the action logged.
-class LogWatch {
- public:
-  LogWatch() {
-    static const bool started = [] {
-      start_logging("log");
-      return true;
-    }();
-    (void)started;
-    start_ = whole().size();
-  }
-  std::string text() const {
-    std::string all = whole();
-    return all.size() > start_ ? all.substr(start_) : std::string();
-  }
-  bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
-  size_t count(const std::string& needle) const {
-    std::string all = text();
-    size_t n = 0;
-    for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
-    return n;
-  }
+using orvane_test::LogWatch;
 
- private:
-  static std::string whole() {
-    std::string path = orvane::logging::global_logger().thread_log_path("main");
-    return path.empty() ? std::string() : orvane_test::read_file(path);
+// A hidden window with a GL context on the test X server, its extensions read, for a suite
+// of drawing tests; context stays null without a display.
+struct hidden_gl_window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  void open(const char* title, int width, int height) {
+    if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window) context = SDL_GL_CreateContext(window);
+    if (context) read_gl_extensions();
   }
-  size_t start_;
+  void close() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+  }
 };
 
 // A DDS file: FourCC layouts by name, otherwise an RGB (or the given flags) layout by masks.
