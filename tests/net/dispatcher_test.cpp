@@ -477,6 +477,29 @@ TEST_F(DispatcherTest, NpcInfoAndTradeAcceptance) {
   EXPECT_EQ(your_accept_state, 1);
 }
 
+TEST_F(DispatcherTest, NpcOptionsAreReadToTheEndOfTheirPayloadAndNoFurther) {
+  auto entry = [](const std::string& text, uint16_t response, uint16_t npc) {
+    const uint16_t length = static_cast<uint16_t>(text.size() + 1);
+    bytes out = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    const bytes ids = {static_cast<uint8_t>(response), static_cast<uint8_t>(response >> 8), static_cast<uint8_t>(npc),
+                       static_cast<uint8_t>(npc >> 8)};
+    return concat(out, ids);
+  };
+  const bytes both = concat(entry("Hello", 4, 77), entry("Bye", 5, 77));
+  dispatch(NPC_OPTIONS_LIST, both);
+  EXPECT_TRUE(npc_responses[0].used && npc_responses[1].used) << "an entry ending at the payload's end is taken";
+  EXPECT_STREQ(npc_responses[1].text, "Bye");
+  EXPECT_EQ(npc_responses[1].response_id, 5);
+  EXPECT_EQ(npc_responses[1].npc_id, 77);
+  EXPECT_FALSE(npc_responses[2].used);
+
+  dispatch(NPC_OPTIONS_LIST, bytes(both.begin(), both.end() - 1));
+  EXPECT_TRUE(npc_responses[0].used);
+  EXPECT_FALSE(npc_responses[1].used) << "an entry one byte short of its end is not";
+}
+
 // ---- the game clock and date ----
 
 TEST_F(DispatcherTest, NewMinuteSetsTheClock) {
