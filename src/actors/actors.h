@@ -39,6 +39,11 @@ struct overhead_view_flag_set {
 };
 extern overhead_view_flag_set overhead_view_flags;
 
+// Your own actor's server id, -1 while you have none (the new-character preview uses 0).
+extern int your_actor_id;
+// 1 while your actor sits.
+extern int you_sit;
+
 using actor_registry_token = void*;
 
 // One actor in view. Only the fields read outside the registry so far.
@@ -74,8 +79,6 @@ int read_your_tile_position(int* x, int* y);
 
 // ---- actors from the server ----
 
-// The server's id of your own actor (signed 32-bit), -1 until YOU_ARE names it.
-extern int your_actor_id;
 // Keeps your actor pointer in step with your_actor_id, under the registry lock.
 void refresh_your_actor();
 

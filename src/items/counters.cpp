@@ -10,6 +10,13 @@ unsigned int counters_floating_flags = 0;
 
 void cleanup_counters() {}
 
+// Per connection: cleared on every connection and disconnect.
+static int harvesting = 0;
+
+int harvesting_in_progress() { return harvesting; }
+void set_harvesting_flag() { harvesting = 1; }
+void clear_harvesting_flag() { harvesting = 0; }
+
 // The counters are not kept yet: nothing to load, and events have nowhere to be counted.
 void load_counters() {}
 void remember_created_product(const char*, int) {}

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "items/inventory.h"
+#include "ui/managed_windows.h"
+#include "ui/windows.h"
 
+// Per trade session.
 int your_accept_state = 0;
 int partner_accept_state = 0;
 char trade_partner_name[TRADE_PARTNER_NAME_SIZE];
@@ -30,6 +33,10 @@ void set_trade_partner_name(const uint8_t* payload, int length) {
 }
 
 void end_trade() {
+  your_accept_state = 0;
+  partner_accept_state = 0;
   partner_storage_available = 0;
   trade_partner_name[0] = '\0';
+  int window = mwin_get_id(MW_TRADE);
+  if (window >= 0) win_hide(window);
 }

@@ -1,10 +1,10 @@
-// The trade window: a trade between the player and one other player, 16 slots a side, run by
-// the server. Main thread only.
+// The trade session with another player: a trade of 16 slots a side, run by the server, both
+// sides' acceptance and the trade window. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-// Acceptance of each side: 0 not accepted, 1 accepted once, 2 accepted twice. The server's
+// How far each side has accepted the trade: 0 not, 1 first accept, 2 confirmed. The server's
 // accept and reject messages raise and clear them.
 extern int your_accept_state;
 extern int partner_accept_state;
@@ -23,5 +23,6 @@ void remove_trade_object(const uint8_t* record);
 void start_trade_with_items(const uint8_t* payload);
 // GET_TRADE_PARTNER_NAME: a storage flag byte, then the partner's name (not terminated).
 void set_trade_partner_name(const uint8_t* payload, int length);
-// The server closed the trade, or a connection was made: no partner, window hidden.
+// Ends any trade (the server closed it, or a connection was made): both sides' acceptance and
+// the partner are cleared and the trade window hidden.
 void end_trade();

@@ -84,7 +84,7 @@ class DispatcherTest : public ::testing::Test {
     item_uid_enabled = 0;
     serverpopup = 1;
     mixed_message_filter = 0;
-    strcpy(username, "Tester");
+    set_login_name("Tester");
     log_mark = net_test::main_log_text().size();
   }
   void TearDown() override { cleanup_text_buffers(); }
@@ -688,7 +688,7 @@ TEST_F(DispatcherConnectionTest, LogInRefusalsBecomeTheLoginErrorLine) {
     SCOPED_TRACE(int(c.type));
     server.send(c.type, c.payload);
     receive_and_dispatch(1);
-    EXPECT_EQ(std::string(login_error_text), c.error);
+    EXPECT_EQ(std::string(get_login_error()), c.error);
   }
 }
 
