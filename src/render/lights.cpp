@@ -79,3 +79,6 @@ void record_effect_light(const float position[3], const float colour[3], float s
   l.b = colour[2];
   l.strength = strength;
 }
+
+// The daylight tables come with the lights issue.
+void apply_light_for_game_minute() {}

@@ -47,3 +47,6 @@ extern effect_light effect_lights[MAX_EFFECT_LIGHTS];
 extern int effect_light_count;
 // Appends one effect light; a light beyond the table is left out.
 void record_effect_light(const float position[3], const float colour[3], float strength);
+
+// The light of the current game minute (NEW_MINUTE and the map change).
+void apply_light_for_game_minute();
