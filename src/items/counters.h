@@ -9,3 +9,17 @@ void cleanup_counters();
 
 // Which counters show floating messages, one bit each; kept by the client state.
 extern unsigned int counters_floating_flags;
+
+// Set while the server reports you harvesting; main thread only.
+int harvesting_in_progress();
+void set_harvesting_flag();
+void clear_harvesting_flag();
+
+// Reads the character's counters after log-in.
+void load_counters();
+// The last "You successfully created " text: its product and quantity ("" and 0 clear it).
+void remember_created_product(const char* name, int quantity);
+// "You failed to create a[n] <item>, and lost the ingredients".
+void count_failed_creation(const char* item_name);
+// A spell cast was accepted (SPELL_CAST with result 1).
+void count_spell_cast(int spell_id);

@@ -181,3 +181,25 @@ void update_sound(int elapsed_ms) {
   }
   UNLOCK_SOUND_LIST();
 }
+
+// Stops every sound object that does not play or loops until stopped; objects that play a
+// limited number of times finish. Streams come with their own work.
+void stop_all_sounds() {
+  if (!sound_inited) return;
+  LOCK_SOUND_LIST();
+  for (sound_object& object : sound_objects)
+    if (object.cookie && object.type >= 0 &&
+        (!object.playing || (object.type < sound_type_count && sound_types[object.type].loops == 0)))
+      stop_sound(object.cookie);
+  UNLOCK_SOUND_LIST();
+  alGetError();
+  spell_sounds_need_restart = 1;
+}
+
+sound_cookie start_server_sound(int number, int x, int y, int gain) {
+  if (number < 0 || number >= MAX_SERVER_SOUNDS || server_sounds[number] < 0) {
+    LOG_ERROR("Unable to find server sound: %i", number);
+    return 0;
+  }
+  return add_sound_object_gain(server_sounds[number], x, y, 0, static_cast<float>(gain));
+}
