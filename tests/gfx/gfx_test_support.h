@@ -1,5 +1,5 @@
 // Shared by the gfx tests: a DDS file builder for hand-made blocks, the real image tools
-// (ImageMagick's convert, nvcompress), and a view of the main thread's log.
+// (ImageMagick's convert, nvcompress), and the view of the main thread's log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,37 +31,7 @@ inline void write_bytes(const std::string& path, const bytes& data) {
   orvane_test::write_file(path, std::string(data.begin(), data.end()));
 }
 
-// The main thread's log, started once per test program. Mark the position before an
-// action, then read what the action logged.
-class LogWatch {
- public:
-  LogWatch() {
-    static const bool started = [] {
-      start_logging("log");
-      return true;
-    }();
-    (void)started;
-    start_ = whole().size();
-  }
-  std::string text() const {
-    std::string all = whole();
-    return all.size() > start_ ? all.substr(start_) : std::string();
-  }
-  bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
-  size_t count(const std::string& needle) const {
-    std::string all = text();
-    size_t n = 0;
-    for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
-    return n;
-  }
-
- private:
-  static std::string whole() {
-    std::string path = orvane::logging::global_logger().thread_log_path("main");
-    return path.empty() ? std::string() : orvane_test::read_file(path);
-  }
-  size_t start_;
-};
+using orvane_test::LogWatch;
 
 // A DDS file: FourCC layouts by name, otherwise an RGB (or the given flags) layout by masks.
 struct dds_desc {

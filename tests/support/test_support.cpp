@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/logging.h"
+
 namespace orvane_test {
 
 namespace {
@@ -62,6 +64,34 @@ std::vector<std::string> list_dir(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+namespace {
+std::string whole_main_log() {
+  std::string path = orvane::logging::global_logger().thread_log_path("main");
+  return path.empty() ? std::string() : read_file(path);
+}
+}  // namespace
+
+LogWatch::LogWatch() {
+  static const bool started = [] {
+    start_logging("log");
+    return true;
+  }();
+  (void)started;
+  start_ = whole_main_log().size();
+}
+
+std::string LogWatch::text() const {
+  std::string all = whole_main_log();
+  return all.size() > start_ ? all.substr(start_) : std::string();
+}
+
+size_t LogWatch::count(const std::string& needle) const {
+  std::string all = text();
+  size_t n = 0;
+  for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace orvane_test

@@ -18,4 +18,17 @@ void write_file(const std::string& path, const std::string& content);
 std::vector<std::string> split_lines(const std::string& text);
 std::vector<std::string> list_dir(const std::string& path);
 
+// The main thread's log, started once per test program. Mark the position before an
+// action, then read what the action logged.
+class LogWatch {
+ public:
+  LogWatch();
+  std::string text() const;
+  bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
+  size_t count(const std::string& needle) const;
+
+ private:
+  size_t start_;
+};
+
 }  // namespace orvane_test
