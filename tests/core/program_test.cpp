@@ -30,7 +30,7 @@ std::string copy_bundle(const std::string& dir) {
   return dir + "/Orvane.app";
 }
 
-std::string log_dir(const std::string& home) { return home + "/Library/Application Support/Orvane/log"; }
+std::string log_dir(const std::string& home) { return home + "/.local/share/Orvane/log"; }
 
 std::string main_log(const std::string& home) {
   for (const auto& name : list_dir(log_dir(home)))
@@ -169,5 +169,5 @@ TEST(Program, TakesTheLaunchersArgumentsAndCommandLineOptions) {
   EXPECT_EQ(log.find("AppleMagnifiedMode"), std::string::npos) << log;
   EXPECT_EQ(log.find("Can't find var 'limit_fps"), std::string::npos);
   // The per-server folder of the chosen profile was created and seeded.
-  EXPECT_FALSE(list_dir(run.home + "/Library/Application Support/Orvane/test").empty());
+  EXPECT_FALSE(list_dir(run.home + "/.local/share/Orvane/test").empty());
 }
