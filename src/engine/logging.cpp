@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/string_utils.h"
 #include "io/ovpathwrapper.h"
 
 namespace orvane::logging {
@@ -294,8 +295,12 @@ void fatal_error_window(const char* file, int line, const char* format, ...) {
     fprintf(stderr, "Orvane - Fatal Error: %s\n", text.c_str());
     return;
   }
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvane - Fatal Error", text.c_str(), nullptr) != 0)
+  // The message is client text (ISO-8859-1); the box shows UTF-8.
+  char* shown = latin1_to_utf8_copy(text.c_str(), static_cast<int>(text.size()));
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvane - Fatal Error", shown ? shown : text.c_str(),
+                               nullptr) != 0)
     fprintf(stderr, "Orvane - Fatal Error: %s\n", text.c_str());
+  free(shown);
 }
 
 int enter_debug_mark(const char* file, int line, const char* name) {

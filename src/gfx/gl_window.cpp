@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
@@ -284,7 +285,10 @@ void open_game_window() {
   if (!disable_gamma_adjust && SDL_SetWindowBrightness(game_window, gamma_var) != 0)
     LOG_WARNING("Gamma cannot be set on this display: %s", SDL_GetError());
 
-  SDL_SetWindowTitle(game_window, w_principal_str);
+  // Client text is ISO-8859-1; SDL takes UTF-8, so an accented translation is converted.
+  char* title = latin1_to_utf8_copy(w_principal_str, static_cast<int>(strlen(w_principal_str)));
+  SDL_SetWindowTitle(game_window, title ? title : "Orvane");
+  free(title);
   set_gl_defaults();
   load_window_icon();
   rerun_gl_option_handlers();
