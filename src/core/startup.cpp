@@ -359,8 +359,8 @@ void init_stuff() {
   initialize_books_registry();
   progress("init_display", 5);
 
-  fast_timer_id = SDL_AddTimer(13, fast_timer_tick, nullptr);
-  half_second_timer_id = SDL_AddTimer(500, half_second_timer_tick, nullptr);
+  fast_timer_id = start_timer(13, fast_timer_tick);
+  half_second_timer_id = start_timer(500, half_second_timer_tick);
 
   char notice[300];
   snprintf_capped(notice, sizeof(notice), datadir_location_str, data_dir);
