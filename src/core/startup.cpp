@@ -497,6 +497,12 @@ void run_shutdown_sequence() {
   if (use_frame_buffer) SHUTDOWN_STEP("free_reflection_framebuffer()", free_reflection_framebuffer());
   SHUTDOWN_STEP("cursors_cleanup()", cursors_cleanup());
   SHUTDOWN_STEP("free_shaders()", free_shaders());
+  // Every GL object goes while its context is current; after gl_window_cleanup a delete
+  // would reach no context, and cleanup_mem frees only the memory of the texture table.
+  SHUTDOWN_STEP("drop_all_gl_textures()", {
+    drop_all_gl_textures();
+    font_free_faces();
+  });
   SHUTDOWN_STEP("gl_window_cleanup()", gl_window_cleanup());
   SHUTDOWN_STEP("SDL_Quit()", SDL_Quit());
   SHUTDOWN_STEP("cleanup_mem()", cleanup_mem());

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <cstdlib>
@@ -125,7 +126,12 @@ TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
     EXPECT_NE(s, "destroy_map()");
     EXPECT_NE(s, "free_buffers()");
   }
-  EXPECT_EQ(steps.size(), 64u);  // 47 steps (no map, no frame buffer) plus the 17 of cleanup_mem
+  // The GL objects go right before the window and its context.
+  auto gl_end = std::find(steps.begin(), steps.end(), "gl_window_cleanup()");
+  ASSERT_NE(gl_end, steps.begin());
+  ASSERT_NE(gl_end, steps.end());
+  EXPECT_EQ(gl_end[-1], "drop_all_gl_textures()");
+  EXPECT_EQ(steps.size(), 65u);  // 48 steps (no map, no frame buffer) plus the 17 of cleanup_mem
 }
 
 TEST(Program, FailedStartsEndWithTheirExitCodes) {
