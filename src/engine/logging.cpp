@@ -85,6 +85,12 @@ std::string Logger::thread_log_path(const char* thread_name) const {
   return folder_ + thread_name + "_" + id + ".log";
 }
 
+int64_t Logger::write_position() {
+  std::lock_guard<std::mutex> guard(lock_);
+  thread_log* log = find_locked();
+  return log && log->fd >= 0 ? static_cast<int64_t>(lseek(log->fd, 0, SEEK_CUR)) : -1;
+}
+
 void Logger::start_thread_log(const char* thread_name) {
   std::lock_guard<std::mutex> guard(lock_);
   unsigned long id = thread_id_();

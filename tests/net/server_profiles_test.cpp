@@ -97,12 +97,13 @@ TEST(ServerProfiles, SelectionPrefersCommandLineThenSavedDefaultThenMain) {
 // holds the old file (or a crash half-way through the save) still finds a whole id.
 TEST(ServerProfiles, SavedDefaultReplacesTheOldFileWhole) {
   free_server_profiles();
-  load_list("main m h 1\nother o h 2\n");
+  // The first profile is saved, as in the selection test: the saved index outlives the list.
+  load_list("other o h 1\nmain m h 2\n");
   const std::string path = std::string(user_base_dir()) + "default_server_id.txt";
   write_file(path, "main");
   FILE* held = fopen(path.c_str(), "r");
   ASSERT_NE(held, nullptr);
-  save_default_server_id(1);
+  save_default_server_id(0);
   char old_text[16] = "";
   EXPECT_NE(fgets(old_text, sizeof(old_text), held), nullptr);
   fclose(held);

@@ -67,9 +67,16 @@ std::vector<std::string> list_dir(const std::string& path) {
 }
 
 namespace {
-std::string whole_main_log() {
-  std::string path = orvane::logging::global_logger().thread_log_path("main");
-  return path.empty() ? std::string() : read_file(path);
+// The main thread's log up to where its next line goes: bytes past that are left over from a
+// discarded debug mark and will be written over.
+std::string main_log_so_far() {
+  orvane::logging::Logger& logger = orvane::logging::global_logger();
+  const std::string path = logger.thread_log_path("main");
+  const int64_t end = logger.write_position();
+  if (path.empty() || end < 0) return std::string();
+  std::string all = read_file(path);
+  if (all.size() > static_cast<size_t>(end)) all.resize(static_cast<size_t>(end));
+  return all;
 }
 }  // namespace
 
@@ -79,11 +86,11 @@ LogWatch::LogWatch() {
     return true;
   }();
   (void)started;
-  start_ = whole_main_log().size();
+  start_ = main_log_so_far().size();
 }
 
 std::string LogWatch::text() const {
-  std::string all = whole_main_log();
+  std::string all = main_log_so_far();
   return all.size() > start_ ? all.substr(start_) : std::string();
 }
 
