@@ -18,6 +18,8 @@
 #include "io/ovpathwrapper.h"
 
 const char* get_server_profile_id() { return "main"; }
+// The JSON stores report problems on the console.
+void add_coloured_text_line(int, int, const char*, int) {}
 const char* get_server_profile_dir() { return "main"; }
 
 // Set ORVANE_FUZZ_LOG=1 to see the readers' messages.

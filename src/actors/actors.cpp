@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+overhead_view_flag_set overhead_view_flags = {1, 0, 0, 1, 0, 0, 0};
+
 int use_alpha_banner = 0;
 int cm_banner_disabled = 0;
 int buff_icon_size = 32;
@@ -43,3 +45,26 @@ void advance_all_actor_animations() {}
 void destroy_all_actors() {}
 void free_near_actor_list() {}
 void request_actor_resync(int flags) { (void)flags; }
+
+int view_text_as_overtext = 0;
+
+// No actor records exist yet, so no name matches.
+void set_bubble_by_actor_name(const char* name, const char* text) {
+  (void)name;
+  (void)text;
+}
+
+// No actor records exist yet, so you never have an actor.
+actor_registry_token acquire_registry_your_actor(actor_record** actor) {
+  if (actor) *actor = nullptr;
+  return nullptr;
+}
+bool actor_walk_pending(const actor_record* actor) {
+  (void)actor;
+  return false;
+}
+int read_your_tile_position(int* x, int* y) {
+  (void)x;
+  (void)y;
+  return 0;
+}

@@ -25,7 +25,25 @@ extern int showcustomclothing;
 extern int small_actor_texture_cache;
 extern int use_animation_program;
 
+// What is drawn over actors; kept between runs by the client state.
+struct overhead_view_flag_set {
+  int view_health_bar;  // 1 at start
+  int view_ether_bar;
+  int view_food_bar;
+  int view_names;  // 1 at start
+  int view_hp;     // health numbers
+  int view_ether;  // ether numbers
+  int view_food;   // food numbers
+};
+extern overhead_view_flag_set overhead_view_flags;
+
 using actor_registry_token = void*;
+
+// One actor in view. Only the fields read outside the registry so far.
+struct actor_record {
+  int actor_id;        // the server's id
+  double x_pos, y_pos; // world position, world units (cells are twice these)
+};
 
 actor_registry_token acquire_actor_registry();
 void release_actor_registry(actor_registry_token token);
@@ -35,3 +53,19 @@ void advance_all_actor_animations();
 void destroy_all_actors();
 void free_near_actor_list();
 void request_actor_resync(int flags);
+
+// The speech-bubble switch (key "#K_VIEWTEXTASOVERTEXT"): while on, local chat lines also
+// appear as bubbles over the speaker.
+extern int view_text_as_overtext;
+// Gives the actor of that name the bubble text; a name no actor bears does nothing.
+void set_bubble_by_actor_name(const char* name, const char* text);
+
+struct actor_record;
+
+// Takes the registry lock and gives your own actor in *actor; without one the lock is let go
+// again, *actor is null and the result is null.
+actor_registry_token acquire_registry_your_actor(actor_record** actor);
+// True when the actor is moving or its next queued command is a move; null gives false.
+bool actor_walk_pending(const actor_record* actor);
+// 1 with your actor's walkable tile in *x, *y; 0 without an actor.
+int read_your_tile_position(int* x, int* y);

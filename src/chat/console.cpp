@@ -1,5 +1,7 @@
 #include "chat/console.h"
 
+#include "chat/chat_window.h"
+
 int console_scrollbar_enabled = 1;
 int console_input_at_top = 0;
 
@@ -12,3 +14,21 @@ void register_console_commands(const char* command_list_file) { (void)command_li
 void toggle_console_scrollbar(int* flag) { *flag = !*flag; }
 void command_cleanup() {}
 void history_destroy() {}
+
+// Per run: the console view over the buffer. The console window is built at start-up; until
+// it exists no line reaches it.
+static int console_window_id = -1;
+static int console_total_lines = 0;   // wrapped lines of the whole buffer
+static int console_scroll_offset = 0; // wrapped lines scrolled up from the bottom
+
+void console_note_line(text_line* line) {
+  if (console_window_id < 0 || !line) return;
+}
+
+int get_total_console_lines() { return console_total_lines; }
+
+void reset_console_view() {
+  console_total_lines = 0;
+  console_scroll_offset = 0;
+  reset_chat_lines_shown();
+}

@@ -89,7 +89,12 @@ void change_ui_scale(float* var, float* value) {
 }
 
 void change_cursor_scale_factor(int* var, int value) {
-  if (value > 0 && value <= MAX_CURSOR_SCALE) *var = value;
+  if (value <= 0 || value > MAX_CURSOR_SCALE) return;
+  *var = value;
+  // Before start-up made the pointers there is nothing to rebuild.
+  if (current_cursor < 0) return;
+  make_sdl_cursors();
+  select_mouse_cursor(current_cursor);
 }
 
 void change_data_dir(char* buffer, const char* text, int max_len) {

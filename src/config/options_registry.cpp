@@ -592,34 +592,33 @@ void register_all_options() {
                   4);
 
   // Tab 5, "Audio".
-  register_option(OPT_BOOL, "disable_sound", "nosound", &disable_sound, toggle_sound_system,
-                  "Disable Sound & Music System", 0,
-                  "Turn the whole sound and music system off, so no sound device is used at all.", 5);
+  register_option(OPT_BOOL, "disable_sound", "nosound", &disable_sound, flip_disable_sound,
+                  "Disable Sound & Music System", 0, "Disable all of the sound effects and music processing", 5);
   register_option(OPT_STRING, "sound_device", "snddev", sound_device, copy_option_text, "Sound Device",
-                  sizeof(sound_device), "The name of the sound device the game plays through.", 5);
-  register_option(OPT_BOOL, "enable_sound", "sound", &enable_sound, toggle_sound_effects, "Enable Sound Effects", 0,
-                  "Play sound effects.", 5);
+                  sizeof(sound_device), "Device used for playing sounds & music", 5);
+  register_option(OPT_BOOL, "enable_sound", "sound", &enable_sound, flip_enable_sound, "Enable Sound Effects", 0,
+                  "Turn sound effects on/off", 5);
   register_option(OPT_FLOAT, "sound_gain", "sgain", &sound_gain, change_sound_gain, "Overall Sound Effects Volume",
-                  1.0f, "The volume of all sound effects together.", 5, 0.0, 1.0, 0.1);
+                  1.0f, "Adjust the overall sound effects volume", 5, 0.0, 1.0, 0.1);
   register_option(OPT_FLOAT, "crowd_gain", "crgain", &crowd_gain, change_sound_gain, "Crowd Sounds Volume", 1.0f,
-                  "The volume of crowd sounds, such as people talking in towns.", 5, 0.0, 1.0, 0.1);
+                  "Adjust the crowd sound effects volume", 5, 0.0, 1.0, 0.1);
   register_option(OPT_FLOAT, "enviro_gain", "envgain", &enviro_gain, change_sound_gain, "Environmental Sounds Volume",
-                  1.0f, "The volume of sounds from the surroundings, such as birds, wind and water.", 5, 0.0, 1.0, 0.1);
+                  1.0f, "Adjust the environmental sound effects volume", 5, 0.0, 1.0, 0.1);
   register_option(OPT_FLOAT, "actor_gain", "again", &actor_gain, change_sound_gain, "Character Sounds Volume", 1.0f,
-                  "The volume of sounds made by characters and creatures.", 5, 0.0, 1.0, 0.1);
+                  "Adjust the sound effects volume for fighting, magic and other character sounds", 5, 0.0, 1.0, 0.1);
   register_option(OPT_FLOAT, "walking_gain", "wgain", &walking_gain, change_sound_gain, "Walking Sounds Volume", 1.0f,
-                  "The volume of footsteps.", 5, 0.0, 1.0, 0.1);
+                  "Adjust the walking sound effects volume", 5, 0.0, 1.0, 0.1);
   register_option(OPT_FLOAT, "gamewin_gain", "gwgain", &gamewin_gain, change_sound_gain,
-                  "Item and Inventory Sounds Volume", 1.0f,
-                  "The volume of sounds made when you use items and the inventory.", 5, 0.0, 1.0, 0.1);
+                  "Item and Inventory Sounds Volume", 1.0f, "Adjust the item and inventory sound effects volume", 5,
+                  0.0, 1.0, 0.1);
   register_option(OPT_FLOAT, "client_gain", "clgain", &client_gain, change_sound_gain, "Misc Client Sounds Volume",
-                  1.0f, "The volume of other sounds of the client, such as button clicks.", 5, 0.0, 1.0, 0.1);
+                  1.0f, "Adjust the client sound effects volume (warnings, hud/button clicks)", 5, 0.0, 1.0, 0.1);
   register_option(OPT_FLOAT, "warn_gain", "wrngain", &warn_gain, change_sound_gain, "Text Warning Sounds Volume", 1.0f,
-                  "The volume of warning sounds played when certain text appears in chat.", 5, 0.0, 1.0, 0.1);
-  register_option(OPT_BOOL, "enable_music", "music", &enable_music, toggle_music, "Enable Music", 0,
-                  "Play background music.", 5);
+                  "Adjust the user configured text warning sound effects volume", 5, 0.0, 1.0, 0.1);
+  register_option(OPT_BOOL, "enable_music", "music", &enable_music, flip_enable_music, "Enable Music", 0,
+                  "Turn music on/off", 5);
   register_option(OPT_FLOAT, "music_gain", "mgain", &music_gain, change_sound_gain, "Music Volume", 1.0f,
-                  "The volume of the music.", 5, 0.0, 1.0, 0.1);
+                  "Adjust the music volume", 5, 0.0, 1.0, 0.1);
 
   // Tab 6, "Video".
   register_option(OPT_BOOL, "full_screen", "fs", &full_screen, change_full_screen, "Full Screen", 0,

@@ -59,6 +59,24 @@ inline uint32_t reader_u32_le(byte_reader& r) {
            : 0;
 }
 
+inline int32_t reader_i32_le(byte_reader& r) { return static_cast<int32_t>(reader_u32_le(r)); }
+
+// An IEEE single-precision float stored little-endian; any bit pattern (NaN included) comes
+// back as it is, so callers range-check floats before they use them as sizes or indices.
+inline float reader_f32_le(byte_reader& r) {
+  const uint32_t bits = reader_u32_le(r);
+  float value;
+  memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+// A reader over n bytes at an absolute offset of r's data, leaving r as it is; an empty
+// reader with its overrun flag set when the range does not lie wholly inside r.
+inline byte_reader reader_sub(const byte_reader& r, uint64_t offset, uint64_t n) {
+  if (offset > r.size || n > r.size - offset) return byte_reader{r.data, 0, 0, true};
+  return byte_reader{r.data + offset, static_cast<size_t>(n), 0, false};
+}
+
 // A little-endian number of 1 to 4 bytes from memory the caller has already bounds-checked
 // (pixel rows of a decoded image).
 inline uint32_t read_le_bytes(const uint8_t* p, int count) {

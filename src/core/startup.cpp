@@ -89,6 +89,7 @@
 #include "world/missiles.h"
 #include "world/objects.h"
 #include "world/particles.h"
+#include "world/tile_map.h"
 #include "world/weather.h"
 #include "xml/xmlhelper.h"
 
@@ -200,6 +201,8 @@ void init_stuff() {
   load_server_profiles("servers.lst");
   select_server_profile();
   alloc_sound_data();
+  // The sound thread ends its loop once the main loop has ended.
+  sound_thread_world.exit_requested = [] { return __atomic_load_n(&main_loop_done, __ATOMIC_ACQUIRE); };
   strcpy_capped(cached_config_dir, server_config_dir(), sizeof(cached_config_dir));
 
   if (!load_ini_options()) {

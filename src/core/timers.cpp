@@ -111,7 +111,7 @@ uint32_t fast_timer_tick(uint32_t interval, void*) {
 }
 
 uint32_t half_second_timer_tick(uint32_t, void*) {
-  check_heart_beat();
+  send_heart_beat_if_due();
   if (rules_accept_countdown > 0) rules_accept_countdown--;
   if (update_restart_countdown > 0) update_restart_countdown--;
   return 500;

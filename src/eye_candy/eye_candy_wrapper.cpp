@@ -1,4 +1,8 @@
+// The plain-function face of the effect engine: the one manager and the calls through which
+// start-up, the light set-up and the exit reach it. Main thread only.
 #include "eye_candy/eye_candy_wrapper.h"
+
+#include "eye_candy/eye_candy.h"
 
 int use_eye_candy = 1;
 int enable_blood = 0;
@@ -9,5 +13,25 @@ float max_ec_framerate = 45.0f;
 float min_ec_framerate = 15.0f;
 int light_columns_threshold = 5;
 
-void ec_setup_engine() {}
-void ec_destroy_all_effects() {}
+ec::EffectManager ec_manager;
+
+void ec_setup_engine() { ec_manager.load_textures(); }
+
+void ec_register_gl_light(int gl_light) { ec_manager.add_light(gl_light); }
+
+void ec_destroy_all_effects() {
+  // Whatever is left goes now, while the GL context still exists: left to the manager's
+  // static destructor, the effects' buffers and the lent lights would be released after the
+  // context is gone.
+  ec_manager.clear();
+}
+
+// Map codes are unpacked by the effect kinds, which do not exist yet: no effect starts.
+ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z) {
+  (void)code;
+  (void)level_of_detail;
+  (void)x;
+  (void)y;
+  (void)z;
+  return nullptr;
+}

@@ -1,4 +1,4 @@
-// The plain-function face of the effect engine.
+// The plain-function face of the effect engine; the rest of the client sees only these.
 #pragma once
 
 // Options of this module, registered in the options table; change them only through
@@ -12,5 +12,16 @@ extern float max_ec_framerate;
 extern float min_ec_framerate;
 extern int light_columns_threshold;
 
+// Start-up, once the GL context exists: registers the effect atlas and the burn texture.
 void ec_setup_engine();
+// Lends one GL light (GL_LIGHT4 to GL_LIGHT6) to the engine for lighting by its particles.
+void ec_register_gl_light(int gl_light);
+// At exit, before the GL context goes: deletes every effect and particle and switches the
+// lent lights off.
 void ec_destroy_all_effects();
+
+// An effect the rest of the client holds only to recall it; owned by the effect interface.
+struct ec_effect_handle;
+// The effect that a map's "ec://" particle entry describes: code points at the 72 packed
+// characters after the prefix (all 72 are read, NULs included). Null when nothing started.
+ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);

@@ -28,6 +28,7 @@ int enable_user_menus = 0;
 int show_poison_count = 0;
 
 texture_handle hud_button_textures[2] = {TEXTURE_NONE, TEXTURE_NONE};
+int hud_timer_keep_state = 0;
 int hud_x = 64;
 int hud_y = 48;
 

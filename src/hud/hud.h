@@ -31,6 +31,8 @@ extern int enable_user_menus;
 extern int show_poison_count;
 
 extern texture_handle hud_button_textures[2];
+// The HUD timer keeps its state between runs (0 or 1).
+extern int hud_timer_keep_state;
 // The HUD's right-hand and bottom strips taken from the 3D view, in pixels (0 while hidden).
 extern int hud_x;
 extern int hud_y;

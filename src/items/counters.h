@@ -6,3 +6,6 @@
 extern int floating_session_counters;
 
 void cleanup_counters();
+
+// Which counters show floating messages, one bit each; kept by the client state.
+extern unsigned int counters_floating_flags;

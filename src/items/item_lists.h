@@ -2,3 +2,15 @@
 #pragma once
 
 void save_item_lists();
+
+// The item list to activate: the active one once the lists are loaded, before that the
+// initial index given at start-up by the client state.
+unsigned int get_item_lists_active_index();
+void set_item_lists_initial_index(unsigned int index);
+
+// The item lists window's switches (0 or 1); kept between runs by the client state.
+struct item_list_switch_set {
+  int disable_find;
+  int on_left;
+};
+extern item_list_switch_set item_list_switches;

@@ -1,6 +1,7 @@
 #include "items/manufacture.h"
 
 int wanted_num_recipe_entries = 10;
+int manufacture_disable_keypress = 0;
 
 void set_recipe_entry_count(int* var, int value) {
   // The count indexes the recipe table, so a count it cannot hold never reaches the variable.

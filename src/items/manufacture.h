@@ -11,3 +11,6 @@ constexpr int MAX_RECIPE_ENTRIES = 500;
 void set_recipe_entry_count(int* var, int value);
 
 void cleanup_manufacture();
+
+// The manufacture window ignores key presses (0 or 1); kept by the client state.
+extern int manufacture_disable_keypress;

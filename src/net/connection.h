@@ -1,8 +1,26 @@
-// The game server connection as the rest of the client sees it. The network thread reads the
-// socket and queues complete message frames; everything else happens on the main thread.
+// The one connection to the game server, orvane::Connection, and the plain functions through
+// which every other module sends. A message is one type byte and its payload; on the wire it
+// is framed as type, a little-endian uint16 length that counts the payload plus one, and the
+// payload. Sends are appended, framed, to a send buffer that the main loop flushes once per
+// pass; frames too large for the buffer go to the socket at once. A duplicate filter and rate
+// limits drop repeated chat, walking, turning and sitting within short windows, and a
+// heart-beat keeps an idle connection open.
+//
+// Threads: the main thread sends and flushes, the SDL timer thread sends the heart-beat; the
+// connection lock serialises them around the send buffer, the last-message record and every
+// socket write. The network thread owns the receive buffer and its fill; it takes the lock
+// only to close the connection.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/tcp_socket.h"
 
 struct sync_queue;
 
@@ -12,7 +30,8 @@ struct network_thread_args {
   int* main_loop_done;
 };
 
-// One queued server message: the complete frame (type, length, payload), both heap blocks.
+// One queued server message: the complete frame (type, length, payload), both heap blocks
+// (malloc); the main loop frees both after dispatching.
 struct queued_message {
   uint32_t length;
   uint8_t* frame;
@@ -21,10 +40,151 @@ struct queued_message {
 // While set, the network thread copies every received frame to the connection log.
 extern int log_connection_data;
 
+namespace orvane {
+
+class Connection {
+ public:
+  static constexpr uint32_t tls_answer_timeout_ms = 5000;  // SDL ticks
+  static constexpr size_t receive_buffer_size = 8192;
+  // The largest length field a received frame may carry: the frame then fills the receive
+  // buffer exactly.
+  static constexpr uint16_t largest_received_length = 8190;
+  // A frame of more bytes than this bypasses the send buffer.
+  static constexpr size_t largest_buffered_frame = 8191;
+  // The length field counts payload + 1 in 16 bits.
+  static constexpr size_t largest_payload = 65534;
+  static constexpr int64_t heart_beat_seconds = 25;  // wall-clock seconds without a send
+
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // ---- sending ----
+
+  // Frames and queues one message (or writes a large one at once). Returns the frame size
+  // when queued, the bytes written when sent directly, 0 when dropped (filters, a walk in
+  // progress for turns and drops, an unusable socket, a payload over largest_payload).
+  long send_message(uint8_t type, const uint8_t* payload, size_t length);
+  // Writes the send buffer; the caller holds lock(). Returns the bytes written; a partial
+  // write keeps the rest in order for the next flush.
+  size_t flush_locked();
+  size_t flush();
+  // The one place that writes to the socket; the caller holds lock(). Nothing is written
+  // while a TLS answer is awaited; a send failure closes the connection.
+  size_t send_raw(const uint8_t* bytes, size_t length);
+  // KEEP_ALIVE now, restarting the heart-beat period.
+  void send_keep_alive();
+  // An empty PROBE_ECHO.
+  void send_echo();
+  // Sends KEEP_ALIVE when heart_beat_seconds have passed since the last send; for the
+  // half-second timer.
+  void send_heart_beat_if_due();
+  // WALK_TO_TILE to cell (*x, *y), or, with the path finder asked for and `always_pathfinding`
+  // on, a planned walk when the target is 3 or more cells away (x and y then get the path's
+  // first step and nothing is sent). Returns 1 when a walk was planned or the target cell is
+  // walkable, else 0.
+  int walk_to(int* x, int* y, bool use_path_finder);
+
+  // ---- for the connection lifecycle ----
+
+  void set_server(const char* host, int port, bool encrypted);
+  const std::string& host() const { return host_; }
+  uint16_t port() const { return port_; }
+  bool encryption_wanted() const { return encryption_wanted_; }
+  // Closes the connection for a reason (null: "Grue?"); does nothing when it is not usable.
+  // disconnect takes the lock, disconnect_locked expects the caller to hold it.
+  void disconnect(const char* reason);
+  void disconnect_locked(const char* reason);
+  // Holds every write back from now on until a TLS answer comes (false clears it); the
+  // caller holds lock(). A send tried tls_answer_timeout_ms after the request closes the
+  // connection.
+  void set_awaiting_tls_answer_locked(bool awaiting);
+  // Empties the send buffer and the last-message record (a new connection attempt).
+  void reset_send_state_locked();
+
+  // ---- receiving, on the network thread ----
+
+  // Until *quit is set: waits up to 100 ms for data and runs receive_step; sleeps while the
+  // socket is not usable.
+  void receive_loop(sync_queue* queue, const int* quit);
+  // Waits up to poll_ms for data, reads what fits behind the bytes already buffered and cuts
+  // frames. A poll or receive error closes the connection with its text, a closed peer with
+  // "Grue?".
+  void receive_step(sync_queue* queue, int poll_ms);
+  // Queues every complete frame of the receive buffer as a queued_message and keeps the
+  // incomplete rest. A length field over largest_received_length (or of 0, which no frame
+  // can have) empties the buffer and closes the connection.
+  void cut_frames(sync_queue* queue);
+  // Appends bytes to the receive buffer as a read would (what does not fit is refused and
+  // the count taken is returned).
+  size_t feed_received(const uint8_t* bytes, size_t length);
+  size_t received_fill() const { return receive_fill_; }
+
+  // ---- state ----
+
+  // Handshaking, Plain and Encrypted count as usable; Closed and CertificateRejected do not.
+  bool is_usable() const;
+  TCPSocket& socket() { return socket_; }
+  std::mutex& lock() { return lock_; }
+  size_t pending_bytes();  // bytes waiting in the send buffer
+  int64_t last_send_time() const { return last_send_time_.load(); }
+
+  // The clocks: SDL ticks for the TLS answer and wall-clock seconds for the heart-beat.
+  // Tests replace them; sends within one main-loop pass read `loop_time_ms`.
+  void set_clocks(std::function<uint32_t()> ticks, std::function<int64_t()> wall_seconds);
+
+ private:
+  bool passes_filters_locked(uint8_t type, const uint8_t* payload, size_t length);
+
+  // Per process: where to connect.
+  std::string host_;
+  uint16_t port_ = 2000;
+  bool encryption_wanted_ = false;
+
+  TCPSocket socket_;
+  std::function<uint32_t()> ticks_;
+  std::function<int64_t()> wall_seconds_;
+
+  // Guards the send buffer, the last-message record, the filter times, the TLS answer wait
+  // and the socket's use for sending. Not recursive.
+  std::mutex lock_;
+  std::vector<uint8_t> send_buffer_;   // complete frames waiting to be written
+  std::vector<uint8_t> last_message_;  // type and payload of the last filtered message
+  bool awaiting_tls_answer_ = false;
+  uint32_t tls_request_time_ = 0;  // SDL ticks
+  uint32_t last_sit_time_ = 0;      // loop_time_ms of the last accepted SET_SITTING
+  uint32_t last_turn_time_ = 0;     // loop_time_ms of the last accepted turn
+  uint32_t last_message_time_ = 0;  // loop_time_ms when last_message_ was recorded
+
+  // Read by the timer thread's heart-beat without the lock.
+  std::atomic<int64_t> last_send_time_{0};  // wall-clock seconds
+
+  // Network thread only.
+  uint8_t receive_buffer_[receive_buffer_size];
+  size_t receive_fill_ = 0;
+};
+
+}  // namespace orvane
+
+// ---- the plain functions over the one connection ----
+
+// The connection, built on first use.
+orvane::Connection& get_connection();
+// Sends one message whose first byte is the type and the other length - 1 bytes the
+// payload. Returns what send_message returns; 0 for a length of 0 or less.
+long send_message_buffer(const uint8_t* bytes, int length);
+void flush_send_buffer();
+void send_heart_beat_if_due();
+void send_probe_echo();
+int walk_to_tile(int* x, int* y, int use_path_finder);
+// 1 when the socket is Closed or CertificateRejected, 0 when it can carry messages.
+int connection_is_down();
+// Shutdown: closes the socket.
+void cleanup_tcp();
+
+// The lifecycle, as far as it goes today.
 void set_connection_server(const char* host, unsigned int port, int encrypted);
+// Body of "NetworkThread": runs the connection's receive loop; returns 1.
 int network_thread_entry(void* args);
 void open_server_connection();
-void check_heart_beat();
-void flush_send_buffer();
-void send_probe_echo();
-void cleanup_tcp();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 #include <vector>
 
@@ -94,7 +95,12 @@ void load_server_profiles(const char* path) {
     char saved = *end;
     *end = '\0';
     if (char* comment = strchr(cursor, '#')) *comment = '\0';
-    parse_profile_line(cursor);
+    try {
+      parse_profile_line(cursor);
+    } catch (const std::bad_alloc&) {
+      snprintf(message, sizeof(message), "%s %s", "Fatal error: Too many servers specified in", path);
+      profile_fatal(message);
+    }
     if (!saved) break;
     cursor = end + 1;
   }

@@ -27,6 +27,12 @@ struct camera_turn {
 
 extern camera_turn camera_turn_state;
 extern float camera_zoom_level;  // half height of the isometric view box; 3.0 at start
+// The camera's angles about the x, y and z axes, in degrees; with camera_zoom_level the view
+// that the client state keeps between runs.
+struct camera_view_angles {
+  float x, y, z;
+};
+extern camera_view_angles camera_view;  // -60, 0, 45 at start
 extern float camera_distance;    // distance factor of the perspective view; 2.5 at start
 extern int first_person_view;    // on: the perspective view leaves out the camera translations
 // The perspective projection with its far plane at 1000, column-major as GL returns it;

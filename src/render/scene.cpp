@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include "core/main_loop.h"
 #include "gfx/gl_window.h"
+#include "ui/cursors.h"
 #include "ui/windows.h"
 
 int shadows_on = 0;
@@ -15,15 +16,14 @@ int ati_click_workaround = 0;
 int use_old_clicker = 0;
 int use_new_selection = 1;
 
-bbox_tree* main_bbox_tree = nullptr;
-
-bbox_tree* alloc_empty_bbox_tree() { return nullptr; }
-void free_bbox_tree(bbox_tree* tree) { (void)tree; }
 void render_one_frame() {
   if (!game_window) return;
   sync_frame_limit_with_window();
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   win_draw_all();
+  // The pointer the hover handlers asked for while the windows were drawn.
+  if (pending_cursor >= 0 && pending_cursor != current_cursor) select_mouse_cursor(pending_cursor);
+  pending_cursor = -1;
   SDL_GL_SwapWindow(game_window);
 }

@@ -1,5 +1,7 @@
-// Drawing one frame and the scene's culling tree.
+// Drawing one frame.
 #pragma once
+
+#include "render/bbox_tree.h"
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
@@ -13,11 +15,5 @@ extern int ati_click_workaround;
 extern int use_old_clicker;
 extern int use_new_selection;
 
-struct bbox_tree;
-
-extern bbox_tree* main_bbox_tree;  // the scene's culling tree
-
-bbox_tree* alloc_empty_bbox_tree();
-void free_bbox_tree(bbox_tree* tree);
 // Clears, draws all windows and swaps the window.
 void render_one_frame();

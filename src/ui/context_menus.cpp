@@ -25,8 +25,15 @@ struct menu {
   ctxmenu_handler handler = nullptr;
 };
 
+struct widget_attachment {
+  int window_id;
+  int widget_id;
+  int64_t menu_id;
+};
+
 struct registry {
   std::vector<std::unique_ptr<menu>> menus;  // the id is the index; null slots are free
+  std::vector<widget_attachment> widget_attachments;  // in attaching order
   int64_t open_menu = -1;
   int activation_window = -1;
   int open_x = 0, open_y = 0;  // pointer relative to the activation window
@@ -95,8 +102,10 @@ int64_t ctxmenu_create(const char* text, ctxmenu_handler handler) {
 
 int ctxmenu_destroy(int64_t menu_id) {
   if (!find_menu(menu_id)) return 0;
-  if (reg().open_menu == menu_id) reg().open_menu = -1;
-  reg().menus[static_cast<size_t>(menu_id)].reset();
+  registry& r = reg();
+  if (r.open_menu == menu_id) r.open_menu = -1;
+  std::erase_if(r.widget_attachments, [menu_id](const widget_attachment& a) { return a.menu_id == menu_id; });
+  r.menus[static_cast<size_t>(menu_id)].reset();
   return 1;
 }
 
@@ -130,6 +139,31 @@ int ctxmenu_line_greyed(int64_t menu_id, int line) {
 int* ctxmenu_line_bool(int64_t menu_id, int line) {
   menu_line* l = find_line(menu_id, line);
   return l ? l->value : nullptr;
+}
+
+int ctxmenu_attach_widget(int64_t menu_id, int window_id, int widget_id) {
+  if (!find_menu(menu_id)) return 0;
+  reg().widget_attachments.push_back({window_id, widget_id, menu_id});
+  return 1;
+}
+
+static std::vector<widget_attachment>::iterator find_widget_attachment(int window_id, int widget_id) {
+  auto& list = reg().widget_attachments;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->window_id == window_id && it->widget_id == widget_id) return it;
+  return list.end();
+}
+
+int ctxmenu_detach_widget(int window_id, int widget_id) {
+  auto it = find_widget_attachment(window_id, widget_id);
+  if (it == reg().widget_attachments.end()) return 0;
+  reg().widget_attachments.erase(it);
+  return 1;
+}
+
+int64_t ctxmenu_widget_menu(int window_id, int widget_id) {
+  auto it = find_widget_attachment(window_id, widget_id);
+  return it == reg().widget_attachments.end() ? -1 : it->menu_id;
 }
 
 int ctxmenu_show_if_active(int window_id) {
@@ -179,6 +213,7 @@ int ctxmenu_activate_line(int line) {
 void ctxmenu_free_all() {
   registry& r = reg();
   r.menus.clear();
+  r.widget_attachments.clear();
   r.open_menu = -1;
   r.activation_window = -1;
   r.opened_by_this_click = false;

@@ -25,6 +25,13 @@ int ctxmenu_line_greyed(int64_t menu_id, int line);
 // The int a line is bound to, or null.
 int* ctxmenu_line_bool(int64_t menu_id, int line);
 
+// Attaches a menu to a widget of a window. 1; 0 for a bad menu id.
+int ctxmenu_attach_widget(int64_t menu_id, int window_id, int widget_id);
+// Removes the first attachment of the widget; 1 when one was found.
+int ctxmenu_detach_widget(int window_id, int widget_id);
+// The menu of the widget's first attachment, -1 when none.
+int64_t ctxmenu_widget_menu(int window_id, int widget_id);
+
 // Opens the menu for the place under the pointer in the window; 1 when one opened.
 int ctxmenu_show_if_active(int window_id);
 // Non-zero for a plain right click (right button, no shift, control or alt).

@@ -1,24 +1,55 @@
-// The managed-window table: the live window id, anchor and default-place flag of each of the
-// 25 entries, and their scale factors (managed_window_scale, bound to the scale options).
+// The managed-window table: the live window id, remembered position, anchor, default-place
+// and ratio flags of each of the 25 entries, and their scale factors (managed_window_scale,
+// bound to the scale options). The client state saves and restores the positions through
+// the functions here.
 #include "ui/managed_windows.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "config/client_state.h"
+#include "config/string_utils.h"
 #include "gfx/gl_window.h"
 
 namespace {
 struct managed_window {
-  int window_id;    // -1 when the window does not exist
-  int anchor;       // 0 none; 1..9 a 3 x 3 grid from the top left; above 9 centred
-  int default_pos;  // sits at its anchor place
+  int window_id;     // -1 when the window does not exist
+  int x, y;          // remembered position
+  int anchor;        // 0 none; 1..9 a 3 x 3 grid from the top left; above 9 centred
+  int default_pos;   // sits at its anchor place
+  int by_ratio;      // the position follows screen size changes by ratio
+  float ratio_x, ratio_y;  // ratios not yet applied to a window that does not exist
+  const char* short_name;  // the name in the saved state and for the icon bar
 };
 
-// Anchors and default-place flags by index.
+// Initial values by index.
 managed_window managed_windows[MANAGED_WINDOW_COUNT] = {
-    {-1, 5, 1}, {-1, 4, 1}, {-1, 8, 1}, {-1, 5, 1}, {-1, 6, 1}, {-1, 2, 1}, {-1, 6, 1}, {-1, 5, 1}, {-1, 5, 1},
-    {-1, 6, 1}, {-1, 5, 1}, {-1, 5, 1}, {-1, 1, 1}, {-1, 5, 1}, {-1, 0, 0}, {-1, 5, 1}, {-1, 0, 0}, {-1, 0, 0},
-    {-1, 5, 1}, {-1, 3, 1}, {-1, 2, 1}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 5, 0},
+    {-1, 10, 20, 5, 1, 1, 1, 1, "trade"},      {-1, 10, 20, 4, 1, 1, 1, 1, "invent"},
+    {-1, 400, 20, 8, 1, 1, 1, 1, "bags"},      {-1, 10, 20, 5, 1, 1, 1, 1, "spell"},
+    {-1, 100, 100, 6, 1, 1, 1, 1, "storage"},  {-1, 10, 20, 2, 1, 1, 1, 1, "manu"},
+    {-1, 10, 20, 6, 1, 1, 1, 1, "emotewin"},   {-1, 10, 20, 5, 1, 1, 1, 1, "quest"},
+    {-1, 150, 70, 5, 1, 1, 1, 1, "info"},      {-1, 150, 70, 6, 1, 1, 1, 1, "buddy"},
+    {-1, 150, 70, 5, 1, 1, 1, 1, "stats"},     {-1, 150, 70, 5, 1, 1, 1, 1, "help"},
+    {-1, 10, 20, 1, 1, 1, 1, 1, "range"},      {-1, 10, 20, 5, 1, 1, 1, 1, "invasion"},
+    {-1, 0, 0, 0, 0, 0, 1, 1, "achievements"}, {-1, 1, 1, 5, 1, 1, 1, 1, "dialogue"},
+    {-1, 100, 100, 0, 0, 1, 1, 1, "quickbar"}, {-1, 10, 20, 0, 0, 1, 1, 1, "quickspells"},
+    {-1, 10, 10, 5, 1, 1, 1, 1, "opts"},       {-1, 50, 50, 3, 1, 1, 1, 1, "minimap"},
+    {-1, 10, 20, 2, 1, 1, 1, 1, "astro"},      {-1, 0, 0, 0, 0, 0, 1, 1, "map"},
+    {-1, 0, 0, 0, 0, 0, 1, 1, "console"},      {-1, 0, 0, 0, 0, 1, 1, 1, "chat"},
+    {-1, 300, 0, 5, 0, 1, 1, 1, "chancols"},
 };
+
+constexpr const char* STATE_SECTION = "MW_windows_state";
+// Beyond any screen; keeps the placing arithmetic far from integer overflow.
+constexpr int MAX_COORDINATE = 32767;
+// A ratio from a file that is not a plain positive number would move windows nowhere sane.
+constexpr float MAX_RATIO = 100.0f;
 
 bool valid(int index) { return index >= 0 && index < MANAGED_WINDOW_COUNT; }
+
+int coordinate(int v) { return v < -MAX_COORDINATE ? -MAX_COORDINATE : (v > MAX_COORDINATE ? MAX_COORDINATE : v); }
+
+float sane_ratio(float r) { return std::isfinite(r) && r > 0.0f && r <= MAX_RATIO ? r : 1.0f; }
 }  // namespace
 
 int mwin_get_id(int index) { return valid(index) ? managed_windows[index].window_id : -1; }
@@ -79,6 +110,109 @@ void mwin_place_default(int index) {
 }
 
 void mwin_rescale_positions(float ratio_x, float ratio_y) {
-  (void)ratio_x;
-  (void)ratio_y;
+  for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) {
+    managed_window& m = managed_windows[i];
+    if (!m.by_ratio) continue;
+    if (m.default_pos) {
+      mwin_place_default(i);
+    } else if (win_get(m.window_id)) {
+      win_move_by_ratio(m.window_id, -1, -1, ratio_x, ratio_y);
+      m.ratio_x = m.ratio_y = 1.0f;
+    } else {
+      m.ratio_x = sane_ratio(m.ratio_x * ratio_x);
+      m.ratio_y = sane_ratio(m.ratio_y * ratio_y);
+    }
+  }
+}
+
+int mwin_get_pos_x(int index) { return valid(index) ? managed_windows[index].x : 0; }
+int mwin_get_pos_y(int index) { return valid(index) ? managed_windows[index].y : 0; }
+
+void mwin_set_pos(int index, int x, int y) {
+  if (!valid(index)) return;
+  managed_windows[index].x = coordinate(x);
+  managed_windows[index].y = coordinate(y);
+}
+
+void mwin_get_pos(int index, int* x, int* y) {
+  if (!valid(index)) return;
+  if (ui_window* win = win_get(managed_windows[index].window_id)) {
+    *x = win->screen_x;
+    *y = win->screen_y;
+  } else {
+    *x = managed_windows[index].x;
+    *y = managed_windows[index].y;
+  }
+}
+
+int mwin_find_by_name(const char* short_name) {
+  if (!short_name) return MANAGED_WINDOW_COUNT;
+  for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i)
+    if (strcmp(managed_windows[i].short_name, short_name) == 0) return i;
+  return MANAGED_WINDOW_COUNT;
+}
+
+char* mwin_state_key(int index, char* buffer, int size) {
+  snprintf_capped(buffer, static_cast<size_t>(size), "%s_window", valid(index) ? managed_windows[index].short_name : "unknown");
+  return buffer;
+}
+
+void mwin_get_ratios(int index, float* ratio_x, float* ratio_y) {
+  if (!valid(index)) return;
+  *ratio_x = managed_windows[index].ratio_x;
+  *ratio_y = managed_windows[index].ratio_y;
+}
+
+void mwin_clear_default_pos_all() {
+  for (managed_window& m : managed_windows) m.default_pos = 0;
+}
+
+// A window at its default place has no saved position, so the next run places it at its
+// anchor again.
+void mwin_save_pos(int index) {
+  if (!valid(index)) return;
+  char section[64];
+  mwin_state_key(index, section, sizeof(section));
+  const managed_window& m = managed_windows[index];
+  if (m.default_pos) {
+    for (const char* key : {"pos_x", "pos_y", "pos_ratio_x", "pos_ratio_y"}) client_state_erase(section, key);
+    return;
+  }
+  int x = 0, y = 0;
+  mwin_get_pos(index, &x, &y);
+  client_state_write_int(section, "pos_x", x);
+  client_state_write_int(section, "pos_y", y);
+  client_state_write_float(section, "pos_ratio_x", m.ratio_x);
+  client_state_write_float(section, "pos_ratio_y", m.ratio_y);
+}
+
+void mwin_load_pos(int index) {
+  if (!valid(index)) return;
+  char section[64];
+  mwin_state_key(index, section, sizeof(section));
+  managed_window& m = managed_windows[index];
+  int x = client_state_read_int(section, "pos_x", m.default_pos ? -1 : m.x);
+  int y = client_state_read_int(section, "pos_y", m.default_pos ? -1 : m.y);
+  if (x < 0 && y < 0) return;
+  mwin_set_pos(index, x, y);
+  m.default_pos = 0;
+  m.ratio_x = sane_ratio(client_state_read_float(section, "pos_ratio_x", 1.0f));
+  m.ratio_y = sane_ratio(client_state_read_float(section, "pos_ratio_y", 1.0f));
+}
+
+void mwin_save_state() {
+  client_state_write_int(STATE_SECTION, "last_width", window_width);
+  client_state_write_int(STATE_SECTION, "last_height", window_height);
+  // Older versions kept ratios here.
+  client_state_erase(STATE_SECTION, "pos_ratio_x");
+  client_state_erase(STATE_SECTION, "pos_ratio_y");
+}
+
+void mwin_load_state() {
+  int w = client_state_read_int(STATE_SECTION, "last_width", window_width);
+  int h = client_state_read_int(STATE_SECTION, "last_height", window_height);
+  // A size of 0 or less cannot have been a screen; the positions are then taken as they are.
+  if (w <= 0 || h <= 0 || window_width <= 0 || window_height <= 0) return;
+  mwin_rescale_positions(static_cast<float>(window_width) / static_cast<float>(w),
+                         static_cast<float>(window_height) / static_cast<float>(h));
 }

@@ -6,6 +6,11 @@ int pin_minimap = 0;
 int continent_map_boundaries = 1;
 
 void load_continent_map_lists() {}
+// The map list is not read yet, so no map is listed.
+int find_map_index_by_file(const char* file_name) {
+  (void)file_name;
+  return -1;
+}
 void cleanup_mapinfo() {}
 void setup_map_window(int width, int height) {
   (void)width;

@@ -9,5 +9,7 @@ extern int pin_minimap;
 extern int continent_map_boundaries;
 
 void load_continent_map_lists();
+// The map's index in the map list by its file name, -1 when it is not listed.
+int find_map_index_by_file(const char* file_name);
 void cleanup_mapinfo();
 void setup_map_window(int width, int height);

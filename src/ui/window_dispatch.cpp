@@ -13,6 +13,7 @@
 #include "config/translations.h"
 #include "core/events.h"
 #include "gfx/gl_window.h"
+#include "gfx/textures.h"
 #include "hud/hud.h"
 #include "net/connection.h"
 #include "ui/alpha_border.h"
@@ -101,9 +102,17 @@ ui_widget* next_after_handlers(const ui_window* win, int window_id, ui_widget* w
   return next && widget_in_list(win, next) ? next : nullptr;
 }
 
-// The title-bar picture, "textures/gamebuttons.dds"; the texture cache cannot bind it yet,
-// so the bar is drawn plain in the border colour.
-bool bind_title_texture() { return false; }
+// The title-bar picture, "textures/gamebuttons.dds", registered at start-up as the first HUD
+// button picture. Before that, or when the picture cannot be loaded, the bar is drawn plain
+// in the border colour.
+bool bind_title_texture() {
+  texture_handle picture = hud_button_textures[0];
+  if (picture == TEXTURE_NONE || picture >= texture_count) return false;
+  uint32_t id = get_texture_id(picture);
+  if (id == 0) return false;
+  bind_gl_texture_cached(id);
+  return true;
+}
 
 void quad(float x0, float y0, float x1, float y1) {
   glVertex2f(x0, y0);

@@ -2,3 +2,10 @@
 #pragma once
 
 void destroy_invasion_window();
+
+// The invasion window's options under "invasion_window" of the client state: "scale" (the
+// managed window's scale, 0.25 to 3.0), "char_width" (60 to 180), "num_lines" (5 to 40),
+// "delay_seconds" (1 to 999), "safe_mode" and "map_confirmation" (non-zero is on). Values read
+// are clamped into their ranges; a missing key keeps the current value.
+void save_invasion_window_options();
+void load_invasion_window_options();

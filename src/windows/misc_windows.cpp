@@ -1,6 +1,7 @@
 #include "windows/misc_windows.h"
 
 int achievements_ctrl_click = 0;
+int astro_always_show_details = 0;
 
 void load_npc_portraits() {}
 void cleanup_floating_messages() {}

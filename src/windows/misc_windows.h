@@ -8,4 +8,6 @@ extern int achievements_ctrl_click;
 void load_npc_portraits();
 void cleanup_floating_messages();
 void free_astro_buffer();
+// The astrology window always shows its details (0 or 1); kept by the client state.
+extern int astro_always_show_details;
 void reset_floating_texts();

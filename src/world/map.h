@@ -1,7 +1,13 @@
-// The current map.
+// The current map: the map-loaded flag and the tearing down of a map. The terrain itself and
+// its per-cell queries (cell_is_walkable and the others) are in world/tile_map.h.
 #pragma once
 
-extern int map_loaded;  // set once a map was entered
+#include "world/tile_map.h"
 
+extern int map_loaded;  // 1 from a successful map change until destroy_map
+
+// Frees everything of the current map: culling tree, tile and height maps, objects, lights
+// and clusters. Also called at shutdown.
 void destroy_map();
+// Shutdown: the ground-tile vertex array and the water buffers, which live across maps.
 void free_buffers();

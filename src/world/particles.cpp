@@ -7,3 +7,13 @@ int use_point_particles = 1;
 void init_particles() {}
 void end_particles() {}
 void update_particles() {}
+
+// Particle definitions are not read yet, so no system can be made.
+int add_map_particle_sys(const char* path, int dynamic, float x, float y, float z) {
+  (void)path;
+  (void)dynamic;
+  (void)x;
+  (void)y;
+  (void)z;
+  return -1;
+}

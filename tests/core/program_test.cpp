@@ -9,6 +9,7 @@
 #include <chrono>
 #include <regex>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,8 @@ TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
     auto pos = line.find("] Info: ");
     if (pos == std::string::npos) continue;
     std::string text = line.substr(pos + 8);
+    // The user-file stores log each save under their method's name; those are no steps.
+    if (text.find("::") != std::string::npos) continue;
     if (text == "Client closing") closing = true;
     if (closing) steps.push_back(text);
   }
@@ -176,4 +179,46 @@ TEST(Program, TakesTheLaunchersArgumentsAndCommandLineOptions) {
   EXPECT_EQ(log.find("Can't find var 'limit_fps"), std::string::npos);
   // The per-server folder of the chosen profile was created and seeded.
   EXPECT_FALSE(list_dir(run.home + "/.local/share/Orvane/test").empty());
+}
+
+TEST(Program, ChoosesTheServerProfileOrEndsWithoutOne) {
+  // The saved default is looked for in the per-server lookup, which falls back to the data
+  // folder: a default put there stands for one the player saved.
+  struct Case {
+    const char* servers;  // null: the demo list
+    std::vector<std::string> args;
+    int code;
+    const char* expected;  // in the main log for a start, on standard error for a failure
+  } cases[] = {
+      {nullptr, {"-ll=d"}, 0, "Using the server profile: pk"},
+      {nullptr, {"-ll=d", "TEST"}, 0, "Using the server profile: test"},  // the command line wins
+      {"", {}, 1, "Fatal error: servers.lst is empty!"},
+      {"pk pk 127.0.0.1 2001\n", {"nosuch"}, 1,
+       "Fatal error: Fallback server profile ID [main] not found in servers.lst."},
+  };
+  for (const Case& c : cases) {
+    std::string bundle = copy_bundle(make_scratch_dir("bundle"));
+    std::string data = bundle + "/Contents/Resources/data/";
+    if (c.servers) {
+      write_file(data + "servers.lst", c.servers);
+    } else {
+      write_file(data + "default_server_id.txt", "pk \n");
+    }
+    ProgramRun run = run_program(bundle + "/Contents/MacOS/orvane", c.args, c.code == 0);
+    EXPECT_EQ(exit_code(run), c.code) << run.err;
+    const std::string& where = c.code == 0 ? main_log(run.home) : run.err;
+    EXPECT_NE(where.find(c.expected), std::string::npos) << c.expected << "\n" << where;
+    if (c.code != 0) continue;
+    // The console's start-up notices went to the chat log of the chosen profile's folder.
+    std::string chat_log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run.home))
+      if (entry.path().filename() == "chat_log.txt") chat_log = entry.path().string();
+    EXPECT_NE(chat_log.find(c.args.size() > 1 ? "/test/chat_log.txt" : "/pk/chat_log.txt"),
+              std::string::npos)
+        << chat_log;
+    std::string logged = read_file(chat_log);
+    EXPECT_NE(logged.find("Log started at "), std::string::npos) << logged;
+    EXPECT_TRUE(std::regex_search(logged, std::regex(R"(\n\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] The location of the data files)")))
+        << logged;
+  }
 }

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/logging.h"
+#include "gfx/extensions.h"
 #include "support/test_support.h"
 
 namespace gfx_test {
@@ -32,6 +35,25 @@ inline void write_bytes(const std::string& path, const bytes& data) {
 }
 
 using orvane_test::LogWatch;
+
+// A hidden window with a GL context on the test X server, its extensions read, for a suite
+// of drawing tests; context stays null without a display.
+struct hidden_gl_window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  void open(const char* title, int width, int height) {
+    if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window) context = SDL_GL_CreateContext(window);
+    if (context) read_gl_extensions();
+  }
+  void close() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+  }
+};
 
 // A DDS file: FourCC layouts by name, otherwise an RGB (or the given flags) layout by masks.
 struct dds_desc {

@@ -27,21 +27,10 @@ constexpr int VIEW = 64;
 
 class Textures : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY")) return;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    window = SDL_CreateWindow("textures", 0, 0, VIEW, VIEW, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window) context = SDL_GL_CreateContext(window);
-    if (context) read_gl_extensions();
-  }
-  static void TearDownTestSuite() {
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
-    context = nullptr;
-    window = nullptr;
-  }
+  static void SetUpTestSuite() { gl.open("textures", VIEW, VIEW); }
+  static void TearDownTestSuite() { gl.close(); }
   void SetUp() override {
-    if (!context) GTEST_SKIP() << "needs an X display with GL";
+    if (!gl.context) GTEST_SKIP() << "needs an X display with GL";
     data = orvane_test::make_scratch_dir("textures") + "/";
     strcpy_capped(data_dir, data.c_str(), sizeof(data_dir));
     init_zip_table();
@@ -50,7 +39,7 @@ class Textures : public ::testing::Test {
     init_texture_system();
   }
   void TearDown() override {
-    if (!context) return;
+    if (!gl.context) return;
     free_texture_cache();
     cache_delete(cache_system);
     clear_zip_archives();
@@ -100,12 +89,10 @@ class Textures : public ::testing::Test {
     return {p[0], p[1], p[2]};
   }
 
-  static SDL_Window* window;
-  static SDL_GLContext context;
+  static hidden_gl_window gl;
   std::string data;
 };
-SDL_Window* Textures::window = nullptr;
-SDL_GLContext Textures::context = nullptr;
+hidden_gl_window Textures::gl;
 
 TEST_F(Textures, RegistrationByStem) {
   const texture_handle wall = register_texture("textures/wall.dds", TEXTURE_WORLD);

@@ -125,12 +125,14 @@ TEST(ServerProfiles, NewProfileFolderGetsTheOptionsFileOfMain) {
 
 TEST(ServerProfilesDeathTest, BadListsAndMissingMainEndTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(load_list(""), testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(load_server_profiles("no_such_servers.lst"), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(load_list(""), testing::ExitedWithCode(1), "Fatal error: servers.lst is empty!");
+  EXPECT_EXIT(load_server_profiles("no_such_servers.lst"), testing::ExitedWithCode(1),
+              "Fatal error: no_such_servers.lst file missing!");
+  // An unknown id on the command line falls back to the saved default, then to "main".
   EXPECT_EXIT(
       {
         load_list("pk p h 1\n");
-        select_with_argument(nullptr);
+        select_with_argument("nosuch");
       },
-      testing::ExitedWithCode(1), "");
+      testing::ExitedWithCode(1), "Fatal error: Fallback server profile ID \\[main\\] not found in servers.lst.");
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "engine/logging.h"
+#include "io/ovpathwrapper.h"
 
 namespace orvane_test {
 
@@ -64,6 +65,13 @@ std::vector<std::string> list_dir(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string main_log_text() {
+  std::string folder = std::string(server_config_dir()) + "log";
+  for (const auto& name : list_dir(folder))
+    if (name.rfind("main_", 0) == 0) return read_file(folder + "/" + name);
+  return "";
 }
 
 namespace {

@@ -1,9 +1,12 @@
 // Helpers shared by the test programs: a scratch folder per test, file reading and writing,
-// and running the real client program.
+// running the real client program, and a view of the main thread's log.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "engine/logging.h"
 
 namespace orvane_test {
 
@@ -17,6 +20,9 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 std::vector<std::string> split_lines(const std::string& text);
 std::vector<std::string> list_dir(const std::string& path);
+
+// The main thread's log file of the current server profile, after start_logging("log").
+std::string main_log_text();
 
 // The main thread's log, started once per test program. Mark the position before an
 // action, then read what the action logged.

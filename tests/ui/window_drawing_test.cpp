@@ -5,8 +5,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "config/string_utils.h"
+#include "core/cache.h"
 #include "core/events.h"
+#include "core/main_loop.h"
+#include "gfx/extensions.h"
 #include "gfx/gl_test_window.h"
+#include "gfx/textures.h"
+#include "hud/hud.h"
+#include "io/ovfilewrapper.h"
+#include "io/ovpathwrapper.h"
 #include "support/test_support.h"
 #include "ui/context_menus.h"
 #include "ui/windows.h"
@@ -139,4 +147,60 @@ TEST_F(WindowDrawingTest, TranslucentBackgroundsBlendAndTheOptionResetsOpacity) 
   EXPECT_EQ(win_get(a)->opaque, 1) << "the option's change reaches every window that follows it";
   EXPECT_TRUE(near(pixel(150, 150), rgb{0, 0, 0}));
   opaque_window_backgrounds = 0;
+}
+
+// The demo data's pictures: the title bars and the soft shadow of alpha-border windows.
+class WindowPictureTest : public WindowDrawingTest {
+ protected:
+  void SetUp() override {
+    WindowDrawingTest::SetUp();
+    if (IsSkipped()) return;
+    read_gl_extensions();
+    strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+    init_zip_table();
+    loop_time_ms = 1000;
+    cache_setup_top(16);
+    init_texture_system();
+    hud_button_textures[0] = register_texture("textures/gamebuttons.dds", TEXTURE_UI);
+    win_hide(b);
+    use_alpha_border = 1;
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      hud_button_textures[0] = TEXTURE_NONE;
+      free_texture_cache();
+      cache_delete(cache_system);
+      clear_zip_archives();
+      strcpy_capped(data_dir, "./", sizeof(data_dir));
+    }
+    WindowDrawingTest::TearDown();
+  }
+};
+
+TEST_F(WindowPictureTest, TitleBarsShowTheirPictureAndAlphaBordersCastAShadowBelowAndBeside) {
+  draw_frame();
+  EXPECT_TRUE(save_frame(orvane_test::test_home() + "/pictures.bmp"));
+  const int left = 100, top = 100, right = 400, bottom = 300;  // Alpha's content
+  int title = win_get(a)->title_height;
+  rgb upper = pixel(130, top - title + 2), lower = pixel(130, top - 3);  // left of the title text
+  EXPECT_FALSE(near(upper, border)) << "the bar is the picture, not the plain colour";
+  EXPECT_GT(upper.r, upper.g);
+  EXPECT_GT(upper.g, upper.b);
+  EXPECT_GT(upper.r, lower.r + 20) << "the picture is lit from above";
+
+  // Shadow: darker green beside and below, none above the content or beyond its reach.
+  for (auto [x, y] : {std::pair{left - 2, 200}, std::pair{right + 2, 200}, std::pair{250, bottom + 3}}) {
+    rgb p = pixel(x, y);
+    EXPECT_EQ(p.r, 0);
+    EXPECT_LT(p.g, 235) << x << "," << y;
+    EXPECT_GT(p.g, 60) << x << "," << y;
+  }
+  EXPECT_LT(pixel(250, bottom + 3).g, pixel(left - 2, 200).g) << "deepest below the window";
+  for (auto [x, y] : {std::pair{left - 4, top - title - 3}, std::pair{left - 10, 200}, std::pair{right + 10, 200},
+                      std::pair{250, bottom + 18}})
+    EXPECT_TRUE(near(pixel(x, y), green)) << x << "," << y;
+
+  use_alpha_border = 0;
+  draw_frame();
+  EXPECT_TRUE(near(pixel(left - 2, 200), green)) << "without the option the plain outline only";
 }

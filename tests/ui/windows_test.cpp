@@ -9,16 +9,9 @@
 #include "ui/widgets.h"
 #include "window_fixture.h"
 
-using orvane_test::list_dir;
-using orvane_test::read_file;
+using orvane_test::main_log_text;
 
 namespace {
-std::string main_log_text() {
-  std::string folder = std::string(server_config_dir()) + "log";
-  for (const auto& name : list_dir(folder))
-    if (name.rfind("main_", 0) == 0) return read_file(folder + "/" + name);
-  return "";
-}
 
 std::vector<std::string> calls;
 int record_destroy(ui_window* win) {

@@ -2,12 +2,18 @@
 // supplies. Each group of files has its own writer; nothing comes from another game's data.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace demo {
 
 // Writes a text file below the data folder, creating its folders.
 void write_text(const std::string& data_dir, const std::string& name, const std::string& content);
+
+// An uncompressed DDS file, 32 bits a pixel, from rows of red, green, blue and alpha bytes
+// (top row first); creates its folders.
+void write_dds(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
 void write_startup_files(const std::string& data_dir);
 void write_icon(const std::string& data_dir);
@@ -15,5 +21,37 @@ void write_icon(const std::string& data_dir);
 void write_font_textures(const std::string& data_dir);
 // The English string files and "named_colours.xml".
 void write_string_files(const std::string& data_dir);
+// The mouse pointer strip "textures/cursors.bmp", the window title-bar picture in
+// "textures/gamebuttons.dds", the window shadow "textures/alphaborder.dds" and the
+// harvestable and enterable object lists.
+void write_interface_pictures(const std::string& data_dir);
+// "sound/sound_config.xml", its Ogg Vorbis samples, a music loop and its playlist.
+void write_sounds(const std::string& data_dir);
+
+// Ground tile numbers of the maps: 1-230 ground, 0 and 231-254 water (0, 231 and 232 reflect).
+enum ground_tile : int {
+  TILE_GRASS = 1,
+  TILE_DARK_GRASS = 2,
+  TILE_DIRT = 3,
+  TILE_STONE = 4,
+  TILE_SAND = 5,
+  TILE_MEADOW = 6,
+  TILE_PAVING = 7,
+  TILE_REFLECTING_WATER = 231,
+  TILE_WATER = 240,
+  TILE_NONE = 255,
+};
+
+struct ground_rgb {
+  int r, g, b;
+};
+// Base colour of a tile's texture (black for tiles without one); map pictures use it too.
+ground_rgb ground_tile_colour(int tile);
+// "3dobjects/tile<n>.bmp" for every tile number the maps use.
+void write_ground_tiles(const std::string& data_dir);
+// The maps of "maps/", their pictures and the map lists "mapinfo.lst" and "continfo.lst".
+void write_maps(const std::string& data_dir);
+// "textures/eye_candy.dds" (the particle atlas) and "textures/eye_candy_burn.dds".
+void write_effect_textures(const std::string& data_dir);
 
 }  // namespace demo

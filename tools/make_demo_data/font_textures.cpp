@@ -3,18 +3,18 @@
 // to a row, in the client's glyph order; a glyph is white with its coverage as alpha, centred
 // on column 5.5 of its cell (where the client samples 11 - 2c columns around it) and standing
 // on row 15, so that capitals span rows 2 to 15 and descenders reach row 18 as the client's
-// glyph tables say. Written as uncompressed 32-bit DDS files.
+// glyph tables say.
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "demo_data.h"
+#include "dds_writer.h"
 
 namespace demo {
 
@@ -83,36 +83,6 @@ void draw_glyph(TTF_Font* font, int glyph, std::vector<uint8_t>& rgba) {
   SDL_FreeSurface(image);
 }
 
-// An uncompressed DDS file: 32 bits a pixel, stored B, G, R, A, with its channel masks.
-void write_dds(const std::string& path, const std::vector<uint8_t>& rgba) {
-  uint32_t header[32] = {};
-  std::memcpy(&header[0], "DDS ", 4);
-  header[1] = 124;                                 // header size
-  header[2] = 0x1 | 0x2 | 0x4 | 0x8 | 0x1000;      // caps, height, width, pitch, pixel format
-  header[3] = SIZE;                                // height
-  header[4] = SIZE;                                // width
-  header[5] = SIZE * 4;                            // pitch
-  header[19] = 32;                                 // pixel format size
-  header[20] = 0x1 | 0x40;                         // alpha pixels, RGB
-  header[22] = 32;                                 // bits a pixel
-  header[23] = 0x00ff0000;                         // red mask
-  header[24] = 0x0000ff00;                         // green mask
-  header[25] = 0x000000ff;                         // blue mask
-  header[26] = 0xff000000;                         // alpha mask
-  header[27] = 0x1000;                             // texture
-  std::vector<uint8_t> bgra(rgba.size());
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    bgra[i] = rgba[i + 2];
-    bgra[i + 1] = rgba[i + 1];
-    bgra[i + 2] = rgba[i];
-    bgra[i + 3] = rgba[i + 3];
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(header), sizeof(header));
-  out.write(reinterpret_cast<const char*>(bgra.data()), static_cast<std::streamsize>(bgra.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 }  // namespace
 
 void write_font_textures(const std::string& data_dir) {
@@ -137,7 +107,7 @@ void write_font_textures(const std::string& data_dir) {
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
     for (int glyph = 0; glyph < GLYPHS; ++glyph) draw_glyph(font, glyph, rgba);
     TTF_CloseFont(font);
-    write_dds(data_dir + "/textures/" + f.texture, rgba);
+    tools::write_dds_rgba(data_dir + "/textures/" + f.texture, SIZE, SIZE, rgba);
   }
   TTF_Quit();
 }

@@ -14,6 +14,11 @@ int main(int argc, char** argv) {
     demo::write_icon(argv[1]);
     demo::write_font_textures(argv[1]);
     demo::write_string_files(argv[1]);
+    demo::write_interface_pictures(argv[1]);
+    demo::write_sounds(argv[1]);
+    demo::write_ground_tiles(argv[1]);
+    demo::write_maps(argv[1]);
+    demo::write_effect_textures(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;

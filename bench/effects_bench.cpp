@@ -1,0 +1,206 @@
+// The effect engine at its particle cap (15,000, as the client sets it without "poor_man"):
+// one engine step without GL (culling, effect steps, level of detail, thinning, every
+// particle moved by its mover and stepped) against a plain loop that only moves 15,000 points
+// by their velocities, in the same run; then, under an X display, the GL side: refilling
+// every effect's vertex buffer and drawing the frame. Figures are nanoseconds per particle.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "../tests/eye_candy/probe_effect.h"
+#include "config/string_utils.h"
+#include "core/cache.h"
+#include "eye_candy/eye_candy.h"
+#include "gfx/extensions.h"
+#include "gfx/textures.h"
+#include "io/ovfilewrapper.h"
+#include "io/ovpathwrapper.h"
+
+namespace {
+
+constexpr int CAP = 15000;
+constexpr int EFFECTS = 30;  // 500 particles each, all near the camera centre
+constexpr ec::Usec STEP = 25000;  // a step of 40 a second
+
+void per_particle(benchmark::State& state) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * CAP);
+  state.counters["ns_per_particle"] =
+      benchmark::Counter(static_cast<double>(CAP), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+struct moving_point {
+  float x, y, z;
+  float vx, vy, vz;
+};
+
+std::vector<moving_point> make_points() {
+  std::vector<moving_point> points(CAP);
+  for (moving_point& p : points) p = {0, 0, 0, ec::random_unit(), ec::random_unit(), ec::random_unit()};
+  return points;
+}
+
+// The plain loop: every point moved by its velocity over one step.
+void move_points(std::vector<moving_point>& points) {
+  const float seconds = static_cast<float>(STEP) / 1000000.0f;
+  for (moving_point& p : points) {
+    p.x += p.vx * seconds;
+    p.y += p.vy * seconds;
+    p.z += p.vz * seconds;
+  }
+  benchmark::DoNotOptimize(points.data());
+  benchmark::ClobberMemory();
+}
+
+void BM_PlainLoopMovesPoints(benchmark::State& state) {
+  std::vector<moving_point> points = make_points();
+  for (auto _ : state) move_points(points);
+  per_particle(state);
+}
+BENCHMARK(BM_PlainLoopMovesPoints);
+
+// A particle as the effect kinds make them: it fades as it ages and comes back bright, so
+// the engine stays at its cap.
+class FadingParticle : public ec::Particle {
+ public:
+  FadingParticle(ec_test::ProbeEffect* effect, const ec::Vec3& position, const ec::Vec3& velocity)
+      : ec::Particle(effect, effect->mover.get(), position, velocity, 0.5f) {
+    color[0] = color[1] = color[2] = 1.0f;
+    alpha = ec::random_unit();
+  }
+  bool step(ec::Usec usec) override {
+    alpha -= static_cast<float>(usec) * 0.0000002f;
+    if (alpha < 0.05f) alpha = 1.0f;
+    return true;
+  }
+  int pick_texture() override { return base->get_texture(1); }
+  float base_light() override { return 0.002f; }
+};
+
+// The engine filled to its cap with probe effects around the centre.
+struct full_engine {
+  full_engine() {
+    manager.set_thresholds(CAP, 15.0f, 45.0f);
+    manager.framerate = 60.0f;
+    manager.time_diff = STEP;
+    for (int e = 0; e < EFFECTS; ++e) {
+      positions[e] = ec::Vec3(static_cast<float>(e % 6) - 3.0f, 0.0f, static_cast<float>(e / 6) - 2.5f);
+      auto* effect = new ec_test::ProbeEffect(&manager, &positions[e], &dead[e]);
+      manager.push_back_effect(effect);
+      for (int i = 0; i < CAP / EFFECTS; ++i) {
+        auto* p = new FadingParticle(effect, positions[e] + ec::random_direction(0.5f), ec::random_direction(0.1f));
+        manager.push_back_particle(p);
+      }
+    }
+  }
+  ec::EffectManager manager;
+  ec::Vec3 positions[EFFECTS];
+  bool dead[EFFECTS] = {};
+};
+
+void BM_EngineStepAtCap(benchmark::State& state) {
+  full_engine engine;
+  if (engine.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
+  for (auto _ : state) engine.manager.advance();
+  state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
+  per_particle(state);
+}
+BENCHMARK(BM_EngineStepAtCap);
+
+// The two side by side, alternating within each iteration, so that the ratio holds while the
+// machine's load changes.
+void BM_StepAgainstPlainLoop(benchmark::State& state) {
+  full_engine engine;
+  std::vector<moving_point> points = make_points();
+  double plain_ns = 0, step_ns = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    move_points(points);
+    const auto t1 = std::chrono::steady_clock::now();
+    engine.manager.advance();
+    const auto t2 = std::chrono::steady_clock::now();
+    plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    step_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations()) * CAP;
+  state.counters["plain_ns_per_point"] = plain_ns / n;
+  state.counters["step_ns_per_particle"] = step_ns / n;
+  state.counters["step_over_plain"] = step_ns / plain_ns;
+}
+BENCHMARK(BM_StepAgainstPlainLoop);
+
+// A hidden window with Mesa's GL and the generated effect textures.
+class gl_setup {
+ public:
+  gl_setup() {
+    if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    window_ = SDL_CreateWindow("effects", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+    if (!context_) return;
+    read_gl_extensions();
+    strcpy_capped(data_dir, ORVANE_BENCH_DATA "/", sizeof(data_dir));
+    init_zip_table();
+    cache_setup_top(16);
+    init_texture_system();
+    glViewport(0, 0, 1024, 768);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-8, 8, -6, 6, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(30, 1, 0, 0);
+  }
+  ~gl_setup() {
+    if (context_) {
+      free_texture_cache();
+      cache_delete(cache_system);
+      SDL_GL_DeleteContext(context_);
+    }
+    if (window_) SDL_DestroyWindow(window_);
+  }
+  bool ready() const { return context_ != nullptr; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+// Runs `body` on a full engine whose textures are loaded and whose quads face the camera.
+template <typename Body>
+void with_gl_engine(benchmark::State& state, Body body) {
+  gl_setup gl;
+  if (!gl.ready()) {
+    state.SkipWithError("needs an X display with GL");
+    return;
+  }
+  full_engine engine;
+  engine.manager.load_textures();
+  engine.manager.draw();  // the camera-facing corners
+  engine.manager.fill_vertex_buffers();
+  for (auto _ : state) body(engine.manager);
+  per_particle(state);
+  engine.manager.clear();  // its buffers go while the context lives
+}
+
+void BM_EngineFillAtCap(benchmark::State& state) {
+  with_gl_engine(state, [](ec::EffectManager& manager) { manager.fill_vertex_buffers(); });
+}
+BENCHMARK(BM_EngineFillAtCap)->Unit(benchmark::kMicrosecond);
+
+void BM_EngineDrawAtCap(benchmark::State& state) {
+  with_gl_engine(state, [](ec::EffectManager& manager) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    manager.draw();
+    glFinish();
+  });
+}
+BENCHMARK(BM_EngineDrawAtCap)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

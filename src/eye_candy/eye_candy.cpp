@@ -1,0 +1,461 @@
+// The effect engine's core: time, the effect and particle bases, the straight-line mover, the
+// manager's step (expiry, culling around the camera centre, effect steps, level of detail
+// and thinning), the shared helpers and the engine's log stream. Main thread only.
+#include "eye_candy/eye_candy.h"
+
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "engine/logging.h"
+#include "gfx/framebuffers.h"
+#include "world/map.h"
+
+// Under AddressSanitizer a free slot stays poisoned, so that a particle used after its
+// deletion is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POISON_SLOT(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON_SLOT(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POISON_SLOT(p, n) ((void)(p), (void)(n))
+#define UNPOISON_SLOT(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace ec {
+
+namespace {
+
+// An effect without bounds runs within 24 units (48 tiles) of the camera centre; the test
+// compares squared horizontal distances.
+constexpr float CULL_DISTANCE_SQUARED = 576.0f;
+constexpr Usec NEVER = Usec{1} << 63;
+constexpr int LOD_PERCENTS[9] = {97, 94, 91, 88, 85, 82, 79, 76, 73};
+
+Usec wall_clock() {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return static_cast<Usec>(tv.tv_sec) * 1000000u + static_cast<Usec>(tv.tv_usec);
+}
+
+Usec (*time_source)() = wall_clock;
+
+// Halves away from zero, limited to what an unsigned 16-bit level can hold.
+uint16_t round_level(float level) {
+  if (!(level > 0.0f)) return 0;
+  if (level >= 65535.0f) return 65535;
+  return static_cast<uint16_t>(std::lround(level));
+}
+
+}  // namespace
+
+ObstructionList null_obstructions;
+Logger logger;
+
+Usec get_time() { return time_source(); }
+
+void set_time_source(Usec (*source)()) { time_source = source ? source : wall_clock; }
+
+float random_unit() {
+  // The largest values of rand() round up to 2^31 as floats; keep the result below 1.
+  return std::min(static_cast<float>(rand()) * (1.0f / 2147483648.0f), 0x1.fffffep-1f);
+}
+
+// --- movers, ranges, obstructions: the bases --------------------------------------------
+
+ParticleMover::ParticleMover(Effect* effect_) : effect(effect_), base(effect_ ? effect_->base : nullptr) {}
+ParticleMover::~ParticleMover() = default;
+
+float ParticleMover::initial_energy(Particle*) { return 0.0f; }
+void ParticleMover::on_particle_created(Particle*) {}
+void ParticleMover::on_particle_destroyed(Particle*) {}
+
+BoundingRange::~BoundingRange() = default;
+
+Obstruction::Obstruction(float max_distance_, float force_)
+    : max_distance(max_distance_), max_distance_squared(max_distance_ * max_distance_), force(force_) {}
+Obstruction::~Obstruction() = default;
+
+// --- effects ----------------------------------------------------------------------------
+
+Effect::Effect() : born(get_time()), obstructions(&null_obstructions) {}
+
+Effect::~Effect() {
+  if (dead) *dead = true;
+  vertex_buffer.reset();
+  particles.clear();
+}
+
+void Effect::pre_draw(Usec) {
+  if (!obstructions) return;
+  for (auto& entry : particles)
+    for (Obstruction* o : *obstructions) (void)o->force_on(entry.first);
+}
+
+void Effect::set_detail_level(float level) {
+  if (!std::isfinite(level) || std::fabs(level - static_cast<float>(LOD)) < 1.0f) return;
+  LOD = std::min(round_level(level), desired_LOD);
+}
+
+Usec Effect::expiry_time() { return NEVER; }
+
+void Effect::remove_particle(Particle* p) { particles.erase(p); }
+
+// --- particles --------------------------------------------------------------------------
+
+Particle::Particle(Effect* effect_, ParticleMover* mover_, const Vec3& pos_, const Vec3& velocity_, float size_)
+    : effect(effect_), born(0), base(effect_->base) {
+  cur_motion_blur_point = 0;
+  motion_blur_count_ = std::max(0, effect_->motion_blur_points);
+  if (motion_blur_count_ > 0) {
+    motion_blur.reset(new MotionBlurPoint[static_cast<size_t>(motion_blur_count_)]);
+    for (int i = 0; i < motion_blur_count_; ++i) motion_blur[i] = MotionBlurPoint{1e-5f, 0, 0, 0, 0, 0, Vec3()};
+  }
+  mover = mover_;
+  pos = pos_;
+  velocity = velocity_;
+  energy = mover ? mover->initial_energy(this) : 0.0f;
+  born = get_time();
+  if (mover) mover->on_particle_created(this);
+  size = size_;
+}
+
+Particle::~Particle() {
+  motion_blur.reset();
+  if (mover) mover->on_particle_destroyed(this);
+}
+
+namespace {
+
+// Slots of one size (a multiple of the cache line), handed out last freed first. Blocks are
+// kept for the run: the particle cap bounds them.
+struct particle_pool {
+  std::vector<void*> free_slots;
+  std::vector<void*> blocks;
+};
+
+constexpr size_t CACHE_LINE = 64;
+constexpr size_t POOL_BLOCK_BYTES = 64 * 1024;
+
+// Never destroyed, so that a manager destroyed late at exit can still give its particles back.
+std::vector<particle_pool>& particle_pools() {
+  static auto* pools = new std::vector<particle_pool>();
+  return *pools;
+}
+
+}  // namespace
+
+
+void* Particle::operator new(size_t size) {
+  const size_t lines = (size + CACHE_LINE - 1) / CACHE_LINE;
+  auto& pools = particle_pools();
+  if (pools.size() < lines) pools.resize(lines);
+  particle_pool& pool = pools[lines - 1];
+  if (pool.free_slots.empty()) {
+    const size_t slot = lines * CACHE_LINE;
+    const size_t count = std::max<size_t>(1, POOL_BLOCK_BYTES / slot);
+    char* block = static_cast<char*>(::operator new(slot * count, std::align_val_t(CACHE_LINE)));
+    POISON_SLOT(block, slot * count);
+    pool.blocks.push_back(block);
+    // Pushed last to first, so that a fresh block is handed out in address order.
+    for (size_t i = count; i > 0; --i) pool.free_slots.push_back(block + (i - 1) * slot);
+  }
+  void* p = pool.free_slots.back();
+  pool.free_slots.pop_back();
+  UNPOISON_SLOT(p, size);
+  return p;
+}
+
+void Particle::operator delete(void* p, size_t size) {
+  if (!p) return;
+  const size_t lines = (size + CACHE_LINE - 1) / CACHE_LINE;
+  POISON_SLOT(p, lines * CACHE_LINE);
+  particle_pools()[lines - 1].free_slots.push_back(p);
+}
+
+float Particle::light_strength() { return alpha * size / 1500.0f; }
+bool Particle::removable() { return true; }
+float Particle::burn_amount() { return 1.0f; }
+
+float Particle::flare() const {
+  ORVANE_ASSERT(flare_frequency);
+  if (flare_max == 1.0f) return 1.0f;
+  ORVANE_ASSERT(pos.is_valid());
+  // The phase comes from the particle's address, so neighbours flare at different moments.
+  const uintptr_t id = reinterpret_cast<uintptr_t>(this);
+  const auto phase = static_cast<int16_t>(static_cast<uint16_t>((id >> 4) ^ (id >> 20)));
+  const float s = std::sin((pos.x + pos.y + pos.z + static_cast<float>(phase)) / flare_frequency);
+  const auto v = static_cast<float>(1.0 / (std::pow(std::fabs(static_cast<double>(s)), flare_exp) + 0.00001));
+  if (!std::isfinite(v)) return 1.0f;
+  return std::min(flare_max, v);
+}
+
+// --- the manager ------------------------------------------------------------------------
+
+EffectManager::EffectManager() : texture(0xFFFFFFFFu), burn_texture(0xFFFFFFFFu) {
+  set_thresholds(10000, 13.0f, 37.0f);
+}
+
+EffectManager::~EffectManager() { clear(); }
+
+void EffectManager::set_thresholds(int max_particles_, float min_framerate, float max_framerate) {
+  max_particles = max_particles_;
+  for (int i = 0; i < 9; ++i)
+    LOD_thresholds[i] = static_cast<int>(static_cast<int64_t>(max_particles_) * LOD_PERCENTS[i] / 100);
+  for (int i = 0; i < 9; ++i)
+    framerate_thresholds[i] = static_cast<float>(static_cast<double>(min_framerate) +
+                                                 static_cast<double>(max_framerate - min_framerate) * i / 9.0);
+  framerate_thresholds[9] = (max_framerate - min_framerate) + min_framerate;
+}
+
+void EffectManager::push_back_effect(Effect* effect) { effects.push_back(effect); }
+
+bool EffectManager::push_back_particle(Particle* particle) {
+  if (!particle) return false;
+  if (particle_list.size() - removed_in_pass_ >= static_cast<size_t>(std::max(0, max_particles))) {
+    delete particle;
+    return false;
+  }
+  particle_list.push_back(particle);
+  particle->effect->particles[particle] = true;
+  light_estimate += particle->base_light();
+  return true;
+}
+
+float EffectManager::compute_detail_level() const {
+  const int n = static_cast<int>(std::min(particle_list.size() - removed_in_pass_,
+                                          static_cast<size_t>(std::numeric_limits<int>::max())));
+  const int* t = LOD_thresholds;  // t[0] = 97 per cent ... t[8] = 73 per cent
+  float count_level = 1.0f;
+  if (n < t[8]) {
+    count_level = 10.0f;
+  } else {
+    bool found = false;
+    // [t[k], t[k-1]) gives k + 2 down to k + 1.
+    for (int k = 8; k >= 1 && !found; --k)
+      if (n >= t[k] && n < t[k - 1]) {
+        count_level = static_cast<float>(k + 2) - static_cast<float>(n - t[k]) / static_cast<float>(t[k - 1] - t[k]);
+        found = true;
+      }
+    if (!found && n >= t[0] && n < max_particles)
+      count_level = 2.0f - static_cast<float>(n - t[0]) / static_cast<float>(max_particles - t[0]);
+  }
+
+  const float f = framerate;
+  const float* ft = framerate_thresholds;
+  float rate_level = 1.0f;  // also for a frame rate that is not a number
+  if (f >= ft[9]) {
+    rate_level = 10.0f;
+  } else {
+    for (int k = 8; k >= 0; --k)
+      if (f >= ft[k] && f < ft[k + 1]) {
+        rate_level = static_cast<float>(k + 1) + (f - ft[k]) / (ft[k + 1] - ft[k]);
+        break;
+      }
+  }
+  return std::min(count_level, rate_level);
+}
+
+void EffectManager::destroy_particle(Particle* p) {
+  for (size_t i = 0; i < light_particles.size();) {
+    if (light_particles[i].first == p)
+      light_particles.erase(light_particles.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
+  }
+  p->effect->remove_particle(p);
+  light_estimate -= p->base_light();
+  delete p;
+}
+
+void EffectManager::erase_particle(Particle* p) {
+  auto at = std::find(particle_list.begin(), particle_list.end(), p);
+  if (at != particle_list.end()) particle_list.erase(at);
+  destroy_particle(p);
+}
+
+void EffectManager::advance() {
+  if (time_diff < 10) time_diff = 10;
+  const Usec now = get_time();
+  const int player_cluster = your_actor_cluster();
+
+  for (size_t i = 0; i < effects.size();) {
+    Effect* e = effects[i];
+    if (e->expiry_time() < now) e->recall = true;
+    const Vec3 d = (e->pos ? *e->pos : center) - center;
+    float r2 = d.x * d.x + d.z * d.z;
+    if (!std::isfinite(r2)) r2 = 0.0f;  // a distance that is no number counts as near
+    const int cluster = effect_cluster(e);
+    const bool foreign = cluster != 0 && cluster != player_cluster;
+    const float limit = e->bounds ? e->bounds->radius_at(std::atan2(d.x, d.z)) + CULL_DISTANCE_SQUARED
+                                  : CULL_DISTANCE_SQUARED;
+    bool steps;
+    if (e->active) {
+      if (e->bounds) {
+        if (r2 > limit || foreign) e->active = false;
+      } else if ((r2 > limit || foreign) && e->kind() != EC_MISSILE) {
+        e->active = false;
+      }
+      steps = true;
+    } else if (r2 < limit && !foreign) {
+      e->active = true;
+      steps = true;
+    } else {
+      steps = e->recall;
+    }
+    if (!steps || e->step(time_diff)) {
+      ++i;
+      continue;
+    }
+    e->recall = true;
+    effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(i));
+    // A kind that ends while it still has particles would leave them pointing at a deleted
+    // effect; they go with it.
+    while (!e->particles.empty()) erase_particle(e->particles.begin()->first);
+    delete e;
+  }
+
+  const float level = compute_detail_level();
+  for (Effect* e : effects) e->set_detail_level(level);
+
+  // Thinning: an accumulator starting at a random phase loses `skip` at every particle and
+  // passes a particle over whenever it falls below 0 (then gains 1), so the fraction skip of
+  // all particles is passed over, evenly spread. The index of the next particle passed over
+  // is worked out from the accumulator at once, which keeps that arithmetic out of the
+  // per-particle loop.
+  const float keep = std::pow(2.0f, -5.0f / (level * level * framerate));
+  const double skip = 1.0 - static_cast<double>(keep);
+  const bool thinning = skip > 0.0;  // false too for a rate that is no number
+  constexpr size_t NEVER_INDEX = std::numeric_limits<size_t>::max();
+  double a = random_unit();
+  size_t run_start = 0;  // first particle since the last one passed over
+  auto next_pass_from = [&a, skip, thinning](size_t start) {
+    if (!thinning) return NEVER_INDEX;
+    const double n = std::floor(a / skip);  // particles that still keep a at or above 0
+    return n < 1e15 ? start + static_cast<size_t>(n) : NEVER_INDEX;
+  };
+  size_t next_pass = next_pass_from(0);
+  size_t kept = 0;
+  const Usec usec = time_diff;
+  for (size_t r = 0; r < particle_list.size(); ++r) {
+    Particle* p = particle_list[r];
+    bool remove = false;
+    if (r == next_pass) {
+      a = a - static_cast<double>(r + 1 - run_start) * skip + 1.0;
+      run_start = r + 1;
+      next_pass = next_pass_from(run_start);
+      remove = !p->effect->active && p->removable();
+    } else if (p->effect->active || p->effect->recall) {
+      if (p->mover) p->mover->advance_particle(p, usec);
+      remove = !p->step(usec);
+    }
+    if (remove) {
+      // Compacting in place keeps the order of the rest in one pass.
+      ++removed_in_pass_;
+      destroy_particle(p);
+    } else {
+      particle_list[kept++] = p;
+    }
+  }
+  particle_list.resize(kept);
+  removed_in_pass_ = 0;
+
+  last_forced_LOD = round_level(level);
+}
+
+void EffectManager::idle() {
+  advance();
+  fill_vertex_buffers();
+}
+
+void EffectManager::clear() {
+  for (Particle* p : particle_list) delete p;
+  particle_list.clear();
+  light_particles.clear();
+  light_estimate = 0.0f;
+  // Each effect sets its creator's dead flag.
+  std::vector<Effect*> doomed;
+  doomed.swap(effects);
+  for (Effect* e : doomed) delete e;
+  switch_off_lights();
+  lights.clear();
+}
+
+// --- helpers ----------------------------------------------------------------------------
+
+void hsv_to_rgb(float hue, float saturation, float value, float& red, float& green, float& blue) {
+  if (saturation == 0.0f) {
+    red = green = blue = value;
+    return;
+  }
+  const float h6 = hue * 6.0f;
+  const float fl = std::floor(h6);
+  const float f = h6 - fl;
+  const float p = value * (1.0f - saturation);
+  const float q = value * (1.0f - saturation * f);
+  const float t = value * (1.0f - saturation * (1.0f - f));
+  const int sector = (fl >= 0.0f && fl <= 4.0f) ? static_cast<int>(fl) : -1;
+  switch (sector) {
+    case 0: red = value, green = t, blue = p; break;
+    case 1: red = q, green = value, blue = p; break;
+    case 2: red = p, green = value, blue = t; break;
+    case 3: red = p, green = q, blue = value; break;
+    case 4: red = t, green = p, blue = value; break;
+    default: red = value, green = p, blue = q; break;
+  }
+}
+
+Vec3 random_direction(float length) {
+  const float theta = random_unit() * 6.2831855f;
+  const float phi = random_unit() * 6.2831855f;
+  return Vec3(length * std::sin(theta) * std::cos(phi), length * std::sin(theta) * std::sin(phi),
+              length * std::cos(theta));
+}
+
+int effect_cluster(const Effect* effect) {
+  if (!effect || !effect->pos) return 0;
+  const float cx = 2.0f * effect->pos->x;
+  const float cy = -2.0f * effect->pos->z;
+  // Far outside any map (or no number): no cluster, and no undefined conversion.
+  if (!(std::fabs(cx) < 1e9f) || !(std::fabs(cy) < 1e9f)) return 0;
+  return cluster_at_cell(static_cast<int>(cx), static_cast<int>(cy));
+}
+
+// --- the log stream ---------------------------------------------------------------------
+
+void LoggerBuf::put(char c) {
+  if (c == '\n') {
+    finished_.push_back(unfinished_ + "\n");
+    unfinished_.clear();
+    fputc('\n', stdout);
+    fflush(stdout);
+    return;
+  }
+  unfinished_.push_back(c);
+  fputc(c, stdout);
+}
+
+LoggerBuf::int_type LoggerBuf::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  put(traits_type::to_char_type(c));
+  return c;
+}
+
+std::streamsize LoggerBuf::xsputn(const char* s, std::streamsize n) {
+  for (std::streamsize i = 0; i < n; ++i) put(s[i]);
+  return n;
+}
+
+std::vector<std::string> LoggerBuf::take_lines() {
+  std::vector<std::string> lines;
+  lines.swap(finished_);
+  return lines;
+}
+
+Logger::Logger() : std::ostream(&buf) {}
+
+}  // namespace ec

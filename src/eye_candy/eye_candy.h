@@ -1,0 +1,471 @@
+// The effect engine: its vector and time types, the bases of every effect kind and particle,
+// the abstract movers, bounding ranges and obstructions the core calls, and the one manager
+// that owns all effects and particles, culls them around the camera centre, picks the level
+// of detail, thins particles out under load and draws them as billboards from the effect
+// atlas (eye_candy.cpp: the core; particle_drawing.cpp: quads, textures and lights;
+// shapes.cpp: the open-cylinder meshes).
+//
+// Engine space has y up: engine (x, y, z) = world (x, z, -y). One world tile is 0.5 units.
+// Invariants: a particle's `pos` is valid and its size, alpha and burn are finite; a
+// particle's `flare_frequency` is never 0. Broken ones stop the program by assertion.
+// Main thread only; the engine holds no lock.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "eye_candy/atlas_layout.h"
+
+class GlBuffer;
+
+namespace ec {
+
+using Usec = uint64_t;
+
+// Wall-clock microseconds since the epoch, from the engine's clock.
+Usec get_time();
+// Replaces the engine's clock (tests move their own); null restores the wall clock.
+void set_time_source(Usec (*source)());
+
+struct Vec3 {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+
+  constexpr Vec3() = default;
+  constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+
+  // v - v is 0 for a finite component and no number otherwise: one test for all three, as
+  // the particles' hot paths ask it for every particle.
+  bool is_valid() const { return ((x - x) + (y - y) + (z - z)) == 0.0f; }
+  float magnitude_squared() const { return x * x + y * y + z * z; }
+  float magnitude() const { return std::sqrt(magnitude_squared()); }
+
+  // The guarded forms: a result with any non-finite component becomes (0, 0, 0).
+  Vec3& operator+=(const Vec3& rhs) { return *this = guarded(x + rhs.x, y + rhs.y, z + rhs.z); }
+  Vec3& operator-=(const Vec3& rhs) { return *this = guarded(x - rhs.x, y - rhs.y, z - rhs.z); }
+  Vec3 operator-(const Vec3& rhs) const { return guarded(x - rhs.x, y - rhs.y, z - rhs.z); }
+  Vec3 operator*(float s) const { return guarded(x * s, y * s, z * s); }
+  Vec3 operator/(float s) const { return guarded(x / s, y / s, z / s); }
+  // Plain sum; callers that need the guard use +=.
+  Vec3 operator+(const Vec3& rhs) const { return Vec3(x + rhs.x, y + rhs.y, z + rhs.z); }
+  Vec3 operator-() const { return Vec3(-x, -y, -z); }
+
+  static Vec3 guarded(float x_, float y_, float z_) {
+    Vec3 v(x_, y_, z_);
+    return v.is_valid() ? v : Vec3();
+  }
+};
+
+static_assert(sizeof(Vec3) == 12, "vertex data packs Vec3 as three floats");
+
+class Effect;
+class Particle;
+class EffectManager;
+
+// Values of Effect::kind(); the manager itself tests only EC_MISSILE.
+enum EffectKind : int {
+  EC_LAMP = 0,
+  EC_CAMPFIRE = 1,
+  EC_FOUNTAIN = 2,
+  EC_TELEPORTER = 3,
+  EC_FIREFLY = 4,
+  EC_SWORD = 5,
+  EC_SUMMON = 6,
+  EC_SELFMAGIC = 7,
+  EC_TARGETMAGIC = 8,
+  EC_ONGOING = 9,
+  EC_IMPACT = 10,
+  EC_SMOKE = 11,
+  EC_BAG = 12,
+  EC_CLOUD = 13,
+  EC_HARVESTING = 14,
+  EC_WIND = 15,
+  EC_BREATH = 16,
+  EC_CANDLE = 17,
+  EC_MINE = 18,
+  EC_GLOW = 19,
+  EC_MISSILE = 20,
+  EC_STAFF = 21,
+};
+
+// A texture kind names a group of atlas cells (EffectManager::get_texture); kinds 0 to 12
+// have cells of their own, any other number gives the whole atlas.
+using TextureKind = int;
+
+// Moves particles between ticks. The base moves in a straight line by the velocity; the
+// movers of the effect kinds derive from it. An effect owns its movers.
+class ParticleMover {
+ public:
+  explicit ParticleMover(Effect* effect);
+  virtual ~ParticleMover();
+  // Straight on by the velocity: pos += velocity * seconds (guarded). Defined below, in the
+  // header, so that the manager's step can inline it for particles of the base mover.
+  virtual void advance_particle(Particle* p, Usec usec);
+  virtual float initial_energy(Particle* p);
+  virtual void on_particle_created(Particle* p);
+  virtual void on_particle_destroyed(Particle* p);
+
+  Effect* effect;
+  EffectManager* base;
+};
+
+// An area around an effect's position: a radius for every horizontal angle (radians).
+class BoundingRange {
+ public:
+  virtual ~BoundingRange();
+  virtual float radius_at(float angle) const = 0;
+};
+
+// Keeps particles out of a solid thing: returns the push on a particle and may move a
+// particle that is inside back out.
+class Obstruction {
+ public:
+  Obstruction(float max_distance, float force);
+  virtual ~Obstruction();
+  virtual Vec3 force_on(Particle* p) = 0;
+
+  float max_distance;
+  float max_distance_squared;
+  float force;
+};
+
+using ObstructionList = std::vector<Obstruction*>;
+// The list effects point at when nothing obstructs them.
+extern ObstructionList null_obstructions;
+
+// One earlier draw of a particle, kept for its motion-blur trail.
+struct MotionBlurPoint {
+  float size;
+  int texture;  // atlas cell
+  float r, g, b, a;
+  Vec3 pos;
+};
+
+// The base of every effect kind. The creator owns the bool `dead` points at (set by the
+// destructor), the position `pos` points at and the obstruction list; the manager owns the
+// effect once pushed, and the effect's particles.
+class Effect {
+ public:
+  Effect();
+  virtual ~Effect();
+  Effect(const Effect&) = delete;
+  Effect& operator=(const Effect&) = delete;
+
+  virtual int kind() const = 0;
+  // Advances the effect; false (only once it has no particles left) asks the manager to
+  // delete it.
+  virtual bool step(Usec usec) = 0;
+  // Before the effect's quads are drawn; the base applies the obstructions' position
+  // corrections to every particle and discards the pushes.
+  virtual void pre_draw(Usec usec);
+  // Follows the manager's level of detail, rounded, never above desired_LOD.
+  virtual void set_detail_level(float level);
+  // After this time the manager recalls the effect; the base never expires.
+  virtual Usec expiry_time();
+
+  void remove_particle(Particle* p);
+
+  // Rebuilds the effect's quads in its vertex buffer (GL); called by the manager's idle.
+  void fill_vertex_buffer(Usec usec);
+  // Appends one quad to the mapped buffer; a quad beyond the reserved capacity is dropped.
+  void add_quad(int cell, const Vec3& p, float size, float r, float g, float b, float a, float burn);
+  // Draws the quads of the last fill (GL).
+  void draw_vertex_buffer();
+
+  EffectManager* base = nullptr;
+  int motion_blur_points = 0;           // trail entries per particle
+  float motion_blur_fade_rate = 0.001f;  // alpha left of a trail entry after one second
+  Usec born;
+  bool* dead = nullptr;
+  Vec3* pos = nullptr;
+  ObstructionList* obstructions;
+  std::map<Particle*, bool> particles;  // live particles, owned by the manager
+  BoundingRange* bounds = nullptr;
+  bool active = true;   // near the camera centre and in the player's cluster
+  bool recall = false;  // winding down; stays set
+  uint16_t desired_LOD = 10;
+  uint16_t LOD = 10;
+  // Made at the first fill that has quads, so that effects exist and step without GL.
+  std::unique_ptr<GlBuffer> vertex_buffer;
+  uint32_t quad_capacity = 0;  // quads the mapped buffer holds
+  uint32_t quad_count = 0;     // quads written by the last fill
+  float* vertex_data = nullptr;  // the mapping during a fill
+};
+
+// The base of every particle. The derived constructor sets colour, alpha, the flare fields
+// and state, then hands the particle to the manager's push_back_particle.
+class Particle {
+ public:
+  Particle(Effect* effect, ParticleMover* mover, const Vec3& pos, const Vec3& velocity, float size);
+  virtual ~Particle();
+  Particle(const Particle&) = delete;
+  Particle& operator=(const Particle&) = delete;
+
+  // Advances colour, alpha, size and life after the mover moved the particle; false asks
+  // the manager to remove it.
+  virtual bool step(Usec usec) = 0;
+  virtual int pick_texture() = 0;
+  virtual float base_light() = 0;
+  virtual float light_strength();
+  virtual bool removable();
+  virtual float burn_amount();
+  virtual float flare() const;
+
+  // Writes the particle's quad and its trail into the effect's mapped buffer.
+  void draw(Usec usec);
+
+  // Particles of every kind come from slabs of cache-line-aligned slots: the manager's step
+  // walks all of them every tick, and packed slots keep that walk from waiting on memory.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+  int motion_blur_count() const { return motion_blur_count_; }
+
+  // What the step touches for every particle comes first, so that it shares a cache line.
+  ParticleMover* mover = nullptr;
+  Effect* effect;
+  Vec3 velocity;  // engine units per second
+  Vec3 pos;
+  float color[3] = {0.0f, 0.0f, 0.0f};
+  float alpha = 0.0f;
+  float size = 0.0f;
+  Usec born;
+  float energy = 0.0f;
+  float flare_max = 1.0f;
+  float flare_exp = 1.0f;
+  float flare_frequency = 1.0f;
+  uint16_t state = 0;
+  EffectManager* base;
+  std::unique_ptr<MotionBlurPoint[]> motion_blur;
+  int cur_motion_blur_point = 0;
+
+ private:
+  int motion_blur_count_ = 0;  // entries in motion_blur, fixed at construction
+};
+
+// A time step in seconds, as the movers use it: microseconds / 1000000 in double, rounded to
+// float. (The double product with the reciprocal rounds to the same float as the quotient
+// but for ties far below float precision, and spares a division for every particle.)
+inline float usec_to_seconds(Usec usec) { return static_cast<float>(static_cast<double>(usec) * 1e-6); }
+
+inline void ParticleMover::advance_particle(Particle* p, Usec usec) {
+  // pos += (velocity * t), both guarded. A finite sum needs a finite step, so the common case
+  // takes one test; otherwise a step that is no number leaves pos as it was (pos += 0) and a
+  // sum that overflows puts the particle at the origin.
+  const float t = usec_to_seconds(usec);
+  const Vec3 step(p->velocity.x * t, p->velocity.y * t, p->velocity.z * t);
+  const Vec3 sum(p->pos.x + step.x, p->pos.y + step.y, p->pos.z + step.z);
+  if (sum.is_valid())
+    p->pos = sum;
+  else if (!step.is_valid())
+    p->pos += Vec3();
+  else
+    p->pos = Vec3();
+}
+
+// The one manager: owns every effect and particle, runs the engine's step and draw.
+class EffectManager {
+ public:
+  EffectManager();
+  ~EffectManager();
+  EffectManager(const EffectManager&) = delete;
+  EffectManager& operator=(const EffectManager&) = delete;
+
+  void set_thresholds(int max_particles, float min_framerate, float max_framerate);
+  // The manager owns the effect from now on.
+  void push_back_effect(Effect* effect);
+  // False, with the particle deleted, when max_particles are alive.
+  bool push_back_particle(Particle* particle);
+
+  // One engine step: advance() and then fill_vertex_buffers().
+  void idle();
+  // The step without GL: expiry and culling, effect steps, level of detail, thinning and
+  // the particles' moves.
+  void advance();
+  // Every active effect rebuilds its quads; no GL array or element buffer is left bound.
+  void fill_vertex_buffers();
+  // The level of detail (1 to 10) that the particle count and the frame rate allow.
+  float compute_detail_level() const;
+
+  // Drawing (particle_drawing.cpp).
+  void load_textures();
+  int get_texture(TextureKind kind) const;
+  void add_light(int gl_light);
+  void start_draw();
+  void draw();
+  void end_draw();
+
+  // Deletes every particle, then every effect, and switches off and forgets the lent GL
+  // lights. Called while the GL context is alive; afterwards the destructor touches no GL.
+  void clear();
+
+  uint32_t texture;
+  uint32_t burn_texture;
+  int max_particles = 10000;
+  Usec max_step_usec = 100000;
+  Vec3 center;
+  Usec time_diff = 0;
+  float framerate = 100.0f;
+  float light_estimate = 0.0f;
+  bool use_lights = true;
+  std::vector<std::pair<Particle*, float>> light_particles;
+  int LOD_thresholds[9];
+  float framerate_thresholds[10];
+  bool draw_shapes = true;
+  uint16_t last_forced_LOD = 10;
+  float billboard_scalar = 0.2f;
+  Vec3 corner_offset[2];
+  std::vector<Effect*> effects;
+  std::vector<Particle*> particle_list;
+  std::vector<int> lights;
+
+ private:
+  // Takes one particle out of every list and deletes it; the caller has dealt with its slot
+  // in particle_list.
+  void destroy_particle(Particle* p);
+  // The same outside a thinning pass: its slot is erased at once.
+  void erase_particle(Particle* p);
+  void switch_off_lights();
+
+  // Particles taken out during the running thinning pass whose slots the pass has not yet
+  // compacted away; they no longer count towards max_particles.
+  size_t removed_in_pass_ = 0;
+};
+
+// hsv_to_rgb: the standard six-sector conversion; saturation 0 gives grey.
+void hsv_to_rgb(float hue, float saturation, float value, float& red, float& green, float& blue);
+// A direction of the given length from two uniform angles.
+Vec3 random_direction(float length);
+// The map cluster under the effect's position; 0 without a position.
+int effect_cluster(const Effect* effect);
+// rand() scaled by 2^-31: uniform in [0, 1).
+float random_unit();
+
+// The atlas rectangle of a cell: u_lo, v_lo, u_hi, v_hi; any cell outside 0..31 is the whole
+// atlas.
+void atlas_cell_coords(int cell, float out[4]);
+
+// The texture environments of the draw (GL, inside the manager's draw): particles from the
+// atlas with the burn texture; shapes untextured with their alpha scaled by the factor, and
+// their burn coordinate fixed at 0.75.
+void set_particle_texture_environment();
+void set_shape_texture_environment(float alpha_factor);
+void set_shape_burn();
+
+// Open cylinder geometry (shapes.cpp): rings of (resolution - 1) / 2 + 1 vertices around the
+// end point E and the start point S; positions and normals are appended, and triangle
+// indices offset by index_base.
+int cylinder_ring_size(int resolution);
+void build_open_cylinder(const Vec3& end, const Vec3& start, float radius, int resolution,
+                         std::vector<Vec3>& positions, std::vector<Vec3>& normals,
+                         std::vector<uint16_t>& indices, uint32_t index_base);
+
+// One solid mesh at a position: vertex buffer (all positions, then all normals) and index
+// buffer (three unsigned 16-bit indices a triangle). The mesh is built at construction and
+// handed to GL at its first draw, so that effects with shapes exist without GL.
+class Shape {
+ public:
+  explicit Shape(EffectManager* base);
+  virtual ~Shape();
+  Shape(const Shape&) = delete;
+  Shape& operator=(const Shape&) = delete;
+  // Draws at pos with colour and alpha while the manager's draw_shapes is set; called from
+  // an effect's pre_draw inside the manager's draw.
+  virtual void draw();
+
+  Vec3 pos;
+  float color[3] = {0.0f, 0.0f, 0.0f};
+  float alpha = 0.0f;
+  EffectManager* base;
+  int vertex_count = 0;
+  int facet_count = 0;
+  std::unique_ptr<GlBuffer> vertex_buffer;
+  std::unique_ptr<GlBuffer> index_buffer;
+
+ protected:
+  std::vector<uint8_t> vertex_bytes_;  // waiting for the first draw
+  std::vector<uint16_t> index_data_;
+};
+
+// An open cylinder from start to end, drawn around its midpoint.
+class CaplessCylinder : public Shape {
+ public:
+  CaplessCylinder(EffectManager* base, const Vec3& start, const Vec3& end, const Vec3& color, int resolution,
+                  float alpha, float radius);
+
+  float radius;
+  Vec3 start;  // relative to pos
+  Vec3 end;
+  Vec3 orig_start;  // as passed to the constructor
+  Vec3 orig_end;
+};
+
+// Many open cylinders with per-vertex colours in one buffer (28-byte vertices: position,
+// normal, colour bytes), in engine space. Built and uploaded like Shape.
+class CylinderMesh {
+ public:
+  struct Item {
+    Vec3 start;
+    Vec3 end;
+    float r, g, b, a;
+    float radius;
+    int resolution;
+  };
+  CylinderMesh(EffectManager* base, const std::vector<Item>& items);
+  ~CylinderMesh();
+  CylinderMesh(const CylinderMesh&) = delete;
+  CylinderMesh& operator=(const CylinderMesh&) = delete;
+  // Draws with every vertex alpha scaled by alpha_factor while draw_shapes is set.
+  void draw(float alpha_factor);
+
+  EffectManager* base;
+  uint32_t vertex_count = 0;
+  uint32_t facet_count = 0;
+  std::unique_ptr<GlBuffer> vertex_buffer;
+  std::unique_ptr<GlBuffer> index_buffer;
+
+ private:
+  std::vector<uint8_t> vertex_bytes_;
+  std::vector<uint16_t> index_data_;
+};
+
+// Most vertices one mesh may hold: its indices are unsigned 16-bit.
+constexpr uint32_t MAX_MESH_VERTICES = 65536;
+
+// The engine's log stream: text is echoed to standard output and collected line by line
+// until the effect interface takes the finished lines.
+class LoggerBuf : public std::streambuf {
+ public:
+  // The finished lines, each ending in a newline; the buffer forgets them.
+  std::vector<std::string> take_lines();
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+ private:
+  void put(char c);
+  std::string unfinished_;
+  std::vector<std::string> finished_;
+};
+
+class Logger : public std::ostream {
+ public:
+  Logger();
+  LoggerBuf buf;
+};
+
+extern Logger logger;
+
+}  // namespace ec
+
+// The one manager of the client (eye_candy_wrapper.cpp), for the effect kinds and the
+// effect interface.
+extern ec::EffectManager ec_manager;

@@ -1,0 +1,3 @@
+#include "hud/quickbar.h"
+
+quickbar_layout_state quickbar_layout = {QUICKBAR_HORIZONTAL, 1};

@@ -1,0 +1,19 @@
+// The quick-spells bar.
+#pragma once
+
+#include <cstdint>
+
+// Writes and reads "vertical" and "movable" in the given client-state section; a missing key
+// keeps the current value.
+void save_quickspells_options(const char* section);
+void load_quickspells_options(const char* section);
+// The binary client state's two words: flags bit 0 vertical, bit 1 movable; position y in
+// bits 16-31 and x in bits 0-15. The setter applies only while the option
+// `relocate_quickspells` is on; otherwise the bar goes back to its default layout.
+void get_quickspells_packed_options(uint32_t* flags, uint32_t* position);
+void set_quickspells_packed_options(uint32_t flags, uint32_t position);
+
+// The bar's direction: 1 vertical, 2 horizontal (anything else counts as horizontal).
+int quickspells_direction();
+// 1 when the bar has a title bar and can be dragged; never while it is not relocatable.
+int quickspells_movable();

@@ -1,0 +1,15 @@
+// The stats bar in the HUD's bottom strip and the skills it watches.
+#pragma once
+
+constexpr int WATCHED_STAT_COUNT = 5;
+// Skill numbers run from 1 to this; 0 is no skill.
+constexpr int WATCHABLE_SKILL_COUNT = 13;
+
+// While set (0 or 1), the watched skills cannot be changed from the statistics window.
+extern int watched_stats_locked;
+
+// The five watched skills.
+void get_watched_stats(int out[WATCHED_STAT_COUNT]);
+// Sets them together: a value outside 0..13 becomes 0, and a first entry that is no skill
+// becomes 13, as the first entry always names one.
+void set_watched_stats(const int values[WATCHED_STAT_COUNT]);

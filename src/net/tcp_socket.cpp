@@ -1,0 +1,403 @@
+#include "net/tcp_socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+#include "engine/logging.h"
+#include "io/ovpathwrapper.h"
+
+namespace orvane {
+
+TCPSocketError::~TCPSocketError() = default;
+ResolutionFailure::~ResolutionFailure() = default;
+ConnectionFailure::~ConnectionFailure() = default;
+InTlsHandshake::~InTlsHandshake() = default;
+NotConnected::~NotConnected() = default;
+SendError::~SendError() = default;
+PollError::~PollError() = default;
+ReceiveError::~ReceiveError() = default;
+LostConnection::~LostConnection() = default;
+EncryptError::~EncryptError() = default;
+InvalidCertificate::~InvalidCertificate() = default;
+HostnameMismatch::~HostnameMismatch() = default;
+
+// ---- IPAddress ----
+
+void IPAddress::clear() { memset(area_, 0, sizeof(area_)); }
+
+void IPAddress::set(const sockaddr* address, size_t length) {
+  clear();
+  if (address) memcpy(area_, address, length < sizeof(area_) ? length : sizeof(area_));
+}
+
+int IPAddress::family() const { return reinterpret_cast<const sockaddr*>(area_)->sa_family; }
+
+const uint8_t* IPAddress::address_bytes() const {
+  switch (family()) {
+    case AF_INET:
+      return area_ + offsetof(sockaddr_in, sin_addr);
+    case AF_INET6:
+      return area_ + offsetof(sockaddr_in6, sin6_addr);
+    default:
+      return nullptr;
+  }
+}
+
+uint16_t IPAddress::port() const {
+  // The port sits at the same place in both families' socket addresses.
+  uint16_t network_order;
+  memcpy(&network_order, area_ + offsetof(sockaddr_in, sin_port), sizeof(network_order));
+  return ntohs(network_order);
+}
+
+std::string IPAddress::to_string() const {
+  char text[INET6_ADDRSTRLEN] = "";
+  int f = family();
+  const char* shown = address_bytes() ? inet_ntop(f, address_bytes(), text, sizeof(text)) : nullptr;
+  std::string address = shown ? text : "<unknown>";
+  std::string port_text = std::to_string(port());
+  if (f == AF_INET6) return "[" + address + "]:" + port_text;
+  return address + ":" + port_text;
+}
+
+// ---- name resolution ----
+
+static void release_with_freeaddrinfo(addrinfo* list) { freeaddrinfo(list); }
+
+static const TCPSocket::Resolver system_resolver = {getaddrinfo, release_with_freeaddrinfo};
+static TCPSocket::Resolver current_resolver = system_resolver;
+
+void TCPSocket::set_resolver(const Resolver& resolver) { current_resolver = resolver; }
+void TCPSocket::reset_resolver() { current_resolver = system_resolver; }
+
+// ---- helpers ----
+
+// The reason text of the oldest queued TLS library error, or "Unknown error".
+static std::string tls_reason_text() {
+  unsigned long code = ERR_peek_error();
+  const char* reason = code ? ERR_reason_error_string(code) : nullptr;
+  return reason ? reason : "Unknown error";
+}
+
+static bool set_blocking(int fd, bool blocking) {
+  int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0) return false;
+  flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+  return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+static int milliseconds_left(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits for the events on fd until the deadline: 1 ready, 0 timed out, -1 poll failed.
+static int wait_for(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    int left = milliseconds_left(deadline);
+    pollfd p{fd, events, 0};
+    int ready = ::poll(&p, 1, left);
+    if (ready > 0) return 1;
+    if (ready == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+// A non-blocking connect that gives up after timeout_ms, so an address that drops our
+// packets cannot hold the caller for the system's minutes-long retry.
+static bool connect_within(int fd, const sockaddr* address, socklen_t length, int timeout_ms) {
+  if (!set_blocking(fd, false)) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  if (::connect(fd, address, length) == 0) return true;
+  if (errno != EINPROGRESS && errno != EINTR) return false;
+  if (wait_for(fd, POLLOUT, deadline) != 1) return false;
+  int error = 0;
+  socklen_t size = sizeof(error);
+  return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+// ---- TCPSocket ----
+
+TCPSocket::TCPSocket() {
+  // A write to a connection the peer has closed must come back as an error, not end the
+  // client: the TLS library writes with plain write(), which raises SIGPIPE.
+  static const bool ignoring_sigpipe = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  (void)ignoring_sigpipe;
+}
+
+TCPSocket::~TCPSocket() { close(); }
+
+std::vector<std::string> TCPSocket::certificate_folders() {
+  // The updates folder is filled over plain HTTP, so a certificate planted there by a mirror
+  // would become a trusted authority: only the installed data and the user's own folder count.
+  std::string data_folder = data_dir;
+  if (data_folder.empty()) data_folder = "./";
+  if (data_folder.back() != '/') data_folder += '/';
+  return {data_folder + "certificates", std::string(user_base_dir()) + "certificates"};
+}
+
+void TCPSocket::connect(const std::string& host, uint16_t port) {
+  if (descriptor_.load() >= 0) close();
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  std::string service = std::to_string(port);
+  Resolver resolver = current_resolver;
+  addrinfo* list = nullptr;
+  if (resolver.resolve(host.c_str(), service.c_str(), &hints, &list) != 0) throw ResolutionFailure(host);
+
+  int fd = -1;
+  for (addrinfo* entry = list; entry; entry = entry->ai_next) {
+    if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
+    fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
+    if (fd < 0) continue;
+    if (connect_within(fd, entry->ai_addr, entry->ai_addrlen, connect_timeout_ms_)) {
+      peer_address_.set(entry->ai_addr, entry->ai_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+      break;
+    }
+    ::close(fd);
+    fd = -1;
+  }
+  if (list) resolver.release(list);
+  if (fd < 0) throw ConnectionFailure(host);
+
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  set_blocking(fd, true);
+  descriptor_.store(fd);
+  state_.store(Plain);
+}
+
+void TCPSocket::close() {
+  std::lock_guard<std::mutex> guard(tls_lock_);
+  close_locked();
+}
+
+void TCPSocket::close_locked() {
+  int fd = descriptor_.load();
+  if (fd >= 0) {
+    if (tls_session_ && !tls_broken_) SSL_shutdown(tls_session_);
+    tls_broken_ = false;
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    descriptor_.store(-1);
+    peer_address_.clear();
+  }
+  // Freed even without a descriptor, so a handshake that failed before the close leaks nothing.
+  SSL_free(tls_session_);
+  tls_session_ = nullptr;
+  SSL_CTX_free(tls_context_);
+  tls_context_ = nullptr;
+  state_.store(Closed);
+}
+
+size_t TCPSocket::send(const void* bytes, size_t length) {
+  switch (state()) {
+    case Handshaking:
+      throw InTlsHandshake();
+    case Plain: {
+      const auto* p = static_cast<const uint8_t*>(bytes);
+      size_t total = 0;
+      while (total < length) {
+        ssize_t written = ::send(descriptor_.load(), p + total, length - total, MSG_NOSIGNAL);
+        if (written < 0) {
+          if (errno == EINTR) continue;
+          throw SendError(strerror(errno));
+        }
+        total += static_cast<size_t>(written);
+      }
+      return total;
+    }
+    case Encrypted: {
+      if (length == 0) return 0;
+      std::lock_guard<std::mutex> guard(tls_lock_);
+      if (!tls_session_) throw NotConnected();
+      ERR_clear_error();
+      errno = 0;
+      size_t written = 0;
+      int result = SSL_write_ex(tls_session_, bytes, length, &written);
+      if (result <= 0) throw SendError(tls_error_text(result, errno));
+      return written;
+    }
+    default:
+      throw NotConnected();
+  }
+}
+
+bool TCPSocket::poll(int ms) {
+  State s = state();
+  if (s != Handshaking && s != Plain && s != Encrypted) throw NotConnected();
+  if (s == Encrypted) {
+    // Bytes the TLS layer already decrypted never show on the descriptor again.
+    std::lock_guard<std::mutex> guard(tls_lock_);
+    if (tls_session_ && SSL_pending(tls_session_) > 0) return true;
+  }
+  for (;;) {
+    pollfd p{descriptor_.load(), POLLIN, 0};
+    int ready = ::poll(&p, 1, ms);
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) throw PollError(strerror(errno));
+  }
+}
+
+size_t TCPSocket::receive(void* buffer, size_t size, bool peek) {
+  switch (state()) {
+    case Plain:
+      for (;;) {
+        ssize_t got = ::recv(descriptor_.load(), buffer, size, peek ? MSG_PEEK : 0);
+        if (got > 0) return static_cast<size_t>(got);
+        if (got == 0) throw LostConnection();
+        if (errno != EINTR) throw ReceiveError(strerror(errno));
+      }
+    case Encrypted: {
+      std::lock_guard<std::mutex> guard(tls_lock_);
+      if (!tls_session_) throw NotConnected();
+      ERR_clear_error();
+      errno = 0;
+      size_t got = 0;
+      int result = peek ? SSL_peek_ex(tls_session_, buffer, size, &got) : SSL_read_ex(tls_session_, buffer, size, &got);
+      if (result > 0) return got;
+      int code = SSL_get_error(tls_session_, result);
+      // Session tickets and other records without data for us: nothing to hand on yet.
+      if (code == SSL_ERROR_WANT_READ || code == SSL_ERROR_WANT_WRITE) return 0;
+      throw ReceiveError(tls_error_text(result, errno));
+    }
+    case Handshaking:
+      throw InTlsHandshake();
+    default:
+      throw NotConnected();
+  }
+}
+
+std::string TCPSocket::tls_error_text(int result, int saved_errno) {
+  int code = SSL_get_error(tls_session_, result);
+  if (code == SSL_ERROR_NONE) return "Success";
+  if (code == SSL_ERROR_ZERO_RETURN) return "SSL connection closed by peer";
+  if (code == SSL_ERROR_SSL || code == SSL_ERROR_SYSCALL) tls_broken_ = true;
+  if (ERR_peek_error() != 0) return tls_reason_text();
+  if (code == SSL_ERROR_SYSCALL && saved_errno != 0) return strerror(saved_errno);
+  return "Unknown error";
+}
+
+static std::string certificate_common_name(X509* certificate) {
+  X509_NAME* subject = X509_get_subject_name(certificate);
+  int index = subject ? X509_NAME_get_index_by_NID(subject, NID_commonName, -1) : -1;
+  if (index < 0) return "<unknown>";
+  ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index));
+  unsigned char* text = nullptr;
+  int length = data ? ASN1_STRING_to_UTF8(&text, data) : -1;
+  if (length < 0 || !text) return "<unknown>";
+  std::string name(reinterpret_cast<char*>(text), static_cast<size_t>(length));
+  OPENSSL_free(text);
+  return name;
+}
+
+void TCPSocket::start_tls(const std::string& expected_host) {
+  if (state() == Encrypted) return;
+  std::lock_guard<std::mutex> guard(tls_lock_);
+  int fd = descriptor_.load();
+  if (fd < 0) throw EncryptError("Not connected");
+
+  if (!tls_context_) {
+    tls_context_ = SSL_CTX_new(TLS_client_method());
+    if (!tls_context_) throw EncryptError(tls_reason_text());
+    X509_STORE* store = SSL_CTX_get_cert_store(tls_context_);
+    X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+    if (!lookup) {
+      LOG_ERROR("Failed to add lookup to store: %s", tls_reason_text().c_str());
+    } else {
+      for (const std::string& folder : certificate_folders()) {
+        // The TLS library takes a missing folder without complaint; say so in the log.
+        struct stat info;
+        if (stat(folder.c_str(), &info) != 0) {
+          LOG_WARNING("Failed to load certificates from directory \"%s\": %s", folder.c_str(), strerror(errno));
+          continue;
+        }
+        if (!X509_LOOKUP_add_dir(lookup, folder.c_str(), X509_FILETYPE_PEM))
+          LOG_WARNING("Failed to load certificates from directory \"%s\": %s", folder.c_str(),
+                      tls_reason_text().c_str());
+      }
+    }
+  }
+
+  if (!tls_session_) {
+    tls_session_ = SSL_new(tls_context_);
+    if (!tls_session_) throw EncryptError(tls_reason_text());
+    SSL_set_hostflags(tls_session_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // Without this a blocking read that meets only a session ticket waits for the next data
+    // record while it holds the TLS lock, and every send waits with it.
+    SSL_clear_mode(tls_session_, SSL_MODE_AUTO_RETRY);
+  }
+
+  // An empty name would switch the host check off altogether.
+  if (expected_host.empty()) throw EncryptError("Failed to set host name for verification: no host name given");
+  if (SSL_set1_host(tls_session_, expected_host.c_str()) != 1)
+    throw EncryptError("Failed to set host name for verification: " + tls_reason_text());
+
+  state_.store(Handshaking);
+  if (SSL_set_fd(tls_session_, fd) != 1) throw EncryptError(tls_reason_text());
+  run_handshake();
+
+  // The handshake finishes whatever the certificate is; it is judged here.
+  X509* certificate = SSL_get1_peer_certificate(tls_session_);
+  if (!certificate) {
+    LOG_ERROR("The server did not present an encryption certificate");
+    state_.store(CertificateRejected);
+    throw InvalidCertificate("No certificate sent by server");
+  }
+  long verified = SSL_get_verify_result(tls_session_);
+  if (verified != X509_V_OK) {
+    state_.store(CertificateRejected);
+    std::string name = verified == X509_V_ERR_HOSTNAME_MISMATCH ? certificate_common_name(certificate) : "";
+    X509_free(certificate);
+    if (verified == X509_V_ERR_HOSTNAME_MISMATCH) throw HostnameMismatch(expected_host, name);
+    throw InvalidCertificate("The server certificate could not be verified");
+  }
+  X509_free(certificate);
+  LOG_INFO("Set up an encrypted connection to server %s using %s with %s cipher\n", expected_host.c_str(),
+           SSL_get_version(tls_session_), SSL_get_cipher_name(tls_session_));
+  state_.store(Encrypted);
+}
+
+// SSL_connect on a non-blocking descriptor, waiting for the peer between steps until the
+// handshake time-out; the descriptor is blocking again afterwards whatever happened.
+void TCPSocket::run_handshake() {
+  int fd = descriptor_.load();
+  set_blocking(fd, false);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handshake_timeout_ms_);
+  for (;;) {
+    ERR_clear_error();
+    errno = 0;
+    int result = SSL_connect(tls_session_);
+    if (result == 1) break;
+    int saved_errno = errno;
+    int code = SSL_get_error(tls_session_, result);
+    if (code == SSL_ERROR_WANT_READ || code == SSL_ERROR_WANT_WRITE) {
+      int ready = wait_for(fd, code == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
+      if (ready == 1) continue;
+      set_blocking(fd, true);
+      if (ready == 0) throw EncryptError("The server did not complete the encryption handshake in time");
+      throw EncryptError(strerror(errno));
+    }
+    set_blocking(fd, true);
+    throw EncryptError(tls_error_text(result, saved_errno));
+  }
+  set_blocking(fd, true);
+}
+
+}  // namespace orvane

@@ -1,0 +1,54 @@
+// Sound objects and sample buffers. Only the tables and what the engine and the configuration
+// need of them so far: starting, following and ending sounds come with their own work.
+#include "sound/sound_objects.h"
+
+// Guarded by sound_list_mutex; emptied with the configuration, unloaded with the device.
+sample_buffer sample_buffers[MAX_SAMPLE_BUFFERS];
+sound_object sound_objects[MAX_SOUND_OBJECTS];
+
+void free_sample_buffer(int index) {
+  if (index < 0 || index >= MAX_SAMPLE_BUFFERS) return;
+  sample_buffer& buffer = sample_buffers[index];
+  if (buffer.name && alIsBuffer(buffer.name)) alDeleteBuffers(1, &buffer.name);
+  buffer = sample_buffer{};
+  for (int i = 0; i < sound_sample_count; ++i)
+    if (sound_samples[i].buffer == index) sound_samples[i].buffer = -1;
+}
+
+void empty_sound_object(int index) {
+  if (index < 0 || index >= MAX_SOUND_OBJECTS) return;
+  sound_object& object = sound_objects[index];
+  object.type = -1;
+  object.variant = -1;
+  object.x = object.y = -1;
+  object.loaded = 0;
+  object.playing = 0;
+  object.gain = 1.0f;
+  object.last_gain = -1.0f;
+  object.cookie = 0;
+  object.age = 0;
+}
+
+void empty_all_sound_objects() {
+  for (int i = 0; i < MAX_SOUND_OBJECTS; ++i) empty_sound_object(i);
+}
+
+void unload_all_sound_objects() {
+  for (auto& object : sound_objects) {
+    object.loaded = 0;
+    object.playing = 0;
+  }
+}
+
+sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain) {
+  (void)type;
+  (void)x;
+  (void)y;
+  (void)local;
+  (void)gain;
+  return 0;
+}
+
+void play_sound_object(int type, int x, int y, int local) { add_sound_object_gain(type, x, y, local, 1.0f); }
+
+void update_sound(int elapsed_ms) { (void)elapsed_ms; }

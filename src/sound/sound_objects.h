@@ -1,0 +1,56 @@
+// Sound objects and sample buffers: one started sound effect (a sound type at a map position
+// with a gain) per object slot, and the decoded samples that the objects play from. The slots
+// and buffers are guarded by sound_list_mutex. So far only the tables and what the engine and
+// the configuration need of them exist; starting and updating sounds comes with their own
+// work, and until then the play calls make nothing.
+#pragma once
+
+#include <AL/al.h>
+
+#include "sound/sound.h"
+
+constexpr int MAX_SOUND_OBJECTS = 128;
+constexpr int MAX_SAMPLE_BUFFERS = 64;
+
+// One loaded sample: all zero when free.
+struct sample_buffer {
+  ALuint name;      // OpenAL buffer, 0 when free
+  int format;
+  int size;         // bytes of PCM data
+  float frequency;  // Hz
+  int channels;
+  int bits;
+  int duration;     // ms
+};
+
+// One started sound effect. A slot is free when its type is -1 and its cookie 0.
+struct sound_object {
+  int type;         // sound_type_index, -1 in a free slot
+  int variant;      // chosen variant, -1 before one is chosen
+  int x, y;         // cells, (-1, -1) in a free slot
+  int loaded;       // a variant is chosen and its samples are loaded
+  int playing;      // the object has a source
+  float gain;       // asked for by the caller
+  float last_gain;  // last given to the source, -1.0 before
+  sound_cookie cookie;
+  int age;          // ms since the object was made
+};
+
+extern sample_buffer sample_buffers[MAX_SAMPLE_BUFFERS];
+extern sound_object sound_objects[MAX_SOUND_OBJECTS];
+
+// Deletes the buffer's OpenAL buffer, empties it and unlinks the samples loaded into it.
+void free_sample_buffer(int index);
+void empty_sound_object(int index);
+// Every slot empty (a disabled sound system) or, keeping them, every object not loaded and
+// not playing so that it can start again on a new device.
+void empty_all_sound_objects();
+void unload_all_sound_objects();
+
+// Starts a sound type at a cell (or at you when local) with a gain; the cookie, or 0 when
+// nothing was made.
+sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain);
+// The same with gain 1.0; windows and widgets call it with (type, 0, 0, 1).
+void play_sound_object(int type, int x, int y, int local);
+// The periodic update, on the fast timer's thread with the timer's interval.
+void update_sound(int elapsed_ms);

@@ -1,0 +1,26 @@
+// Music and ambient streams. Only the slots and what the engine needs of them so far:
+// streaming, playlists and the stream pass come with their own work.
+#include "sound/sound_streams.h"
+
+// Guarded by sound_list_mutex.
+sound_stream sound_streams[MAX_SOUND_STREAMS] = {
+    {STREAM_TYPE_NONE, 0, 0, 0}, {STREAM_TYPE_NONE, 0, 0, 0}, {STREAM_TYPE_NONE, 0, 0, 0},
+    {STREAM_TYPE_NONE, 0, 0, 0}, {STREAM_TYPE_NONE, 0, 0, 0}, {STREAM_TYPE_NONE, 0, 0, 0},
+    {STREAM_TYPE_NONE, 0, 0, 0}};
+sound_stream* music_stream = nullptr;
+
+void destroy_stream(int slot) {
+  if (slot < 0 || slot >= MAX_SOUND_STREAMS) return;
+  sound_stream& stream = sound_streams[slot];
+  if (music_stream == &stream) music_stream = nullptr;
+  stream = sound_stream{STREAM_TYPE_NONE, 0, 0, 0};
+}
+
+void run_stream_pass(int x, int y, int day, int* sleep_ms) {
+  (void)x;
+  (void)y;
+  (void)day;
+  (void)sleep_ms;
+}
+
+void read_map_music_list() {}

@@ -1,0 +1,3 @@
+#include "world/bags.h"
+
+ground_bag_grid_size ground_bag_grid = {10, 5};

@@ -1,0 +1,216 @@
+// OpenAL Soft read its configuration once per process, so these tests run a copy of this test
+// program with their own OpenAL configuration: one that grants fewer sources, and the wave
+// back end that writes everything played into a file, where the played sound must show.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sound_test_support.h"
+
+extern char** environ;
+
+using namespace sound_test;
+
+namespace {
+
+constexpr const char* CHILD_OUT = "ORVANE_SOUND_CHILD_OUT";
+constexpr const char* PLAYED_FILE = "sound/connected.ogg";
+
+// Runs the test program with only the named test, the OpenAL variables replaced by extra.
+int run_child(const std::string& test, const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (strncmp(*e, "ALSOFT_", 7) != 0 && strncmp(*e, CHILD_OUT, strlen(CHILD_OUT)) != 0) env.push_back(*e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=" + test;
+  char program[] = "/proc/self/exe";
+  char* argv[] = {program, filter.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Where a child writes what it found; null outside a child run.
+const char* child_out() { return getenv(CHILD_OUT); }
+
+std::vector<int16_t> decode_mono(const std::string& path) {
+  std::vector<int16_t> pcm;
+  OggVorbis_File decoder;
+  if (ov_fopen(path.c_str(), &decoder) != 0) return pcm;
+  char buffer[4096];
+  int section = 0;
+  for (long got; (got = ov_read(&decoder, buffer, sizeof(buffer), 0, 2, 1, &section)) > 0;) {
+    const auto* samples = reinterpret_cast<const int16_t*>(buffer);
+    pcm.insert(pcm.end(), samples, samples + got / 2);
+  }
+  ov_clear(&decoder);
+  return pcm;
+}
+
+uint32_t le32(const std::string& s, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+uint16_t le16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+// The first channel of a 16-bit wave file; empty when the file is not one.
+std::vector<int16_t> wave_first_channel(const std::string& file) {
+  std::vector<int16_t> out;
+  if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WAVE") != 0) return out;
+  int channels = 0;
+  int bits = 0;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    std::string id = file.substr(at, 4);
+    size_t size = le32(file, at + 4);
+    size_t body = at + 8;
+    if (id == "fmt " && body + 16 <= file.size()) {
+      channels = le16(file, body + 2);
+      bits = le16(file, body + 14);
+    } else if (id == "data" && channels > 0 && bits == 16) {
+      size_t end = std::min(file.size(), body + size);
+      for (size_t p = body; p + 2 * channels <= end; p += 2 * channels)
+        out.push_back(static_cast<int16_t>(le16(file, p)));
+    }
+    at = body + size + (size & 1);
+  }
+  return out;
+}
+
+struct loud_region {
+  size_t first = 0, last = 0;
+  int crossings = 0;
+};
+
+// The stretch from the first to the last sample above 5% of the peak, and how often the
+// signal changes sign inside it.
+loud_region find_loud_region(const std::vector<int16_t>& pcm) {
+  loud_region r;
+  int peak = 0;
+  for (int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  int threshold = peak / 20;
+  bool found = false;
+  for (size_t i = 0; i < pcm.size(); ++i)
+    if (std::abs(static_cast<int>(pcm[i])) > threshold) {
+      if (!found) r.first = i;
+      found = true;
+      r.last = i;
+    }
+  for (size_t i = r.first + 1; found && i <= r.last; ++i) r.crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
+  return r;
+}
+
+class SoundChild : public SoundFixture {
+ protected:
+  void SetUp() override {
+    if (!child_out()) GTEST_SKIP() << "runs only inside the output tests";
+    SoundFixture::SetUp();
+  }
+  void TearDown() override {
+    if (child_out()) SoundFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(SoundChild, ReportSources) {
+  enable_sound = 1;
+  init_sound();
+  ASSERT_TRUE(sound_inited);
+  orvane_test::write_file(child_out(), std::to_string(max_sources) + " " + std::to_string(max_streams));
+}
+
+TEST_F(SoundChild, PlaySound) {
+  InFolder here(demo_data_dir());
+  enable_sound = 1;
+  init_sound();
+  ASSERT_TRUE(sound_inited);
+  OggVorbis_File decoder;
+  ASSERT_EQ(open_ogg_input(PLAYED_FILE, &decoder), 1);
+  std::vector<char> pcm;
+  char piece[4096];
+  int section = 0;
+  for (long got; (got = ov_read(&decoder, piece, sizeof(piece), 0, 2, 1, &section)) > 0;)
+    pcm.insert(pcm.end(), piece, piece + got);
+  vorbis_info* info = ov_info(&decoder, -1);
+  ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  ALsizei rate = static_cast<ALsizei>(info->rate);
+  ov_clear(&decoder);
+
+  ALuint buffer = 0;
+  alGenBuffers(1, &buffer);
+  alBufferData(buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), rate);
+  LOCK_SOUND_LIST();
+  sound_source* entry = claim_sound_source(1);
+  ASSERT_NE(entry, nullptr);
+  entry->object = 0;
+  entry->stage = SOURCE_STAGE_MAIN;
+  entry->cookie = take_sound_cookie();
+  ALuint source = entry->name;
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSourcePlay(source);
+  UNLOCK_SOUND_LIST();
+
+  // The wave back end plays in real time: wait for the source to finish.
+  ALint state = AL_PLAYING;
+  for (Uint64 deadline = SDL_GetTicks64() + 10000; state == AL_PLAYING && SDL_GetTicks64() < deadline;) {
+    SDL_Delay(5);
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+  }
+  ASSERT_EQ(state, AL_STOPPED);
+  LOCK_SOUND_LIST();
+  release_sound_source(entry, -1);
+  UNLOCK_SOUND_LIST();
+  alDeleteBuffers(1, &buffer);
+  destroy_sound();  // closing the device completes the wave file
+  orvane_test::write_file(child_out(), "played");
+}
+
+TEST(SoundOutput, AConfigurationWithFewerSourcesLowersTheLimits) {
+  std::string dir = orvane_test::make_scratch_dir("sources");
+  orvane_test::write_file(dir + "/alsoft.conf", "[general]\nsources = 10\n");
+  ASSERT_EQ(run_child("SoundChild.ReportSources", {"ALSOFT_DRIVERS=null", "ALSOFT_CONF=" + dir + "/alsoft.conf",
+                                                   std::string(CHILD_OUT) + "=" + dir + "/out"}),
+            0);
+  EXPECT_EQ(orvane_test::read_file(dir + "/out"), "10 4");
+}
+
+TEST(SoundOutput, APlayedSoundIsInTheWrittenWaveFile) {
+  std::string dir = orvane_test::make_scratch_dir("wave");
+  orvane_test::write_file(dir + "/alsoft.conf",
+                          "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
+                          "[wave]\nfile = " + dir + "/out.wav\n");
+  ASSERT_EQ(run_child("SoundChild.PlaySound", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir + "/alsoft.conf",
+                                               std::string(CHILD_OUT) + "=" + dir + "/out"}),
+            0);
+  ASSERT_EQ(orvane_test::read_file(dir + "/out"), "played");
+
+  std::vector<int16_t> written = wave_first_channel(orvane_test::read_file(dir + "/out.wav"));
+  std::vector<int16_t> original = decode_mono(demo_data_dir() + "/" + PLAYED_FILE);
+  ASSERT_FALSE(original.empty());
+  ASSERT_GT(written.size(), original.size());
+  loud_region heard = find_loud_region(written);
+  loud_region made = find_loud_region(original);
+  ASSERT_GT(heard.last, heard.first) << "the wave file is silent";
+  EXPECT_GT(heard.first, 0u) << "the device was quiet before the sound started";
+  // The same sound: as long (within 10 ms) and of the same pitch (within 5%).
+  long heard_length = static_cast<long>(heard.last - heard.first);
+  long made_length = static_cast<long>(made.last - made.first);
+  EXPECT_NEAR(heard_length, made_length, 441);
+  EXPECT_NEAR(heard.crossings, made.crossings, made.crossings / 20);
+}

@@ -1,0 +1,71 @@
+// Shared by the world tests: a scratch data folder for map files written by the demo data's
+// own map writer, the culling tree and logging the loader needs, and a clean map state after
+// every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../../tools/make_demo_data/ovm_writer.h"
+#include "config/string_utils.h"
+#include "config/translations.h"
+#include "core/startup.h"
+#include "gfx/gfx_test_support.h"
+#include "io/ovfilewrapper.h"
+#include "io/ovpathwrapper.h"
+#include "render/bbox_tree.h"
+#include "support/test_support.h"
+#include "world/map.h"
+
+namespace world_test {
+
+using bytes = std::vector<uint8_t>;
+
+// The data folder of the built bundle, which holds the generated demo data.
+inline std::string bundle_data_dir() { return ORVANE_TEST_BUNDLE "/Contents/Resources/data/"; }
+
+class MapFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool strings_ready = (init_localised_strings(), true);
+    (void)strings_ready;
+    data = orvane_test::make_scratch_dir("maps") + "/";
+    use_data_dir(data);
+    init_zip_table();
+    main_bbox_tree = alloc_empty_bbox_tree();
+    quit_requested = 0;
+  }
+  void TearDown() override {
+    destroy_map();
+    free_bbox_tree(main_bbox_tree);
+    main_bbox_tree = nullptr;
+    clear_zip_archives();
+    use_data_dir("./");
+    quit_requested = 0;
+  }
+  static void use_data_dir(const std::string& dir) { strcpy_capped(data_dir, dir.c_str(), sizeof(data_dir)); }
+  // Writes "maps/<name>" into the scratch data folder and returns the name the loader takes.
+  std::string put_bytes(const std::string& name, const bytes& content) {
+    gfx_test::run("mkdir -p '" + data + "maps'");
+    gfx_test::write_bytes(data + "maps/" + name, content);
+    return "./maps/" + name;
+  }
+  std::string put_map(const std::string& name, const demo::map_desc& map) { return put_bytes(name, demo::encode(map)); }
+
+  std::string data;
+};
+
+inline void put_i32(bytes& b, size_t at, int32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+inline int32_t get_i32(const bytes& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace world_test

@@ -1,0 +1,207 @@
+// The demo sounds: short tones for the interface sounds, a wind loop for the ambience and a
+// little tune for the music, all made here and encoded to Ogg Vorbis with libvorbisenc, and
+// the sound configuration that names them. Output is the same on every run (fixed noise seed
+// and stream serial), so the data folder does not change between builds.
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "demo_data.h"
+
+namespace demo {
+
+namespace {
+
+constexpr int RATE = 44100;
+constexpr double PI = 3.14159265358979323846;
+
+using samples = std::vector<float>;
+
+// A sine sweeping from f0 to f1 Hz, with a short attack and an exponential decay.
+samples tone(double f0, double f1, double seconds, double amplitude, double decay = 6.0) {
+  size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n);
+  double phase = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    double t = static_cast<double>(i) / RATE;
+    double f = f0 + (f1 - f0) * t / seconds;
+    phase += 2.0 * PI * f / RATE;
+    double attack = std::min(1.0, t / 0.004);
+    double release = std::min(1.0, (seconds - t) / 0.004);
+    out[i] = static_cast<float>(amplitude * attack * release * std::exp(-decay * t / seconds) * std::sin(phase));
+  }
+  return out;
+}
+
+samples silence(double seconds) { return samples(static_cast<size_t>(seconds * RATE), 0.0f); }
+
+samples join(std::initializer_list<samples> parts) {
+  samples out;
+  for (const samples& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Wind: low-passed noise under a slow swell whose period is the loop's length, so the loop
+// joins without a step.
+samples wind(double seconds) {
+  size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n);
+  uint32_t seed = 0x2545F491u;
+  double low = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    low += 0.02 * (noise - low);
+    double swell = 0.6 + 0.4 * std::sin(2.0 * PI * static_cast<double>(i) / static_cast<double>(n));
+    out[i] = static_cast<float>(1.8 * low * swell);
+  }
+  return out;
+}
+
+// A four-chord arpeggio, one note every quarter second.
+samples tune() {
+  static const double chords[4][3] = {
+      {261.63, 329.63, 392.00}, {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63}, {196.00, 246.94, 293.66}};
+  samples out;
+  for (const auto& chord : chords)
+    for (int repeat = 0; repeat < 2; ++repeat)
+      for (int k = 0; k < 4; ++k) {
+        double f = chord[k == 3 ? 1 : k];
+        samples note = tone(f, f, 0.25, 0.3, 3.0);
+        samples octave = tone(2 * f, 2 * f, 0.25, 0.08, 5.0);
+        for (size_t i = 0; i < note.size(); ++i) note[i] += octave[i];
+        out.insert(out.end(), note.begin(), note.end());
+      }
+  return out;
+}
+
+void write_page(FILE* out, const ogg_page& page) {
+  if (fwrite(page.header, 1, static_cast<size_t>(page.header_len), out) != static_cast<size_t>(page.header_len) ||
+      fwrite(page.body, 1, static_cast<size_t>(page.body_len), out) != static_cast<size_t>(page.body_len))
+    throw std::runtime_error("cannot write an Ogg page");
+}
+
+// Encodes mono samples to an Ogg Vorbis file.
+void write_ogg(const std::string& data_dir, const std::string& name, const samples& pcm, int serial) {
+  std::filesystem::path path = std::filesystem::path(data_dir) / name;
+  std::filesystem::create_directories(path.parent_path());
+  FILE* out = fopen(path.c_str(), "wb");
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, 1, RATE, 0.4f) != 0) {
+    fclose(out);
+    throw std::runtime_error("vorbis encoder set-up failed");
+  }
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_comment_add_tag(&comment, "ENCODER", "make_demo_data");
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, serial);
+
+  ogg_packet header, header_comment, header_code;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &header_comment);
+  ogg_stream_packetin(&stream, &header_code);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page)) write_page(out, page);
+
+  auto drain = [&] {
+    ogg_packet packet;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page)) write_page(out, page);
+      }
+    }
+  };
+  constexpr size_t CHUNK = 1024;
+  for (size_t at = 0; at < pcm.size(); at += CHUNK) {
+    size_t n = std::min(CHUNK, pcm.size() - at);
+    float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i) buffer[0][i] = pcm[at + i];
+    vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+    drain();
+  }
+  vorbis_analysis_wrote(&dsp, 0);
+  drain();
+  while (ogg_stream_flush(&stream, &page)) write_page(out, page);
+
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  if (fclose(out) != 0) throw std::runtime_error("cannot write " + path.string());
+}
+
+struct demo_sound {
+  const char* name;      // the sound type
+  const char* file;      // below the data folder
+  const char* category;  // the type word
+  samples pcm;
+};
+
+}  // namespace
+
+void write_sounds(const std::string& data_dir) {
+  const demo_sound sounds[] = {
+      {"Button Click", "sound/button_click.ogg", "client", tone(1800, 1500, 0.04, 0.5)},
+      {"Icon Click", "sound/icon_click.ogg", "client", tone(1400, 1200, 0.04, 0.5)},
+      {"Window Close", "sound/window_close.ogg", "client", tone(1200, 700, 0.07, 0.4)},
+      {"Drag Item", "sound/drag_item.ogg", "gamewin", tone(500, 900, 0.09, 0.4, 2.0)},
+      {"Drop Item", "sound/drop_item.ogg", "gamewin", tone(900, 450, 0.09, 0.4, 2.0)},
+      {"Get Item", "sound/get_item.ogg", "gamewin", join({tone(660, 660, 0.06, 0.4), tone(990, 990, 0.08, 0.4)})},
+      {"alert1", "sound/alert1.ogg", "warnings",
+       join({tone(880, 880, 0.12, 0.5, 1.0), silence(0.06), tone(880, 880, 0.12, 0.5, 1.0)})},
+      {"Connected", "sound/connected.ogg", "client",
+       join({tone(523.25, 523.25, 0.15, 0.4, 1.5), tone(783.99, 783.99, 0.2, 0.4, 2.0)})},
+      {"Disconnected", "sound/disconnected.ogg", "client",
+       join({tone(783.99, 783.99, 0.15, 0.4, 1.5), tone(392.00, 392.00, 0.25, 0.4, 2.0)})},
+  };
+  int serial = 1;
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!-- The demo world's sounds: every sample is made by the demo-data generator. -->\n"
+      "<sound_config>\n";
+  for (const demo_sound& s : sounds) {
+    write_ogg(data_dir, s.file, s.pcm, serial++);
+    xml += std::string("  <sound name=\"") + s.name + "\">\n" + "    <variant><main_sound>" + s.file +
+           "</main_sound></variant>\n" + "    <type>" + s.category + "</type>\n" +
+           "    <positional>0</positional>\n" + "    <priority>1</priority>\n" + "  </sound>\n";
+  }
+  write_ogg(data_dir, "sound/ambient_wind.ogg", wind(4.0), serial++);
+  xml +=
+      "  <sound name=\"Wind\">\n"
+      "    <variant><main_sound>sound/ambient_wind.ogg</main_sound><gain>0.6</gain></variant>\n"
+      "    <type>map</type>\n"
+      "    <positional>0</positional>\n"
+      "    <loops>0</loops>\n"
+      "    <priority>8</priority>\n"
+      "  </sound>\n"
+      "  <defaults>\n"
+      "    <background><map_type>0</map_type><time_of_day_flags>ffff</time_of_day_flags><sound>Wind</sound>"
+      "</background>\n"
+      "  </defaults>\n"
+      "</sound_config>\n";
+  write_text(data_dir, "sound/sound_config.xml", xml);
+
+  write_ogg(data_dir, "music/demo_loop.ogg", tune(), serial++);
+  write_text(data_dir, "music/1.pll", "demo_loop.ogg\n");
+}
+
+}  // namespace demo

@@ -1,0 +1,88 @@
+// The test_server program: serves one script on loopback. It prints "listening on PORT" on
+// standard output once it accepts connections, logs every frame to standard error (or the
+// --log file) and exits with 0 when the script ran through, 1 when a step failed, 2 for bad
+// arguments. With --serve, or without a script, it keeps serving until SIGINT or SIGTERM.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "test_server/script.h"
+#include "test_server/test_server.h"
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+void request_stop(int) { stop_requested = 1; }
+
+int usage() {
+  fprintf(stderr,
+          "usage: test_server [--address A] [--port N] [--cert FILE --key FILE] [--tls-at-accept]\n"
+          "                   [--log FILE] [--serve] [SCRIPT]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  test_server::Server::Options options;
+  std::string script, log_path;
+  bool serve = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool has_value = i + 1 < argc;
+    if (a == "--address" && has_value) {
+      options.address = argv[++i];
+    } else if (a == "--port" && has_value) {
+      options.port = static_cast<uint16_t>(strtoul(argv[++i], nullptr, 10));
+    } else if (a == "--cert" && has_value) {
+      options.certificate_file = argv[++i];
+    } else if (a == "--key" && has_value) {
+      options.key_file = argv[++i];
+    } else if (a == "--log" && has_value) {
+      log_path = argv[++i];
+    } else if (a == "--tls-at-accept") {
+      options.tls_at_accept = true;
+    } else if (a == "--serve") {
+      serve = true;
+    } else if (a.rfind("--", 0) == 0 || !script.empty()) {
+      return usage();
+    } else {
+      script = a;
+    }
+  }
+  if (!log_path.empty()) {
+    options.log = fopen(log_path.c_str(), "a");
+    if (!options.log) {
+      fprintf(stderr, "test_server: cannot open the log %s: %s\n", log_path.c_str(), strerror(errno));
+      return 2;
+    }
+  }
+
+  test_server::Server server(options);
+  std::string error;
+  if (!server.start(&error)) return 1;
+  printf("listening on %u\n", server.port());
+  fflush(stdout);
+  signal(SIGINT, request_stop);
+  signal(SIGTERM, request_stop);
+
+  int result = 0;
+  if (!script.empty()) {
+    if (test_server::run_script_file(server, script, &error)) {
+      fprintf(stderr, "test_server: script done\n");
+    } else {
+      fprintf(stderr, "test_server: script failed: %s\n", error.c_str());
+      result = 1;
+    }
+  }
+  if (serve || script.empty())
+    while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  server.stop();
+  if (options.log && options.log != stderr) fclose(options.log);
+  return result;
+}
