@@ -13,7 +13,7 @@
 
 #include "engine/logging.h"
 #include "gfx/framebuffers.h"
-#include "world/map.h"
+#include "world/clusters.h"
 
 // Under AddressSanitizer a free slot stays poisoned, so that a particle used after its
 // deletion is still reported.
