@@ -159,7 +159,8 @@ class Cal3dFileCheck : public DemoDataTest {
     return CalCoreModel_OVLoadCoreAnimation(&core, name.c_str(), 1.0f);
   }
   std::string scratch;
-  int counter = 0;
+  // Animations are cached by file name for the whole program: every file gets a new one.
+  static inline int counter = 0;
 };
 
 std::string check(cal3d_file_kind kind, const std::string& bytes, int bones = 2) {

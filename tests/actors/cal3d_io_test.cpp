@@ -137,11 +137,14 @@ TEST_F(Cal3dLoaders, AnimationCacheSharesOneAnimationPerFileAndScale) {
   for (CalCoreModel* core : {&first, &second})
     ASSERT_EQ(CalCoreModel_OVLoadCoreSkeleton(core, path(HUMAN, HUMAN.skeleton).c_str()), 1);
   const std::string idle = path(HUMAN, "idle.caf");
+  // The cache lives as long as the program: scales no other test uses.
+  ASSERT_EQ(cal_animation_cache_find(idle.c_str(), 0.75f), nullptr);
+  ASSERT_EQ(cal_animation_cache_find(idle.c_str(), 1.2f), nullptr);
   const int before = cal_animation_cache_size();
 
   // One file at one scale for two types: read once, shared by both core models.
-  const int a = CalCoreModel_OVLoadCoreAnimation(&first, idle.c_str(), 1.0f);
-  const int b = CalCoreModel_OVLoadCoreAnimation(&second, idle.c_str(), 1.0f);
+  const int a = CalCoreModel_OVLoadCoreAnimation(&first, idle.c_str(), 0.75f);
+  const int b = CalCoreModel_OVLoadCoreAnimation(&second, idle.c_str(), 0.75f);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   EXPECT_EQ(first.getCoreAnimation(a), second.getCoreAnimation(b));
@@ -156,8 +159,8 @@ TEST_F(Cal3dLoaders, AnimationCacheSharesOneAnimationPerFileAndScale) {
   CalCoreTrack* plain = second.getCoreAnimation(b)->getCoreTrack(0);
   CalCoreTrack* scaled = second.getCoreAnimation(c)->getCoreTrack(0);
   ASSERT_TRUE(plain && scaled);
-  EXPECT_NEAR(scaled->getCoreKeyframe(0)->getTranslation().z, plain->getCoreKeyframe(0)->getTranslation().z * 1.2f,
-              1e-4f);
+  EXPECT_NEAR(scaled->getCoreKeyframe(0)->getTranslation().z,
+              plain->getCoreKeyframe(0)->getTranslation().z * 1.2f / 0.75f, 1e-4f);
   EXPECT_EQ(cal_animation_cache_find(idle.c_str(), 1.2f), second.getCoreAnimation(c));
 }
 
