@@ -265,3 +265,51 @@ void cull_bbox_tree_view(bbox_tree* tree) {
   }
   view.marked = 0;
 }
+
+namespace {
+
+// The removal class of an item type: 3D materials group by blended and self-lit, whatever
+// their normals and alpha.
+int item_kind(uint8_t type) {
+  static const int8_t kinds[BBOX_ITEM_TYPE_COUNT] = {1, 0, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5,
+                                                     4, 5, 4, 5, 4, 5, 6, 7, 8, 9, 10};
+  return type < BBOX_ITEM_TYPE_COUNT ? kinds[type] : -1;
+}
+
+bool item_matches(const bbox_item& item, uint32_t id, int kind) {
+  if (item_kind(item.type) != kind) return false;
+  return kind >= 2 && kind <= 5 ? item.id / 4096 == id : item.id == id;
+}
+
+}  // namespace
+
+void remove_from_bbox_tree(bbox_tree* tree, uint32_t id, int kind) {
+  if (!tree) return;
+  for (bbox_view& view : tree->views) {
+    if (!view.items) continue;
+    for (int type = 0; type < BBOX_ITEM_TYPE_COUNT; ++type) {
+      if (item_kind(static_cast<uint8_t>(type)) != kind) continue;
+      for (uint32_t i = view.start[type]; i < view.stop[type];) {
+        if (!item_matches(view.items[i], id, kind)) {
+          ++i;
+          continue;
+        }
+        memmove(&view.items[i], &view.items[i + 1], (view.stop[type] - i - 1) * sizeof(bbox_item));
+        --view.stop[type];
+      }
+    }
+  }
+  if (tree->node_count == 0) return;
+  bbox_node& root = tree->nodes[0];
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < root.dynamic_count; ++i)
+    if (!item_matches(root.dynamic_items[i], id, kind)) root.dynamic_items[kept++] = root.dynamic_items[i];
+  if (kept == root.dynamic_count) return;
+  root.dynamic_count = kept;
+  memcpy(root.box, root.build_box, sizeof(root.box));
+  for (uint32_t i = 0; i < kept; ++i) grow_box(root.box, root.dynamic_items[i].box);
+}
+
+void remove_3d_object_from_bbox_tree(bbox_tree* tree, uint32_t object_id, int blended, int self_lit) {
+  remove_from_bbox_tree(tree, object_id, 2 + 2 * !blended + !self_lit);
+}

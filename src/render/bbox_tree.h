@@ -131,6 +131,14 @@ void add_particle_system_to_bbox_tree(bbox_tree* tree, uint32_t id, uint32_t sou
                                       uint32_t destination_factor, const float box[6]);
 void add_light_to_bbox_tree(bbox_tree* tree, uint32_t id, const float box[6]);
 
+// Removes every dynamic item of the kind with the id (for 3D objects, every material of the
+// object id) from the tree and from the three visible lists; static items stay in the tree.
+// Does not mark the views.
+void remove_from_bbox_tree(bbox_tree* tree, uint32_t id, int kind);
+// Kind 2 + 2 * (not blended) + (not self-lit): the class of every type the object's materials
+// can have.
+void remove_3d_object_from_bbox_tree(bbox_tree* tree, uint32_t object_id, int blended, int self_lit);
+
 void mark_bbox_tree_dirty(bbox_tree* tree);
 // Culls the current view when it is marked: rebuilds its visible list, ranges and fresh bits.
 void cull_bbox_tree_view(bbox_tree* tree);

@@ -10,6 +10,7 @@
 #include "world/clusters.h"
 
 map_light* map_lights[MAX_LIGHTS] = {};
+int sun_is_up = 0;
 effect_light effect_lights[MAX_EFFECT_LIGHTS] = {};
 int effect_light_count = 0;
 

@@ -18,6 +18,10 @@ struct map_light {
 // A slot index is a light's identity everywhere (culling items, particle systems, water).
 extern map_light* map_lights[MAX_LIGHTS];
 
+// Set while the map is outdoors and the sun is above the horizon; self-lit objects glow only
+// while it is clear.
+extern int sun_is_up;
+
 void clear_light_table();
 // Stores a light in the lowest free slot and adds its culling item (to the map loader's list
 // for a static light while a map loads, else into the tree); returns the slot, or MAX_LIGHTS

@@ -17,3 +17,7 @@ int add_map_particle_sys(const char* path, int dynamic, float x, float y, float 
   (void)z;
   return -1;
 }
+
+// The fireflies are an effect of the effect engine, whose bounds and fireflies kinds do not
+// exist yet: no object gets any.
+void add_lantern_fireflies(const object3d_instance* object) { (void)object; }

@@ -15,3 +15,8 @@ void update_particles();
 // particle entries of a map file; the new system's slot, -2 when an eye-candy effect took its
 // place, -1 when nothing could be made.
 int add_map_particle_sys(const char* path, int dynamic, float x, float y, float z);
+
+struct object3d_instance;
+// Lanterns and street lights get fireflies around their light; every placed 3D object is
+// handed over here.
+void add_lantern_fireflies(const object3d_instance* object);

@@ -1,6 +1,6 @@
 // Shared by the world tests: a scratch data folder for map files written by the demo data's
-// own map writer, the culling tree and logging the loader needs, and a clean map state after
-// every test.
+// own map writer (its "3dobjects" folder is the bundle's), the culling tree, the O3d cache and
+// logging the loader needs, and a clean map state after every test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "../../tools/make_demo_data/ovm_writer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "core/cache.h"
 #include "core/startup.h"
 #include "gfx/gfx_test_support.h"
 #include "io/ovfilewrapper.h"
@@ -19,6 +20,7 @@
 #include "render/bbox_tree.h"
 #include "support/test_support.h"
 #include "world/map.h"
+#include "world/objects.h"
 
 namespace world_test {
 
@@ -35,11 +37,17 @@ class MapFixture : public ::testing::Test {
     data = orvane_test::make_scratch_dir("maps") + "/";
     use_data_dir(data);
     init_zip_table();
+    gfx_test::run("ln -s '" + bundle_data_dir() + "3dobjects' '" + data + "3dobjects'");
     main_bbox_tree = alloc_empty_bbox_tree();
+    init_o3d_cache();
     quit_requested = 0;
   }
   void TearDown() override {
     destroy_map();
+    // As at shutdown: deleting the cache frees every model whole.
+    o3d_cache->free_item = free_o3d_model;
+    cache_delete(o3d_cache);
+    o3d_cache = nullptr;
     free_bbox_tree(main_bbox_tree);
     main_bbox_tree = nullptr;
     clear_zip_archives();
