@@ -98,13 +98,7 @@ class ObjectsDraw : public world_test::MapFixture {
     glFinish();
   }
 
-  // Pixels of the view, bottom row first as GL reads them.
-  static std::vector<uint8_t> read_view() {
-    std::vector<uint8_t> pixels(VIEW * VIEW * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, VIEW, VIEW, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  }
+  static std::vector<uint8_t> read_view() { return world_test::read_square_view(VIEW); }
   static rgb pixel(const std::vector<uint8_t>& view, int x, int y) {
     const uint8_t* p = &view[(y * VIEW + x) * 3];
     return {p[0], p[1], p[2]};
@@ -130,14 +124,7 @@ class ObjectsDraw : public world_test::MapFixture {
     return faults;
   }
   static void save_png(const std::vector<uint8_t>& pixels, const std::string& name) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, VIEW, VIEW, 24, SDL_PIXELFORMAT_RGB24);
-    for (int y = 0; y < VIEW; ++y)
-      memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, &pixels[(VIEW - 1 - y) * VIEW * 3], VIEW * 3);
-    SDL_RWops* out = SDL_RWFromFile((orvane_test::test_home() + "/" + name).c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(write_png_rw(s, out), 0);
-    SDL_RWclose(out);
-    SDL_FreeSurface(s);
+    world_test::save_square_view(pixels, VIEW, orvane_test::test_home() + "/" + name);
   }
   static rgb cube_colour(const demo::cube_layout& layout) {
     if (!layout.coloured)
