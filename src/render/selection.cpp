@@ -1,5 +1,6 @@
 #include "render/selection.h"
 
+#include <cstddef>
 #include <vector>
 
 int read_mouse_now = 0;
@@ -11,7 +12,11 @@ std::vector<selection_entry> entries;
 
 int register_selectable_object(int id, int type) {
   // The ground and the text are what remains when nothing else is hit: they are not listed.
-  if (read_mouse_now && type != SELECTION_GROUND && type != SELECTION_TEXT) entries.push_back({id, type});
+  // The picking colours tell apart MAX_SELECTION_ENTRIES entries; later ones could not be told
+  // from earlier ones.
+  if (read_mouse_now && type != SELECTION_GROUND && type != SELECTION_TEXT &&
+      entries.size() < static_cast<size_t>(MAX_SELECTION_ENTRIES))
+    entries.push_back({id, type});
   return 0;
 }
 

@@ -14,6 +14,9 @@ enum selection_type : int {
   SELECTION_TEXT = 5,  // the text over the scene; never selected
 };
 
+// Entries one frame's picking colours can tell apart.
+constexpr int MAX_SELECTION_ENTRIES = 16384;
+
 struct selection_entry {
   int id;
   int type;

@@ -47,8 +47,11 @@ constexpr float OBSTRUCTION_FORCE = 2.0f;
 constexpr size_t SERVER_RECORD_SIZE = 12;
 constexpr size_t SERVER_NAME_ROOM = 128;
 
-// Per frame of drawing: the model whose arrays are set up, and whether they are locked.
+// Per frame of drawing: the model whose arrays are set up (with the normals and texture
+// coordinates of the draw that set them up), and whether they are locked.
 const o3d_model* last_bound_model = nullptr;
+int last_bound_lit = 0;
+int last_bound_textured = 0;
 bool arrays_locked = false;
 
 // translate(x, y, z) * rotate(rz about z) * rotate(rx about x) * rotate(ry about y), written
@@ -207,6 +210,8 @@ void bind_model_arrays(const o3d_model* model, int lit, int textured) {
     arrays_locked = true;
   }
   last_bound_model = model;
+  last_bound_lit = lit;
+  last_bound_textured = textured;
 }
 
 // The state the four passes share around their types.
@@ -467,7 +472,10 @@ void draw_3d_object_material(object3d_instance* object, int material, int lit, i
     glTexGenfv(GL_T, GL_EYE_PLANE, t);
     p_glActiveTextureARB(GL_TEXTURE0_ARB);
   }
-  if (model != last_bound_model) bind_model_arrays(model, lit, textured);
+  // The picking draws one model's materials textured or not by their alpha test: the arrays
+  // follow the flags as well as the model.
+  if (model != last_bound_model || lit != last_bound_lit || textured != last_bound_textured)
+    bind_model_arrays(model, lit, textured);
   if (textured) {
     glEnable(GL_TEXTURE_2D);
     bind_texture_handle(m.texture);

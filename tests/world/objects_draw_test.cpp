@@ -243,6 +243,35 @@ TEST_F(ObjectsDraw, BlendedObjectsAddTheirColourToWhatIsThere) {
   EXPECT_EQ(square_faults(read_view(), sum), 0);
 }
 
+// The picking pass draws an object's materials textured or not by their alpha test; the
+// second material of the same model must get its texture coordinates back.
+TEST_F(ObjectsDraw, EachMaterialDrawGetsTheArraysItsFlagsAskFor) {
+  ASSERT_EQ(add_3d_object_at_id(0, "./3dobjects/house1.o3d", 0, 0, 1, ORIGIN, ORIGIN, WHITE), 0);
+  draw_from_above(3.0f);  // sets up the view; then the two materials by hand
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_CULL_FACE);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  draw_3d_object_material(object3d_table[0], 0, 0, 0, 0);  // walls, untextured
+  draw_3d_object_material(object3d_table[0], 1, 0, 1, 0);  // roof, textured
+  end_3d_object_drawing();
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_2D);
+  glFinish();
+  // The roof's tiles and their joints: more than one colour under the roof.
+  const std::vector<uint8_t> view = read_view();
+  int joints = 0, tiles = 0;
+  for (int y = 12; y < 52; ++y)
+    for (int x = 12; x < 52; ++x) {
+      const rgb c = pixel(view, x, y);
+      ASSERT_FALSE(near(c, BACKGROUND)) << x << " " << y;
+      (c[0] < 130 ? joints : tiles)++;
+    }
+  EXPECT_GT(joints, 40);
+  EXPECT_GT(tiles, 400);
+}
+
 // The demo's house and tree seen from above, for their colours where the roof and the crown
 // are: the house's roof is red tiles, the tree's crown green leaves.
 TEST_F(ObjectsDraw, TheDemoHouseAndTreeShowTheirRoofAndCrown) {
