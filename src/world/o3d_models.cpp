@@ -132,7 +132,8 @@ int o3d_model_needs_reading(const o3d_model* model) {
 o3d_model* read_o3d_file(o3d_model* model) {
   if (!model) return nullptr;
   ENTER_DEBUG_MARK("load o3d");
-  const bool reload = model->materials != nullptr;
+  // Only a successful read sets the layout: a record that has one is in use by objects.
+  const bool reload = model->vertex_layout != nullptr;
   const char* name = model->file_name;
   char folder[128];
   folder_of(name, folder, sizeof(folder));
@@ -161,7 +162,7 @@ o3d_model* read_o3d_file(o3d_model* model) {
     free_o3d_file_contents(&contents);
     return read_failed(model, reload, nullptr);
   }
-  if (!reload && contents.header.material_count > 0) {
+  if (!model->materials && contents.header.material_count > 0) {
     model->materials = static_cast<o3d_material*>(calloc(contents.header.material_count, sizeof(o3d_material)));
     if (!model->materials) {
       LOG_ERROR("Can't allocate memory for %s!", "materials");

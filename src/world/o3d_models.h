@@ -52,8 +52,8 @@ extern named_cache* o3d_cache;
 
 // Reads the model's file (file_name set; on a reload its materials still allocated) into the
 // record and returns it. On failure a new record is freed with everything it held and null
-// returned; a record that was loaded before (its materials allocated) is kept, stripped and
-// marked read_failed, since objects still point at it.
+// returned; a record that was read before is kept, stripped and marked read_failed, since
+// objects still point at it.
 o3d_model* read_o3d_file(o3d_model* model);
 // The cached model of the name, else a new one read from the file and put into the cache.
 // Null (logged) when the file cannot be read.
