@@ -11,6 +11,7 @@
 
 map_light* map_lights[MAX_LIGHTS] = {};
 int sun_is_up = 0;
+float sun_position[4] = {400.0f, 400.0f, 500.0f, 0.0f};
 effect_light effect_lights[MAX_EFFECT_LIGHTS] = {};
 int effect_light_count = 0;
 
@@ -79,3 +80,6 @@ void record_effect_light(const float position[3], const float colour[3], float s
   l.b = colour[2];
   l.strength = strength;
 }
+
+// The daylight tables come with the lights issue.
+void apply_light_for_game_minute() {}

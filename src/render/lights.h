@@ -21,6 +21,8 @@ extern map_light* map_lights[MAX_LIGHTS];
 // Set while the map is outdoors and the sun is above the horizon; self-lit objects glow only
 // while it is clear.
 extern int sun_is_up;
+// GL_POSITION of the sun's light outdoors: the direction towards the sun (w 0).
+extern float sun_position[4];
 
 void clear_light_table();
 // Stores a light in the lowest free slot and adds its culling item (to the map loader's list
@@ -48,3 +50,6 @@ extern effect_light effect_lights[MAX_EFFECT_LIGHTS];
 extern int effect_light_count;
 // Appends one effect light; a light beyond the table is left out.
 void record_effect_light(const float position[3], const float colour[3], float strength);
+
+// The light of the current game minute (NEW_MINUTE and the map change).
+void apply_light_for_game_minute();

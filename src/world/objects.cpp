@@ -634,7 +634,6 @@ void destroy_all_2d_objects() {
 
 void destroy_all_2d_object_defs() {}
 
-
 void set_2d_objects_shown(int value, const uint8_t* ids, int length) {
   for_listed_ids(ids, length, MAX_OBJECTS_2D, [value](int id) {
     if (object2d_table[id]) object2d_table[id]->display = static_cast<uint8_t>(value);
