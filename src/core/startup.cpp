@@ -424,12 +424,8 @@ void cleanup_mem() {
   SHUTDOWN_STEP("destroy_all_2d_objects()", destroy_all_2d_objects());
   SHUTDOWN_STEP("destroy_all_2d_object_defs()", destroy_all_2d_object_defs());
   SHUTDOWN_STEP("destroy_all_3d_objects()", destroy_all_3d_objects());
-  // Deleting the cache with this callback frees every cached 3D object file whole.
-  if (o3d_cache) o3d_cache->free_item = free_o3d_model;
-  SHUTDOWN_STEP("cache_delete()", {
-    cache_delete(o3d_cache);
-    o3d_cache = nullptr;
-  });
+  // Deleting the cache with its free callback set frees every cached 3D object file whole.
+  SHUTDOWN_STEP("cache_delete()", delete_o3d_cache());
   SHUTDOWN_STEP("free_texture_cache()", free_texture_cache());
   SHUTDOWN_STEP("cache_delete()", {
     cache_delete(cache_system);

@@ -120,6 +120,13 @@ o3d_model* read_failed(o3d_model* model, bool reload, vfs_file* file) {
 
 }  // namespace
 
+void delete_o3d_cache() {
+  if (!o3d_cache) return;
+  o3d_cache->free_item = free_o3d_model;
+  cache_delete(o3d_cache);
+  o3d_cache = nullptr;
+}
+
 int o3d_uses_vertex_buffers() {
   return use_vertex_buffers && gl_extension_present(arb_vertex_buffer_object) ? 1 : 0;
 }

@@ -49,6 +49,9 @@ struct o3d_model {
 // The O3d cache: made at start-up (1500 entries, expiry 300000 ms, strip_o3d_model as its
 // shrink callback), deleted at shutdown with free_o3d_model as its free callback.
 extern named_cache* o3d_cache;
+// Shutdown: deletes the O3d cache with free_o3d_model as its free callback, so every model
+// goes whole, and forgets it. Nothing without a cache.
+void delete_o3d_cache();
 
 // Reads the model's file (file_name set; on a reload its materials still allocated) into the
 // record and returns it. On failure a new record is freed with everything it held and null

@@ -774,9 +774,7 @@ TEST_F(DispatcherConnectionTest, ServerObjectsAreAddedHiddenAndRemoved) {
   EXPECT_EQ(next_object3d_id, 303);
 
   destroy_map();
-  o3d_cache->free_item = free_o3d_model;
-  cache_delete(o3d_cache);
-  o3d_cache = nullptr;
+  delete_o3d_cache();
   free_bbox_tree(main_bbox_tree);
   main_bbox_tree = nullptr;
   clear_zip_archives();

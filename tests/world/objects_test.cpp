@@ -160,8 +160,7 @@ TEST_F(Objects3D, AMissingFileShowsTheBadObjectAndWithoutThatNothingIsMade) {
   EXPECT_EQ(object3d_table[3]->model, load_o3d_cached("./3dobjects/badobject.o3d"));
 
   destroy_all_3d_objects();
-  o3d_cache->free_item = free_o3d_model;
-  cache_delete(o3d_cache);
+  delete_o3d_cache();
   init_o3d_cache();
   gfx_test::run("rm '" + data + "3dobjects'");
   ASSERT_EQ(add_cube(4), -1);

@@ -48,10 +48,7 @@ class MapFixture : public ::testing::Test {
   }
   void TearDown() override {
     destroy_map();
-    // As at shutdown: deleting the cache frees every model whole.
-    o3d_cache->free_item = free_o3d_model;
-    cache_delete(o3d_cache);
-    o3d_cache = nullptr;
+    delete_o3d_cache();
     free_bbox_tree(main_bbox_tree);
     main_bbox_tree = nullptr;
     clear_zip_archives();
