@@ -1,7 +1,11 @@
 #include "support/test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <cctype>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +75,19 @@ std::string main_log_text() {
   for (const auto& name : list_dir(folder))
     if (name.rfind("main_", 0) == 0) return read_file(folder + "/" + name);
   return "";
+}
+
+ClipboardLock::ClipboardLock() {
+  std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "none";
+  for (char& c : display)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  std::string path = "/tmp/orvane-clipboard-" + display + ".lock";
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+ClipboardLock::~ClipboardLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
 }
 
 }  // namespace orvane_test
