@@ -20,7 +20,6 @@
 #include "ui/windows.h"
 #include "drawing_support.h"
 
-
 class WindowDrawingTest : public orvane_test::GameWindowTest {
  protected:
   int root = -1, a = -1, b = -1;
