@@ -1,7 +1,7 @@
 // Pixels of frames drawn under Xvfb with Mesa's software GL, for the drawing tests of the
 // window manager and the widgets: reading pixels by screen position (origin top left),
-// comparing colours with a small tolerance, drawing one frame of windows and saving it for a
-// person to look at.
+// comparing colours with a small tolerance, and saving a frame for a person to look at
+// (orvane_test::draw_windows_frame draws one).
 #pragma once
 
 #include <GL/gl.h>
@@ -45,22 +45,6 @@ inline bool near_somewhere_around(int x, int y, rgb want) {
 
 inline constexpr rgb red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0};
 inline constexpr rgb border{196, 145, 99};  // 0.77, 0.57, 0.39
-
-// One frame as the scene draws it: cleared, 2D projection with the origin top left.
-inline void draw_frame() {
-  glViewport(0, 0, window_width, window_height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, window_width, window_height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  win_draw_all(1);
-  glFinish();
-}
 
 // Writes the frame as a BMP, top row first, for a person to look at.
 inline bool save_frame(const std::string& path) {

@@ -50,7 +50,7 @@ TEST_F(WidgetDrawingTest, AScrollbarThumbIsDimmedAtTheTopWithNothingToScrollAndF
   // 20 wide: c = 5, the thumb 6 wide around x = 10, 25 high from y = 15 at position 0.
   wgt_add_scrollbar_full(win, 1, nullptr, 20, 20, 20, 200, 1.0f, 0, 0, 1, 0);
   wgt_add_scrollbar_full(win, 2, nullptr, 60, 20, 20, 200, 1.0f, 0, 10, 1, 10);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/scrollbars.bmp"));
   EXPECT_TRUE(near(at(30, 45), rgb{65, 48, 33})) << "a third of the widget colour";
   EXPECT_TRUE(near(at(30, 100), navy)) << "the track below it is empty";
@@ -65,7 +65,7 @@ TEST_F(WidgetDrawingTest, TheSelectedTagIsOpenToTheContentAndAnArrowShowsHiddenT
   wgt_tabset_select(win, 3, 1);
   int T = wgt_tabset_tag_height(0, 1.0f);
   int a = static_cast<int>(font_line_height(0, 1.0f) * 18 / 10);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/tab_set.bmp"));
   EXPECT_TRUE(line_at(100 + 30, 20 + T)) << "the content's frame below another tag";
   EXPECT_TRUE(near(at(100 + 90, 20 + T), navy)) << "no line below the selected tag";
@@ -80,7 +80,7 @@ TEST_F(WidgetDrawingTest, TheSelectedItemOfASelectListIsFilledAndTheSpinBoxHasIt
   wgt_select_list_add_item_full(win, 4, 0, 30, 0, "two", 1.0f, 1);
   int value = 3;
   wgt_add_spinner_full(win, 5, nullptr, 300, 250, 100, 30, 0, 10, SPINNER_INT, 1, 1.0f, &value);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/list_and_spinner.bmp"));
   EXPECT_TRUE(near(at(20 + 8, 250 + 30 + 15), rgb{82, 59, 38})) << "the selected item";
   EXPECT_TRUE(near(at(20 + 8, 250 + 15), navy)) << "another item is only outlined";
@@ -96,7 +96,7 @@ TEST_F(WidgetDrawingTest, TheMenuHighlightsTheLineUnderThePointerButNeverAGreyed
   int64_t menu = ctxmenu_create("First\nSecond\nGreyed", nullptr);
   ctxmenu_grey_line(menu, 2, 1);
   ctxmenu_attach_window(menu, win);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   mouse_x = 150;
   mouse_y = 150;
   ASSERT_EQ(win_click_all(150, 150, CLICK_FLAG_RIGHT), 0);
@@ -110,7 +110,7 @@ TEST_F(WidgetDrawingTest, TheMenuHighlightsTheLineUnderThePointerButNeverAGreyed
 
   mouse_x = shown->screen_x + shown->width / 2;
   mouse_y = line_top(1) + L / 2;
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/menu.bmp"));
   rgb top = pixel(x, line_top(1) + 1), bottom = pixel(x, line_top(1) + L - 2);
   EXPECT_TRUE(near(pixel(x, line_top(1) + L / 2), rgb{140, 103, 69})) << "half way from top to bottom colour";
@@ -119,7 +119,7 @@ TEST_F(WidgetDrawingTest, TheMenuHighlightsTheLineUnderThePointerButNeverAGreyed
 
   rgb plain = pixel(x, line_top(2) + L / 2);
   mouse_y = line_top(2) + L / 2;
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(near(pixel(x, line_top(2) + L / 2), plain)) << "a greyed line is not highlighted";
   EXPECT_TRUE(near(pixel(x, line_top(1) + L / 2), plain));
 }
