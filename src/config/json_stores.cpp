@@ -48,11 +48,17 @@ int64_t integer_member(const json& object, const char* key, bool is_unsigned, in
   return json_integer_in_range(*value, low, high, &out) ? out : fallback;
 }
 
-// A non-empty text member, converted to client text, else null.
+// A non-empty text member, converted to client text, else null. A text that is empty as client
+// text (it starts with "\u0000") counts as empty.
 char* text_member(const json& object, const char* key) {
   const json* value = member(object, key);
-  if (!value || !value->is_string() || value->get_ref<const std::string&>().empty()) return nullptr;
-  return json_text_to_latin1(value->get_ref<const std::string&>());
+  if (!value || !value->is_string()) return nullptr;
+  char* text = json_text_to_latin1(value->get_ref<const std::string&>());
+  if (text && !*text) {
+    free(text);
+    return nullptr;
+  }
+  return text;
 }
 
 // Items 0 to 5 from the first six elements; a null element leaves its item as it was.

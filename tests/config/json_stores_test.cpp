@@ -215,7 +215,7 @@ TEST_F(JsonStoresTest, CountersRoundTripAndReadOnlyCategoriesUnderTheirOwnName) 
     EXPECT_EQ(loaded.entries[7][0].extra, -7);
   }
   write_file(file, R"({"categories": [
-      {"name": "Kills", "entries": [{"name": ""}, {"name": "rat", "n_total": 5}, {"n_total": 3},
+      {"name": "Kills", "entries": [{"name": ""}, {"name": "rat", "n_total": 5}, {"n_total": 3}, {"name": "\u0000x"},
                                     {"name": "big", "n_total": 4294967296, "extra": -2}]},
       {"name": "Deaths", "entries": {"name": "x"}},
       {"name": "Harvest", "entries": [{"name": "Iron ore", "n_total": 9}]},
