@@ -238,26 +238,21 @@ void draw_fullscreen_picture(texture_handle handle) {
   glEnd();
 }
 
+// The corners in drawing order: bottom left, top left, top right, bottom right.
+static void emit_corners(int x1, int y1, int x2, int y2, const float (&st)[4][2]) {
+  const int corners[4][2] = {{x1, y2}, {x1, y1}, {x2, y1}, {x2, y2}};
+  for (int i = 0; i < 4; ++i) {
+    glTexCoord2f(st[i][0], st[i][1]);
+    glVertex3i(corners[i][0], corners[i][1], 0);
+  }
+}
+
 void emit_textured_quad(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2) {
-  glTexCoord2f(s1, t2);
-  glVertex3i(x1, y2, 0);
-  glTexCoord2f(s1, t1);
-  glVertex3i(x1, y1, 0);
-  glTexCoord2f(s2, t1);
-  glVertex3i(x2, y1, 0);
-  glTexCoord2f(s2, t2);
-  glVertex3i(x2, y2, 0);
+  emit_corners(x1, y1, x2, y2, {{s1, t2}, {s1, t1}, {s2, t1}, {s2, t2}});
 }
 
 void emit_textured_quad_rotated(int x1, int y1, int x2, int y2, float s1, float t1, float s2, float t2) {
-  glTexCoord2f(s1, t1);
-  glVertex3i(x1, y2, 0);
-  glTexCoord2f(s2, t1);
-  glVertex3i(x1, y1, 0);
-  glTexCoord2f(s2, t2);
-  glVertex3i(x2, y1, 0);
-  glTexCoord2f(s1, t2);
-  glVertex3i(x2, y2, 0);
+  emit_corners(x1, y1, x2, y2, {{s1, t1}, {s2, t1}, {s2, t2}, {s1, t2}});
 }
 
 void destroy_all_root_windows() {
