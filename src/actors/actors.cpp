@@ -26,6 +26,9 @@ int showcustomclothing = 1;
 int small_actor_texture_cache = 0;
 int use_animation_program = 1;
 
+int your_actor_id = -1;
+int you_sit = 0;
+
 // The registry lock exists for the whole run.
 static SDL_mutex* registry_lock = SDL_CreateMutex();
 

@@ -37,6 +37,11 @@ struct overhead_view_flag_set {
 };
 extern overhead_view_flag_set overhead_view_flags;
 
+// Your own actor's server id, -1 while you have none (the new-character preview uses 0).
+extern int your_actor_id;
+// 1 while your actor sits.
+extern int you_sit;
+
 using actor_registry_token = void*;
 
 // One actor in view. Only the fields read outside the registry so far.

@@ -4,3 +4,6 @@ int buddy_log_notice = 1;
 
 void setup_buddy_list() {}
 void destroy_buddy_queue() {}
+
+// The buddy slots come with the buddy window; until then there is nothing to free.
+void empty_buddy_list() {}

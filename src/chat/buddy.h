@@ -7,3 +7,7 @@ extern int buddy_log_notice;
 
 void setup_buddy_list();
 void destroy_buddy_queue();
+
+// Marks every buddy slot free; at the start of every connection attempt and when the server
+// says the list is empty.
+void empty_buddy_list();

@@ -10,3 +10,7 @@ int caps_filter = 1;
 
 void read_ignore_files() {}
 void read_filter_files() {}
+
+// The storage listing is kept once server text handling hands it over; until then no copy
+// exists to forget.
+void forget_storage_listing() {}

@@ -13,3 +13,7 @@ extern int caps_filter;
 
 void read_ignore_files();
 void read_filter_files();
+
+// Forgets the copy of the last storage listing, so that "sto" asks the server again; on every
+// connection.
+void forget_storage_listing();

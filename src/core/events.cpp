@@ -6,6 +6,7 @@
 #include "gfx/gl_window.h"
 #include "gfx/two_d.h"
 #include "gfx/textures.h"
+#include "net/connection.h"
 #include "net/updater.h"
 #include "render/camera.h"
 #include "ui/context_menus.h"
@@ -213,6 +214,7 @@ static void handle_user_event(const SDL_UserEvent& user) {
     case USER_EVENT_UPDATE_LIST: do_handle_update_download(user.data1); break;
     case USER_EVENT_FILE_DOWNLOADED: handle_file_download(user.data1); break;
     case USER_EVENT_UNLOAD_ACTOR_TEXTURES: unload_actor_texture_cache(); break;
+    case USER_EVENT_CONNECTION_NOTICE: show_connection_notices(); break;
     default: break;
   }
 }

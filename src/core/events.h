@@ -26,6 +26,7 @@ enum user_event_code : int {
   USER_EVENT_UPDATE_LIST = 2,
   USER_EVENT_FILE_DOWNLOADED = 3,
   USER_EVENT_UNLOAD_ACTOR_TEXTURES = 4,
+  USER_EVENT_CONNECTION_NOTICE = 5,  // a thread other than the main one closed the connection
 };
 
 // The pointer in drawable pixels, origin top left.

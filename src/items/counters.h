@@ -9,3 +9,8 @@ void cleanup_counters();
 
 // Which counters show floating messages, one bit each; kept by the client state.
 extern unsigned int counters_floating_flags;
+
+// Set while the server reports you harvesting; main thread only.
+int harvesting_in_progress();
+void set_harvesting_flag();
+void clear_harvesting_flag();

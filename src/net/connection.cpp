@@ -7,12 +7,28 @@
 #include <ctime>
 
 #include "actors/actors.h"
+#include "chat/buddy.h"
+#include "chat/filters.h"
+#include "chat/server_text.h"
+#include "chat/text_buffer.h"
+#include "config/string_utils.h"
 #include "config/translations.h"
 #include "core/byte_reader.h"
+#include "core/events.h"
 #include "core/main_loop.h"
 #include "core/queue.h"
 #include "engine/connection_log.h"
 #include "engine/logging.h"
+#include "gfx/text.h"
+#include "items/counters.h"
+#include "items/trade.h"
+#include "login/login.h"
+#include "net/dispatcher.h"
+#include "render/scene.h"
+#include "sound/sound.h"
+#include "ui/text_popup.h"
+#include "windows/questlog.h"
+#include "windows/stats.h"
 #include "world/map.h"
 #include "world/pathfinder.h"
 
@@ -20,14 +36,20 @@ int log_connection_data = 0;
 
 namespace {
 
-// Message types the send path looks at.
+// Message types the send path looks at or sends itself.
 constexpr uint8_t WALK_TO_TILE = 1;
 constexpr uint8_t SET_SITTING = 7;
+constexpr uint8_t SESSION_START = 9;
+constexpr uint8_t CLIENT_VERSION = 10;
 constexpr uint8_t ROTATE_ACTOR_LEFT = 11;
 constexpr uint8_t ROTATE_ACTOR_RIGHT = 12;
+constexpr uint8_t LATENCY_PROBE = 13;
 constexpr uint8_t KEEP_ALIVE = 14;
 constexpr uint8_t DROP_FROM_INVENTORY = 22;
 constexpr uint8_t PROBE_ECHO = 60;
+constexpr uint8_t LOGIN_REQUEST = 140;
+constexpr uint8_t CREATE_CHARACTER_REQUEST = 141;
+constexpr uint8_t LETS_ENCRYPT = 234;
 
 // The duplicate filter looks only at short messages of the low types.
 constexpr size_t filter_longest_message = 255;  // type byte + payload
@@ -38,6 +60,46 @@ constexpr uint32_t long_window_ms = 1500;   // chat and sitting
 constexpr size_t buffer_flush_mark = 8189;
 
 const char* const lost_connection_reason = "Grue?";
+
+// Console lines of the connection go to the server channel.
+constexpr int server_channel = 3;
+constexpr uint32_t connection_test_limit_ms = 10000;
+// The certificate prompt's text is formatted into at most this many bytes.
+constexpr size_t prompt_text_size = 1024;
+// The certificate prompt's text runs at most this many mean characters of the chat font.
+constexpr int prompt_width_chars = 80;
+
+void console_line(int colour, const char* text) { add_coloured_text_line(colour, server_channel, text, -1); }
+
+// "Connected" and "Disconnected" play at your position, not in the world.
+void play_local_sound(const char* name) {
+  int sound = find_sound_type_by_name(name);
+  if (sound < 0) return;
+  int x = 0, y = 0;
+  actor_record* you = nullptr;
+  actor_registry_token token = acquire_registry_your_actor(&you);
+  if (token) read_your_tile_position(&x, &y);
+  release_actor_registry(token);
+  play_sound_object(sound, x, y, 1);
+}
+
+// Wakes the main thread for a notice that another thread left; SDL_PushEvent is safe from
+// any thread and does nothing before the event system starts.
+void post_connection_notice() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  event.user.code = USER_EVENT_CONNECTION_NOTICE;
+  SDL_PushEvent(&event);
+}
+
+// name, one blank, password, NUL: the start of the log-in and new-character requests.
+std::vector<uint8_t> identity_payload(const char* name, const char* password) {
+  std::vector<uint8_t> payload(name, name + strlen(name));
+  payload.push_back(' ');
+  payload.insert(payload.end(), password, password + strlen(password));
+  payload.push_back(0);
+  return payload;
+}
 
 uint32_t window_for_type(uint8_t type) {
   switch (type) {
@@ -224,17 +286,266 @@ int Connection::walk_to(int* x, int* y, bool use_path_finder) {
   return cell_is_walkable(*x, *y) ? 1 : 0;
 }
 
-// ---- lifecycle entry points ----
+// ---- the lifecycle ----
+
+void Connection::connect() {
+  empty_buddy_list();
+  console_line(0, help_misc_connect_str);
+  render_one_frame();  // the line shows while the connect blocks
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    close_socket_locked();
+    reset_send_state_locked();
+    set_awaiting_tls_answer_locked(false);
+    generation_.fetch_add(1);
+    // The timer's heart-beat must not slip in ahead of what connecting sends first.
+    last_send_time_.store(wall_seconds_());
+  }
+  auto failed = [this](const TCPSocketError& error, int colour, const char* text) {
+    LOG_ERROR("%s", error.what());
+    login_after_connect_ = false;
+    console_line(colour, text);
+    show_connection_hints(colour, 1, 1, 1);
+    play_local_sound("Disconnected");
+  };
+  try {
+    socket_.connect(host_, port_);
+  } catch (const ResolutionFailure& error) {
+    failed(error, 7, resolve_str);
+    return;
+  } catch (const ConnectionFailure& error) {
+    failed(error, 0, errors_misc_connect_str);
+    return;
+  }
+  LOG_INFO("Connected to %s", socket_.peer_address_copy().to_string().c_str());
+  if (encryption_wanted_) {
+    send_message(LETS_ENCRYPT, nullptr, 0);
+    std::lock_guard<std::mutex> guard(lock_);
+    flush_locked();
+    // Nothing more goes out until the server answers (or the wait gives up).
+    set_awaiting_tls_answer_locked(true);
+    return;
+  }
+  finish_connect();
+}
+
+void Connection::finish_connect() {
+  forget_storage_listing();
+  send_version();
+  bool logged_in = false;
+  if (relogin_on_connect_) {
+    your_actor_id = -1;
+    you_sit = 0;
+    destroy_all_actors();
+    if (check_login_details()) send_login_request_now();
+    logged_in = true;
+  } else {
+    send_message(SESSION_START, nullptr, 0);
+  }
+  forget_next_npc_message_quest();
+  clear_special_day();
+  clear_harvesting_flag();
+  send_keep_alive();
+  end_trade_session();
+  play_local_sound("Connected");
+  flush();
+  // A log-in asked for while the connection was down follows the version and session start,
+  // and on an encrypted connection waits for the encryption.
+  if (login_after_connect_) {
+    login_after_connect_ = false;
+    if (!logged_in && check_login_details()) send_login_request_now();
+  }
+}
+
+void Connection::send_version() {
+  IPAddress peer = socket_.peer_address_copy();
+  const uint8_t* address = peer.address_bytes();
+  uint16_t port = peer.port();
+  uint8_t payload[14] = {10, 0, 31, 0, 1, 9, 7, 0, 0, 0, 0, 0,
+                         static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port & 0xFF)};
+  if (address) memcpy(payload + 8, address, 4);
+  send_message(CLIENT_VERSION, payload, sizeof(payload));
+}
+
+void Connection::send_login() {
+  if (!check_login_details()) return;
+  if (!is_usable()) {
+    login_after_connect_ = true;
+    connect();
+    return;
+  }
+  send_login_request_now();
+}
+
+void Connection::send_login_request_now() {
+  if (caps_filter && looks_all_caps(get_login_name(), -1)) {
+    std::string lower = get_login_name_lower();
+    set_login_name(lower.c_str());
+  }
+  std::vector<uint8_t> payload = identity_payload(get_login_name(), get_login_password());
+  send_message(LOGIN_REQUEST, payload.data(), payload.size());
+  flush();
+}
+
+void Connection::send_create_character(const char* name, const char* password, uint8_t skin, uint8_t hair,
+                                       uint8_t eyes, uint8_t shirt, uint8_t pants, uint8_t boots, uint8_t head,
+                                       uint8_t actor_type) {
+  std::vector<uint8_t> payload = identity_payload(name ? name : "", password ? password : "");
+  const uint8_t looks[] = {skin, hair, shirt, pants, boots, actor_type, head, eyes};
+  payload.insert(payload.end(), looks, looks + sizeof(looks));
+  send_message(CREATE_CHARACTER_REQUEST, payload.data(), payload.size());
+  flush();
+}
+
+void Connection::start_tls_handshake(bool accepted) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!awaiting_tls_answer_) return;
+  }
+  if (!accepted) {
+    login_after_connect_ = false;
+    disconnect(no_encryption_support_str);
+    std::lock_guard<std::mutex> guard(lock_);
+    set_awaiting_tls_answer_locked(false);
+    return;
+  }
+  auto answer_handled = [this] {
+    std::lock_guard<std::mutex> guard(lock_);
+    set_awaiting_tls_answer_locked(false);
+  };
+  try {
+    socket_.start_tls(host_);
+  } catch (const HostnameMismatch& error) {
+    const char* args[] = {host_.c_str(), error.certificate_host().c_str(), close_connection_str, continue_str};
+    char text[prompt_text_size];
+    format_localised(text, sizeof(text), hostname_mismatch_str, args, 4);
+    show_certificate_prompt("Hostname mismatch", text);
+    answer_handled();
+    return;
+  } catch (const InvalidCertificate&) {
+    const char* args[] = {close_connection_str, continue_str};
+    char text[prompt_text_size];
+    format_localised(text, sizeof(text), unverified_certificate_str, args, 2);
+    show_certificate_prompt("Invalid certificate", text);
+    answer_handled();
+    return;
+  } catch (const EncryptError& error) {
+    LOG_ERROR("%s: %s", encryption_failed_str, error.what());
+    login_after_connect_ = false;
+    console_line(0, encryption_failed_str);
+    close_socket();
+    play_local_sound("Disconnected");
+    answer_handled();
+    return;
+  }
+  answer_handled();
+  console_line(3, now_encrypted_str);
+  finish_connect();
+}
+
+void Connection::show_certificate_prompt(const char* title, const std::string& text) {
+  std::string shown = "\x7f";
+  shown += warning_str;
+  shown += "\n\n\x85";
+  shown += text;
+  prompt_.reset();
+  prompt_ = std::make_unique<TextPopup>(title, shown);
+  prompt_->set_max_width(prompt_width_chars * font_mean_char_width(FONT_CATEGORY_CHAT, 1.0f));
+  prompt_->add_button(close_connection_str, [this] { return close_after_certificate_error(); });
+  prompt_->add_button(continue_str, [this] { return finish_encryption(); });
+}
+
+void Connection::destroy_prompt() { prompt_.reset(); }
+
+// A prompt left up from a connection that has since been closed or replaced decides
+// nothing: its buttons only hide it.
+bool Connection::finish_encryption() {
+  if (prompt_) prompt_->hide();
+  if (socket_.state() != TCPSocket::CertificateRejected) return true;
+  socket_.set_state(TCPSocket::Encrypted);
+  console_line(3, now_encrypted_str);
+  finish_connect();
+  return true;
+}
+
+bool Connection::close_after_certificate_error() {
+  if (prompt_) prompt_->hide();
+  if (socket_.state() != TCPSocket::CertificateRejected) return true;
+  login_after_connect_ = false;
+  console_line(0, cert_verification_err_str);
+  show_connection_hints(0, 1, 1, 1);
+  close_socket();
+  play_local_sound("Disconnected");
+  return true;
+}
+
+void Connection::begin_test() {
+  console_line(3, test_server_connect_str);
+  test_start_ = ticks_();
+  test_running_ = true;
+  uint8_t payload[4] = {static_cast<uint8_t>(test_start_ & 0xFF), static_cast<uint8_t>((test_start_ >> 8) & 0xFF),
+                        static_cast<uint8_t>((test_start_ >> 16) & 0xFF), static_cast<uint8_t>(test_start_ >> 24)};
+  send_message(LATENCY_PROBE, payload, sizeof(payload));
+}
+
+void Connection::check_test() {
+  if (!test_running_ || ticks_() - test_start_ <= connection_test_limit_ms) return;
+  test_running_ = false;
+  disconnect(server_connect_test_failed_str);
+}
 
 void Connection::disconnect(const char* reason) {
-  std::lock_guard<std::mutex> guard(lock_);
-  disconnect_locked(reason);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    disconnect_locked(reason);
+  }
+  show_disconnect_notices();
 }
 
 void Connection::disconnect_locked(const char* reason) {
   if (!is_usable()) return;
-  LOG_INFO("Disconnected from server: %s", reason ? reason : lost_connection_reason);
+  const char* why = reason ? reason : lost_connection_reason;
+  LOG_INFO("Disconnected from server: %s", why);
+  notices_.push_back({why, ticks_()});
+  close_socket_locked();
+  post_connection_notice();
+}
+
+void Connection::close_socket_locked() {
+  socket_.wake_poll();
+  std::lock_guard<std::mutex> reading(receive_lock_);
   socket_.close();
+}
+
+void Connection::close_socket() {
+  std::lock_guard<std::mutex> guard(lock_);
+  close_socket_locked();
+}
+
+void Connection::disconnect_from_network(uint32_t generation, const char* reason) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (generation_.load() == generation) disconnect_locked(reason);
+}
+
+void Connection::show_disconnect_notices() {
+  std::vector<DisconnectNotice> notices;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    notices.swap(notices_);
+  }
+  for (const DisconnectNotice& notice : notices) {
+    char line[256];
+    snprintf_capped(line, sizeof(line), "<%1d:%02d>: %s [%s]", game_minute / 60, game_minute % 60,
+                    errors_misc_disconnect_str, notice.reason.c_str());
+    console_line(7, line);
+    show_connection_hints(7, 0, 1, 1);
+    stop_all_sounds();
+    play_local_sound("Disconnected");
+    last_disconnect_time = notice.ticks;
+    clear_harvesting_flag();
+    if (login_root_window_id >= 0)
+      set_login_error(errors_misc_disconnect_str, static_cast<int>(strlen(errors_misc_disconnect_str)), 1);
+  }
 }
 
 void Connection::set_awaiting_tls_answer_locked(bool awaiting) {
@@ -256,24 +567,40 @@ void Connection::receive_loop(sync_queue* queue, const int* quit) {
       SDL_Delay(100);
       continue;
     }
-    receive_step(queue, 100);
+    // The main thread owns the socket while it runs the TLS handshake; the handshake's bytes
+    // wake the poll without anything to read for us.
+    if (!receive_step(queue, 100)) SDL_Delay(10);
   }
 }
 
-void Connection::receive_step(sync_queue* queue, int poll_ms) {
+bool Connection::receive_step(sync_queue* queue, int poll_ms) {
+  uint32_t generation = generation_.load();
+  if (generation != receive_generation_) {
+    receive_fill_ = 0;  // the rest of a frame of the connection before
+    receive_generation_ = generation;
+  }
   try {
-    if (!socket_.poll(poll_ms)) return;
-    receive_fill_ += socket_.receive(receive_buffer_ + receive_fill_, receive_buffer_size - receive_fill_);
+    size_t got = 0;
+    {
+      std::lock_guard<std::mutex> reading(receive_lock_);
+      if (!socket_.poll(poll_ms)) return true;
+      got = socket_.receive(receive_buffer_ + receive_fill_, receive_buffer_size - receive_fill_);
+    }
+    // Read from a connection that was replaced meanwhile: the next step starts afresh.
+    if (generation_.load() != generation) return true;
+    receive_fill_ += got;
     cut_frames(queue);
   } catch (const InTlsHandshake&) {
+    return false;
   } catch (const NotConnected&) {
   } catch (const LostConnection&) {
     receive_fill_ = 0;
-    disconnect(lost_connection_reason);
+    disconnect_from_network(generation, lost_connection_reason);
   } catch (const TCPSocketError& error) {  // poll and receive errors
     receive_fill_ = 0;
-    disconnect(error.what());
+    disconnect_from_network(generation, error.what());
   }
+  return true;
 }
 
 size_t Connection::feed_received(const uint8_t* bytes, size_t length) {
@@ -292,14 +619,14 @@ void Connection::cut_frames(sync_queue* queue) {
     if (length > largest_received_length) {
       LOG_ERROR("Packet overrun, protocol = %d, size = %zu\n", type, static_cast<size_t>(length) + 2);
       receive_fill_ = 0;
-      disconnect(packets_str);
+      disconnect_from_network(receive_generation_, packets_str);
       return;
     }
     if (length == 0) {
       // The length counts the type byte, so 0 cannot be: the stream is out of step.
       LOG_ERROR("Packet with a length of 0, protocol = %d\n", type);
       receive_fill_ = 0;
-      disconnect(packets_str);
+      disconnect_from_network(receive_generation_, packets_str);
       return;
     }
     size_t frame_size = static_cast<size_t>(length) + 2;
@@ -355,7 +682,10 @@ int walk_to_tile(int* x, int* y, int use_path_finder) {
 
 int connection_is_down() { return get_connection().is_usable() ? 0 : 1; }
 
-void cleanup_tcp() { get_connection().socket().close(); }
+void cleanup_tcp() {
+  get_connection().destroy_prompt();
+  get_connection().close_socket();
+}
 
 void set_connection_server(const char* host, unsigned int port, int encrypted) {
   get_connection().set_server(host, static_cast<int>(port), encrypted != 0);
@@ -367,7 +697,31 @@ int network_thread_entry(void* argument) {
   return 1;
 }
 
-void open_server_connection() {
-  orvane::Connection& c = get_connection();
-  LOG_INFO("Server %s:%u%s", c.host().c_str(), c.port(), c.encryption_wanted() ? " (TLS)" : "");
+void open_server_connection() { get_connection().connect(); }
+
+void close_server_connection(const char* reason) { get_connection().disconnect(reason); }
+
+void send_login_request() { get_connection().send_login(); }
+
+void send_create_character(const char* name, const char* password, uint8_t skin, uint8_t hair, uint8_t eyes,
+                           uint8_t shirt, uint8_t pants, uint8_t boots, uint8_t head, uint8_t actor_type) {
+  get_connection().send_create_character(name, password, skin, hair, eyes, shirt, pants, boots, head, actor_type);
+}
+
+void set_relogin_on_connect(int relogin) { get_connection().set_relogin_on_connect(relogin != 0); }
+
+void handle_lets_encrypt_reply(int accepted) { get_connection().start_tls_handshake(accepted != 0); }
+
+void begin_connection_test() { get_connection().begin_test(); }
+
+void poll_connection_test() { get_connection().check_test(); }
+
+void end_connection_test() { get_connection().end_test(); }
+
+void show_connection_notices() { get_connection().show_disconnect_notices(); }
+
+void show_connection_hints(int colour, int options_hint, int quit_hint, int retry_hint) {
+  if (options_hint) console_line(colour, o_options_str);
+  if (quit_hint) console_line(colour, x_quit_str);
+  if (retry_hint) console_line(colour, reconnect_str);
 }

@@ -6,16 +6,25 @@
 // limits drop repeated chat, walking, turning and sitting within short windows, and a
 // heart-beat keeps an idle connection open.
 //
-// Threads: the main thread sends and flushes, the SDL timer thread sends the heart-beat; the
-// connection lock serialises them around the send buffer, the last-message record and every
-// socket write. The network thread owns the receive buffer and its fill; it takes the lock
-// only to close the connection.
+// The lifecycle: connecting to the profile's host, the messages sent right after connecting
+// (version, session start or a log-in again, keep-alive), the switch to TLS when the profile
+// asks for it, with a prompt for the player when the server's certificate does not pass, the
+// connection test, and every disconnect with its reason in the console.
+//
+// Threads: the main thread connects, sends and flushes, the SDL timer thread sends the
+// heart-beat; the connection lock serialises them around the send buffer, the last-message
+// record and every socket write. The network thread owns the receive buffer and its fill; it
+// takes the lock only to close the connection. Whichever thread closes the connection, the
+// notice (console lines, sounds, the login window's error line) is shown by the main thread:
+// at once when it closed the connection itself, otherwise when the user event
+// USER_EVENT_CONNECTION_NOTICE reaches it.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +32,10 @@
 #include "net/tcp_socket.h"
 
 struct sync_queue;
+
+namespace orvane {
+class TextPopup;
+}
 
 // The network thread's argument: where to queue frames and when to stop.
 struct network_thread_args {
@@ -86,16 +99,57 @@ class Connection {
   // walkable, else 0.
   int walk_to(int* x, int* y, bool use_path_finder);
 
-  // ---- for the connection lifecycle ----
+  // ---- the lifecycle, main thread ----
 
   void set_server(const char* host, int port, bool encrypted);
   const std::string& host() const { return host_; }
   uint16_t port() const { return port_; }
   bool encryption_wanted() const { return encryption_wanted_; }
-  // Closes the connection for a reason (null: "Grue?"); does nothing when it is not usable.
-  // disconnect takes the lock, disconnect_locked expects the caller to hold it.
+
+  // Connects to the profile's host (blocking, with the socket's time-outs), then asks for
+  // TLS when the profile wants it or runs finish_connect. Failures go to the console.
+  void connect();
+  // Right after connecting (or after the switch to TLS): the version, the session start or
+  // the log-in again, the keep-alive, and a log-in the player asked for while disconnected.
+  void finish_connect();
+  void send_version();
+  // Logs in with the login window's name and password once they pass their check, connecting
+  // first when the connection is down (the log-in then follows the version and session start).
+  void send_login();
+  void send_create_character(const char* name, const char* password, uint8_t skin, uint8_t hair, uint8_t eyes,
+                             uint8_t shirt, uint8_t pants, uint8_t boots, uint8_t head, uint8_t actor_type);
+  // The server's answer to our TLS request; nothing unless one is awaited.
+  void start_tls_handshake(bool accepted);
+  // The certificate prompt's two buttons: go on encrypted in spite of the certificate, or
+  // close the connection. Both hide the prompt and return true.
+  bool finish_encryption();
+  bool close_after_certificate_error();
+  // The prompt shown while a certificate waits for the player's decision; null when none.
+  TextPopup* prompt() { return prompt_.get(); }
+  void destroy_prompt();
+
+  void set_relogin_on_connect(bool relogin) { relogin_on_connect_ = relogin; }
+  bool relogin_on_connect() const { return relogin_on_connect_; }
+
+  // The connection test: a latency probe that must be answered within 10 s.
+  void begin_test();
+  void check_test();
+  void end_test() { test_running_ = false; }
+  bool test_running() const { return test_running_; }
+
+  // Closes the connection for a reason (null: "Grue?") and shows the notice; nothing when it
+  // is not usable. Main thread.
   void disconnect(const char* reason);
+  void on_connection_lost() { disconnect(nullptr); }
+  // The same with the lock held, from any thread: closes and leaves the notice for the main
+  // thread (a user event tells it).
   void disconnect_locked(const char* reason);
+  // Main thread: shows the notices of every disconnect since the last call.
+  void show_disconnect_notices();
+  // Closes the socket without a notice. The socket is only ever closed this way: never under
+  // a read of the network thread, nor under a write.
+  void close_socket();
+  void close_socket_locked();
   // Holds every write back from now on until a TLS answer comes (false clears it); the
   // caller holds lock(). A send tried tls_answer_timeout_ms after the request closes the
   // connection.
@@ -106,12 +160,14 @@ class Connection {
   // ---- receiving, on the network thread ----
 
   // Until *quit is set: waits up to 100 ms for data and runs receive_step; sleeps while the
-  // socket is not usable.
+  // socket is not usable or busy with the TLS handshake.
   void receive_loop(sync_queue* queue, const int* quit);
   // Waits up to poll_ms for data, reads what fits behind the bytes already buffered and cuts
   // frames. A poll or receive error closes the connection with its text, a closed peer with
-  // "Grue?".
-  void receive_step(sync_queue* queue, int poll_ms);
+  // "Grue?". Bytes left from an earlier connection are dropped first; an error or bytes of a
+  // connection that was replaced meanwhile are let go. False while the TLS handshake runs
+  // (nothing can be read then).
+  bool receive_step(sync_queue* queue, int poll_ms);
   // Queues every complete frame of the receive buffer as a queued_message and keeps the
   // incomplete rest. A length field over largest_received_length (or of 0, which no frame
   // can have) empties the buffer and closes the connection.
@@ -135,7 +191,16 @@ class Connection {
   void set_clocks(std::function<uint32_t()> ticks, std::function<int64_t()> wall_seconds);
 
  private:
+  struct DisconnectNotice {
+    std::string reason;
+    uint32_t ticks;  // SDL ticks when the connection closed
+  };
+
   bool passes_filters_locked(uint8_t type, const uint8_t* payload, size_t length);
+  void send_login_request_now();
+  void show_certificate_prompt(const char* title, const std::string& text);
+  // Closes for the network thread: only while the connection it read from is still the one.
+  void disconnect_from_network(uint32_t generation, const char* reason);
 
   // Per process: where to connect.
   std::string host_;
@@ -147,8 +212,11 @@ class Connection {
   std::function<int64_t()> wall_seconds_;
 
   // Guards the send buffer, the last-message record, the filter times, the TLS answer wait
-  // and the socket's use for sending. Not recursive.
+  // and the socket's use for sending and closing. Not recursive.
   std::mutex lock_;
+  // Held by the network thread around one poll and read, and by a close (inside lock_), so
+  // that a socket is never closed, and its descriptor never reused, under a read.
+  std::mutex receive_lock_;
   std::vector<uint8_t> send_buffer_;   // complete frames waiting to be written
   std::vector<uint8_t> last_message_;  // type and payload of the last filtered message
   bool awaiting_tls_answer_ = false;
@@ -157,12 +225,26 @@ class Connection {
   uint32_t last_turn_time_ = 0;     // loop_time_ms of the last accepted turn
   uint32_t last_message_time_ = 0;  // loop_time_ms when last_message_ was recorded
 
+  std::vector<DisconnectNotice> notices_;  // disconnects the main thread has not shown yet
+
   // Read by the timer thread's heart-beat without the lock.
   std::atomic<int64_t> last_send_time_{0};  // wall-clock seconds
+  // Counts connection attempts; the network thread compares it to tell a new connection
+  // from the one it was reading.
+  std::atomic<uint32_t> generation_{0};
+
+  // Main thread only. Per run: whether reconnecting logs in again by itself.
+  bool relogin_on_connect_ = false;
+  // Per connection attempt: a log-in asked for while the connection was down.
+  bool login_after_connect_ = false;
+  bool test_running_ = false;
+  uint32_t test_start_ = 0;  // SDL ticks
+  std::unique_ptr<TextPopup> prompt_;
 
   // Network thread only.
   uint8_t receive_buffer_[receive_buffer_size];
   size_t receive_fill_ = 0;
+  uint32_t receive_generation_ = 0;  // the connection whose bytes the buffer holds
 };
 
 }  // namespace orvane
@@ -183,8 +265,26 @@ int connection_is_down();
 // Shutdown: closes the socket.
 void cleanup_tcp();
 
-// The lifecycle, as far as it goes today.
+// The lifecycle over the one connection, main thread (see the class for each).
 void set_connection_server(const char* host, unsigned int port, int encrypted);
+void open_server_connection();
+// Closes with that reason; null reads "Grue?".
+void close_server_connection(const char* reason);
+void send_login_request();
+void send_create_character(const char* name, const char* password, uint8_t skin, uint8_t hair, uint8_t eyes,
+                           uint8_t shirt, uint8_t pants, uint8_t boots, uint8_t head, uint8_t actor_type);
+void set_relogin_on_connect(int relogin);
+// The server's LETS_ENCRYPT answer: non-zero when it agreed.
+void handle_lets_encrypt_reply(int accepted);
+void begin_connection_test();
+// Every 500 ms: closes the connection when the test went unanswered for 10 s.
+void poll_connection_test();
+// A PONG came.
+void end_connection_test();
+// The handler of USER_EVENT_CONNECTION_NOTICE.
+void show_connection_notices();
+// Console lines, server channel, in that colour: the options hint, the quit hint and the
+// retry hint, each when its flag is set.
+void show_connection_hints(int colour, int options_hint, int quit_hint, int retry_hint);
 // Body of "NetworkThread": runs the connection's receive loop; returns 1.
 int network_thread_entry(void* args);
-void open_server_connection();

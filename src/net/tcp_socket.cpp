@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,9 +138,20 @@ TCPSocket::TCPSocket() {
   // client: the TLS library writes with plain write(), which raises SIGPIPE.
   static const bool ignoring_sigpipe = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
   (void)ignoring_sigpipe;
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd_ < 0) LOG_ERROR("Failed to make the socket's wake-up counter: %s", strerror(errno));
 }
 
-TCPSocket::~TCPSocket() { close(); }
+TCPSocket::~TCPSocket() {
+  close();
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void TCPSocket::wake_poll() {
+  uint64_t one = 1;
+  if (wake_fd_ >= 0 && ::write(wake_fd_, &one, sizeof(one)) < 0 && errno != EAGAIN)
+    LOG_ERROR("Failed to wake the socket's reader: %s", strerror(errno));
+}
 
 std::vector<std::string> TCPSocket::certificate_folders() {
   // The updates folder is filled over plain HTTP, so a certificate planted there by a mirror
@@ -181,6 +193,11 @@ void TCPSocket::connect(const std::string& host, uint16_t port) {
   set_blocking(fd, true);
   descriptor_.store(fd);
   state_.store(Plain);
+}
+
+IPAddress TCPSocket::peer_address_copy() const {
+  std::lock_guard<std::mutex> guard(tls_lock_);
+  return peer_address_;
 }
 
 void TCPSocket::close() {
@@ -248,9 +265,16 @@ bool TCPSocket::poll(int ms) {
     if (tls_session_ && SSL_pending(tls_session_) > 0) return true;
   }
   for (;;) {
-    pollfd p{descriptor_.load(), POLLIN, 0};
-    int ready = ::poll(&p, 1, ms);
-    if (ready >= 0) return ready > 0;
+    pollfd p[2] = {{descriptor_.load(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    int ready = ::poll(p, wake_fd_ >= 0 ? 2 : 1, ms);
+    if (ready >= 0) {
+      if (wake_fd_ >= 0 && (p[1].revents & POLLIN)) {
+        uint64_t count;
+        if (::read(wake_fd_, &count, sizeof(count)) < 0 && errno != EAGAIN)
+          LOG_ERROR("Failed to read the socket's wake-up counter: %s", strerror(errno));
+      }
+      return p[0].revents != 0;
+    }
     if (errno != EINTR) throw PollError(strerror(errno));
   }
 }

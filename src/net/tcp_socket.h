@@ -168,9 +168,11 @@ class TCPSocket {
   // Throws InTlsHandshake, NotConnected or SendError.
   size_t send(const void* bytes, size_t length);
   // Waits up to ms for something to read: true when there is. Decrypted bytes that TLS holds
-  // back from an earlier read count as something to read.
+  // back from an earlier read count as something to read. wake_poll ends the wait early
+  // (false then), for a thread that is about to close the socket.
   // Throws NotConnected or PollError.
   bool poll(int ms);
+  void wake_poll();
   // Reads what is there, at most size bytes; plain reads give more than 0 bytes. An encrypted
   // read gives 0 when only TLS records without application data arrived (session tickets).
   // Throws InTlsHandshake, NotConnected, ReceiveError or LostConnection.
@@ -183,7 +185,10 @@ class TCPSocket {
   State state() const { return static_cast<State>(state_.load()); }
   // The connection moves CertificateRejected on to Encrypted when the player accepts the risk.
   void set_state(State state) { state_.store(state); }
+  // The connected peer; read it on the thread that connects.
   const IPAddress& peer_address() const { return peer_address_; }
+  // A copy of the connected peer for any thread: a close on another thread may clear it.
+  IPAddress peer_address_copy() const;
   int descriptor() const { return descriptor_.load(); }
 
   void set_timeouts(int connect_ms, int handshake_ms) {
@@ -197,10 +202,11 @@ class TCPSocket {
   std::string tls_error_text(int result, int saved_errno);
 
   std::atomic<int> descriptor_{-1};
+  int wake_fd_ = -1;  // an event counter that poll watches besides the connection
   IPAddress peer_address_;
   SSL_CTX* tls_context_ = nullptr;
   SSL* tls_session_ = nullptr;
-  std::mutex tls_lock_;  // around every TLS read and write, the whole of start_tls and close
+  mutable std::mutex tls_lock_;  // around every TLS read and write, the whole of start_tls and close
   std::atomic<int> state_{Closed};
   bool tls_broken_ = false;  // a fatal TLS error: close skips the TLS shutdown
   int connect_timeout_ms_ = default_connect_timeout_ms;

@@ -51,4 +51,7 @@ sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain
 
 void play_sound_object(int type, int x, int y, int local) { add_sound_object_gain(type, x, y, local, 1.0f); }
 
+// No sound object plays until starting sounds exists, so there is nothing to stop yet.
+void stop_all_sounds() {}
+
 void update_sound(int elapsed_ms) { (void)elapsed_ms; }

@@ -52,5 +52,7 @@ void unload_all_sound_objects();
 sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain);
 // The same with gain 1.0; windows and widgets call it with (type, 0, 0, 1).
 void play_sound_object(int type, int x, int y, int local);
+// Stops every playing sound object (on a disconnect and a map change).
+void stop_all_sounds();
 // The periodic update, on the fast timer's thread with the timer's interval.
 void update_sound(int elapsed_ms);

@@ -7,13 +7,32 @@
 #include <cstdio>
 #include <string>
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include "config/translations.h"
 #include "gfx/gl_window.h"
+#include "ui/windows.h"
 
 namespace orvane_test {
+
+// One frame of windows as the scene draws it: cleared, 2D projection with the origin top left,
+// every window drawn.
+inline void draw_windows_frame() {
+  glViewport(0, 0, window_width, window_height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, window_width, window_height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  win_draw_all(1);
+  glFinish();
+}
 
 class GameWindowTest : public testing::Test {
  protected:

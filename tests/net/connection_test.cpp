@@ -72,16 +72,7 @@ class ConnectionTest : public ::testing::Test {
     return made;
   }
 
-  // The next count frames the server receives.
-  std::vector<Frame> frames_on_wire(size_t count) {
-    std::vector<Frame> frames;
-    while (frames.size() < count) {
-      auto frame = server.next_frame(5000);
-      if (!frame) break;
-      frames.push_back(*frame);
-    }
-    return frames;
-  }
+  std::vector<Frame> frames_on_wire(size_t count) { return net_test::frames_on_wire(server, count); }
 
   test_server::Server server{quiet()};
   int connections = 0;

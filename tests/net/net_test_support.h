@@ -18,10 +18,12 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "io/ovpathwrapper.h"
 #include "support/test_support.h"
 #include "test_server/test_certificates.h"
+#include "test_server/test_server.h"
 
 extern char** environ;
 
@@ -43,6 +45,17 @@ inline void trust_test_authority() {
   std::string error;
   if (!test_server::install_authority(certificates(), std::string(user_base_dir()) + "certificates", &error))
     throw std::runtime_error(error);
+}
+
+// The next count frames the server receives (fewer when it waits 5 s in vain).
+inline std::vector<test_server::Frame> frames_on_wire(test_server::Server& server, size_t count) {
+  std::vector<test_server::Frame> frames;
+  while (frames.size() < count) {
+    auto frame = server.next_frame(5000);
+    if (!frame) break;
+    frames.push_back(*frame);
+  }
+  return frames;
 }
 
 inline std::string main_log_text() {

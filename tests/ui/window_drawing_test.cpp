@@ -52,21 +52,6 @@ bool near_somewhere_around(int x, int y, rgb want) {
 const rgb red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0};
 const rgb border{196, 145, 99};  // 0.77, 0.57, 0.39
 
-// One frame as the scene draws it: cleared, 2D projection with the origin top left.
-void draw_frame() {
-  glViewport(0, 0, window_width, window_height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, window_width, window_height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  win_draw_all(1);
-  glFinish();
-}
 
 // Writes the frame as a BMP, top row first, for a person to look at.
 bool save_frame(const std::string& path) {
@@ -112,7 +97,7 @@ class WindowDrawingTest : public orvane_test::GameWindowTest {
 
 TEST_F(WindowDrawingTest, TwoOverlappingWindowsAreDrawnInZOrderWithTitleBarsAndCloseBoxes) {
   ASSERT_EQ(window_width, 800);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/two_windows.bmp"));
   EXPECT_TRUE(near(pixel(700, 550), green)) << "the bottom layer under everything";
   EXPECT_TRUE(near(pixel(150, 150), red)) << "Alpha alone";
@@ -127,11 +112,11 @@ TEST_F(WindowDrawingTest, TwoOverlappingWindowsAreDrawnInZOrderWithTitleBarsAndC
   EXPECT_TRUE(near(pixel(100 + 300 - box / 2 - 4, 100 + box / 2), red)) << "beside the X";
 
   EXPECT_EQ(win_click_all(150, 150, CLICK_FLAG_LEFT), a);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(near(pixel(300, 250), red)) << "Alpha raised by the click";
 
   win_hide(a);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(near(pixel(150, 150), green)) << "a hidden window is not drawn";
   EXPECT_TRUE(near(pixel(300, 250), blue));
 }
@@ -139,14 +124,14 @@ TEST_F(WindowDrawingTest, TwoOverlappingWindowsAreDrawnInZOrderWithTitleBarsAndC
 TEST_F(WindowDrawingTest, TranslucentBackgroundsBlendAndTheOptionResetsOpacity) {
   win_get(a)->opaque = 0;
   win_set_colour(a, 0, 0, 0, 0, 0.5f);  // darkens what lies behind by half
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(near(pixel(150, 150), rgb{0, 128, 0}));
   EXPECT_EQ(top_opaque_window, b);
 
   win_get(b)->opaque = 1;
   opaque_window_backgrounds = 1;
   win_get(a)->opaque = 0;
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_EQ(win_get(a)->opaque, 1) << "the option's change reaches every window that follows it";
   EXPECT_TRUE(near(pixel(150, 150), rgb{0, 0, 0}));
   opaque_window_backgrounds = 0;
@@ -181,7 +166,7 @@ class WindowPictureTest : public WindowDrawingTest {
 };
 
 TEST_F(WindowPictureTest, TitleBarsShowTheirPictureAndAlphaBordersCastAShadowBelowAndBeside) {
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/pictures.bmp"));
   const int left = 100, top = 100, right = 400, bottom = 300;  // Alpha's content
   int title = win_get(a)->title_height;
@@ -204,7 +189,7 @@ TEST_F(WindowPictureTest, TitleBarsShowTheirPictureAndAlphaBordersCastAShadowBel
     EXPECT_TRUE(near(pixel(x, y), green)) << x << "," << y;
 
   use_alpha_border = 0;
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(near(pixel(left - 2, 200), green)) << "without the option the plain outline only";
 }
 
