@@ -16,16 +16,15 @@
 #include "gfx/gl_window.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
+#include "login/langsel.h"
+#include "login/login.h"
 #include "login/newchar.h"
+#include "login/opening.h"
+#include "login/rules.h"
+#include "net/updater.h"
 #include "render/scene.h"
 #include "ui/managed_windows.h"
 #include "world/tile_map.h"
-
-int login_root_window_id = -1;
-int rules_root_window_id = -1;
-int opening_root_window_id = -1;
-int update_root_window_id = -1;
-int langsel_root_window_id = -1;
 
 namespace {
 // The last 3D scene, kept by store_scene_matrices; a viewport of width 0 means none yet.

@@ -1,19 +1,12 @@
 // 2D mode, the saved scene matrices and the map position under the mouse, textured screen
-// quads, and the housekeeping of the root windows (the full-window screens). Main thread only.
+// quads, and the housekeeping of the root windows (the full-window screens: game, console,
+// map, login, rules, opening, new character, update and language selection, whose ids their
+// owners keep). Main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "gfx/textures.h"
-
-// Root windows not kept elsewhere, each a window id, -1 while it does not exist; their
-// screens record them. The game, new-character, console and map roots are
-// game_root_window_id, newchar_root_window_id and the managed windows MW_CONSOLE and MW_MAP.
-extern int login_root_window_id;
-extern int rules_root_window_id;
-extern int opening_root_window_id;
-extern int update_root_window_id;
-extern int langsel_root_window_id;
 
 // 2D drawing in pixels of a drawable of that size, origin top left, y downwards, without
 // lighting, depth test or fog. Calls pair up within a frame.

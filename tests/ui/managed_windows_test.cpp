@@ -13,6 +13,7 @@
 #include "gfx/two_d.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
+#include "login/login.h"
 #include "login/newchar.h"
 #include "support/test_support.h"
 #include "window_fixture.h"

@@ -229,7 +229,7 @@ TEST_F(WidgetDrawingTest, CheckBoxesShowTheirValueAndProgressBarsTheirFillInside
   const float gradient[12] = {0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1};  // blue on the left, green on the right
   wgt_add_progress_bar_full(a, 9, nullptr, 20, 100, 200, 20, 1.0f, 50.0f, 0, gradient);
   wgt_set_colour(a, box, 1, 1, 1);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/widgets_unticked.bmp"));
   EXPECT_TRUE(near(pixel(130, 130), red)) << "an unticked box is hollow";
   EXPECT_TRUE(near_somewhere_around(120, 130, rgb{255, 255, 255})) << "its outline";
@@ -247,7 +247,7 @@ TEST_F(WidgetDrawingTest, CheckBoxesShowTheirValueAndProgressBarsTheirFillInside
 
   ticked = 1;
   wgt_progress_bar_set(a, bar, 250.0f);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(near(pixel(130, 130), rgb{255, 255, 255})) << "a ticked box is filled";
   EXPECT_TRUE(near(pixel(318, 170), rgb{255, 255, 255})) << "over 100 % the fill stops at the frame";
   EXPECT_TRUE(near(pixel(322, 170), red));
@@ -259,7 +259,7 @@ TEST_F(WidgetDrawingTest, ButtonsShowTheirOutlineFillAndTextAndLabelsTheirText) 
   uint32_t label = wgt_add_label_full(a, 2, nullptr, 20, 80, 0, 1.0f, "Remember me");
   wgt_set_colour(a, label, 0, 1, 1);
   wgt_add_button_full(a, 3, nullptr, 20, 120, 160, 30, 1.0f, BUTTON_BOXED, "Settings");
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/widgets_buttons.bmp"));
   const rgb white{255, 255, 255}, fill{82, 59, 38};
   EXPECT_TRUE(near_somewhere_around(120, 135, white)) << "the outline in the widget colour";
@@ -274,7 +274,7 @@ TEST_F(WidgetDrawingTest, ButtonsShowTheirOutlineFillAndTextAndLabelsTheirText) 
 
   wgt_clear_flags(a, button, BUTTON_HIGHLIGHT);
   square_buttons = 0;
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_TRUE(near(pixel(125, 125), red)) << "not highlighted: hollow";
   EXPECT_TRUE(near(pixel(121, 121), red)) << "the rounded outline leaves the corner out";
   EXPECT_TRUE(near_somewhere_around(120, 135, white)) << "but reaches the middle of the side";
@@ -285,12 +285,12 @@ TEST_F(WidgetDrawingTest, ImagesShowTheirTextureRectangleUpright) {
   uint32_t image = wgt_add_image(a, nullptr, hud_button_textures[0], 20, 20, 64, 64, 0.5f / 255.0f, 160.0f / 255.0f,
                                  31.0f / 255.0f, 175.0f / 255.0f);
   wgt_set_colour(a, image, 1, 1, 1);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   rgb top = pixel(150, 124), bottom = pixel(150, 180);
   EXPECT_GT(top.r, bottom.r + 20) << "the bright top row is drawn at the top";
   EXPECT_FALSE(near(top, red));
   EXPECT_TRUE(near(pixel(190, 150), red)) << "only its width and height";
   wgt_image_set_uv(a, image, 0.5f / 255.0f, 175.0f / 255.0f, 31.0f / 255.0f, 160.0f / 255.0f);
-  draw_frame();
+  orvane_test::draw_windows_frame();
   EXPECT_LT(pixel(150, 124).r + 20, pixel(150, 180).r) << "the rectangle turned upside down";
 }
