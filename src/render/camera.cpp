@@ -18,6 +18,7 @@ float quad_speed = 1.0f;
 camera_turn camera_turn_state = {};
 float camera_zoom_level = 3.0f;
 camera_view_angles camera_view = {-60.0f, 0.0f, 45.0f};
+float camera_x = 0.0f, camera_y = 0.0f, camera_z = 0.0f;
 float camera_distance = 2.5f;
 int first_person_view = 0;
 double far_projection_matrix[16] = {};
@@ -27,3 +28,5 @@ int follow_cam = 0;
 int fol_cam_behind = 0;
 
 void carry_camera_angle_into_follow_offset() { camera_turn_state.follow_offset = camera_turn_state.follow_angle; }
+
+float camera_x = 0.0f, camera_y = 0.0f, camera_z = 0.0f;
