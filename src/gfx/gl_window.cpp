@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
@@ -488,7 +489,11 @@ static char window_title[256];
 
 void set_game_window_title(const char* title) {
   strcpy_capped(window_title, title ? title : "", sizeof(window_title));
-  if (game_window) SDL_SetWindowTitle(game_window, window_title);
+  if (!game_window) return;
+  // Client text is ISO-8859-1; SDL takes UTF-8, so an accented title is converted.
+  char* utf8 = latin1_to_utf8_copy(window_title, static_cast<int>(strlen(window_title)));
+  SDL_SetWindowTitle(game_window, utf8 ? utf8 : "Orvane");
+  free(utf8);
 }
 
 const char* game_window_title() { return window_title; }

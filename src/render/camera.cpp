@@ -18,7 +18,6 @@ float quad_speed = 1.0f;
 camera_turn camera_turn_state = {};
 float camera_zoom_level = 3.0f;
 camera_view_angles camera_view = {-60.0f, 0.0f, 45.0f};
-float camera_x = 0.0f, camera_y = 0.0f, camera_z = 0.0f;
 float camera_distance = 2.5f;
 int first_person_view = 0;
 double far_projection_matrix[16] = {};

@@ -48,5 +48,3 @@ extern int fol_cam_behind;  // the `fol_cam_behind` option
 
 void carry_camera_angle_into_follow_offset();
 
-// The negated point the camera looks at: the scene is translated by them.
-extern float camera_x, camera_y, camera_z;
