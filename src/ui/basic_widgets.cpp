@@ -2,7 +2,7 @@
 // operation and freed by the shared destroy operation; the setters check the widget's class
 // before they touch that block. Drawing runs inside the window's translated matrix, so
 // positions are window coordinates; untextured shapes switch texturing off and on again.
-// "Applying the widget colour" sets it as the GL colour unless its red is -1.
+// Without a current GL context the draws do nothing, so layouts also run without a window.
 // Main thread only.
 #include "ui/basic_widgets.h"
 
@@ -19,6 +19,7 @@
 #include "gfx/text.h"
 #include "gfx/two_d.h"
 #include "hud/game_window.h"
+#include "ui/widget_gl.h"
 #include "ui/windows.h"
 
 namespace {
@@ -66,26 +67,12 @@ int text_width(const char* text, int category, float scale) {
 // Both corners of a fitted button at this scale.
 int button_margin(float scale) { return static_cast<int>(2 * scale * CORNER_RADIUS + 0.5f); }
 
-void apply_widget_colour(const ui_widget* w) {
-  if (w->colour[0] != -1.0f) glColor3fv(w->colour);
-}
-
 void outline(int x0, int y0, int x1, int y1) {
-  glBegin(GL_LINE_LOOP);
-  glVertex2i(x0, y0);
-  glVertex2i(x1, y0);
-  glVertex2i(x1, y1);
-  glVertex2i(x0, y1);
-  glEnd();
+  gl_outline(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
 }
 
 void filled(int x0, int y0, int x1, int y1) {
-  glBegin(GL_QUADS);
-  glVertex2i(x0, y0);
-  glVertex2i(x1, y0);
-  glVertex2i(x1, y1);
-  glVertex2i(x0, y1);
-  glEnd();
+  gl_filled_rect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
 }
 
 template <typename Data>
@@ -110,6 +97,7 @@ Data* new_data(int window_id, const char* operation) {
 // --- Labels ---
 
 int label_draw(ui_widget* w) {
+  if (!widget_gl_ready()) return 0;
   auto* data = static_cast<label_data*>(w->class_data);
   apply_widget_colour(w);
   render_text(w->x, w->y, data->text, strlen(data->text), w->font_category, TEXT_OPTION_WIDTH_LIMIT, window_width,
@@ -127,6 +115,7 @@ int label_resize(ui_widget* w, int width, int height) {
 // --- Images ---
 
 int image_draw(ui_widget* w) {
+  if (!widget_gl_ready()) return 0;
   auto* data = static_cast<image_data*>(w->class_data);
   bind_texture_handle(data->texture);
   glColor3fv(w->colour);
@@ -146,6 +135,7 @@ int image_draw(ui_widget* w) {
 // --- Check boxes ---
 
 int checkbox_draw(ui_widget* w) {
+  if (!widget_gl_ready()) return 0;
   auto* data = static_cast<checkbox_data*>(w->class_data);
   glDisable(GL_TEXTURE_2D);
   apply_widget_colour(w);
@@ -186,6 +176,7 @@ int button_refit(ui_widget* w, int) {
 }
 
 int button_draw(ui_widget* w) {
+  if (!widget_gl_ready()) return 0;
   auto* data = static_cast<button_data*>(w->class_data);
   int inner = static_cast<int>(w->width - 2 * CORNER_RADIUS * w->text_scale);
   draw_button_frame(nullptr, w->font_category, w->x, w->y, inner, 1, w->text_scale, w->colour[0], w->colour[1],
@@ -198,6 +189,7 @@ int button_draw(ui_widget* w) {
 }
 
 int boxed_button_draw(ui_widget* w) {
+  if (!widget_gl_ready()) return 0;
   auto* data = static_cast<button_data*>(w->class_data);
   apply_widget_colour(w);
   glDisable(GL_TEXTURE_2D);
@@ -212,6 +204,7 @@ int boxed_button_draw(ui_widget* w) {
 // --- Progress bars ---
 
 int progress_bar_draw(ui_widget* w) {
+  if (!widget_gl_ready()) return 0;
   auto* data = static_cast<progress_data*>(w->class_data);
   // Beyond 0..100 % the fill would leave its frame; what is no number fills nothing.
   float f = data->progress / 100.0f;

@@ -71,10 +71,11 @@ uint32_t wgt_add_progress_bar_full(int window_id, uint32_t widget_id, wgt_plain_
 uint32_t wgt_add_progress_bar(int window_id, wgt_plain_handler on_init, int x, int y, int width, int height);
 int wgt_progress_bar_set(int window_id, uint32_t widget_id, float progress);
 
-// The button outline at (x, y): inner width plus two corner radii of units x 15 x scale, a
-// rectangle while "square_buttons" is on, else a capsule; filled inside when highlighted. A
-// negative outline or fill red keeps the current colour. With text, the text is centred in
-// it and the result is 0; without, the result is the corner radius.
+// The button outline shared by buttons, select lists and other windows: a rectangle (or, with
+// "square_buttons" off, a capsule) inner + 2R wide and 2R tall, R = (int)(units x 15 x scale),
+// filled inside when highlighted; an outline red below 0 keeps the current colour and a fill
+// red below 0 the outline's. With text, the text is centred in it and the result is 0;
+// without, the result is R.
 int draw_button_frame(const char* text, int font_category, int x, int y, int inner_width, int size_units, float scale,
                       float r, float g, float b, float fill_r, float fill_g, float fill_b, float fill_a,
                       int highlighted);

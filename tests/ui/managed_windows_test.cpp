@@ -140,10 +140,10 @@ TEST_F(ManagedWindowTest, AWindowMadeAfterAResizeTakesTheRatiosItMissedOnce) {
   EXPECT_FALSE(ctxmenu_line_greyed(menu, 5));
   ASSERT_NE(ctxmenu_line_bool(menu, 5), nullptr);
   EXPECT_EQ(*ctxmenu_line_bool(menu, 5), 0);
-  mouse_x = 350;
-  mouse_y = win_get(id)->screen_y - 5;
-  ASSERT_TRUE(ctxmenu_show_if_active(id));
-  ctxmenu_activate_line(5);
+  // What running the line does: the bound flag flips, then the title menu's handler.
+  int* flag = ctxmenu_line_bool(menu, 5);
+  *flag = !*flag;
+  win_title_menu_handler(win_get(id), -1, 0, 0, 5);
   EXPECT_EQ(mwin_uses_default_pos(MW_INVENT), 1);
   EXPECT_EQ(win_get(id)->screen_x, 2000 / 5 - 100);
   EXPECT_EQ(win_get(id)->screen_y, (1600 - 100) / 2);

@@ -21,53 +21,7 @@
 #include "ui/basic_widgets.h"
 #include "ui/context_menus.h"
 #include "ui/windows.h"
-
-namespace {
-struct rgb {
-  int r, g, b;
-};
-
-rgb pixel(int x, int y) {
-  unsigned char p[3] = {0, 0, 0};
-  glReadBuffer(GL_BACK);
-  glReadPixels(x, window_height - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
-  return {p[0], p[1], p[2]};
-}
-
-::testing::AssertionResult near(rgb got, rgb want) {
-  if (std::abs(got.r - want.r) <= 3 && std::abs(got.g - want.g) <= 3 && std::abs(got.b - want.b) <= 3)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << got.r << "," << got.g << "," << got.b << " want " << want.r << ","
-                                       << want.g << "," << want.b;
-}
-
-// Thin lines land on either pixel of a half-pixel boundary: look at the 3 x 3 block.
-bool near_somewhere_around(int x, int y, rgb want) {
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx)
-      if (near(pixel(x + dx, y + dy), want)) return true;
-  return false;
-}
-
-const rgb red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0};
-const rgb border{196, 145, 99};  // 0.77, 0.57, 0.39
-
-
-// Writes the frame as a BMP, top row first, for a person to look at.
-bool save_frame(const std::string& path) {
-  std::vector<unsigned char> rows(static_cast<size_t>(window_width) * window_height * 3);
-  glReadPixels(0, 0, window_width, window_height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, window_width, window_height, 24, SDL_PIXELFORMAT_RGB24);
-  if (!surface) return false;
-  for (int y = 0; y < window_height; ++y)
-    memcpy(static_cast<unsigned char*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
-           rows.data() + static_cast<size_t>(window_height - 1 - y) * window_width * 3,
-           static_cast<size_t>(window_width) * 3);
-  bool saved = SDL_SaveBMP(surface, path.c_str()) == 0;
-  SDL_FreeSurface(surface);
-  return saved;
-}
-}  // namespace
+#include "drawing_support.h"
 
 class WindowDrawingTest : public orvane_test::GameWindowTest {
  protected:
@@ -195,7 +149,7 @@ TEST_F(WindowPictureTest, TitleBarsShowTheirPictureAndAlphaBordersCastAShadowBel
 
 // The basic widgets inside Alpha (content at 100, 100, red background), with the demo data's
 // fonts and pictures.
-class WidgetDrawingTest : public WindowPictureTest {
+class BasicWidgetDrawingTest : public WindowPictureTest {
  protected:
   void SetUp() override {
     WindowPictureTest::SetUp();
@@ -222,7 +176,7 @@ class WidgetDrawingTest : public WindowPictureTest {
   }
 };
 
-TEST_F(WidgetDrawingTest, CheckBoxesShowTheirValueAndProgressBarsTheirFillInsideAFrame) {
+TEST_F(BasicWidgetDrawingTest, CheckBoxesShowTheirValueAndProgressBarsTheirFillInsideAFrame) {
   int ticked = 0;
   uint32_t box = wgt_add_checkbox(a, nullptr, 20, 20, 20, 20, &ticked);
   uint32_t bar = wgt_add_progress_bar(a, nullptr, 20, 60, 200, 20);
@@ -253,7 +207,7 @@ TEST_F(WidgetDrawingTest, CheckBoxesShowTheirValueAndProgressBarsTheirFillInside
   EXPECT_TRUE(near(pixel(322, 170), red));
 }
 
-TEST_F(WidgetDrawingTest, ButtonsShowTheirOutlineFillAndTextAndLabelsTheirText) {
+TEST_F(BasicWidgetDrawingTest, ButtonsShowTheirOutlineFillAndTextAndLabelsTheirText) {
   uint32_t button = wgt_add_button_full(a, 1, nullptr, 20, 20, 160, 30, 1.0f, BUTTON_HIGHLIGHT, "Log in");
   wgt_set_colour(a, button, 1, 1, 1);
   uint32_t label = wgt_add_label_full(a, 2, nullptr, 20, 80, 0, 1.0f, "Remember me");
@@ -280,7 +234,7 @@ TEST_F(WidgetDrawingTest, ButtonsShowTheirOutlineFillAndTextAndLabelsTheirText) 
   EXPECT_TRUE(near_somewhere_around(120, 135, white)) << "but reaches the middle of the side";
 }
 
-TEST_F(WidgetDrawingTest, ImagesShowTheirTextureRectangleUpright) {
+TEST_F(BasicWidgetDrawingTest, ImagesShowTheirTextureRectangleUpright) {
   // The title-bar strip of the interface picture is lit from above.
   uint32_t image = wgt_add_image(a, nullptr, hud_button_textures[0], 20, 20, 64, 64, 0.5f / 255.0f, 160.0f / 255.0f,
                                  31.0f / 255.0f, 175.0f / 255.0f);
