@@ -16,6 +16,7 @@
 #include "gfx/two_d.h"
 #include "hud/hud.h"
 #include "render/scene.h"
+#include "ui/widget_gl.h"
 #include "world/tile_map.h"
 
 namespace {
@@ -96,15 +97,6 @@ rgb pixel(int x, int y) {
 
 bool same(rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-void square(float x0, float y0, float x1, float y1) {
-  glBegin(GL_QUADS);
-  glVertex2f(x0, y0);
-  glVertex2f(x1, y0);
-  glVertex2f(x1, y1);
-  glVertex2f(x0, y1);
-  glEnd();
-}
-
 class TwoDTest : public orvane_test::GameWindowTest {
  protected:
   void SetUp() override {
@@ -138,9 +130,9 @@ TEST_F(TwoDTest, TwoDModeMapsPixelsFromTheTopLeftAndRestoresTheThreeDView) {
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   glDisable(GL_TEXTURE_2D);
   glColor3f(1, 0, 0);
-  square(0, 0, 1, 1);
+  gl_filled_rect(0, 0, 1, 1);
   glColor3f(0, 1, 0);
-  square(799, 599, 800, 600);
+  gl_filled_rect(799, 599, 800, 600);
   pop_2d_mode();
   glFinish();
   EXPECT_TRUE(same(pixel(0, 0), {255, 0, 0})) << "(0, 0) is the top-left pixel";
