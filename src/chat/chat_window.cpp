@@ -18,8 +18,6 @@ int dark_channeltext = 0;
 int windowed_chat = 1;
 
 void init_chat_window_channels() {}
-// The input line is not made yet, so no window holds one to place.
-void place_input_field(int window_id) { (void)window_id; }
 void open_chat_window() {}
 void read_chan_names() {}
 void cleanup_chan_names() {}

@@ -20,9 +20,6 @@ extern int dark_channeltext;
 extern int windowed_chat;  // the `windowed_chat` option: 0 old behaviour, 1 tabbed, 2 chat window
 
 void init_chat_window_channels();
-// Moves the shared input line into that window (-1: the one holding it now) and places it
-// again there.
-void place_input_field(int window_id);
 void open_chat_window();
 void read_chan_names();
 void cleanup_chan_names();

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chat/chat_window.h"
+#include "chat/input_line.h"
 #include "core/events.h"
 #include "core/misc.h"
 #include "gfx/gl_window.h"
