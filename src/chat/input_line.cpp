@@ -57,6 +57,13 @@ field_place place_of(int window_id) {
   return IN_OTHER;
 }
 
+// The field goes with its window (at exit); nothing may reach it afterwards.
+int forget_field(ui_widget*, void*) {
+  field_window = -1;
+  field_widget = 0;
+  return 0;
+}
+
 ui_widget* field() { return field_window >= 0 ? wgt_find(field_window, field_widget) : nullptr; }
 text_box_data* field_data() { return field_window >= 0 ? wgt_textbox_data(field_window, field_widget) : nullptr; }
 
@@ -190,6 +197,7 @@ void create_input_field(int window_id, uint32_t widget_id, int x, int y, int wid
   field_window = window_id;
   field_widget = id;
   wgt_set_key_handler(field_window, field_widget, input_field_cursor_keys);
+  wgt_set_destroy_handler(field_window, field_widget, forget_field);
   place_input_field(window_id);
 }
 
