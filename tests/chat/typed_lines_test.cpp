@@ -24,6 +24,23 @@ class TypedLinesTest : public ConnectedChatTest {
     text.push_back('\0');
     process_typed_line(text.data(), static_cast<int>(line.size()));
   }
+  // Types each line and reads the frame it became.
+  struct typed_case {
+    std::string typed;
+    uint8_t type;
+    std::string payload;
+  };
+  void expect_frames(const std::vector<typed_case>& cases) {
+    for (const typed_case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      loop_time_ms += 2000;
+      type(c.typed);
+      auto frame = sent();
+      ASSERT_TRUE(frame);
+      EXPECT_EQ(frame->type, c.type);
+      EXPECT_EQ(frame->payload, text_bytes(c.payload));
+    }
+  }
 };
 
 int handler_calls = 0;
@@ -42,11 +59,7 @@ int declining_handler(char* text, int length) {
 }  // namespace
 
 TEST_F(TypedLinesTest, EachKindOfLineGoesOutAsItsFrame) {
-  struct Case {
-    std::string typed;
-    uint8_t type;
-    std::string payload;
-  } cases[] = {
+  expect_frames({
       {"hello there", RAW_TEXT, "hello there"},
       {"@hi channel", RAW_TEXT, "@hi channel"},
       // Only the blanks between the name and the text collapse.
@@ -66,16 +79,7 @@ TEST_F(TypedLinesTest, EachKindOfLineGoesOutAsItsFrame) {
       // Soft and hard line breaks never travel.
       {"two\rwrapped\nparts", RAW_TEXT, "twowrappedparts"},
       {std::string(160, 'a'), RAW_TEXT, std::string(160, 'a')},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    loop_time_ms += 2000;
-    type(c.typed);
-    auto frame = sent();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->type, c.type);
-    EXPECT_EQ(frame->payload, text_bytes(c.payload));
-  }
+  });
 }
 
 TEST_F(TypedLinesTest, LinesThatStayInTheClient) {
@@ -147,24 +151,11 @@ TEST_F(TypedLinesTest, LocalisedPrefixesAreTheirPlainCharacters) {
 
   type("!testlocal x");
   EXPECT_EQ(handler_calls, 1);
-  struct Case {
-    std::string typed;
-    uint8_t type;
-    std::string payload;
-  } cases[] = {
+  expect_frames({
       {"!unknown word", RAW_TEXT, "#unknown word"},
       {"$to the channel", RAW_TEXT, "@to the channel"},
       {"\\Bob hi", PRIVATE_TEXT, "Bob hi"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    loop_time_ms += 2000;
-    type(c.typed);
-    auto frame = sent();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->type, c.type);
-    EXPECT_EQ(frame->payload, text_bytes(c.payload));
-  }
+  });
   strcpy_capped(char_cmd_str, saved_cmd.c_str(), sizeof(char_cmd_str));
   strcpy_capped(char_at_str, saved_at.c_str(), sizeof(char_at_str));
   strcpy_capped(char_slash_str, saved_slash.c_str(), sizeof(char_slash_str));
