@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chat/input_line.h"
+#include "core/key_bindings.h"
 #include "chat_fixture.h"
 #include "ui/text_box.h"
 #include "ui/widgets.h"
@@ -82,12 +83,19 @@ TEST_F(CommandTableTest, TheWordsFileAndTheBuiltInWordsMakeOneSortedTable) {
 
 TEST_F(CommandTableTest, CompletionCyclesThroughEveryMatchAndWrapsAround) {
   register_console_commands("no_commands_file.lst");
+  // The completion key as the player presses it.
+  const key_binding key = get_key_value("#K_TABCOMPLETE");
+  ASSERT_NE(key.key_code, 0u);
+  auto press_complete = [&] {
+    EXPECT_EQ(input_field_keypress(key.key_code, 0, key.modifiers), 1);
+    return input();
+  };
   set_input("#ca", 3);
-  EXPECT_EQ(complete(), "#cache");
+  EXPECT_EQ(press_complete(), "#cache");
   EXPECT_EQ(get_input_cursor(), 6);
-  EXPECT_EQ(complete(), "#calc");
-  EXPECT_EQ(complete(), "#cast_spell");
-  EXPECT_EQ(complete(), "#cache") << "after the last match the first comes again";
+  EXPECT_EQ(press_complete(), "#calc");
+  EXPECT_EQ(press_complete(), "#cast_spell");
+  EXPECT_EQ(press_complete(), "#cache") << "after the last match the first comes again";
 
   // Any other key starts afresh from what is typed then.
   press(SDLK_BACKSPACE);
