@@ -35,3 +35,13 @@ ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, 
   (void)z;
   return nullptr;
 }
+
+ec_effect_handle* harvesting_effect_handle = nullptr;
+
+// Actor-anchored effects and actor obstructions come with their own work: until then no
+// effect follows an actor and no actor has an obstruction to remove.
+void ec_new_actor_obstruction(actor_record* actor, float force) {
+  (void)actor;
+  (void)force;
+}
+void ec_release_actor(actor_record* actor) { (void)actor; }

@@ -25,3 +25,14 @@ struct ec_effect_handle;
 // The effect that a map's "ec://" particle entry describes: code points at the 72 packed
 // characters after the prefix (all 72 are read, NULs included). Null when nothing started.
 ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
+
+struct actor_record;
+// The shimmer on your actor's hand while you harvest, or null. destroy_all_actors forgets it
+// without recalling it.
+extern ec_effect_handle* harvesting_effect_handle;
+// A new actor record gets an obstruction that keeps particles out of its body and follows it
+// (force 3 for every actor).
+void ec_new_actor_obstruction(actor_record* actor, float force);
+// Once, as the actor record is destroyed: effects anchored to or aimed at the actor let go of
+// it and its obstruction goes. The caller holds the actor registry lock.
+void ec_release_actor(actor_record* actor);
