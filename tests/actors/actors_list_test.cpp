@@ -383,7 +383,8 @@ TEST_F(ActorRegistryTest, ASecondThreadReadsWhileActorsComeAndGo) {
   });
   while (reads.load() == 0) std::this_thread::yield();
   your_actor_id = 1;
-  for (int round = 0; round < 400; ++round) {
+  // Both sides keep going until each has done a fair share while the other ran.
+  for (int round = 0; round < 400 || reads.load() < 2000; ++round) {
     for (int id = 1; id <= 8; ++id) {
       actor_record* rider = make_actor(id, "Walker", 0, id, round % 50);
       add_actor_to_registry(rider, id % 2 ? make_actor(id + MOUNT_ID_OFFSET, "Horse", 0, id, 0) : nullptr);
