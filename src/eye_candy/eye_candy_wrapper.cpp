@@ -2,6 +2,10 @@
 // start-up, the light set-up and the exit reach it. Main thread only.
 #include "eye_candy/eye_candy_wrapper.h"
 
+#include <unordered_map>
+#include <vector>
+
+#include "actors/actors.h"
 #include "eye_candy/eye_candy.h"
 
 int use_eye_candy = 1;
@@ -36,12 +40,54 @@ ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, 
   return nullptr;
 }
 
+// The obstruction kinds come with the effect interface; until then each placed object's
+// obstruction is kept as its record, so that adding and dropping already pair up. Keyed by
+// object: a map change drops thousands one by one.
+namespace {
+struct object_obstruction {
+  const o3d_model* model;
+  float force;
+};
+std::unordered_multimap<const object3d_instance*, object_obstruction> object_obstructions;
+}  // namespace
+
+void ec_new_object_obstruction(const object3d_instance* object, const o3d_model* model, float force) {
+  if (object && model) object_obstructions.emplace(object, object_obstruction{model, force});
+}
+
+void ec_drop_object_obstructions(const object3d_instance* object) { object_obstructions.erase(object); }
+
+void ec_drop_o3d_obstructions(const o3d_model* model) {
+  std::erase_if(object_obstructions, [model](const auto& entry) { return entry.second.model == model; });
+}
+
+int ec_object_obstruction_count() { return static_cast<int>(object_obstructions.size()); }
+
 ec_effect_handle* harvesting_effect_handle = nullptr;
 
-// Actor-anchored effects and actor obstructions come with their own work: until then no
-// effect follows an actor and no actor has an obstruction to remove.
+// Actor obstructions are kept as records too, one per actor record, until the obstruction
+// kinds exist; actor-anchored effects come with the effect interface, so no effect follows
+// an actor yet.
+namespace {
+struct actor_obstruction {
+  int actor_id;
+  float force;
+};
+std::vector<actor_obstruction> actor_obstructions;
+}  // namespace
+
 void ec_new_actor_obstruction(actor_record* actor, float force) {
-  (void)actor;
-  (void)force;
+  if (actor) actor_obstructions.push_back({actor->actor_id, force});
 }
-void ec_release_actor(actor_record* actor) { (void)actor; }
+
+void ec_release_actor(actor_record* actor) {
+  if (!actor) return;
+  // The first obstruction of that actor id goes.
+  for (auto it = actor_obstructions.begin(); it != actor_obstructions.end(); ++it)
+    if (it->actor_id == actor->actor_id) {
+      actor_obstructions.erase(it);
+      return;
+    }
+}
+
+int ec_actor_obstruction_count() { return static_cast<int>(actor_obstructions.size()); }

@@ -18,6 +18,7 @@
 #include "actors/actors.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "eye_candy/eye_candy_wrapper.h"
 #include "support/test_support.h"
 
 namespace {
@@ -90,6 +91,23 @@ TEST_F(ActorRegistryTest, AnIdAddedAgainReplacesTheOldRecordAndItsMount) {
   EXPECT_EQ(fresh->attached_actor_id, -1);
   EXPECT_EQ(ids_in_map_order().size(), 1u);
   EXPECT_TRUE(log.has("Duplicate actor ID"));
+}
+
+// Every record that leaves is destroyed once: its effect obstruction, made with the record,
+// goes with it whichever way it leaves.
+TEST_F(ActorRegistryTest, EveryLeavingRecordIsDestroyedOnce) {
+  const int before = ec_actor_obstruction_count();
+  add_actor_to_registry(make_actor(1, "Rider"), make_actor(1 + MOUNT_ID_OFFSET, "Horse"));
+  add_actor_to_registry(make_actor(2, "Walker"), nullptr);
+  add_actor_to_registry(make_actor(3, "Sitter"), nullptr);
+  EXPECT_EQ(ec_actor_obstruction_count(), before + 4);
+  add_actor_to_registry(make_actor(1, "Rider again"), nullptr);  // the old rider and mount go
+  EXPECT_EQ(ec_actor_obstruction_count(), before + 3);
+  remove_actor_by_id(2);
+  remove_actor_by_id(2);
+  EXPECT_EQ(ec_actor_obstruction_count(), before + 2);
+  destroy_all_actors();
+  EXPECT_EQ(ec_actor_obstruction_count(), before);
 }
 
 TEST_F(ActorRegistryTest, APlayerSeenUnderANewIdReplacesTheRecordOfItsName) {
