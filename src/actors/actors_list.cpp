@@ -29,14 +29,16 @@ struct record_deleter {
 };
 using actor_map = std::unordered_map<int32_t, std::unique_ptr<actor_record, record_deleter>>;
 
-// Both live for the whole run; the map is emptied by the shutdown list before it goes.
-std::recursive_mutex registry_mutex;
+// Both live for the whole run and are never destroyed: records still in the map at exit would
+// be destroyed after the modules their destructor calls into (sounds, effects) had gone, in
+// whatever order the exit takes them down. The shutdown list empties the map.
+std::recursive_mutex& registry_mutex = *new std::recursive_mutex();
 actor_map* make_actor_map() {
   auto* map = new actor_map();
   map->max_load_factor(1.0f);
   return map;
 }
-std::unique_ptr<actor_map> actors_by_id(make_actor_map());
+actor_map* const actors_by_id = make_actor_map();
 
 // Guarded by registry_mutex.
 actor_record* your_actor = nullptr;
