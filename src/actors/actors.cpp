@@ -12,6 +12,7 @@
 #include "engine/logging.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/textures.h"
+#include "sound/sound_objects.h"
 #include "world/clusters.h"
 #include "world/special_effects.h"
 #include "world/tile_map.h"
@@ -376,8 +377,9 @@ void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs)
 }
 
 void release_actor_animation_state(actor_record* actor) {
-  // Models, enhanced actors and animation sounds are made by their own code, which frees
-  // them here as it comes; so far no record holds one.
+  // Models and enhanced actors are made by their own code, which frees them here as it
+  // comes; so far no record holds one.
+  stop_sound(actor->actor_sound);
   actor->actor_sound = 0;
   ec_release_actor(actor);
 }
