@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct hash_table;
+#include "core/hash_table.h"
 
 constexpr int MAX_EMOTE_FRAMES = 8;
 constexpr int EMOTE_CATEGORIES = 13;
