@@ -54,9 +54,6 @@ void unload_all_sound_objects();
 // samples come with their own work, and a waiting object of a type with a loop count ends
 // after 1000 ms, one that loops forever when it is stopped.
 sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain);
-// Ends the sound object with that cookie (releasing its source when it plays); 0 and
-// cookies of no object do nothing.
-void stop_sound(sound_cookie cookie);
 // 1 when an object with that cookie exists and its type loops until stopped, else 0.
 int sound_object_loops_forever(sound_cookie cookie);
 // The walking sound of an actor whose cycle animation changes while it walks: the given type,
@@ -68,6 +65,10 @@ void choose_actor_walking_sound(actor_record* actor, int sound);
 void play_sound_object(int type, int x, int y, int local);
 // Stops every playing sound object (on a disconnect and a map change).
 void stop_all_sounds();
+// Stops the sound object of this cookie and frees its slot and sources; 0, an unknown cookie
+// or a stream's cookie do nothing. Takes sound_list_mutex (callers holding the actor registry
+// take it after the registry, as everywhere).
+void stop_sound(sound_cookie cookie);
 // The periodic update, on the fast timer's thread with the timer's interval.
 void update_sound(int elapsed_ms);
 // PLAY_SOUND and the weather: the sound type of slot `number` of the server-sound table at a
