@@ -2,6 +2,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/byte_reader.h"
+#include "engine/logging.h"
+#include "world/clusters.h"
+#include "world/tile_map.h"
+
 overhead_view_flag_set overhead_view_flags = {1, 0, 0, 1, 0, 0, 0};
 
 int use_alpha_banner = 0;
@@ -45,7 +54,6 @@ void update_actors_after_commands() {
   release_actor_registry(token);
 }
 void advance_all_actor_animations() {}
-void destroy_all_actors() {}
 void free_near_actor_list() {}
 void request_actor_resync(int flags) { (void)flags; }
 
@@ -57,29 +65,119 @@ void set_bubble_by_actor_name(const char* name, const char* text) {
   (void)text;
 }
 
-// No actor records exist yet, so you never have an actor.
+// The records by the server's id and your own among them; every access holds the lock.
+static std::unordered_map<int, actor_record*> registry_map;
+static actor_record* your_actor = nullptr;
+
+static void registry_remove_entry(int id) {
+  auto found = registry_map.find(id);
+  if (found == registry_map.end()) return;
+  actor_record* actor = found->second;
+  registry_map.erase(found);
+  // A mount goes with its rider and a rider with its mount.
+  if (actor->attached_actor_id >= 0) {
+    auto partner = registry_map.find(actor->attached_actor_id);
+    if (partner != registry_map.end()) {
+      if (partner->second == your_actor) your_actor = nullptr;
+      destroy_actor_record(partner->second);
+      registry_map.erase(partner);
+    }
+  }
+  if (actor == your_actor) your_actor = nullptr;
+  destroy_actor_record(actor);
+}
+
+void destroy_actor_record(actor_record* actor) { delete actor; }
+
+void add_actor_to_registry(actor_record* actor, actor_record* attached) {
+  actor_registry_token token = acquire_actor_registry();
+  registry_remove_entry(actor->actor_id);
+  registry_map[actor->actor_id] = actor;
+  if (actor->actor_id == your_actor_id) your_actor = actor;
+  if (attached) {
+    registry_remove_entry(attached->actor_id);
+    registry_map[attached->actor_id] = attached;
+    attached->attached_actor_id = actor->actor_id;
+    actor->attached_actor_id = attached->actor_id;
+  }
+  release_actor_registry(token);
+}
+
+void destroy_all_actors() {
+  actor_registry_token token = acquire_actor_registry();
+  your_actor = nullptr;
+  for (auto& entry : registry_map) destroy_actor_record(entry.second);
+  registry_map.clear();
+  release_actor_registry(token);
+}
+
 actor_registry_token acquire_registry_your_actor(actor_record** actor) {
-  if (actor) *actor = nullptr;
+  actor_registry_token token = acquire_actor_registry();
+  if (actor) *actor = your_actor;
+  if (your_actor) return token;
+  release_actor_registry(token);
   return nullptr;
 }
-bool actor_walk_pending(const actor_record* actor) {
-  (void)actor;
-  return false;
-}
+bool actor_walk_pending(const actor_record* actor) { return actor && actor->moving; }
 int read_your_tile_position(int* x, int* y) {
-  (void)x;
-  (void)y;
-  return 0;
+  actor_registry_token token = acquire_actor_registry();
+  const bool found = your_actor != nullptr;
+  if (found) {
+    *x = your_actor->tile_x;
+    *y = your_actor->tile_y;
+  }
+  release_actor_registry(token);
+  return found ? 1 : 0;
 }
 
+void refresh_your_actor() {
+  actor_registry_token token = acquire_actor_registry();
+  auto found = registry_map.find(your_actor_id);
+  your_actor = found == registry_map.end() ? nullptr : found->second;
+  release_actor_registry(token);
+}
 
-// No actor records exist yet: your actor stays absent, the server's actors and what it says
-// of them have nobody to reach.
-void refresh_your_actor() {}
-void add_actor_from_server(const uint8_t*, int) {}
+// The plain actor: its place, heading, type, kind, sitting pose and name, with the optional
+// scale. Models, animations and the rest of the record come with the actor modules.
+void add_actor_from_server(const uint8_t* payload, int length) {
+  byte_reader in = make_byte_reader(payload, length > 0 ? static_cast<size_t>(length) : 0);
+  auto* actor = new actor_record{};
+  actor->actor_id = reader_i16_le(in);
+  actor->tile_x = reader_u16_le(in) & 0x7ff;
+  actor->tile_y = reader_u16_le(in) & 0x7ff;
+  reader_skip(in, 2);
+  actor->rot_z = reader_i16_le(in);
+  actor->actor_type = static_cast<int8_t>(reader_u8(in));
+  const uint8_t frame = reader_u8(in);
+  reader_skip(in, 4);
+  actor->kind = static_cast<int8_t>(reader_u8(in));
+  const size_t name_start = in.pos;
+  while (in.pos < in.size && in.data[in.pos] != 0) ++in.pos;
+  // The dispatcher lets no frame through without its name's NUL; a negative type is refused.
+  if (in.overrun || in.pos >= in.size || actor->actor_type < 0) {
+    if (actor->actor_type < 0) LOG_ERROR("Illegal/missing actor definition %d", actor->actor_type);
+    delete actor;
+    return;
+  }
+  const size_t name_length = std::min<size_t>(in.pos - name_start, 29);
+  memcpy(actor->name, in.data + name_start, name_length);
+  ++in.pos;
+  actor->scale = reader_remaining(in) >= 2 ? reader_i16_le(in) / 16384.0f : 1.0f;
+  actor->x = actor->tile_x * 0.5;
+  actor->y = actor->tile_y * 0.5;
+  actor->z = terrain_height_at(static_cast<float>(actor->tile_x), static_cast<float>(actor->tile_y));
+  actor->sitting = frame == 14;
+  actor->attached_actor_id = -1;
+  actor->cluster = cluster_at_cell(actor->tile_x, actor->tile_y);
+  add_actor_to_registry(actor, nullptr);
+}
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
 void queue_command_for_actor_id(int, uint8_t) {}
-void remove_actor_by_id(int) {}
+void remove_actor_by_id(int actor_id) {
+  actor_registry_token token = acquire_actor_registry();
+  registry_remove_entry(actor_id);
+  release_actor_registry(token);
+}
 void actor_damaged(int, int) {}
 void actor_healed(int, int) {}
 void set_actor_health_value(int, int) {}

@@ -48,8 +48,19 @@ using actor_registry_token = void*;
 
 // One actor in view. Only the fields read outside the registry so far.
 struct actor_record {
-  int actor_id;        // the server's id
-  double x_pos, y_pos; // world position, world units (cells are twice these)
+  int actor_id;          // the server's id
+  int actor_type;        // index of its actor definition
+  double x, y, z;        // world position, world units (cells are twice x and y); z 0 on the ground
+  float scale;           // 1.0 unless the server sent another
+  int tile_x, tile_y;    // the height-map cell it stands on
+  float rot_x, rot_y, rot_z;  // degrees; rot_z is the heading
+  char name[256];
+  uint8_t sitting;
+  uint8_t moving;        // walking between cells
+  int kind;              // the server's kind byte
+  int attached_actor_id;       // the linked mount or rider, -1 for none
+  float attachment_offset[3];  // a rider's place relative to its own position
+  uint16_t cluster;      // map cluster of its cell at creation
 };
 
 actor_registry_token acquire_actor_registry();
@@ -72,6 +83,11 @@ struct actor_record;
 // Takes the registry lock and gives your own actor in *actor; without one the lock is let go
 // again, *actor is null and the result is null.
 actor_registry_token acquire_registry_your_actor(actor_record** actor);
+// Takes the lock and enters the record (and the actor it carries, or null) under its id; the
+// registry owns both from here on. Your actor pointer follows when the id is yours.
+void add_actor_to_registry(actor_record* actor, actor_record* attached);
+// Frees one record; only the registry calls it.
+void destroy_actor_record(actor_record* actor);
 // True when the actor is moving or its next queued command is a move; null gives false.
 bool actor_walk_pending(const actor_record* actor);
 // 1 with your actor's walkable tile in *x, *y; 0 without an actor.

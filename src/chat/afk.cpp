@@ -10,3 +10,6 @@ uint32_t auto_away_time = 0;
 time_t last_auto_save_time = 0;
 
 void free_pm_log() {}
+
+// Away mode comes with the away-from-keyboard log.
+void check_auto_away() {}

@@ -16,3 +16,7 @@ extern uint32_t auto_away_time;  // ms; 0 = off
 extern time_t last_auto_save_time;  // seconds since the epoch
 
 void free_pm_log();
+
+// Enters or leaves away mode by the time since the last user action (the frame's periodic
+// tasks).
+void check_auto_away();

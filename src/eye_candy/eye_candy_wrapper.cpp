@@ -35,3 +35,6 @@ ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, 
   (void)z;
   return nullptr;
 }
+
+// The harvesting effect is one of the effect kinds, which do not exist yet.
+void ec_update_harvesting_effect() {}

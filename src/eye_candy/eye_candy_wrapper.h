@@ -25,3 +25,6 @@ struct ec_effect_handle;
 // The effect that a map's "ec://" particle entry describes: code points at the 72 packed
 // characters after the prefix (all 72 are read, NULs included). Null when nothing started.
 ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
+
+// Keeps the harvesting effect on your actor while you harvest (the frame's periodic tasks).
+void ec_update_harvesting_effect();

@@ -216,3 +216,6 @@ void mwin_load_state() {
   mwin_rescale_positions(static_cast<float>(window_width) / static_cast<float>(w),
                          static_cast<float>(window_height) / static_cast<float>(h));
 }
+
+// No window asks to be fitted until the managed windows keep their autoscale requests.
+void mwin_run_pending_autoscale() {}

@@ -70,3 +70,6 @@ void mwin_load_pos(int index);
 // Write or read the screen size the positions were saved at ("MW_windows_state").
 void mwin_save_state();
 void mwin_load_state();
+
+// Fits the shown managed windows that asked for it to the screen (the frame's periodic tasks).
+void mwin_run_pending_autoscale();
