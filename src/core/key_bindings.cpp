@@ -7,6 +7,8 @@
 
 // The built-in bindings known so far; "key.ini" overrides come with the full table.
 static const key_binding default_bindings[] = {
+    {SDLK_LEFT, KMOD_NONE, "#K_ROTATELEFT"},
+    {SDLK_RIGHT, KMOD_NONE, "#K_ROTATERIGHT"},
     {SDLK_HOME, KMOD_LCTRL, "#K_WINSCALEDEF"},
     {SDLK_DOWN, KMOD_LCTRL, "#K_WINSCALEDOWN"},
     {SDLK_END, KMOD_LCTRL, "#K_WINSCALEINIT"},

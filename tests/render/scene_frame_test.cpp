@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../world/world_test_support.h"
+#include "scene_draw_support.h"
 #include "actors/actors.h"
 #include "chat/afk.h"
 #include "chat/console_commands.h"
@@ -96,35 +97,17 @@ struct frame_capture {
 };
 frame_capture capture;
 
-// The draw handler of a root window standing in for the game window: the 3D scene with the
-// camera on your actor, the light of the minute and the map's ground, in the game window's
-// order, read back before the frame is swapped.
-int draw_scene(ui_window*) {
-  pop_2d_mode();
-  glPushMatrix();
-  current_cluster = your_actor_cluster();
-  advance_camera_state();
-  if (new_zoom_level != camera_zoom_level) camera_zoom_level = new_zoom_level;
-  set_scene_projection();
-  place_camera_on_your_actor();
-  update_main_view_frustum();
-  if (map_is_dungeon)
-    apply_dungeon_ambient_light();
-  else
-    apply_sun_light_colours();
-  if (render_fog) enable_scene_fog();
-  if (map_is_dungeon || !sun_is_up) {
-    set_visible_light_count();
-    bind_visible_point_lights();
-  }
-  glEnable(GL_DEPTH_TEST);
-  render_ground_tiles();
+// The frame's pixels, read back before the frame is swapped.
+void capture_scene() {
   capture.pixels.assign(VIEW * VIEW * 3, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, VIEW, VIEW, GL_RGB, GL_UNSIGNED_BYTE, capture.pixels.data());
   ++capture.frames;
-  glPopMatrix();
-  push_2d_mode();
+}
+
+// The draw handler of a root window standing in for the game window.
+int draw_scene(ui_window*) {
+  scene_test::draw_scene_as_game_window(capture_scene);
   return 1;
 }
 
