@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "../tests/render/scene_draw_support.h"
 #include "actors/actors.h"
@@ -23,6 +25,7 @@
 #include "config/translations.h"
 #include "core/cache.h"
 #include "core/main_loop.h"
+#include "core/misc.h"
 #include "core/startup.h"
 #include "gfx/extensions.h"
 #include "gfx/textures.h"
@@ -41,8 +44,10 @@ constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 768;
 constexpr uint32_t FRAME_MS = 33;
 
+void take_screenshot();
+
 int draw_scene(ui_window*) {
-  scene_test::draw_scene_as_game_window();
+  scene_test::draw_scene_as_game_window(take_screenshot);
   return 1;
 }
 
@@ -117,8 +122,34 @@ class demo_world {
   bool ready_ = false;
 };
 
-// One frame of the main loop at the given game minute.
-void run_frames(benchmark::State& state, int minute) {
+// With ORVANE_BENCH_SCREENSHOT set, the last warm-up frame goes to that PNG file, to see what
+// is measured; it is read from the drawing buffer before the swap.
+bool screenshot_wanted = false;
+
+void take_screenshot() {
+  const char* path = std::getenv("ORVANE_BENCH_SCREENSHOT");
+  if (!screenshot_wanted || !path) return;
+  screenshot_wanted = false;
+  std::vector<uint8_t> pixels(static_cast<size_t>(WIDTH) * HEIGHT * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 24, SDL_PIXELFORMAT_RGB24);
+  for (int y = 0; y < HEIGHT; ++y)
+    memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, &pixels[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH * 3],
+           WIDTH * 3);
+  if (SDL_RWops* out = SDL_RWFromFile(path, "wb")) {
+    write_png_rw(s, out);
+    SDL_RWclose(out);
+  }
+  SDL_FreeSurface(s);
+}
+
+// The camera of the options: the default isometric view, or the extended perspective camera
+// looking out over the map as far as the far plane.
+enum view_kind { ISOMETRIC_VIEW = 0, FAR_VIEW = 1 };
+
+// Frames of the main loop at the given game minute.
+void run_frames(benchmark::State& state, int minute, view_kind view) {
   demo_world world;
   if (!world.ready()) {
     state.SkipWithError("needs an X display with GL and the demo data");
@@ -127,9 +158,16 @@ void run_frames(benchmark::State& state, int minute) {
   game_minute = static_cast<uint16_t>(minute);
   game_second = 0;
   apply_light_for_game_minute();
+  isometric = view == ISOMETRIC_VIEW;
+  extended_cam = view == FAR_VIEW;
+  camera_zoom_level = new_zoom_level = 3.0f;
+  camera_tilt = view == FAR_VIEW ? -75.0f : -60.0f;
+  camera_rotation = view == FAR_VIEW ? 225.0f : 45.0f;  // far: towards a house and trees
+  camera_reset_request = 1;
   camera_turn_state.rotation_speed = 0.01f;  // a third of a degree a frame, never slowing
   loop_time_ms = last_camera_time = 1000;
   for (int i = 0; i < 5; ++i) {  // textures and buffers load in the first frames
+    screenshot_wanted = i == 4;
     loop_time_ms += FRAME_MS;
     render_one_frame();
   }
@@ -149,15 +187,20 @@ void run_frames(benchmark::State& state, int minute) {
   state.counters["frames_per_second"] = frames / wall;
   state.counters["main_thread_cpu_ms"] = cpu * 1000.0 / frames;
   state.counters["point_lights_bound"] = bound_light_count;
-  const bbox_view& view = main_bbox_tree->views[BBOX_MAIN_VIEW];
-  state.counters["items_in_view"] = view.count;
+  state.counters["items_in_view"] = main_bbox_tree->views[BBOX_MAIN_VIEW].count;
 }
 
-void BM_DemoFrameAtNoon(benchmark::State& state) { run_frames(state, 120); }
+void BM_DemoFrameAtNoon(benchmark::State& state) { run_frames(state, 120, ISOMETRIC_VIEW); }
 BENCHMARK(BM_DemoFrameAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DemoFrameAtNight(benchmark::State& state) { run_frames(state, 300); }
+void BM_DemoFrameAtNight(benchmark::State& state) { run_frames(state, 300, ISOMETRIC_VIEW); }
 BENCHMARK(BM_DemoFrameAtNight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemoFarViewAtNoon(benchmark::State& state) { run_frames(state, 120, FAR_VIEW); }
+BENCHMARK(BM_DemoFarViewAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemoFarViewAtNight(benchmark::State& state) { run_frames(state, 300, FAR_VIEW); }
+BENCHMARK(BM_DemoFarViewAtNight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
