@@ -1,6 +1,9 @@
 // Frames of the demo map as the player sees it after logging in: a 1024 x 768 window, the HUD
 // strips taken from the 3D view, your actor on the crossing of the square with the houses,
-// trees and lights around, the camera turning slowly so that every frame is culled again.
+// trees and lights around, the camera turning slowly so that every frame is culled again. Two
+// views: the default isometric one, and the extended perspective camera looking out over
+// the map (as far as the far plane) towards a house and trees; each by day and by night
+// (four point lights bound).
 // Each frame goes through render_one_frame (clear, windows in 2D mode, swap) with a root
 // window that draws the scene as the game window does, and ends with glFinish, so the wall
 // time is the whole frame on Mesa's renderer.
