@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "core/byte_reader.h"
@@ -65,38 +66,39 @@ void set_bubble_by_actor_name(const char* name, const char* text) {
   (void)text;
 }
 
-// The records by the server's id and your own among them; every access holds the lock.
-static std::unordered_map<int, actor_record*> registry_map;
-static actor_record* your_actor = nullptr;
+void destroy_actor_record(actor_record* actor) { delete actor; }
 
-static void registry_remove_entry(int id) {
+// The records by the server's id and your own among them; every access holds the lock. The
+// map owns its records, also when it goes at exit.
+namespace {
+struct record_destroyer {
+  void operator()(actor_record* actor) const { destroy_actor_record(actor); }
+};
+std::unordered_map<int, std::unique_ptr<actor_record, record_destroyer>> registry_map;
+actor_record* your_actor = nullptr;
+
+void registry_remove_entry(int id) {
   auto found = registry_map.find(id);
   if (found == registry_map.end()) return;
-  actor_record* actor = found->second;
+  const int partner = found->second->attached_actor_id;
+  if (found->second.get() == your_actor) your_actor = nullptr;
   registry_map.erase(found);
   // A mount goes with its rider and a rider with its mount.
-  if (actor->attached_actor_id >= 0) {
-    auto partner = registry_map.find(actor->attached_actor_id);
-    if (partner != registry_map.end()) {
-      if (partner->second == your_actor) your_actor = nullptr;
-      destroy_actor_record(partner->second);
-      registry_map.erase(partner);
-    }
-  }
-  if (actor == your_actor) your_actor = nullptr;
-  destroy_actor_record(actor);
+  auto attached = partner >= 0 ? registry_map.find(partner) : registry_map.end();
+  if (attached == registry_map.end()) return;
+  if (attached->second.get() == your_actor) your_actor = nullptr;
+  registry_map.erase(attached);
 }
-
-void destroy_actor_record(actor_record* actor) { delete actor; }
+}  // namespace
 
 void add_actor_to_registry(actor_record* actor, actor_record* attached) {
   actor_registry_token token = acquire_actor_registry();
   registry_remove_entry(actor->actor_id);
-  registry_map[actor->actor_id] = actor;
+  registry_map[actor->actor_id].reset(actor);
   if (actor->actor_id == your_actor_id) your_actor = actor;
   if (attached) {
     registry_remove_entry(attached->actor_id);
-    registry_map[attached->actor_id] = attached;
+    registry_map[attached->actor_id].reset(attached);
     attached->attached_actor_id = actor->actor_id;
     actor->attached_actor_id = attached->actor_id;
   }
@@ -106,7 +108,6 @@ void add_actor_to_registry(actor_record* actor, actor_record* attached) {
 void destroy_all_actors() {
   actor_registry_token token = acquire_actor_registry();
   your_actor = nullptr;
-  for (auto& entry : registry_map) destroy_actor_record(entry.second);
   registry_map.clear();
   release_actor_registry(token);
 }
@@ -133,7 +134,7 @@ int read_your_tile_position(int* x, int* y) {
 void refresh_your_actor() {
   actor_registry_token token = acquire_actor_registry();
   auto found = registry_map.find(your_actor_id);
-  your_actor = found == registry_map.end() ? nullptr : found->second;
+  your_actor = found == registry_map.end() ? nullptr : found->second.get();
   release_actor_registry(token);
 }
 
