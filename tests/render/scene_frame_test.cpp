@@ -199,6 +199,17 @@ class SceneFrame : public world_test::MapFixture {
     SDL_RWclose(out);
     SDL_FreeSurface(s);
   }
+  // The mean colour of the 5 x 5 pixels around (x, y), rows counted from the bottom.
+  static rgb patch(int x, int y) {
+    rgb sum{};
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const rgb p = pixel(x + dx, y + dy);
+        for (int c = 0; c < 3; ++c) sum[c] += p[c];
+      }
+    for (int& c : sum) c /= 25;
+    return sum;
+  }
   static double mean_brightness() {
     double sum = 0;
     for (uint8_t v : capture.pixels) sum += v;
@@ -217,7 +228,9 @@ gfx_test::hidden_gl_window SceneFrame::gl;
 TEST_F(SceneFrame, TheGroundAroundYouIsLitByTheSunOfTheMinute) {
   frame_at_minute(30);  // the sun just over the horizon
   ASSERT_EQ(capture.frames, 1);
-  const rgb low_centre = pixel(VIEW / 2, VIEW / 2);
+  // The middle of the view lies at your feet, behind the tree beside you; the grass between
+  // you and the camera shows in the lower left.
+  const rgb low_grass = patch(VIEW / 4, VIEW / 8);
   const double low = mean_brightness();
   save_png("scene_minute_30.png");
   EXPECT_EQ(sun_is_up, 1);
@@ -225,14 +238,14 @@ TEST_F(SceneFrame, TheGroundAroundYouIsLitByTheSunOfTheMinute) {
 
   frame_at_minute(120);  // high noon
   ASSERT_EQ(capture.frames, 2);
-  const rgb noon_centre = pixel(VIEW / 2, VIEW / 2);
+  const rgb noon_grass = patch(VIEW / 4, VIEW / 8);
   const double noon = mean_brightness();
   save_png("scene_minute_120.png");
   EXPECT_GT(noon, low * 1.3) << "the high sun lights the ground more than the low one";
   // You stand on grass: green over red and blue, brighter at noon.
-  EXPECT_GT(noon_centre[1], noon_centre[0]);
-  EXPECT_GT(noon_centre[1], noon_centre[2]);
-  EXPECT_GT(noon_centre[1], low_centre[1] + 20);
+  EXPECT_GT(noon_grass[1], noon_grass[0]);
+  EXPECT_GT(noon_grass[1], noon_grass[2]);
+  EXPECT_GT(noon_grass[1], low_grass[1] + 20);
   // The camera looks at you: the view's middle lies at your feet.
   EXPECT_NEAR(-camera_x, 3.25f, 1e-4);
   EXPECT_NEAR(-camera_y, 3.25f, 1e-4);
