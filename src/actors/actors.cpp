@@ -413,3 +413,5 @@ void actor_wear_item(int, int, int) {}
 void take_off_actor_item_by_id(int, int) {}
 void set_bubble_by_actor_id(int, const char*) {}
 void queue_actor_emote(int, int) {}
+
+void draw_actors_and_banners(int, int) {}

@@ -252,3 +252,8 @@ void set_bubble_by_actor_id(int actor_id, const char* text);
 // SEND_BUFFS: the actor's new buff set; an unknown id is ignored.
 void set_actor_buffs(int actor_id, uint32_t buffs);
 void queue_actor_emote(int actor_id, int emote_id);
+
+// Draws the actors in view, with their banners when banners is set; pass 0 plain, 1 the
+// reflection, 2 the shadow depth, 3 the shadowed scene. It comes with the actor drawing
+// issue.
+void draw_actors_and_banners(int banners, int pass);

@@ -7,6 +7,7 @@
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "hud/hud.h"
 #include "net/dispatcher.h"
 
 namespace {
@@ -75,7 +76,7 @@ const builtin_command builtin_commands[] = {
     {"save", nullptr},
     {"url", nullptr},
     {session_counters_str, nullptr},
-    {"exp", nullptr},
+    {"exp", show_skill_experience},
     {"alias", console_alias},
     {"unalias", console_unalias},
     {"aliases", console_list_aliases},

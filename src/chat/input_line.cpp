@@ -201,6 +201,10 @@ void create_input_field(int window_id, uint32_t widget_id, int x, int y, int wid
   place_input_field(window_id);
 }
 
+void set_input_field_colour(float r, float g, float b) {
+  if (field()) wgt_set_colour(field_window, field_widget, r, g, b);
+}
+
 void place_input_field(int window_id) {
   if (!field()) return;
   if (window_id < 0) window_id = field_window;

@@ -32,6 +32,8 @@ void create_input_field(int window_id, uint32_t widget_id, int x, int y, int wid
 // Moves the field into the window (-1: the window that holds it) and sets its flags, size
 // and size callback by the window's kind.
 void place_input_field(int window_id);
+// The colour of the typed text.
+void set_input_field_colour(float r, float g, float b);
 // place_input_field(-1): change handler of `ui_scale` and `console_input_at_top`.
 void relayout_input_field();
 void move_input_field_to_window(int window_id);

@@ -15,6 +15,7 @@
 #include "gfx/fonts.h"
 #include "gfx/gl_window.h"
 #include "gfx/video_options.h"
+#include "hud/hud.h"
 #include "ui/cursors.h"
 #include "ui/managed_windows.h"
 #include "ui/windows.h"
@@ -90,6 +91,7 @@ void change_encyclopedia_font(uint64_t* var, int value) {
 void change_ui_scale(float* var, float* value) {
   *var = *value;
   effective_ui_scale = *var;
+  update_hud_strip_sizes(*var);
   relayout_input_field();
 }
 

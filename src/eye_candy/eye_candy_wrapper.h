@@ -51,3 +51,7 @@ void ec_release_actor(actor_record* actor);
 int ec_actor_obstruction_count();
 // Keeps the harvesting effect on your actor while you harvest (the frame's periodic tasks).
 void ec_update_harvesting_effect();
+
+// The effects' step and their drawing, once per frame of the game window.
+void ec_update_effects();
+void ec_render_effects();

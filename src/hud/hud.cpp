@@ -1,6 +1,32 @@
+// The HUD frame: the two strips along the right and bottom edges of the root windows that show
+// the 3D view, with the logo square at the top of the right strip; their sizes and layout
+// (in-game or new-character screen), the windows that live on them, the opening of managed
+// windows by index, and the experience needed per level with the "exp" command.
+// Main thread only.
 #include "hud/hud.h"
 
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cmath>
+
+#include "chat/text_buffer.h"
+#include "config/client_state.h"
 #include "config/options.h"
+#include "config/string_utils.h"
+#include "config/translations.h"
+#include "core/events.h"
+#include "gfx/gl_window.h"
+#include "gfx/two_d.h"
+#include "hud/action_modes.h"
+#include "hud/game_window.h"
+#include "login/newchar.h"
+#include "chat/urls.h"
+#include "ui/managed_windows.h"
+#include "ui/windows.h"
+#include "windows/stats.h"
+#include "ui/map_window.h"
+#include "world/map.h"
 
 int show_fps = 1;
 int view_analog_clock = 1;
@@ -29,8 +55,194 @@ int show_poison_count = 0;
 
 texture_handle hud_button_textures[2] = {TEXTURE_NONE, TEXTURE_NONE};
 int hud_timer_keep_state = 0;
-int hud_x = 64;
-int hud_y = 48;
+
+// Per run: the strips (0 while F6 has switched them off) and their sizes at the UI scale.
+int hud_default_x = 64;  // pixels
+int hud_default_y = 49;  // pixels
+int hud_x = 64;          // pixels
+int hud_y = 49;          // pixels
+
+uint32_t exp_lev[EXPERIENCE_TABLE_SIZE];
+
+// Per run: the layout last set, and whether the minimap was opened for its "open_on_start".
+static int hud_layout = HUD_LAYOUT_NEW_CHARACTER;
+static int minimap_opened_on_start = 0;
+// The HUD's own windows; -1 until their modules create them.
+static int icon_bar_win = -1;
+static int stats_bar_win = -1;
+static int misc_win = -1;
+
+// The HUD texture is 256 pixels square; the strips repeat its patterns along their length.
+static constexpr float HUD_TEXTURE_SIZE = 256.0f;
+
+int hud_default_width() { return hud_default_x; }
+
+void update_hud_strip_sizes(float scale) {
+  if (!(scale > 0.0f) || !std::isfinite(scale)) return;
+  hud_default_x = static_cast<int>(std::ceil(64.0f * scale));
+  hud_default_y = static_cast<int>(std::ceil(49.0f * scale));
+  if (hud_x > 0) hud_x = hud_default_x;
+  if (hud_y > 0) hud_y = hud_default_y;
+}
+
+int current_hud_layout() { return hud_layout; }
+
+void set_hud_layout(int mode) {
+  if (mode == HUD_LAYOUT_LAST) mode = hud_layout;
+  if (mode != HUD_LAYOUT_NEW_CHARACTER) {
+    if (hud_x > 0) hud_x = hud_default_x;
+    set_scene_projection();
+    // The icon bar, stats bar, misc window, quick bars and indicators lay themselves out here
+    // once their modules exist; the user menus follow `enable_user_menus`.
+    if (mwin_get_id(MW_MINIMAP) < 0 && !minimap_opened_on_start) {
+      char section[64];
+      mwin_state_key(MW_MINIMAP, section, sizeof(section));
+      if (client_state_read_bool(section, "open_on_start", 0)) {
+        minimap_opened_on_start = 1;
+        toggle_window_by_index(MW_MINIMAP);
+      }
+    }
+  } else {
+    ui_window* newchar = win_get(newchar_root_window_id);
+    if (newchar) hud_x = static_cast<int>(std::lround(270.0f * newchar->scale));
+    set_scene_projection();
+  }
+  hud_layout = mode;
+}
+
+static void show_if_exists(int window_id, bool show) {
+  if (!win_get(window_id)) return;
+  if (show)
+    win_show(window_id);
+  else
+    win_hide(window_id);
+}
+
+static void hud_windows_shown(bool show) {
+  show_if_exists(icon_bar_win, show);
+  show_if_exists(misc_win, show);
+  show_if_exists(stats_bar_win, show);
+  show_if_exists(mwin_get_id(MW_QUICKBAR), show);
+  show_if_exists(mwin_get_id(MW_QUICKSPELLS), show);
+}
+
+void hud_windows_on() { hud_windows_shown(true); }
+void hud_windows_off() { hud_windows_shown(false); }
+
+void hide_bars_over_root_window() {
+  for (int index : {MW_QUICKBAR, MW_QUICKSPELLS}) {
+    ui_window* bar = win_get(mwin_get_id(index));
+    if (!bar || !bar->shown) continue;
+    if (bar->x < window_width - hud_default_x && window_height - bar->y > hud_default_y) win_hide(bar->id);
+  }
+}
+
+void render_hud_frame(ui_window* win) {
+  if (!win) return;
+  const int width = win->width;
+  const int height = win->height;
+  glColor3f(1.0f, 1.0f, 1.0f);
+  bind_texture_handle(hud_button_textures[1]);
+  glBegin(GL_QUADS);
+  if (hud_y > 0)
+    emit_textured_quad_rotated(0, height, width, height - hud_y, 0.5625f, 0.74609375f,
+                               static_cast<float>(width - hud_x) / HUD_TEXTURE_SIZE, 0.0f);
+  if (hud_layout != HUD_LAYOUT_NEW_CHARACTER) {
+    if (hud_x > 0) {
+      emit_textured_quad(width - hud_x, 0, width, height, 0.75f, 0.0f, 1.0f,
+                         static_cast<float>(height) / HUD_TEXTURE_SIZE);
+      const int side = hud_default_width();
+      emit_textured_quad(width - side, 0, width, side, 0.25f, 0.5f, 0.49609375f, 0.74609375f);
+    }
+  }
+  glEnd();
+}
+
+// The logo corner the mouse reacts to: the square at the top right whose side is the logo's
+// less a band of 10 x the window's scale along its lower and left edges.
+static bool in_logo_corner(const ui_window* win, int x, int y) {
+  const int side = hud_default_width() - static_cast<int>(std::lround(10.0f * win->scale));
+  return y < side && x > win->width - side;
+}
+
+int hud_frame_mouseover(ui_window* win, int x, int y) {
+  if (!win) return 0;
+  if (logo_click_to_url && hud_x > 0 && in_logo_corner(win, x, y)) {
+    pending_cursor = CURSOR_USE;
+    return 1;
+  }
+  if (hud_x > 0 && hud_y > 0 && (x > win->width - hud_x || y > win->height - hud_y)) {
+    pending_cursor = CURSOR_ARROW;
+    return 1;
+  }
+  return 0;
+}
+
+int hud_logo_click(ui_window* win, int x, int y) {
+  if (!win || hud_x <= 0 || !in_logo_corner(win, x, y)) return 0;
+  if (logo_click_to_url) open_url_in_browser(logo_link);
+  return 1;
+}
+
+// The map and console root windows replace the game window for a while.
+static void switch_root_window(int shown_index, int hidden_index) {
+  if (win_is_shown(game_root_window_id)) win_hide(game_root_window_id);
+  const int other = mwin_get_id(hidden_index);
+  if (win_is_shown(other)) win_hide(other);
+  const int wanted = mwin_get_id(shown_index);
+  if (win_get(wanted)) win_show(wanted);
+}
+
+void toggle_window_by_index(int index) {
+  if (index < 0 || index >= MANAGED_WINDOW_COUNT) return;
+  if ((index == MW_SPELL || index == MW_MANU) && win_is_shown(mwin_get_id(MW_TRADE))) {
+    add_coloured_text_line(7, 3, "You can't open this window while on trade.", -1);
+    return;
+  }
+  if (index == MW_MAP) {
+    if (win_is_shown(mwin_get_id(MW_MAP)) && !map_failed) {
+      return_to_game_root_window();
+      return;
+    }
+    if (!open_current_map_view() || map_failed) return;
+    switch_root_window(MW_MAP, MW_CONSOLE);
+    return;
+  }
+  if (index == MW_CONSOLE) {
+    if (win_is_shown(mwin_get_id(MW_CONSOLE)) && !map_failed) {
+      return_to_game_root_window();
+      return;
+    }
+    switch_root_window(MW_CONSOLE, MW_MAP);
+    return;
+  }
+  mwin_toggle(index);
+}
+
+int use_enlarged_text() { return always_enlarge_text || (SDL_GetModState() & 0x3c0) != 0; }
+
+void fill_experience_table() {
+  uint64_t e = 100;
+  exp_lev[0] = 0;
+  for (int i = 1; i < EXPERIENCE_TABLE_SIZE; ++i) {
+    const uint64_t percent = i <= 10 ? 40 : i <= 20 ? 30 : i <= 30 ? 20 : i <= 40 ? 14 : i <= 90 ? 7 : 5;
+    e += e * percent / 100;
+    exp_lev[i] = static_cast<uint32_t>(e);
+  }
+}
+
+int show_skill_experience(char*, int) {
+  for (const skill_display_row& row : skill_display_table) {
+    if (!row.exp || !row.next_exp || !row.level || !row.name) continue;
+    char line[128];
+    const unsigned exp = *row.exp;
+    const unsigned next = *row.next_exp;
+    snprintf_capped(line, sizeof(line), "%s: level %u, %u/%u exp (%u to go)", row.name,
+                    static_cast<unsigned>(row.level->base), exp, next, next - exp);
+    add_coloured_text_line(3, 3, line, -1);
+  }
+  return 1;
+}
 
 void toggle_indicators(int* flag) { *flag = !*flag; }
 
@@ -40,16 +252,22 @@ void toggle_user_menus(int* flag) {
 }
 
 void toggle_all_open_windows() {}
-void fill_experience_table() {}
-void cleanup_hud() {}
+
+void cleanup_hud() {
+  // The indicators, the icon bar's icons, the stats bar and the misc window go with their
+  // modules once those exist; the quickbar is a managed window.
+  for (int* id : {&stats_bar_win, &misc_win, &icon_bar_win}) {
+    if (win_get(*id)) win_destroy(*id);
+    *id = -1;
+  }
+  const int quickbar = mwin_get_id(MW_QUICKBAR);
+  if (win_get(quickbar)) win_destroy(quickbar);
+  mwin_set_id(MW_QUICKBAR, -1);
+}
+
 void destroy_user_menus() {}
 
-// The HUD windows come with the HUD issue.
-void hud_windows_on() {}
-void hud_windows_off() {}
-
 int location_request_mode = 0;
-// The quick bars, the grab-mode mark and the HUD timer come with the HUD windows.
-void hide_bars_over_root_window() {}
+// The grab-mode mark and the HUD timer come with the HUD windows.
 void draw_grab_mode_cursor() {}
 void tick_hud_timer() {}

@@ -1,7 +1,11 @@
 // The HUD windows and the user menus.
 #pragma once
 
+#include <cstdint>
+
 #include "gfx/textures.h"
+
+struct ui_window;
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
@@ -34,8 +38,42 @@ extern texture_handle hud_button_textures[2];
 // The HUD timer keeps its state between runs (0 or 1).
 extern int hud_timer_keep_state;
 // The HUD's right-hand and bottom strips taken from the 3D view, in pixels (0 while hidden).
+// The 3D view, the input line and the windows keep clear of them.
 extern int hud_x;
 extern int hud_y;
+// Their sizes while shown: ceil(64 x UI scale) and ceil(49 x UI scale).
+extern int hud_default_x;
+extern int hud_default_y;
+// The right strip's default width, also the side of the logo square.
+int hud_default_width();
+// After a change of `ui_scale`: new default sizes, taken at once by the strips that are on.
+void update_hud_strip_sizes(float scale);
+
+// The HUD layout: 1 in-game, 0 the new-character screen, 2 the last layout again.
+constexpr int HUD_LAYOUT_NEW_CHARACTER = 0;
+constexpr int HUD_LAYOUT_IN_GAME = 1;
+constexpr int HUD_LAYOUT_LAST = 2;
+void set_hud_layout(int mode);
+// The layout last set (0 at start).
+int current_hud_layout();
+
+// Draws the strips and the logo of the root window (game, console, map, new character).
+void render_hud_frame(ui_window* win);
+// The HUD's share of the root windows' hover and click handlers: 1 when the mouse is over the
+// logo or the strips (the wanted cursor is then set) or the click hit the logo.
+int hud_frame_mouseover(ui_window* win, int x, int y);
+int hud_logo_click(ui_window* win, int x, int y);
+// Opens or toggles managed window 0..24; the map (21) and the console (22) switch root window.
+void toggle_window_by_index(int index);
+// 1 when item quantities and labels under the mouse are drawn at full size: the option
+// `always_enlarge_text`, or ctrl or alt held.
+int use_enlarged_text();
+
+// The experience needed for each level: entry 0 is 0, entry 1 is 140, entry 179 2063709481.
+constexpr int EXPERIENCE_TABLE_SIZE = 180;
+extern uint32_t exp_lev[EXPERIENCE_TABLE_SIZE];
+// The "exp" console command: one line per skill with level, experience and what is missing.
+int show_skill_experience(char* text, int length);
 
 // Change handlers of `show_indicators` and `enable_user_menus`.
 void toggle_indicators(int* flag);
@@ -46,7 +84,8 @@ void toggle_all_open_windows();
 void fill_experience_table();
 void cleanup_hud();
 void destroy_user_menus();
-// Shows or hides the HUD's own windows (icon bar, stats bar, quick bars, minimap, ...).
+// Shows or hides the HUD's own windows: icon bar, misc window, stats bar, then the quickbar,
+// the quick-spells bar and the indicators, each when it exists.
 void hud_windows_on();
 void hud_windows_off();
 

@@ -120,6 +120,7 @@ void set_items_cooldown(const uint8_t* payload, int length) {
 }
 
 int dragged_slot = -1;
+int use_item = -1;
 
 // Nothing is dragged and no use is marked until the inventory window exists.
 void draw_dragged_item(int slot, int from_storage, int small) {

@@ -93,6 +93,8 @@ void set_items_cooldown(const uint8_t* payload, int length);
 
 // The inventory slot being dragged, -1 for none.
 extern int dragged_slot;
+// The inventory slot selected to be used on a map object, -1 for none.
+extern int use_item;
 // Draws the item being dragged (a carried slot, or a storage item with from_storage) at the
 // pointer, smaller with small.
 void draw_dragged_item(int slot, int from_storage, int small);

@@ -21,3 +21,6 @@ void reserve_water_mesh(int tiles) {
   water_mesh = static_cast<float*>(realloc(water_mesh, static_cast<size_t>(tiles) * 8 * sizeof(float)));
   water_mesh_capacity = tiles;
 }
+
+void prepare_reflection_target() {}
+void render_water_reflection() {}

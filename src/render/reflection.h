@@ -16,3 +16,7 @@ extern float* water_mesh;
 extern int water_mesh_capacity;  // tiles
 // Makes room in the water mesh for the map's water tiles (tile numbers 0 and 231-254).
 void reserve_water_mesh(int tiles);
+
+// The reflection of the scene in reflecting water; it comes with the water issue.
+void prepare_reflection_target();
+void render_water_reflection();

@@ -23,3 +23,12 @@ int register_selectable_object(int id, int type) {
 int selection_entry_count() { return static_cast<int>(entries.size()); }
 const selection_entry* selection_entries() { return entries.data(); }
 void clear_selection_entries() { entries.clear(); }
+
+int object_under_mouse = -1;
+int selection_kind = SEL_NONE;
+
+void render_selection_buffer() {
+  clear_selection_entries();
+  object_under_mouse = -1;
+  selection_kind = SEL_NONE;
+}

@@ -31,3 +31,19 @@ int register_selectable_object(int id, int type);
 int selection_entry_count();
 const selection_entry* selection_entries();
 void clear_selection_entries();
+
+// The kinds of thing under the mouse, as the game window and the action modes name them.
+constexpr int SEL_NPC = 0;
+constexpr int SEL_PLAYER = 1;
+constexpr int SEL_CREATURE = 2;
+constexpr int SEL_OBJECT = 3;
+constexpr int SEL_GROUND = 4;
+constexpr int SEL_NONE = 5;
+
+// The result of the colour-picking pass: the id of the actor or 3D object under the mouse (-1
+// none) and its kind (SEL_NPC to SEL_NONE).
+extern int object_under_mouse;
+extern int selection_kind;
+// The colour-picking pass of the frame. Until the picking colours are drawn and read back it
+// only forgets the reports of the last pass: nothing is under the mouse.
+void render_selection_buffer();

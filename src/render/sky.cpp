@@ -30,3 +30,5 @@ void enable_scene_fog() {
   glFogfv(GL_FOG_COLOR, sky_fog_colour);
   glEnable(GL_FOG);
 }
+
+void draw_sky_layer() {}

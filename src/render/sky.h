@@ -29,3 +29,7 @@ void refresh_sky_colours();
 void update_sky_body_positions();
 // Switches the scene's fog on: GL_EXP2 with sky_fog_density and sky_fog_colour.
 void enable_scene_fog();
+
+// The sky layer behind the scene, lifted by its vertical offset; it comes with the sky
+// drawing issue.
+void draw_sky_layer();

@@ -8,3 +8,7 @@ int min_water_shader_level() { return 0; }
 int water_shader_level_limit() { return 2; }
 
 float water_texture_offsets[2] = {};
+
+int classify_visible_water() { return 0; }
+void draw_plain_water_tiles() {}
+void draw_water_surface() {}

@@ -16,3 +16,5 @@ void setup_map_window(int width, int height) {
   (void)width;
   (void)height;
 }
+
+int open_current_map_view() { return 0; }

@@ -13,3 +13,7 @@ void load_continent_map_lists();
 int find_map_index_by_file(const char* file_name);
 void cleanup_mapinfo();
 void setup_map_window(int width, int height);
+
+// Readies the view for the current map: 1 when the map has a view to show. The view comes
+// with the map-window issue; until then there is none.
+int open_current_map_view();

@@ -8,3 +8,7 @@ void store_achievements_bitmap(const uint32_t* words, int count);
 // The server answered a look at a player ("You see: " and the name): the achievements window
 // shows that player.
 void achievements_requested(const char* name, int length);
+
+// A look click on a player in the game window: where it was and whether ctrl was held, so the
+// achievements the server then sends open there.
+void achievements_note_look_click(int x, int y, int ctrl);

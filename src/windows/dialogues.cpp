@@ -41,3 +41,7 @@ void receive_npc_options_list(const uint8_t* payload, int length_field) {
     slot.used = 1;
   }
 }
+
+void clear_dialogue_responses() {
+  for (npc_response& response : npc_responses) response = npc_response{};
+}

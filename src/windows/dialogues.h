@@ -41,3 +41,6 @@ extern npc_response npc_responses[NPC_RESPONSE_COUNT];
 // entries {text length L u16, L bytes of text counting a terminating NUL, response id u16,
 // NPC actor id u16}. An entry that would pass the payload's end ends the list.
 void receive_npc_options_list(const uint8_t* payload, int length_field);
+
+// Forgets the responses of the last dialogue (touching an NPC starts a new one).
+void clear_dialogue_responses();

@@ -17,3 +17,9 @@ void handle_buff_duration(int) {}
 void count_food_poisoning() {}
 // No buff waits for its duration until the buffs are tracked.
 void request_next_buff_duration() {}
+
+// The active spells are drawn and targeted once the magic window exists.
+void draw_active_spell_icons() {}
+void draw_poison_count(int) {}
+int spell_awaits_location() { return 0; }
+int spell_awaits_actor() { return 0; }

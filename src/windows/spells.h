@@ -26,3 +26,10 @@ void count_food_poisoning();
 // Asks the server for the duration of the next buff waiting for one (the frame's periodic
 // tasks).
 void request_next_buff_duration();
+
+// The game window's overlays of the active spells: their icons and the poison count.
+void draw_active_spell_icons();
+void draw_poison_count(int game_window);
+// 1 while a spell waits for a location or for an actor as its target.
+int spell_awaits_location();
+int spell_awaits_actor();

@@ -3,3 +3,5 @@
 // The markers and their drawing come with the highlight issue; until then a marker is not
 // shown.
 void mark_tile_highlight(int, int, int) {}
+
+void render_tile_highlights() {}

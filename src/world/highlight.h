@@ -4,3 +4,6 @@
 
 // Starts a marker of that type (1-5) on the cell.
 void mark_tile_highlight(int x, int y, int type);
+
+// Draws the live markers over the ground.
+void render_tile_highlights();

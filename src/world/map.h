@@ -17,5 +17,11 @@ void free_buffers();
 // The flags the server sent for the current map (MAP_FLAGS).
 extern uint32_t map_flags;
 
+// 1 when the last map change could load neither its map nor the fall-back map.
+extern int map_failed;
+
 // The whole map change to the named map file ("./maps/...").
 void enter_new_map(const char* name);
+// Destroys the old map and loads the named one with what depends on it: 1, or 0 when the
+// map could not be loaded.
+int load_map_and_setup(const char* name);

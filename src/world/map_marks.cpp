@@ -120,3 +120,5 @@ void remove_server_mark(int id) {
   write_server_marks_file();
   reload_map_marks();
 }
+
+void draw_map_mark_labels() {}

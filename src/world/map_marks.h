@@ -34,3 +34,6 @@ void reload_map_marks();
 void add_server_mark(const server_mark& mark);
 // REMOVE_MAP_MARKER: removes the mark of that id, then writes the file and reloads.
 void remove_server_mark(int id);
+
+// The labels of the marks near you in the 3D view; they come with the map-change issue.
+void draw_map_mark_labels();

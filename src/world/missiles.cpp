@@ -10,3 +10,6 @@ void missiles_aim_at_xyz(int, const float[3]) {}
 void missiles_fire_a_to_b(int, int) {}
 void missiles_fire_a_to_xyz(int, const float[3]) {}
 void missiles_fire_xyz_to_b(const float[3], int) {}
+
+void advance_missiles() {}
+void render_missile_traces() {}

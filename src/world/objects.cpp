@@ -645,3 +645,5 @@ void set_2d_objects_state(int value, const uint8_t* ids, int length) {
     if (object2d_table[id]) object2d_table[id]->state = static_cast<uint8_t>(value);
   });
 }
+
+void draw_visible_2d_objects() {}

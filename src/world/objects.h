@@ -127,3 +127,6 @@ int add_2d_object(int id, const char* file_name, int dynamic, float x, float y, 
 int get_2d_object_bbox(int id, float out[6]);
 void destroy_all_2d_objects();
 void destroy_all_2d_object_defs();
+
+// Draws the 2D objects in view; it comes with the 2D objects issue.
+void draw_visible_2d_objects();

@@ -26,3 +26,5 @@ void spawn_particle_system_at_tile(const char*, int, int, int) {}
 void place_fire_particles_at_tile(int, int, int, float) {}
 void remove_fire_at_tile(int, int) {}
 void add_teleporters_from_list(const uint8_t*) {}
+
+void display_particles() {}

@@ -31,3 +31,6 @@ void remove_fire_at_tile(int x, int y);
 // GET_TELEPORTERS_LIST: count u16, then count entries {x u16, y u16, unused u8} (the
 // dispatcher has checked that they are all there).
 void add_teleporters_from_list(const uint8_t* payload);
+
+// Draws the particle systems in view; it comes with the particle drawing issue.
+void display_particles();

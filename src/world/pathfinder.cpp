@@ -17,3 +17,6 @@ int walk_path_first_step(int* x, int* y) {
   (void)y;
   return 0;
 }
+
+int walk_path_followed() { return 0; }
+void cancel_walk_path() {}

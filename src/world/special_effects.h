@@ -8,3 +8,7 @@ void handle_send_special_effect(int code, int caster_id, int second, int third);
 // When an actor record is destroyed: every live special-effect slot bound to that actor id
 // is cleared.
 void release_special_effects_of_actor(int actor_id);
+
+// Advances the special effects on actors and, with draw set, draws them; they come with the
+// special effects issue.
+void update_and_draw_special_effects(int draw);

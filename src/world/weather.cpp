@@ -11,3 +11,8 @@ void set_weather_area_target(int, int, int, float, float, float, float) {}
 int current_map_weather_kind() { return 1; }
 void start_lightning(int, float, float) {}
 float precipitation_strength() { return 0.0f; }
+
+int lightning_active() { return 0; }
+void apply_lightning_light() {}
+void draw_lightning_bolt() {}
+void draw_precipitation() {}

@@ -25,6 +25,8 @@ void write_string_files(const std::string& data_dir);
 // "textures/gamebuttons.dds", the window shadow "textures/alphaborder.dds" and the
 // harvestable and enterable object lists.
 void write_interface_pictures(const std::string& data_dir);
+// The HUD frame's texture (hud_pictures.cpp).
+void write_hud_picture(const std::string& data_dir);
 // "sound/sound_config.xml", its Ogg Vorbis samples, a music loop and its playlist.
 void write_sounds(const std::string& data_dir);
 

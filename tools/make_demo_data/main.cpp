@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     demo::write_font_textures(argv[1]);
     demo::write_string_files(argv[1]);
     demo::write_interface_pictures(argv[1]);
+    demo::write_hud_picture(argv[1]);
     demo::write_sounds(argv[1]);
     demo::write_ground_tiles(argv[1]);
     demo::write_maps(argv[1]);

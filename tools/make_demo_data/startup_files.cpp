@@ -9,7 +9,8 @@ void write_startup_files(const std::string& data_dir) {
              "# Server profiles: id, folder, host, port, then crypt/plain and a description.\n"
              "main  main  127.0.0.1  2000  plain  Local demo server\n"
              "pk    pk    127.0.0.1  2001  plain  Local demo PK server\n"
-             "test  test  127.0.0.1  2002  plain  Local demo test server\n");
+             "test  test  127.0.0.1  2002  plain  Local demo test server\n"
+             "demo  demo  127.0.0.1  2004  plain  The demo world (scripts/run starts its server)\n");
 
   write_text(data_dir, "ov.ini",
              "# Orvane options: a line \"#name= value\" sets an option; a text value may be quoted.\n"

@@ -2,15 +2,18 @@
 // standard output once it accepts connections, logs every frame to standard error (or the
 // --log file) and exits with 0 when the script ran through, 1 when a step failed, 2 for bad
 // arguments. With --serve, or without a script, it keeps serving until SIGINT or SIGTERM.
+// With --demo-world it plays the demo world (demo_world.h) for every client that logs in.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
 
@@ -22,7 +25,7 @@ void request_stop(int) { stop_requested = 1; }
 int usage() {
   fprintf(stderr,
           "usage: test_server [--address A] [--port N] [--cert FILE --key FILE] [--tls-at-accept]\n"
-          "                   [--log FILE] [--serve] [SCRIPT]\n");
+          "                   [--log FILE] [--serve] [--demo-world] [SCRIPT]\n");
   return 2;
 }
 
@@ -32,6 +35,7 @@ int main(int argc, char** argv) {
   test_server::Server::Options options;
   std::string script, log_path;
   bool serve = false;
+  bool demo_world = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
       options.tls_at_accept = true;
     } else if (a == "--serve") {
       serve = true;
+    } else if (a == "--demo-world") {
+      demo_world = true;
     } else if (a.rfind("--", 0) == 0 || !script.empty()) {
       return usage();
     } else {
@@ -66,6 +72,8 @@ int main(int argc, char** argv) {
   test_server::Server server(options);
   std::string error;
   if (!server.start(&error)) return 1;
+  std::unique_ptr<test_server::DemoWorld> world;
+  if (demo_world) world = std::make_unique<test_server::DemoWorld>(server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -83,6 +91,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  world.reset();
   if (options.log && options.log != stderr) fclose(options.log);
   return result;
 }

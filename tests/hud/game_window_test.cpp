@@ -1,0 +1,316 @@
+// The game window in the demo world: the connection logs in to the test server's demo world,
+// the server's answers go through the dispatcher as the main loop's would, and then whole
+// frames of "Game" are drawn under the test X server: the demo map around your actor, the
+// HUD's strips, clicks that send walk requests (or nothing, on the strips), and the server
+// walking your actor to the clicked cell.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actors/actors.h"
+#include "chat/text_buffer.h"
+#include "render/sky.h"
+#include "world/o3d_models.h"
+#include "world/objects.h"
+#include "config/options.h"
+#include "config/string_utils.h"
+#include "config/translations.h"
+#include "core/cache.h"
+#include "core/events.h"
+#include "core/main_loop.h"
+#include "core/misc.h"
+#include "core/queue.h"
+#include "core/startup.h"
+#include "gfx/fonts.h"
+#include "gfx/gfx_test_support.h"
+#include "gfx/gl_window.h"
+#include "gfx/textures.h"
+#include "gfx/two_d.h"
+#include "hud/game_window.h"
+#include "hud/hud.h"
+#include "io/ovfilewrapper.h"
+#include "io/ovpathwrapper.h"
+#include "login/login.h"
+#include "net/connection.h"
+#include "net/message_types.h"
+#include "render/bbox_tree.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/scene.h"
+#include "support/test_support.h"
+#include "test_server/demo_world.h"
+#include "test_server/test_server.h"
+#include "ui/windows.h"
+#include "world/map.h"
+#include "world/tile_map.h"
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 240;
+
+using rgb = std::array<int, 3>;
+
+class GameWindowInDemoWorld : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gl.open("game", WIDTH, HEIGHT);
+    fill_daylight_colour_tables();
+    precompute_sun_positions();
+    if (!gl.context) return;
+    set_default_gl_material();
+    configure_gl_light_slots();
+    switch_off_point_lights();
+  }
+  static void TearDownTestSuite() {
+    free_ground_tile_buffer();
+    gl.close();
+  }
+
+  void SetUp() override {
+    if (!gl.context) GTEST_SKIP() << "needs an X display with GL";
+    static const bool strings_ready = (init_localised_strings(), true);
+    (void)strings_ready;
+    orvane_test::LogWatch logging_started;
+    make_dir_chain(server_config_dir(), 0);
+    strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+    init_zip_table();
+    init_text_buffer();
+    main_bbox_tree = alloc_empty_bbox_tree();
+    init_o3d_cache();
+    cache_setup_top(16);
+    init_texture_system();
+    strcpy_capped(ttf_directory, "/usr/share/fonts/truetype/dejavu", sizeof(ttf_directory));
+    font_reset_for_tests();
+    ASSERT_TRUE(font_load_all());
+    hud_button_textures[1] = register_texture("textures/gamebuttons2.dds", 0);
+
+    game_window = gl.window;
+    window_width = WIDTH;
+    window_height = HEIGHT;
+    update_hud_strip_sizes(1.0f);
+    hud_x = hud_default_x;
+    hud_y = hud_default_y;
+    show_fps = 0;
+    skybox_show_sky = 0;
+    loop_time_ms = last_camera_time = 100000;
+    camera_reset_request = 1;
+    camera_view = {-60.0f, 0.0f, 45.0f};
+    camera_zoom_level = new_zoom_level = 3.0f;
+    reset_game_window_state();
+    win_free_all();
+    game_root_window_id = -1;
+    create_game_root_window(WIDTH, HEIGHT);
+    ASSERT_GE(game_root_window_id, 0);
+
+    ASSERT_TRUE(server.start());
+    world = std::make_unique<test_server::DemoWorld>(server, world_options());
+    ASSERT_TRUE(orvane_test::attach_connection_to(server));
+    ASSERT_EQ(queue_setup(&queue), 1);
+  }
+  void TearDown() override {
+    if (!gl.context) return;
+    cleanup_tcp();
+    world.reset();
+    server.stop();
+    if (queue) {
+      dispatch_queued_messages(queue);
+      queue_destroy(queue);
+    }
+    win_free_all();
+    game_root_window_id = -1;
+    destroy_all_actors();
+    your_actor_id = -1;
+    destroy_map();
+    delete_o3d_cache();
+    free_bbox_tree(main_bbox_tree);
+    main_bbox_tree = nullptr;
+    free_texture_cache();
+    cache_delete(cache_system);
+    font_reset_for_tests();
+    cleanup_text_buffers();
+    clear_zip_archives();
+    strcpy_capped(data_dir, "./", sizeof(data_dir));
+    game_window = nullptr;
+  }
+
+  static test_server::DemoWorld::Options world_options() {
+    test_server::DemoWorld::Options options;
+    options.step_ms = 20;
+    return options;
+  }
+
+  // What the main loop does with the server's frames, until the condition holds (5 s at most).
+  bool pump_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      flush_send_buffer();
+      get_connection().receive_step(queue, 20);
+      dispatch_queued_messages(queue);
+    }
+    return true;
+  }
+
+  void log_in() {
+    set_login_name("Tester");
+    set_login_password("secret");
+    send_login_request();
+    flush_send_buffer();
+    ASSERT_TRUE(pump_until([] { return map_loaded && your_actor_exists() && win_is_shown(game_root_window_id); }));
+  }
+
+  // One frame of the windows as render_one_frame draws it, without the swap, so that its
+  // colours and depths can be read back.
+  void draw_frame() {
+    loop_time_ms += 20;
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    push_2d_mode();
+    win_draw_all(1);
+    pop_2d_mode();
+    pixels.assign(static_cast<size_t>(WIDTH) * HEIGHT * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  }
+
+  // The mean colour of a box given in window pixels (y downwards).
+  rgb mean(int x0, int y0, int x1, int y1) const {
+    rgb sum{};
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = &pixels[(static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + x) * 3];
+        for (int c = 0; c < 3; ++c) sum[c] += p[c];
+        ++n;
+      }
+    for (int& c : sum) c /= n;
+    return sum;
+  }
+
+  void save(const std::string& name) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < HEIGHT; ++y)
+      memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, &pixels[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH * 3],
+             WIDTH * 3);
+    SDL_RWops* out = SDL_RWFromFile((orvane_test::test_home() + "/" + name).c_str(), "wb");
+    if (out) {
+      write_png_rw(s, out);
+      SDL_RWclose(out);
+    }
+    SDL_FreeSurface(s);
+  }
+
+  // A left click at window pixel (x, y) as the event layer hands it to the game window.
+  int click(int x, int y, int flags = CLICK_FLAG_LEFT) {
+    mouse_x = x;
+    mouse_y = y;
+    return game_window_click(win_get(game_root_window_id), x, y, flags);
+  }
+
+  std::optional<test_server::Frame> next_walk(int timeout_ms) {
+    flush_send_buffer();
+    return server.wait_for(WALK_TO_TILE, timeout_ms);
+  }
+
+  static void your_cell(int* x, int* y) { ASSERT_EQ(read_your_tile_position(x, y), 1); }
+
+  static gfx_test::hidden_gl_window gl;
+  test_server::Server server;
+  std::unique_ptr<test_server::DemoWorld> world;
+  sync_queue* queue = nullptr;
+  std::vector<uint8_t> pixels;
+};
+gfx_test::hidden_gl_window GameWindowInDemoWorld::gl;
+
+TEST_F(GameWindowInDemoWorld, NothingIsDrawnBeforeTheWorldArrives) {
+  win_show(game_root_window_id);
+  draw_frame();
+  EXPECT_EQ(mean(0, 0, WIDTH - hud_x, HEIGHT - hud_y), (rgb{0, 0, 0})) << "no map, no actor";
+}
+
+TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
+  log_in();
+  EXPECT_EQ(your_actor_id, test_server::DemoWorld::YOUR_ID);
+  EXPECT_STREQ(current_map_file_name, "./maps/demo.ovm");
+  EXPECT_EQ(scene_root_window_shown, 1);
+  EXPECT_EQ(current_hud_layout(), HUD_LAYOUT_IN_GAME);
+  int x, y;
+  your_cell(&x, &y);
+  EXPECT_EQ(x, 192);
+  EXPECT_EQ(y, 192);
+
+  draw_frame();
+  draw_frame();
+  save("demo_world_frame.png");
+  // You stand in the middle of the paved square: the 3D view's middle shows the paving's
+  // light grey-brown (168, 156, 138 before light), red over green over blue.
+  const int view_w = WIDTH - hud_x, view_h = HEIGHT - hud_y;
+  const rgb paving = mean(view_w / 2 - 10, view_h / 2 - 10, view_w / 2 + 10, view_h / 2 + 10);
+  EXPECT_GT(paving[0], 60);
+  EXPECT_GT(paving[0], paving[1]);
+  EXPECT_GT(paving[1], paving[2]);
+  // The HUD's strips are drawn beside and below the view, not in the scene's colours.
+  const rgb right_strip = mean(WIDTH - hud_x + 4, hud_default_width() + 10, WIDTH - 4, HEIGHT - hud_y - 4);
+  const rgb bottom_strip = mean(10, HEIGHT - hud_y + 4, view_w - 10, HEIGHT - 4);
+  // The demo HUD texture: dark slate strips, the logo a gold ring on deep blue.
+  for (const rgb& strip : {right_strip, bottom_strip}) {
+    EXPECT_GT(strip[2], strip[0]) << "slate, bluish";
+    EXPECT_LT(strip[0] + strip[1] + strip[2], 3 * 110) << "dark";
+    EXPECT_GT(strip[0] + strip[1] + strip[2], 3 * 20);
+  }
+  const rgb logo_corner = mean(WIDTH - hud_default_width() + 2, 2, WIDTH - hud_default_width() + 10, 10);
+  EXPECT_GT(logo_corner[2], 2 * logo_corner[0]) << "the logo's blue";
+
+  // A click on the ground: the cell under the pointer, from the depth buffer, goes out as
+  // WALK_TO_TILE; the mouse ray over the terrain finds the same cell.
+  const int cx = view_w / 2 + 60, cy = view_h / 2 - 40;
+  mouse_x = cx;
+  mouse_y = cy;
+  selection_pass_active = 1;  // the frame keeps the mouse ray of the pointer
+  draw_frame();
+  selection_pass_active = 0;
+  int16_t ray_x, ray_y;
+  mouse_ray_to_tile_coords(&ray_x, &ray_y);
+  EXPECT_EQ(click(cx, cy), 1);
+  auto walk = next_walk(5000);
+  ASSERT_TRUE(walk);
+  ASSERT_EQ(walk->payload.size(), 4u);
+  const int wx = walk->payload[0] | walk->payload[1] << 8;
+  const int wy = walk->payload[2] | walk->payload[3] << 8;
+  EXPECT_NEAR(wx, ray_x, 1);
+  EXPECT_NEAR(wy, ray_y, 1);
+  EXPECT_TRUE(wx != 192 || wy != 192) << "a cell away from you";
+
+  // The demo world walks you there, one cell at a time; the registry follows.
+  ASSERT_TRUE(pump_until([&] {
+    int ax, ay;
+    return read_your_tile_position(&ax, &ay) && ax == wx && ay == wy;
+  }));
+  for (int frame = 0; frame < 30; ++frame) draw_frame();
+  EXPECT_NEAR(-camera_x, wx * 0.5f + 0.25f, 0.75f) << "the camera followed you";
+
+  // Clicks on the HUD's strips send nothing; a middle click is left to the window manager.
+  EXPECT_EQ(click(WIDTH - hud_x / 2, view_h / 2), 1);
+  EXPECT_EQ(click(view_w / 2, HEIGHT - hud_y / 2), 1);
+  EXPECT_EQ(click(view_w / 2, view_h / 2, CLICK_FLAG_MIDDLE), 0);
+  EXPECT_FALSE(next_walk(300)) << "nothing walks from the strips";
+}
+
+TEST_F(GameWindowInDemoWorld, FramesCountForTheSampleOnTheLoopClock) {
+  log_in();
+  for (int frame = 0; frame < 60; ++frame) draw_frame();  // 20 ms apart on loop_time_ms
+  EXPECT_EQ(current_fps(), 50);
+}
+
+}  // namespace

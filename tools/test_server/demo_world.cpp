@@ -1,0 +1,199 @@
+#include "test_server/demo_world.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace test_server {
+
+namespace {
+
+// Message types, from the protocol's tables.
+constexpr uint8_t RAW_TEXT = 0;
+constexpr uint8_t ADD_NEW_ACTOR = 1;
+constexpr uint8_t YOU_ARE = 3;
+constexpr uint8_t NEW_MINUTE = 5;
+constexpr uint8_t REMOVE_ACTOR = 6;
+constexpr uint8_t CHANGE_MAP = 7;
+constexpr uint8_t KILL_ALL_ACTORS = 9;
+constexpr uint8_t PONG = 11;
+constexpr uint8_t LOG_IN_OK = 250;
+constexpr uint8_t CREATE_CHAR_OK = 252;
+// From the client.
+constexpr uint8_t WALK_TO_TILE = 1;
+constexpr uint8_t LATENCY_PROBE = 13;
+constexpr uint8_t LOGIN_REQUEST = 140;
+constexpr uint8_t CREATE_CHARACTER_REQUEST = 141;
+
+constexpr uint8_t CHAT_LOCAL = 0;
+// Local chat is drawn in text colour 6 (colour byte 127 + 6).
+constexpr uint8_t LOCAL_CHAT_COLOUR = 133;
+// Frame code 4: standing idle; kinds: 1 player, 2 non-player character, 0 creature.
+constexpr uint8_t FRAME_IDLE = 4;
+constexpr int8_t KIND_PLAYER = 1;
+constexpr int8_t KIND_NPC = 2;
+constexpr int8_t KIND_CREATURE = 0;
+constexpr size_t LONGEST_NAME = 15;
+
+void put16(std::vector<uint8_t>& bytes, int value) {
+  bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+  bytes.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+int get16(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | (bytes[at + 1] << 8); }
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// The heading of a step: 0 faces +y, 90 faces +x.
+int16_t heading_of(int dx, int dy) {
+  static const int16_t table[3][3] = {{225, 270, 315}, {180, 0, 0}, {135, 90, 45}};
+  return table[dx + 1][dy + 1];
+}
+
+}  // namespace
+
+std::vector<uint8_t> add_actor_payload(int16_t id, int x, int y, int16_t heading, int8_t type, uint8_t frame,
+                                       uint16_t max_health, uint16_t cur_health, int8_t kind, const std::string& name) {
+  std::vector<uint8_t> bytes;
+  put16(bytes, id);
+  put16(bytes, x & 0x7FF);
+  put16(bytes, y & 0x7FF);
+  put16(bytes, 0);  // no buffs
+  put16(bytes, heading);
+  bytes.push_back(static_cast<uint8_t>(type));
+  bytes.push_back(frame);
+  put16(bytes, max_health);
+  put16(bytes, cur_health);
+  bytes.push_back(static_cast<uint8_t>(kind));
+  bytes.insert(bytes.end(), name.begin(), name.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options_(std::move(options)) {
+  server_.on(LOGIN_REQUEST, [this](Server&, const Frame& f) { on_login(f); });
+  server_.on(CREATE_CHARACTER_REQUEST, [this](Server&, const Frame& f) { on_create_character(f); });
+  server_.on(WALK_TO_TILE, [this](Server&, const Frame& f) { on_walk(f); });
+  server_.on(RAW_TEXT, [this](Server&, const Frame& f) { on_text(f); });
+  server_.on(LATENCY_PROBE, [this](Server&, const Frame& f) { on_probe(f); });
+  walker_ = std::thread([this] { walker(); });
+}
+
+DemoWorld::~DemoWorld() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  walker_.join();
+}
+
+void DemoWorld::your_cell(int* x, int* y) {
+  std::lock_guard<std::mutex> guard(lock_);
+  *x = x_;
+  *y = y_;
+}
+
+std::string DemoWorld::player_name() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return name_;
+}
+
+void DemoWorld::on_login(const Frame& frame) {
+  // "name password\0": the name is everything before the first blank.
+  const auto& p = frame.payload;
+  size_t end = 0;
+  while (end < p.size() && p[end] != ' ' && p[end] != 0) ++end;
+  std::string name(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(end));
+  if (name.size() > LONGEST_NAME) name.resize(LONGEST_NAME);
+  if (name.empty()) name = "Visitor";
+
+  std::lock_guard<std::mutex> guard(lock_);
+  name_ = name;
+  x_ = target_x_ = options_.start_x;
+  y_ = target_y_ = options_.start_y;
+  heading_ = 0;
+  logged_in_ = true;
+
+  server_.send(LOG_IN_OK);
+  std::vector<uint8_t> you;
+  put16(you, YOUR_ID);
+  server_.send(YOU_ARE, you);
+  server_.send(CHANGE_MAP, std::vector<uint8_t>(options_.map.begin(), options_.map.end()));
+  std::vector<uint8_t> minute;
+  put16(minute, options_.minute);
+  server_.send(NEW_MINUTE, minute);
+  server_.send(KILL_ALL_ACTORS);
+  send_your_actor_locked();
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(GUARD_ID, options_.start_x + 8, options_.start_y + 2, 270, 0,
+                                                FRAME_IDLE, 100, 100, KIND_NPC, "Guard"));
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(WOLF_ID, options_.start_x - 6, options_.start_y + 10, 90, 0,
+                                                FRAME_IDLE, 40, 40, KIND_CREATURE, "Wolf"));
+  std::string greeting = std::string(1, static_cast<char>(LOCAL_CHAT_COLOUR)) + "Welcome to the demo world, " + name + "!";
+  std::vector<uint8_t> line = {CHAT_LOCAL};
+  line.insert(line.end(), greeting.begin(), greeting.end());
+  server_.send(RAW_TEXT, line);
+}
+
+void DemoWorld::on_create_character(const Frame&) { server_.send(CREATE_CHAR_OK); }
+
+void DemoWorld::on_walk(const Frame& frame) {
+  if (frame.payload.size() < 4) return;
+  const int x = get16(frame.payload, 0);
+  const int y = get16(frame.payload, 2);
+  // Cells off the map are refused, as a server would.
+  if (x >= options_.map_cells_x || y >= options_.map_cells_y) return;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!logged_in_) return;
+    target_x_ = x;
+    target_y_ = y;
+  }
+  wake_.notify_all();
+}
+
+void DemoWorld::on_text(const Frame& frame) {
+  const auto& p = frame.payload;
+  // Commands ("#...") are the server's business; a demo world has none to run.
+  if (p.empty() || p[0] == '#') return;
+  std::string said;
+  for (uint8_t b : p)
+    if (b >= 32) said.push_back(static_cast<char>(b));
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!logged_in_) return;
+  std::string text = std::string(1, static_cast<char>(LOCAL_CHAT_COLOUR)) + name_ + ": " + said;
+  if (text.size() > 250) text.resize(250);
+  std::vector<uint8_t> line = {CHAT_LOCAL};
+  line.insert(line.end(), text.begin(), text.end());
+  server_.send(RAW_TEXT, line);
+}
+
+void DemoWorld::on_probe(const Frame& frame) { server_.send(PONG, frame.payload); }
+
+// Your actor is sent again at its new cell; the client replaces the old record.
+void DemoWorld::send_your_actor_locked() {
+  std::vector<uint8_t> id;
+  put16(id, YOUR_ID);
+  server_.send(REMOVE_ACTOR, id);
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(YOUR_ID, x_, y_, heading_, 0, FRAME_IDLE, 60, 60, KIND_PLAYER, name_));
+}
+
+void DemoWorld::walker() {
+  std::unique_lock<std::mutex> guard(lock_);
+  while (!stopping_) {
+    if (!logged_in_ || (x_ == target_x_ && y_ == target_y_)) {
+      wake_.wait(guard);
+      continue;
+    }
+    wake_.wait_for(guard, std::chrono::milliseconds(options_.step_ms));
+    if (stopping_ || !logged_in_ || (x_ == target_x_ && y_ == target_y_)) continue;
+    const int dx = sign(target_x_ - x_);
+    const int dy = sign(target_y_ - y_);
+    x_ += dx;
+    y_ += dy;
+    heading_ = heading_of(dx, dy);
+    send_your_actor_locked();
+    if (!server_.connected()) logged_in_ = false;
+  }
+}
+
+}  // namespace test_server

@@ -1,0 +1,78 @@
+// The demo world: a small game that the test server plays for one client at a time. It takes
+// any name and password, answers the log-in, tells the client who it is, sends it to the demo
+// map with your actor and a few others, walks your actor one cell at a time towards the cell
+// of each walk request, echoes chat as local chat and answers latency probes.
+//
+// Written from the protocol's message tables, never from the client's code. Threads: the
+// handlers run on the server thread; one walker thread of its own sends the steps. Every
+// public call may come from any thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_server/test_server.h"
+
+namespace test_server {
+
+// The add-actor payload: id, cell (11 bits each, no buffs), heading, type, frame code,
+// health, kind, then the NUL-terminated name.
+std::vector<uint8_t> add_actor_payload(int16_t id, int x, int y, int16_t heading, int8_t type, uint8_t frame,
+                                       uint16_t max_health, uint16_t cur_health, int8_t kind, const std::string& name);
+
+class DemoWorld {
+ public:
+  struct Options {
+    std::string map = "./maps/demo.ovm";
+    int map_cells_x = 384;  // the map's height-map cells, 6 per tile
+    int map_cells_y = 384;
+    int start_x = 192;  // where your actor appears (cells)
+    int start_y = 192;
+    int step_ms = 250;      // one cell per step
+    int16_t minute = 120;   // the game minute sent at log-in (noon)
+  };
+  // The actor ids of the demo world.
+  static constexpr int16_t YOUR_ID = 1;
+  static constexpr int16_t GUARD_ID = 2;
+  static constexpr int16_t WOLF_ID = 3;
+
+  DemoWorld(Server& server, Options options);
+  explicit DemoWorld(Server& server) : DemoWorld(server, Options{}) {}
+  ~DemoWorld();
+  DemoWorld(const DemoWorld&) = delete;
+  DemoWorld& operator=(const DemoWorld&) = delete;
+
+  // Your actor's cell as the server holds it.
+  void your_cell(int* x, int* y);
+  // The name of the last log-in, empty before one.
+  std::string player_name();
+
+ private:
+  void on_login(const Frame& frame);
+  void on_create_character(const Frame& frame);
+  void on_walk(const Frame& frame);
+  void on_text(const Frame& frame);
+  void on_probe(const Frame& frame);
+  void walker();
+  void send_your_actor_locked();
+
+  Server& server_;
+  Options options_;
+
+  // Guarded by lock_: the world of the logged-in player.
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  bool logged_in_ = false;
+  std::string name_;
+  int x_ = 0, y_ = 0;               // your cell
+  int target_x_ = 0, target_y_ = 0;  // where you walk to
+  int16_t heading_ = 0;             // degrees
+  std::thread walker_;
+};
+
+}  // namespace test_server
