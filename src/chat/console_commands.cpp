@@ -570,8 +570,7 @@ void load_command_help() {
     if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
     const char* first = n >= 13 ? strstr(line, HELP_SEPARATOR) : nullptr;
     const char* second = first ? strstr(first + strlen(HELP_SEPARATOR), HELP_SEPARATOR) : nullptr;
-    if (!first || !second || first == line || second[strlen(HELP_SEPARATOR)] == '\0' ||
-        second == first + strlen(HELP_SEPARATOR)) {
+    if (!first || !second || first == line || second[strlen(HELP_SEPARATOR)] == '\0') {
       LOG_ERROR("Invalid command help line [%s]\n", line);
       continue;
     }
