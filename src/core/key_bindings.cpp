@@ -7,6 +7,11 @@
 
 // The built-in bindings known so far; "key.ini" overrides come with the full table.
 static const key_binding default_bindings[] = {
+    {SDLK_c, KMOD_LGUI, "#K_COPY"},
+    {SDLK_INSERT, KMOD_LCTRL, "#K_COPY_ALT"},
+    {SDLK_x, KMOD_LGUI, "#K_CUT"},
+    {SDLK_v, KMOD_LGUI, "#K_PASTE"},
+    {SDLK_INSERT, KMOD_LSHIFT, "#K_PASTE_ALT"},
     {SDLK_LEFT, KMOD_NONE, "#K_ROTATELEFT"},
     {SDLK_RIGHT, KMOD_NONE, "#K_ROTATERIGHT"},
     {SDLK_HOME, KMOD_LCTRL, "#K_WINSCALEDEF"},

@@ -62,6 +62,7 @@
 #include "login/passmngr.h"
 #include "login/rules.h"
 #include "net/connection.h"
+#include "net/dispatcher.h"
 #include "net/server_profiles.h"
 #include "net/updater.h"
 #include "render/lights.h"
@@ -73,6 +74,7 @@
 #include "ui/cursors.h"
 #include "ui/map_window.h"
 #include "ui/named_colours.h"
+#include "ui/text_box.h"
 #include "ui/windows.h"
 #include "windows/books.h"
 #include "windows/dialogues.h"
@@ -196,6 +198,9 @@ void init_stuff() {
   init_xz_tables();
   init_zip_table();
   init_text_buffer();
+  // What the text widgets ask of the chat and the game.
+  message_hidden_by_filter = line_hidden_by_filter;
+  textedit_game = {request_game_date, game_time_in_seconds, read_your_tile_position};
 
   load_server_profiles("servers.lst");
   select_server_profile();
