@@ -7,31 +7,9 @@
 #include "ui/widgets.h"
 #include "window_fixture.h"
 
+using namespace ui_events;
+
 namespace {
-SDL_Event button(uint32_t type, int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
-  SDL_Event e{};
-  e.type = type;
-  e.button.button = which;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
-
-void press(int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
-  SDL_Event e = button(SDL_MOUSEBUTTONDOWN, x, y, which);
-  EXPECT_EQ(dispatch_sdl_event(&e), 0);
-}
-
-void release(int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
-  SDL_Event e = button(SDL_MOUSEBUTTONUP, x, y, which);
-  dispatch_sdl_event(&e);
-}
-
-void click(int x, int y) {
-  press(x, y);
-  release(x, y);
-}
-
 void motion(int x, int y, int dx, int dy, uint32_t held = SDL_BUTTON_LMASK) {
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
