@@ -726,11 +726,10 @@ uint32_t wgt_add_textbox_full(int window_id, uint32_t widget_id, wgt_plain_handl
   }
   const uint32_t id =
       wgt_add(window_id, widget_id, on_init, x, y, width, height, text_scale, flags, &textbox_wclass, d, nullptr);
-  if (id == 0 || !win_get(window_id)) {
-    if (d->scrollbar_id >= 0) wgt_destroy(window_id, static_cast<uint32_t>(d->scrollbar_id));
-    if (id == 0) std::free(d);
-    return 0;
-  }
+  // Widget id 0 is a valid id, so success is told by the widget itself: wgt_add fails only
+  // when the init handler took the window away, and the class's destroy then freed d.
+  ui_widget* made = win_get(window_id) ? wgt_find(window_id, widget_id) : nullptr;
+  if (!made || made->class_data != d) return 0;
   wgt_set_font(window_id, id, font_category);
 
   if (!ctxmenu_is_valid(textedit_menu)) {
