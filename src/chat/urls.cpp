@@ -3,3 +3,4 @@
 char browser[120];
 
 void destroy_url_list() {}
+void fill_url_window(int) {}
