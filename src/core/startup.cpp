@@ -21,6 +21,7 @@
 #include "chat/afk.h"
 #include "chat/buddy.h"
 #include "chat/chat_window.h"
+#include "chat/command_table.h"
 #include "chat/console.h"
 #include "chat/filters.h"
 #include "chat/notepad.h"
