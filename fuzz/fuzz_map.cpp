@@ -12,12 +12,7 @@
 // The map size lives with the terrain, which this target does not link.
 int map_width = 0;
 int map_height = 0;
-// Nor the actor registry: you have no actor here.
-actor_registry_token acquire_registry_your_actor(actor_record** actor) {
-  *actor = nullptr;
-  return nullptr;
-}
-void release_actor_registry(actor_registry_token) {}
+// The actor registry's stand-in (you have no actor) is the readers' shared one.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   map_file_layout map;
