@@ -5,14 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "actors/actors.h"
 #include "world/clusters.h"
 #include "world/map_file.h"
 
 // The map size lives with the terrain, which this target does not link.
 int map_width = 0;
 int map_height = 0;
-// The actor registry's stand-in (you have no actor) is the readers' shared one.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   map_file_layout map;
