@@ -13,6 +13,9 @@ int load_rules_xml();
 // Creates the rules root window; returns its id.
 int build_rules_window(int width, int height, int next_window, int countdown);
 void cleanup_rules();
+// The help window hands its Rules tab window to this; the rules are shown in it (nothing yet:
+// the tab stays empty).
+void attach_rules_to_tab(int window_id);
 
 #include <cstdint>
 
