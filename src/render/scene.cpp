@@ -18,6 +18,13 @@ int ati_click_workaround = 0;
 int use_old_clicker = 0;
 int use_new_selection = 1;
 
+// Per frame: the pause asked for while drawing it, in ms.
+static int frame_pause_ms = 0;
+
+void request_frame_pause(int ms) {
+  if (ms > frame_pause_ms) frame_pause_ms = ms;
+}
+
 void render_one_frame() {
   if (!game_window) return;
   sync_frame_limit_with_window();
@@ -31,4 +38,6 @@ void render_one_frame() {
   if (pending_cursor >= 0 && pending_cursor != current_cursor) select_mouse_cursor(pending_cursor);
   pending_cursor = -1;
   SDL_GL_SwapWindow(game_window);
+  if (frame_pause_ms > 0) SDL_Delay(static_cast<uint32_t>(frame_pause_ms));
+  frame_pause_ms = 0;
 }

@@ -15,5 +15,9 @@ extern int ati_click_workaround;
 extern int use_old_clicker;
 extern int use_new_selection;
 
-// Clears, draws all windows and swaps the window.
+// Clears, draws all windows and swaps the window, then waits once for a pause a window asked
+// for while it was drawn.
 void render_one_frame();
+// Asks for a pause of that many ms after the frame being drawn (the longest asked wins); the
+// pre-game screens ask for one so that they do not spin the processor.
+void request_frame_pause(int ms);

@@ -11,3 +11,5 @@ void show_book_by_id(int book_id);
 void handle_read_book(const uint8_t* data, int length);
 // CLOSE_BOOK: closes the book window when it shows that book.
 void close_book_if_shown(int book_id);
+// Hides both book windows (the pre-game screens show without them).
+void hide_book_windows();
