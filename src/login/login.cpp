@@ -243,7 +243,7 @@ int display_login_window(ui_window* win) {
   if (show_version)
     draw_pregame_text(win->width / 2, static_cast<int>(0.1f * static_cast<float>(lh)), version_text,
                       strlen(version_text), FONT_CATEGORY_UI, s, 1, 1, white);
-  request_frame_pause(20);
+  request_frame_delay(20);
   return 1;
 }
 

@@ -43,7 +43,7 @@ int display_opening_window(ui_window* win) {
   locate_display_start(lines_fitting, 0, 255, &line, &offset, FONT_CATEGORY_CHAT, 1.0f, win->width);
   wgt_textbox_set_view(win->id, OPENING_TEXT_BOX, line, offset);
   draw_pregame_picture(console_texture, 0, 0, win->width, win->height, 0.0f, 0.0f, 1.0f, 1.0f);
-  request_frame_pause(20);
+  request_frame_delay(20);
   return 1;
 }
 

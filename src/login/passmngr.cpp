@@ -12,3 +12,6 @@ const char* passmngr_password_for(const char*) { return nullptr; }
 void passmngr_toggle_logins_window() {}
 void passmngr_close_logins_window() {}
 void passmngr_relayout_logins_window() {}
+
+// The change command keeps no password until the password-manager issue; nothing to store.
+int passmngr_confirm_change_pass() { return 1; }

@@ -18,3 +18,6 @@ void passmngr_toggle_logins_window();
 void passmngr_close_logins_window();
 // The login window was laid out again: the list window follows it.
 void passmngr_relayout_logins_window();
+// The server confirmed a password change: with the manager on, the password the change
+// command kept is stored. 0 when it refused to store it, else 1 (always 1 while off).
+int passmngr_confirm_change_pass();

@@ -369,7 +369,7 @@ int display_rules_window(ui_window* win) {
   draw_pregame_text(win->width / 2, win->height - v.y - win->line_height, status, strlen(status), win->font_category,
                     zoom, 1, 1, white);
   draw_display_list(window_view);
-  request_frame_pause(20);
+  request_frame_delay(20);
   return 1;
 }
 

@@ -7,3 +7,4 @@ void show_book_by_id(int) {}
 void handle_read_book(const uint8_t*, int) {}
 void close_book_if_shown(int) {}
 void hide_book_windows() {}
+bool book_window_is_shown() { return false; }

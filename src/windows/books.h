@@ -13,3 +13,5 @@ void handle_read_book(const uint8_t* data, int length);
 void close_book_if_shown(int book_id);
 // Hides both book windows (the pre-game screens show without them).
 void hide_book_windows();
+// True while one of the two book windows is shown.
+bool book_window_is_shown();
