@@ -33,6 +33,9 @@ int rules_window_never_built();
 void attach_rules_to_tab(int window_id);
 // Frees the table and the display list.
 void cleanup_rules();
+// The help window hands its Rules tab window to this; the rules are shown in it (nothing yet:
+// the tab stays empty).
+void attach_rules_to_tab(int window_id);
 
 // DISPLAY_CLIENT_WINDOW of kind 1 (rule numbers to mark) or 2 (countdown u16, the window to
 // show next, then rule numbers): shows the rules. Kind 2 with fewer than 3 bytes is refused.

@@ -41,6 +41,11 @@ enum textedit_line { TE_CUT = 0, TE_COPY = 1, TE_PASTE = 2, TE_DATE = 4, TE_TIME
 
 // Per run: the shared menu, made by the first text box (again after the menus were freed).
 int64_t textedit_menu = -1;
+// The menu's data marks it as ours: after the menus were freed, its id may name another menu.
+char textedit_menu_tag;
+bool textedit_menu_live() {
+  return ctxmenu_is_valid(textedit_menu) && ctxmenu_get_data(textedit_menu) == &textedit_menu_tag;
+}
 // The box that asked for the game date; looked up again when the date arrives.
 int date_window = -1;
 uint32_t date_widget = 0;
@@ -693,7 +698,7 @@ const ui_widget_class textbox_wclass = {
     textbox_key,     textbox_destroy,      textbox_move,  textbox_font_change, textbox_paste, textbox_colour,
 };
 
-int64_t textedit_menu_id() { return ctxmenu_is_valid(textedit_menu) ? textedit_menu : -1; }
+int64_t textedit_menu_id() { return textedit_menu_live() ? textedit_menu : -1; }
 
 uint32_t wgt_add_textbox_full(int window_id, uint32_t widget_id, wgt_plain_handler on_init, int x, int y, int width,
                               int height, float text_scale, uint32_t flags, int font_category, text_line* messages,
@@ -726,16 +731,16 @@ uint32_t wgt_add_textbox_full(int window_id, uint32_t widget_id, wgt_plain_handl
   }
   const uint32_t id =
       wgt_add(window_id, widget_id, on_init, x, y, width, height, text_scale, flags, &textbox_wclass, d, nullptr);
-  if (id == 0 || !win_get(window_id)) {
-    if (d->scrollbar_id >= 0) wgt_destroy(window_id, static_cast<uint32_t>(d->scrollbar_id));
-    if (id == 0) std::free(d);
-    return 0;
-  }
+  // Widget id 0 is a valid id, so success is told by the widget itself: wgt_add fails only
+  // when the init handler took the window away, and the class's destroy then freed d.
+  ui_widget* made = win_get(window_id) ? wgt_find(window_id, widget_id) : nullptr;
+  if (!made || made->class_data != d) return 0;
   wgt_set_font(window_id, id, font_category);
 
-  if (!ctxmenu_is_valid(textedit_menu)) {
+  if (!textedit_menu_live()) {
     textedit_menu = ctxmenu_create(cm_textedit_menu_str, textedit_menu_handler);
     ctxmenu_set_pre_show(textedit_menu, textedit_menu_pre_show);
+    ctxmenu_set_data(textedit_menu, &textedit_menu_tag);
   }
   ctxmenu_attach_widget(textedit_menu, window_id, static_cast<int>(id));
   return id;

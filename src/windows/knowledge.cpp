@@ -1,5 +1,6 @@
 #include "windows/knowledge.h"
 
+void init_knowledge_tab(int) {}
 void load_knowledge_list() {}
 
 // Research and the knowledge list come with the knowledge window.

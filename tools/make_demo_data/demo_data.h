@@ -63,5 +63,7 @@ void write_maps(const std::string& data_dir);
 void write_3d_objects(const std::string& data_dir);
 // "textures/eye_candy.dds" (the particle atlas) and "textures/eye_candy_burn.dds".
 void write_effect_textures(const std::string& data_dir);
+// The cal3d actor models of "actors/": a humanoid and a four-legged creature.
+void write_actor_models(const std::string& data_dir);
 
 }  // namespace demo

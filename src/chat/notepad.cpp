@@ -1,0 +1,3 @@
+#include "chat/notepad.h"
+
+void fill_notepad_window(int) {}
