@@ -69,6 +69,7 @@
 #include "net/dispatcher.h"
 #include "net/server_profiles.h"
 #include "net/updater.h"
+#include "platform/gl_driver_pin.h"
 #include "render/lights.h"
 #include "render/reflection.h"
 #include "render/scene.h"
@@ -256,6 +257,7 @@ void init_stuff() {
   load_translation_files();
 
   open_game_window();
+  platform_keep_gl_driver_loaded();
   cache_setup_top(32);
   init_texture_system();
   init_o3d_cache();
