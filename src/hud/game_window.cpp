@@ -20,6 +20,7 @@
 #include "gfx/two_d.h"
 #include "hud/action_modes.h"
 #include "hud/hud.h"
+#include "hud/root_window_keys.h"
 #include "items/inventory.h"
 #include "net/connection.h"
 #include "net/message_types.h"
@@ -487,7 +488,9 @@ int game_window_click(ui_window* win, int x, int y, int flags) {
 }
 
 int game_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint32_t modifiers) {
-  // The game's own hotkeys come with the root-window keys; typed text goes to the input line.
+  // The shared root-window keys first; the game's own hotkeys come with the root-window keys
+  // issue; typed text goes to the input line.
+  if (handle_root_window_hotkeys(key, character, modifiers)) return 1;
   return input_field_keypress(key, character, modifiers);
 }
 
@@ -619,4 +622,9 @@ void reset_game_window_state() {
 void attack_target_tile(int* x, int* y) {
   *x = attack_target_x;
   *y = attack_target_y;
+}
+
+void press_game_window_key(key_binding key) {
+  ui_window* win = win_get(game_root_window_id);
+  if (win) game_window_key(win, mouse_x, mouse_y, key.key_code, 0, key.modifiers);
 }

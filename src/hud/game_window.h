@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/key_bindings.h"
+
 struct ui_window;
 
 // Options of this module, registered in the options table; change them only through
@@ -74,3 +76,7 @@ void adapt_to_frame_rate();
 void reset_game_window_state();
 // The tile of the creature last attacked by a click, -1, -1 when none.
 void attack_target_tile(int* x, int* y);
+
+// Runs the game window's key handler for that key and modifiers; nothing without a game
+// window.
+void press_game_window_key(key_binding key);

@@ -10,6 +10,7 @@ int floating_session_counters = 0;
 unsigned int counters_floating_flags = 0;
 
 void cleanup_counters() {}
+void init_counters_tab(int) {}
 
 // Per connection: cleared on every connection and disconnect.
 static int harvesting = 0;
@@ -45,3 +46,7 @@ int count_kill_or_death_text(const char* text) {
 void count_event_text(const char*) {}
 void count_summon_text(const char*) {}
 void count_harvested(int) {}
+
+// The counters are not loaded yet, so there is nothing to write or list.
+void flush_counters() {}
+void list_session_counters(const char*) {}

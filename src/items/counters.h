@@ -8,6 +8,9 @@
 extern int floating_session_counters;
 
 void cleanup_counters();
+// The statistics window hands its Counters tab window to this; the counters are shown in it
+// (nothing yet: the tab stays empty).
+void init_counters_tab(int window_id);
 
 // Which counters show floating messages, one bit each; kept by the client state.
 extern unsigned int counters_floating_flags;
@@ -37,3 +40,9 @@ void count_event_text(const char* text);
 void count_summon_text(const char* text);
 // Adds n to the harvests of the item being harvested.
 void count_harvested(int n);
+
+// Writes the character's counters file (once they were loaded).
+void flush_counters();
+// Console "session_counters": the session counts of the first category whose name begins
+// with the argument (any case), or of every category for an empty argument.
+void list_session_counters(const char* argument);

@@ -18,3 +18,6 @@ void setup_map_window(int width, int height) {
 }
 
 int open_current_map_view() { return 0; }
+// The current map's own marks come with the map window; until then no cell takes a mark.
+int add_map_mark_at(int, int, const char*) { return 0; }
+int add_map_mark_here(const char*) { return 0; }

@@ -17,3 +17,8 @@ void setup_map_window(int width, int height);
 // Readies the view for the current map: 1 when the map has a view to show. The view comes
 // with the map-window issue; until then there is none.
 int open_current_map_view();
+// Adds an own mark of the current map at cell (x, y) in the colour for new marks and saves
+// the marks: 1, or 0 for a cell outside the map or a full list (told in the console).
+int add_map_mark_at(int x, int y, const char* text);
+// The same at your position; 0 without your actor.
+int add_map_mark_here(const char* text);

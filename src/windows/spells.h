@@ -33,3 +33,8 @@ void draw_poison_count(int game_window);
 // 1 while a spell waits for a location or for an actor as its target.
 int spell_awaits_location();
 int spell_awaits_actor();
+// Sends a spell message (its type byte first, at most 30 bytes) and keeps it as the last
+// spell.
+void send_and_remember_spell(const uint8_t* message, int length);
+// Console "show_spell": the last spell's name and bytes, or that there is none; returns 1.
+int command_show_spell(char* text, int length);

@@ -162,8 +162,9 @@ TEST_F(GameWindowTest, SceneProjectionKeepsTheFarMatrixForTheSky) {
   set_scene_projection();
   GLdouble projection[16];
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
-  // The orthographic box: x scale 1 / (zoom * aspect), with aspect (800 - 64) / (600 - 48).
-  double aspect = (800.0 - 64.0) / (600.0 - 48.0);
+  // The orthographic box: x scale 1 / (zoom * aspect), with aspect (800 - 64) / (600 - 49),
+  // beside the HUD strips of UI scale 1.
+  double aspect = (800.0 - 64.0) / (600.0 - 49.0);
   EXPECT_NEAR(projection[0], 1.0 / (3.0 * aspect), 1e-6);
   EXPECT_NEAR(projection[15], 1.0, 1e-9);
   EXPECT_NEAR(far_projection_matrix[11], -1.0, 1e-9);  // a perspective matrix

@@ -55,10 +55,10 @@ TEST_F(HudTest, ExperienceTableGrowsByTheRatesOfItsLevelBands) {
     uint32_t exp;
   };
   for (const row& r : {row{0, 0}, row{1, 140}, row{2, 196}, row{10, 2881}, row{179, 2063709481u}})
-    EXPECT_EQ(exp_lev[r.level], r.exp) << "level " << r.level;
+    EXPECT_EQ(experience_table[r.level], r.exp) << "level " << r.level;
   // Level 11 is the first at 30 %: 2881 + 864.
-  EXPECT_EQ(exp_lev[11], 2881u + 2881u * 30 / 100);
-  for (int i = 1; i < EXPERIENCE_TABLE_SIZE; ++i) EXPECT_GT(exp_lev[i], exp_lev[i - 1]) << "level " << i;
+  EXPECT_EQ(experience_table[11], 2881u + 2881u * 30 / 100);
+  for (int i = 1; i < EXPERIENCE_TABLE_SIZE; ++i) EXPECT_GT(experience_table[i], experience_table[i - 1]) << "level " << i;
 }
 
 TEST_F(HudTest, ExpCommandListsEverySkillInTheDisplayOrder) {
@@ -68,8 +68,8 @@ TEST_F(HudTest, ExpCommandListsEverySkillInTheDisplayOrder) {
   skill_display_table[0].level->base = 2;
   const int before = last_text_line;
   char none[] = "";
-  EXPECT_EQ(show_skill_experience(none, 0), 1);
-  EXPECT_EQ((last_text_line - before + TEXT_BUFFER_LINES) % TEXT_BUFFER_LINES, SKILL_DISPLAY_ROWS);
+  EXPECT_EQ(command_exp(none, 0), 1);
+  EXPECT_EQ((last_text_line - before + TEXT_BUFFER_LINES) % TEXT_BUFFER_LINES, SKILL_COUNT);
   const text_line& first = text_buffer[(before + 1) % TEXT_BUFFER_LINES];
   EXPECT_EQ(std::string(first.text, first.length), "\x82" "Attack: level 2, 150/196 exp (46 to go)");
   EXPECT_EQ(first.channel, 3);
