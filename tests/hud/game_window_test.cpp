@@ -263,14 +263,19 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   // The HUD's strips are drawn beside and below the view, not in the scene's colours.
   const rgb right_strip = mean(WIDTH - hud_x + 4, hud_default_width() + 10, WIDTH - 4, HEIGHT - hud_y - 4);
   const rgb bottom_strip = mean(10, HEIGHT - hud_y + 4, view_w - 10, HEIGHT - 4);
-  // The demo HUD texture: dark slate strips, the logo a gold ring on deep blue.
+  // The demo HUD texture: dark slate strips, the logo a gold ring on the slate.
   for (const rgb& strip : {right_strip, bottom_strip}) {
     EXPECT_GT(strip[2], strip[0]) << "slate, bluish";
     EXPECT_LT(strip[0] + strip[1] + strip[2], 3 * 110) << "dark";
     EXPECT_GT(strip[0] + strip[1] + strip[2], 3 * 20);
   }
-  const rgb logo_corner = mean(WIDTH - hud_default_width() + 2, 2, WIDTH - hud_default_width() + 10, 10);
-  EXPECT_GT(logo_corner[2], 2 * logo_corner[0]) << "the logo's blue";
+  int gold = 0;
+  for (int y = 0; y < hud_default_width(); ++y)
+    for (int x = WIDTH - hud_default_width(); x < WIDTH; ++x) {
+      const rgb p = mean(x, y, x + 1, y + 1);
+      gold += p[0] > 150 && p[1] > 110 && p[2] < 110;
+    }
+  EXPECT_GT(gold, 300) << "the logo's gold ring";
 
   // A click on the ground: the cell under the pointer, from the depth buffer, goes out as
   // WALK_TO_TILE; the mouse ray over the terrain finds the same cell.

@@ -1,8 +1,8 @@
-// The HUD texture "textures/gamebuttons2.dds", 256 x 256, drawn pixel by pixel:
-// - columns 144..255: the strips' panel, dark slate with a lighter bevel along the columns
-//   192..255 that the right strip shows and seamless up and down (the strips repeat it);
-// - columns 64..127, rows 128..191: the logo square, a gold ring on deep blue.
-// The rest is left transparent.
+// The HUD texture "textures/gamebuttons2.dds", 256 x 256, drawn pixel by pixel: dark slate
+// all over, seamless in both directions (the strips repeat it, the bottom one turned), with a
+// lighter bevel down columns 192..194 where the right strip begins, and the logo in columns
+// 64..127, rows 128..191: a gold ring on the slate, which the bottom strip's repeats also pass
+// through as thin gold marks.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -22,9 +22,9 @@ void write_hud_picture(const std::string& data_dir) {
     p[3] = 255;
   };
   for (int y = 0; y < size; ++y)
-    for (int x = 144; x < size; ++x) {
+    for (int x = 0; x < size; ++x) {
       // A slow ripple that repeats every 32 rows, so the strip has no seam where it repeats.
-      const int grain = static_cast<int>(6 * std::sin((x * 0.7) + 2 * std::sin(y * 3.14159265 / 16)));
+      const int grain = static_cast<int>(6 * std::sin((x * 3.14159265 / 8) + 2 * std::sin(y * 3.14159265 / 16)));
       int shade = 52 + grain;
       if (x == 192 || x == 193) shade = 110;  // the bevel the right strip starts with
       if (x == 194) shade = 30;
@@ -33,10 +33,7 @@ void write_hud_picture(const std::string& data_dir) {
   for (int y = 128; y < 192; ++y)
     for (int x = 64; x < 128; ++x) {
       const double d = std::hypot(x - 95.5, y - 159.5);
-      if (d > 18 && d < 26)
-        put(x, y, 222, 178, 60);
-      else
-        put(x, y, 24, 36, 92);
+      if (d > 18 && d < 26) put(x, y, 222, 178, 60);
     }
   write_dds(data_dir + "/textures/gamebuttons2.dds", size, size, rgba);
 }
