@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     demo::write_ground_tiles(argv[1]);
     demo::write_maps(argv[1]);
     demo::write_effect_textures(argv[1]);
+    demo::write_actor_textures(argv[1]);
+    demo::write_map_window_pictures(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;
