@@ -11,6 +11,7 @@
 #include "world/tile_map.h"
 
 int map_loaded = 0;
+int current_map_index = -1;
 
 void destroy_map() {
   map_loaded = 0;
