@@ -27,6 +27,7 @@
 #include "gfx/images.h"
 #include "gfx/video_options.h"
 #include "io/ovfilewrapper.h"
+#include "io/ovpathwrapper.h"
 
 actor_texture_slot* actor_texture_handles = nullptr;
 sync_queue* actor_texture_queue = nullptr;
@@ -507,6 +508,10 @@ void init_actor_textures() {
     actor_texture_handles[i].state = ATS_PENDING;
   }
   if (!queue_setup(&actor_texture_queue)) actor_texture_queue = nullptr;
+  // The file system finds files through folders it works out once, on first use, without a
+  // lock: work them out here, before any thread of ours looks for a part.
+  (void)user_base_dir();
+  (void)updates_dir();
   texture_threads_stop.store(0);
   for (SDL_Thread*& thread : texture_threads) {
     thread = SDL_CreateThread(load_enhanced_actor_thread, "TextureThread", &texture_threads_stop);
