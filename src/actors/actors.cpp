@@ -71,3 +71,20 @@ int read_your_tile_position(int* x, int* y) {
   (void)y;
   return 0;
 }
+
+
+// No actor records exist yet: your actor stays absent, the server's actors and what it says
+// of them have nobody to reach.
+void refresh_your_actor() {}
+void add_actor_from_server(const uint8_t*, int) {}
+void add_enhanced_actor_from_server(const uint8_t*, int) {}
+void queue_command_for_actor_id(int, uint8_t) {}
+void remove_actor_by_id(int) {}
+void actor_damaged(int, int) {}
+void actor_healed(int, int) {}
+void set_actor_health_value(int, int) {}
+void actor_wear_item(int, int, int) {}
+void take_off_actor_item_by_id(int, int) {}
+void set_bubble_by_actor_id(int, const char*) {}
+void set_actor_buffs(int, uint32_t) {}
+void queue_actor_emote(int, int) {}

@@ -1,6 +1,8 @@
 // The actor registry and its recursive lock, taken by every access to actors.
 #pragma once
 
+#include <cstdint>
+
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
 extern int use_alpha_banner;
@@ -74,3 +76,27 @@ actor_registry_token acquire_registry_your_actor(actor_record** actor);
 bool actor_walk_pending(const actor_record* actor);
 // 1 with your actor's walkable tile in *x, *y; 0 without an actor.
 int read_your_tile_position(int* x, int* y);
+
+// ---- actors from the server ----
+
+// Keeps your actor pointer in step with your_actor_id, under the registry lock.
+void refresh_your_actor();
+
+// ADD_NEW_ACTOR and ADD_NEW_ENHANCED_ACTOR: the payload, whose name's NUL lies inside it.
+void add_actor_from_server(const uint8_t* payload, int length);
+void add_enhanced_actor_from_server(const uint8_t* payload, int length);
+// Appends one command to the actor's queue.
+void queue_command_for_actor_id(int actor_id, uint8_t command);
+// Removes one actor, under the registry lock.
+void remove_actor_by_id(int actor_id);
+void actor_damaged(int actor_id, int amount);
+void actor_healed(int actor_id, int amount);
+void set_actor_health_value(int actor_id, int value);
+// Puts an item on (or takes it off) a body part of an equipped actor: 0 weapon, 1 shield,
+// 2 cape, 3 helmet, 4 legs, 5 shirt, 6 boots, 7 neck.
+void actor_wear_item(int actor_id, int body_part, int item);
+void take_off_actor_item_by_id(int actor_id, int body_part);
+// The actor's speech bubble (NPC_SAY_OVERTEXT); an id no actor has does nothing.
+void set_bubble_by_actor_id(int actor_id, const char* text);
+void set_actor_buffs(int actor_id, uint32_t buffs);
+void queue_actor_emote(int actor_id, int emote_id);

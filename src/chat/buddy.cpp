@@ -7,3 +7,7 @@ void destroy_buddy_queue() {}
 
 // The buddy slots come with the buddy window; until then there is nothing to free.
 void empty_buddy_list() {}
+
+// The buddy list comes with the buddy issue; until then buddy events have no list to change.
+void buddy_add_or_update(const char*, int, int) {}
+void buddy_remove(const char*, int) {}

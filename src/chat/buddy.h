@@ -11,3 +11,8 @@ void destroy_buddy_queue();
 // Marks every buddy slot free; at the start of every connection attempt and when the server
 // says the list is empty.
 void empty_buddy_list();
+
+// BUDDY_EVENT 1: a buddy logged on, changed or was added (type 254 offline).
+void buddy_add_or_update(const char* name, int type, int length);
+// BUDDY_EVENT 0: the buddy's slot becomes free.
+void buddy_remove(const char* name, int length);

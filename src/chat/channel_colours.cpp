@@ -53,3 +53,6 @@ void clear_channel_colours() {
   for (channel_colour& c : channel_colours) c = {0, -1};
   channel_colours_initialised = true;
 }
+
+// The colour files come with the channel-colour issue; the table stays as it is.
+void load_channel_colors() {}

@@ -23,3 +23,7 @@ void recolour_all_channel_lines();
 int set_channel_colour(uint32_t channel_number, int colour);
 // Every entry back to {0, -1}.
 void clear_channel_colours();
+
+// After each log-in: reads the character's channel colours (saves them instead when they
+// were loaded already in this run).
+void load_channel_colors();

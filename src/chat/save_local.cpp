@@ -9,3 +9,5 @@ void save_local_date() {
   if (write_ini_on_exit) rewrite_ini_file();
   force_json_user_files();
 }
+
+time_t last_local_save_time = 0;

@@ -2,3 +2,9 @@
 #pragma once
 
 void save_local_date();
+
+#include <ctime>
+
+// When all local data was last saved (seconds since the epoch): at log-in, by the server's
+// "You have been saved!" and by the auto-save, which counts from it.
+extern time_t last_local_save_time;

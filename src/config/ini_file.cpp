@@ -23,6 +23,7 @@
 #include "engine/logging.h"
 #include "gfx/video_options.h"
 #include "io/ovpathwrapper.h"
+#include "io/user_file_save.h"
 #include "login/login.h"
 #include "net/server_profiles.h"
 
@@ -32,7 +33,7 @@ int use_json_user_files_v1 = 0;
 namespace {
 
 const char INI_FILE_NAME[] = "ov.ini";
-const char INI_TEMP_NAME[] = "ov.ini.new";
+const unsigned char UTF8_BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
 constexpr int CHOICE_VALUE_MAX = 255;
 
 // A multi-select value read before its choices exist (fonts, server profiles).
@@ -103,63 +104,62 @@ char* cut_value(char* p, const option_record* option) {
   return p;
 }
 
-int apply_flag_value(option_record* option, const char* value) {
+// The value readers below hand a value they can read whole to the option's change handler.
+// One they cannot (not a number, out of range, too long for its buffer) is refused with a
+// logged message and leaves the option as it was; the line still counts as taken.
+void apply_flag_value(option_record* option, const char* value) {
   int* flag = static_cast<int*>(option->var);
   int n;
   if (value[0] == '!') {
     n = !*flag;
   } else if (!parse_int_value(value, &n)) {
     LOG_ERROR("Invalid value '%s' for var '%s'", value, option->name);
-    return -1;
+    return;
   }
   if (*flag != (n > 0)) call_flag_handler(option);
   option->initial_value = static_cast<float>(n);
-  return 1;
 }
 
-int apply_text_value(option_record* option, const char* value) {
+void apply_text_value(option_record* option, const char* value) {
   size_t length = strlen(value);
   if (length >= static_cast<size_t>(option->max_len)) {
     // The value itself stays out of the log: it may be a password.
     LOG_ERROR("Value for var '%s' is too long (%zu characters, at most %d)", option->name, length,
               option->max_len - 1);
-    return -1;
+    return;
   }
   call_text_handler(option, value);
-  return 1;
 }
 
-int apply_int_value(option_record* option, const char* value) {
+void apply_int_value(option_record* option, const char* value) {
   int n;
   if (!parse_int_value(value, &n)) {
     LOG_ERROR("Invalid value '%s' for var '%s'", value, option->name);
-    return -1;
+    return;
   }
   // The limits of an option with limit functions depend on the GL driver, which its handler
   // asks itself once it is known.
   if (option->type != OPT_INT_RANGE_FN && (n < option->int_min || n > option->int_max)) {
     LOG_ERROR("Value %d for var '%s' is outside %d..%d", n, option->name, option->int_min, option->int_max);
-    return -1;
+    return;
   }
   call_int_handler(option, n);
   option->initial_value = static_cast<float>(n);
-  return 1;
 }
 
-int apply_float_value(option_record* option, const char* value) {
+void apply_float_value(option_record* option, const char* value) {
   float f;
   if (!parse_float_value(value, &f)) {
     LOG_ERROR("Invalid value '%s' for var '%s'", value, option->name);
-    return -1;
+    return;
   }
   if (option->type == OPT_FLOAT && (f < option->min || f > option->max)) {
     LOG_ERROR("Value %g for var '%s' is outside %g..%g", static_cast<double>(f), option->name,
               static_cast<double>(option->min), static_cast<double>(option->max));
-    return -1;
+    return;
   }
   call_float_handler(option, f);
   option->initial_value = f;
-  return 1;
 }
 
 void take_choice(option_record* option, int index) {
@@ -210,9 +210,20 @@ bool config_path(char* out, size_t size, const char* name) {
   return n > 0 && static_cast<size_t>(n) < size;
 }
 
+// Editors on some systems start a text file with the UTF-8 byte-order mark; it is no part of
+// the first line. True when one was skipped; otherwise the stream is back at its start.
+bool skip_byte_order_mark(FILE* in) {
+  unsigned char head[3];
+  if (fread(head, 1, 3, in) == 3 && memcmp(head, UTF8_BYTE_ORDER_MARK, 3) == 0) return true;
+  rewind(in);
+  return false;
+}
+
 // The old lines of "ov.ini" (per-server copy first, else the shipped default), without their
-// line ends. False when a file exists but cannot be read: rewriting then would lose it.
-bool read_old_ini_lines(std::vector<std::string>* lines) {
+// line ends and without a leading byte-order mark, which *bom tells. False when a file exists
+// but cannot be read: rewriting then would lose it.
+bool read_old_ini_lines(std::vector<std::string>* lines, bool* bom) {
+  *bom = false;
   char path[PATH_BUFFER_SIZE];
   if (!config_path(path, sizeof(path), INI_FILE_NAME)) return false;
   FILE* in = fopen(path, "r");
@@ -223,6 +234,7 @@ bool read_old_ini_lines(std::vector<std::string>* lines) {
     log_open_failure(INI_FILE_NAME);
     return missing;
   }
+  *bom = skip_byte_order_mark(in);
   std::string line;
   int c;
   while ((c = fgetc(in)) != EOF) {
@@ -243,8 +255,9 @@ bool read_old_ini_lines(std::vector<std::string>* lines) {
   return !failed;
 }
 
+// Whole lines, NUL bytes and all: a foreign line is kept exactly as it was.
 bool write_text_line(FILE* out, const std::string& line) {
-  return fputs(line.c_str(), out) >= 0 && fputc('\n', out) != EOF;
+  return fwrite(line.data(), 1, line.size(), out) == line.size() && fputc('\n', out) != EOF;
 }
 
 }  // namespace
@@ -253,20 +266,27 @@ int apply_option_line(const char* line, int lookup_kind) {
   int index = find_option_index(line, lookup_kind);
   if (index < 0) {
     // Only the name: the rest of an unknown line may be a mistyped password.
-    LOG_WARNING("Can't find var '%.*s', type %d", static_cast<int>(strcspn(line, " =\r\n")), line, lookup_kind);
+    LOG_WARNING("Can't find var '%.*s', type %d", static_cast<int>(strcspn(line, OPTION_NAME_ENDS)), line,
+                lookup_kind);
     return -1;
   }
   option_record* option = option_table[index];
   option->set_from_text = 1;
+  const size_t name_length = lookup_kind == SHORT_NAME_VAR ? option->short_name_len : option->name_len;
+  const char* after_name = line + name_length;
+  while (is_blank(*after_name) || *after_name == '=') ++after_name;
+  if (*after_name == '\0' || *after_name == '\n' || *after_name == '\r') return -1;
+  // From here the line names an option and carries a value: it is taken even when the value
+  // is refused, so a mistyped "%" line never goes out to the server as chat.
   size_t length = strlen(line);
   if (length >= static_cast<size_t>(OPTION_LINE_SIZE)) {
     LOG_ERROR("Line for var '%s' is too long (%zu characters, at most %d)", option->name, length,
               OPTION_LINE_SIZE - 1);
-    return -1;
+    return 1;
   }
   char text[OPTION_LINE_SIZE];
   memcpy(text, line, length + 1);
-  char* value = cut_value(text + (lookup_kind == SHORT_NAME_VAR ? option->short_name_len : option->name_len), option);
+  char* value = cut_value(text + name_length, option);
   if (!value) return -1;
 
   if (lookup_kind == INI_FILE_VAR) option->saved = 1;
@@ -280,22 +300,26 @@ int apply_option_line(const char* line, int lookup_kind) {
       option->saved = 0;
       [[fallthrough]];
     case OPT_BOOL:
-      return apply_flag_value(option, value);
+      apply_flag_value(option, value);
+      return 1;
     case OPT_STRING_HIDDEN:
       option->saved = 0;
       [[fallthrough]];
     case OPT_STRING:
     case OPT_STRING_SECRET:
-      return apply_text_value(option, value);
+      apply_text_value(option, value);
+      return 1;
     case OPT_INT_HIDDEN:
       option->saved = 0;
       [[fallthrough]];
     case OPT_INT:
     case OPT_INT_RANGE_FN:
-      return apply_int_value(option, value);
+      apply_int_value(option, value);
+      return 1;
     case OPT_FLOAT:
     case OPT_FLOAT_RANGE_FN:
-      return apply_float_value(option, value);
+      apply_float_value(option, value);
+      return 1;
     default:
       return -1;
   }
@@ -365,6 +389,7 @@ int load_ini_options() {
   }
   ini_reading = 1;
   ini_loaded = 0;
+  skip_byte_order_mark(in);
   char line[OPTION_LINE_SIZE];
   int line_number = 0;
   // fgets writes the last byte only when it filled the buffer; the buffer's contents cannot
@@ -374,10 +399,13 @@ int load_ini_options() {
     ++line_number;
     bool filled = line[LAST] == '\0' && line[LAST - 1] != '\n';
     int next = filled ? fgetc(in) : EOF;
+    // A line of exactly 255 characters fills the buffer; its line end (LF or CR LF) comes next.
+    if (next == '\r') next = fgetc(in);
+    if (next == '\n') next = EOF;
     if (next != EOF) {
       // A cut line would apply half a value; the whole line is refused instead.
       LOG_ERROR("Line %d of \"%s\" is longer than %d characters; ignored", line_number, INI_FILE_NAME,
-                OPTION_LINE_SIZE - 2);
+                OPTION_LINE_SIZE - 1);
       while (next != EOF && next != '\n') next = fgetc(in);
       continue;
     }
@@ -436,57 +464,52 @@ int rewrite_ini_file() {
   }
 
   std::vector<std::string> old_lines;
-  if (!read_old_ini_lines(&old_lines)) return 0;
+  bool bom = false;
+  if (!read_old_ini_lines(&old_lines, &bom)) return 0;
 
-  char path[PATH_BUFFER_SIZE], temp_path[PATH_BUFFER_SIZE];
-  if (!config_path(path, sizeof(path), INI_FILE_NAME) || !config_path(temp_path, sizeof(temp_path), INI_TEMP_NAME))
-    return 0;
+  char path[PATH_BUFFER_SIZE];
+  if (!config_path(path, sizeof(path), INI_FILE_NAME)) return 0;
   make_dir_chain(server_config_dir(), 0);
-  FILE* out = fopen(temp_path, "w");
-  if (!out) {
-    log_open_failure(INI_FILE_NAME);
-    return 0;
-  }
-  fchmod(fileno(out), 0600);
 
   std::vector<int> saved_before(static_cast<size_t>(option_count));
   for (int i = 0; i < option_count; ++i) saved_before[i] = option_table[i]->saved;
   std::vector<char> written(static_cast<size_t>(option_count), 0);
-  bool ok = true;
-  std::string previous;
-  for (const std::string& line : old_lines) {
-    if (!line.empty() && line[0] == '#') {
-      int index = find_option_index(line.c_str() + 1, INI_FILE_VAR);
-      if (index >= 0 && written[index]) continue;
-      if (index < 0) {
-        ok = ok && write_text_line(out, line);
-      } else {
-        // A secret found in an old file is replaced, never carried over.
-        option_record* option = option_table[index];
-        if (option->saved && !is_secret_option(option))
+  auto write_lines = [&](FILE* out) {
+    // The player's settings are for the owner alone, whatever mode the old file had.
+    bool ok = fchmod(fileno(out), 0600) == 0;
+    if (bom) ok = ok && fwrite(UTF8_BYTE_ORDER_MARK, 1, sizeof(UTF8_BYTE_ORDER_MARK), out) == 3;
+    std::string previous;
+    for (const std::string& line : old_lines) {
+      if (!line.empty() && line[0] == '#') {
+        int index = find_option_index(line.c_str() + 1, INI_FILE_VAR);
+        if (index < 0) {
           ok = ok && write_text_line(out, line);
-        else
-          ok = ok && write_ini_option_line(out, index) >= 0;
-        written[index] = 1;
+        } else {
+          // Loading takes the last line of an option, so every line of it carries the same
+          // value: a change written into the first alone would be undone at the next start.
+          // A secret found in an old file is replaced, never carried over.
+          if (saved_before[index] && !is_secret_option(option_table[index]))
+            ok = ok && write_text_line(out, line);
+          else
+            ok = ok && write_ini_option_line(out, index) >= 0;
+          written[index] = 1;
+        }
+        previous = line;
+        continue;
       }
+      if (line != previous) ok = ok && write_text_line(out, line);
       previous = line;
-      continue;
     }
-    if (line != previous) ok = ok && write_text_line(out, line);
-    previous = line;
-  }
-  for (int i = 0; i < option_count; ++i) {
-    int index = find_option_index(option_table[i]->name, INI_FILE_VAR);
-    if (written[index] || option_table[i]->saved) continue;
-    ok = ok && fputc('\n', out) != EOF && write_ini_option_line(out, i) >= 0;
-    written[index] = 1;
-  }
-  ok = ok && fflush(out) == 0 && fsync(fileno(out)) == 0;
-  ok = fclose(out) == 0 && ok;
-  if (ok && rename(temp_path, path) != 0) ok = false;
-  if (!ok) {
-    LOG_ERROR("%s \"%s\": %s", file_write_error_str, INI_FILE_NAME, strerror(errno));
-    remove(temp_path);
+    for (int i = 0; i < option_count; ++i) {
+      int index = find_option_index(option_table[i]->name, INI_FILE_VAR);
+      if (written[index] || saved_before[i]) continue;
+      ok = ok && fputc('\n', out) != EOF && write_ini_option_line(out, i) >= 0;
+      written[index] = 1;
+    }
+    return ok;
+  };
+  if (save_user_file_with(path, write_lines, 0600) != 0) {
+    LOG_ERROR("%s \"%s\"", file_write_error_str, INI_FILE_NAME);
     for (int i = 0; i < option_count; ++i) option_table[i]->saved = saved_before[i];
     return 0;
   }

@@ -1,7 +1,8 @@
 // The options file "ov.ini", option lines from the command line and typed "%" lines, and the
 // per-character options overlay. "ov.ini" is read once at start-up and rewritten in place
-// (changed options only; foreign lines and their order kept; secrets never written) through a
-// temporary file and a rename, so a failed write never costs the old file.
+// (changed options only; foreign lines and their order kept; secrets never written) through
+// the atomic user-file save, so a failed write never costs the old file and a file kept as a
+// symbolic link keeps its link.
 // Main thread only.
 #pragma once
 
@@ -17,9 +18,11 @@ extern int use_json_user_files_v1;
 constexpr int OPTION_LINE_SIZE = 256;
 
 // Applies "name value", "name=value" or "name = \"value\"" (without the leading "#", "%" or
-// dash) to the option the name finds with the lookup kind. 1 when applied, -1 when not:
-// unknown name, no value, malformed or out-of-range number, or a text too long for its option.
-// A refused value leaves the option as it was.
+// dash) to the option the name finds with the lookup kind. -1 when the name finds no option or
+// no value follows it; otherwise the line is taken and the result is 1, also when the value is
+// refused (malformed or out-of-range number, a text too long for its option, a line longer
+// than OPTION_LINE_SIZE), which is logged and leaves the option as it was. A multi-select
+// option gives the result of set_multi_option_from_text.
 int apply_option_line(const char* line, int lookup_kind);
 // A line the player typed after "%": applied as an in-game change; -1 means no option took it
 // and the line goes to the server as chat.

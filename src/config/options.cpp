@@ -155,7 +155,7 @@ void register_option(unsigned kind, const char* name, const char* short_name, vo
 
 int find_option_index(const char* text, int lookup_kind) {
   if (!text) return -1;
-  size_t length = strcspn(text, " =");
+  size_t length = strcspn(text, OPTION_NAME_ENDS);
   for (int i = 0; i < option_count; ++i) {
     const option_record* option = option_table[i];
     const char* name = lookup_kind == SHORT_NAME_VAR ? option->short_name : option->name;

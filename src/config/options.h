@@ -118,8 +118,10 @@ extern float options_win_scale;
 void register_option(unsigned kind, const char* name, const char* short_name, void* var, option_handler handler,
                      const char* label, float default_value, const char* description, int tab, ...);
 
+// The characters that end an option's name in a line: a blank (space or tab), "=" or a line end.
+#define OPTION_NAME_ENDS " \t=\r\n"
 // The first option whose short name (SHORT_NAME_VAR) or long name (other kinds) equals the
-// text up to its first blank or "="; -1 when none.
+// text up to the first of OPTION_NAME_ENDS; -1 when none.
 int find_option_index(const char* text, int lookup_kind);
 option_record* find_option(const char* name, int lookup_kind);
 const char* option_description(const char* name, int lookup_kind);

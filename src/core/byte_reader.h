@@ -52,6 +52,8 @@ inline uint16_t reader_u16_le(byte_reader& r) {
   return p ? static_cast<uint16_t>(p[0] | (p[1] << 8)) : 0;
 }
 
+inline int16_t reader_i16_le(byte_reader& r) { return static_cast<int16_t>(reader_u16_le(r)); }
+
 inline uint32_t reader_u32_le(byte_reader& r) {
   const uint8_t* p = reader_take(r, 4);
   return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

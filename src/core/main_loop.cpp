@@ -63,9 +63,9 @@ void sync_frame_limit_with_window() {
     restore_frame_limit();
 }
 
-static void dispatch_queued_messages() {
-  if (queue_isempty(message_queue)) return;
-  while (auto* message = static_cast<queued_message*>(queue_pop(message_queue))) {
+void dispatch_queued_messages(sync_queue* queue) {
+  if (queue_isempty(queue)) return;
+  while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
     dispatch_server_message(message->frame, message->length);
     free(message->frame);
     free(message);
@@ -83,7 +83,7 @@ static void run_one_pass() {
 
   loop_time_ms = SDL_GetTicks();
   update_session_distance();
-  dispatch_queued_messages();
+  dispatch_queued_messages(message_queue);
   flush_send_buffer();
 
   if (map_loaded && loop_time_ms - last_actor_step > 60) {

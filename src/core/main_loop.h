@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct sync_queue;
+
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
 extern int max_idle_cycles_per_second;
@@ -26,6 +28,8 @@ extern std::atomic<int> polling_events;
 // the shutdown sequence.
 int run_main_loop();
 void wait_for_network_thread();
+// Pops every frame the network thread queued, dispatches it and frees it.
+void dispatch_queued_messages(sync_queue* queue);
 void destroy_message_queue();
 
 void sync_frame_limit_with_window();

@@ -105,7 +105,11 @@ void* queue_pop(sync_queue* queue) {
 void* queue_pop_blocking(sync_queue* queue) {
   if (!queue) return nullptr;
   QUEUE_LOCK(queue);
-  if (queue->head == queue->tail && !queue->closed) SDL_CondWait(queue->condition, queue->lock);
+  if (queue->head == queue->tail && !queue->closed) {
+    queue->waiting++;
+    SDL_CondWait(queue->condition, queue->lock);
+    queue->waiting--;
+  }
   void* data = queue->head == queue->tail ? nullptr : pop_locked(queue);
   QUEUE_UNLOCK(queue);
   return data;

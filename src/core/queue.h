@@ -21,6 +21,7 @@ struct sync_queue {
   SDL_cond* condition;  // signalled by queue_push_signal, broadcast by queue_close
   int count;            // elements; guarded by lock
   int closed;           // set once by queue_close; guarded by lock
+  int waiting;          // threads inside queue_pop_blocking's wait; guarded by lock
 };
 
 // Creates an empty queue in *queue. 1, or 0 (logged) when memory, the lock or the

@@ -40,6 +40,7 @@
 #include "engine/connection_log.h"
 #include "engine/logging.h"
 #include "eye_candy/eye_candy_wrapper.h"
+#include "gfx/actor_textures.h"
 #include "gfx/extensions.h"
 #include "gfx/fonts.h"
 #include "gfx/gl_window.h"
@@ -362,8 +363,8 @@ void init_stuff() {
   initialize_books_registry();
   progress("init_display", 5);
 
-  fast_timer_id = SDL_AddTimer(13, fast_timer_tick, nullptr);
-  half_second_timer_id = SDL_AddTimer(500, half_second_timer_tick, nullptr);
+  fast_timer_id = start_timer(13, fast_timer_tick);
+  half_second_timer_id = start_timer(500, half_second_timer_tick);
 
   char notice[300];
   snprintf_capped(notice, sizeof(notice), datadir_location_str, data_dir);
@@ -500,6 +501,14 @@ void run_shutdown_sequence() {
   if (use_frame_buffer) SHUTDOWN_STEP("free_reflection_framebuffer()", free_reflection_framebuffer());
   SHUTDOWN_STEP("cursors_cleanup()", cursors_cleanup());
   SHUTDOWN_STEP("free_shaders()", free_shaders());
+  // Every GL object goes while its context is current; after gl_window_cleanup a delete
+  // would reach no context, and cleanup_mem frees only the memory of the texture table.
+  SHUTDOWN_STEP("drop_all_gl_textures()", {
+    // The texture threads stop first, so that dropping the actor textures queues no new work.
+    free_actor_textures();
+    drop_all_gl_textures();
+    font_free_faces();
+  });
   SHUTDOWN_STEP("gl_window_cleanup()", gl_window_cleanup());
   SHUTDOWN_STEP("SDL_Quit()", SDL_Quit());
   SHUTDOWN_STEP("cleanup_mem()", cleanup_mem());

@@ -6,6 +6,7 @@
 
 #include "core/events.h"
 #include "core/main_loop.h"
+#include "engine/logging.h"
 #include "items/inventory.h"
 #include "login/rules.h"
 #include "net/connection.h"
@@ -16,20 +17,62 @@
 
 // Timer thread only.
 static fast_timer_pacing pacing;
-// Callbacks running right now, on the timer thread; SDL_RemoveTimer does not wait for one
-// that has already started.
-static std::atomic<int> callbacks_running{0};
+
+void (*timer_call_entering_hook)() = nullptr;
 
 namespace {
-struct callback_scope {
-  callback_scope() { callbacks_running.fetch_add(1); }
-  ~callback_scope() { callbacks_running.fetch_sub(1); }
+
+// One timer of start_timer. SDL_RemoveTimer does not wait for a call that is running, nor
+// stop one its thread has already decided on, so every call counts itself as running and
+// then checks the stop flag: either remove_timer_and_wait sees the call running and waits for
+// it, or the call sees the stop and returns at once. Slots are never reused, so a late call
+// can never find another timer's callback in its slot.
+struct timer_slot {
+  SDL_TimerCallback callback = nullptr;  // set before SDL_AddTimer, which publishes it
+  std::atomic<SDL_TimerID> id{0};
+  std::atomic<bool> stopping{false};
+  std::atomic<int> running{0};  // calls between their count and their end
 };
+
+// Main thread claims them; the timer thread reads its own slot.
+timer_slot timer_slots[TIMER_SLOTS];
+int timer_slots_used = 0;
+
+uint32_t guarded_timer_call(uint32_t interval, void* param) {
+  auto* slot = static_cast<timer_slot*>(param);
+  if (timer_call_entering_hook) timer_call_entering_hook();
+  slot->running.fetch_add(1);
+  const uint32_t next = slot->stopping.load() ? 0 : slot->callback(interval, nullptr);
+  slot->running.fetch_sub(1);
+  return next;
+}
+
 }  // namespace
 
+SDL_TimerID start_timer(uint32_t first_interval, SDL_TimerCallback callback) {
+  if (timer_slots_used >= TIMER_SLOTS) {
+    LOG_ERROR("No room for another timer (%d were started)", TIMER_SLOTS);
+    return 0;
+  }
+  timer_slot& slot = timer_slots[timer_slots_used];
+  slot.callback = callback;
+  const SDL_TimerID id = SDL_AddTimer(first_interval, guarded_timer_call, &slot);
+  if (id == 0) return 0;
+  ++timer_slots_used;
+  slot.id.store(id);
+  return id;
+}
+
 void remove_timer_and_wait(SDL_TimerID id) {
+  if (id == 0) return;
+  timer_slot* slot = nullptr;
+  for (int i = 0; i < timer_slots_used && !slot; ++i)
+    if (timer_slots[i].id.load() == id) slot = &timer_slots[i];
+  if (slot) slot->stopping.store(true);
   SDL_RemoveTimer(id);
-  while (callbacks_running.load() > 0) SDL_Delay(1);
+  if (!slot) return;
+  while (slot->running.load() > 0) SDL_Delay(1);
+  slot->id.store(0);
 }
 
 uint32_t fast_timer_step(fast_timer_pacing& p, uint32_t now, bool map_is_loaded, bool main_loop_polling,
@@ -52,7 +95,6 @@ uint32_t fast_timer_step(fast_timer_pacing& p, uint32_t now, bool map_is_loaded,
 }
 
 uint32_t fast_timer_tick(uint32_t interval, void*) {
-  callback_scope running;
   update_sound(static_cast<int>(interval));
   age_inventory_action_markers(static_cast<int>(interval));
   bool push_particles = false;
@@ -69,7 +111,6 @@ uint32_t fast_timer_tick(uint32_t interval, void*) {
 }
 
 uint32_t half_second_timer_tick(uint32_t, void*) {
-  callback_scope running;
   send_heart_beat_if_due();
   if (rules_accept_countdown > 0) rules_accept_countdown--;
   if (update_restart_countdown > 0) update_restart_countdown--;

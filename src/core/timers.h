@@ -9,8 +9,19 @@
 
 uint32_t fast_timer_tick(uint32_t interval, void* param);
 uint32_t half_second_timer_tick(uint32_t interval, void* param);
-// Removes the timer and returns once no timer callback is running any more.
+
+// Starts an SDL timer (first call after first_interval ms; the callback's result is the next
+// interval, 0 ends it) whose stop remove_timer_and_wait makes certain. The callback gets a
+// null param. 0 when SDL refuses or all TIMER_SLOTS were used. Main thread.
+constexpr int TIMER_SLOTS = 16;
+SDL_TimerID start_timer(uint32_t first_interval, SDL_TimerCallback callback);
+// Removes a timer of start_timer and returns once its callback is not running and never will
+// again: a call that SDL's timer thread had already decided on returns without running it.
+// Then everything the callback touches may be taken down. Main thread.
 void remove_timer_and_wait(SDL_TimerID id);
+// Test support: when set, runs on SDL's timer thread as a call of a started timer begins,
+// before it counts as running (the moment a stop can race with it).
+extern void (*timer_call_entering_hook)();
 
 // The pacing of fast_timer_tick, apart from SDL so that tests can drive it with their own clock.
 struct fast_timer_pacing {

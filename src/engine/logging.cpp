@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/string_utils.h"
 #include "io/ovpathwrapper.h"
 
 namespace orvane::logging {
@@ -82,6 +83,12 @@ std::string Logger::thread_log_path(const char* thread_name) const {
   char id[32];
   snprintf(id, sizeof(id), "%lx", thread_id_());
   return folder_ + thread_name + "_" + id + ".log";
+}
+
+int64_t Logger::write_position() {
+  std::lock_guard<std::mutex> guard(lock_);
+  thread_log* log = find_locked();
+  return log && log->fd >= 0 ? static_cast<int64_t>(lseek(log->fd, 0, SEEK_CUR)) : -1;
 }
 
 void Logger::start_thread_log(const char* thread_name) {
@@ -297,8 +304,12 @@ void fatal_error_window(const char* file, int line, const char* format, ...) {
     fprintf(stderr, "Orvane - Fatal Error: %s\n", text.c_str());
     return;
   }
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvane - Fatal Error", text.c_str(), nullptr) != 0)
+  // The message is client text (ISO-8859-1); the box shows UTF-8.
+  char* shown = latin1_to_utf8_copy(text.c_str(), static_cast<int>(text.size()));
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orvane - Fatal Error", shown ? shown : text.c_str(),
+                               nullptr) != 0)
     fprintf(stderr, "Orvane - Fatal Error: %s\n", text.c_str());
+  free(shown);
 }
 
 int enter_debug_mark(const char* file, int line, const char* name) {

@@ -104,6 +104,9 @@ class Logger {
 
   // The file name of the calling thread's log, or "" when it has none.
   std::string thread_log_path(const char* thread_name) const;
+  // Where the calling thread's next line goes in its file (bytes), -1 without a log. After a
+  // discarded debug mark the file may hold older bytes past it until the log is closed.
+  int64_t write_position();
 
  private:
   struct debug_mark {

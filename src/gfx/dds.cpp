@@ -230,20 +230,15 @@ bool file_holds(size_t file_size, uint64_t needed, const char* name) {
   return false;
 }
 
-// A mask conversion needs at least one byte of mask bits and a range in every colour
-// channel; anything else would scale by zero.
+// A mask conversion needs at least one byte of mask bits, all inside the pixel. A colour
+// mask of 0 is allowed (a two-channel normal map has no blue): that channel reads as 0.
 bool masks_convertible(const dds_pixel_format& pf, const char* name) {
   const int bits = std::popcount(all_masks(pf));
   if (bits < 8) {
     LOG_ERROR("File '%s' is invalid. Its channel masks hold %d bits, fewer than the 8 of one byte.", name, bits);
     return false;
   }
-  if (pf.m_red_mask == 0 || pf.m_green_mask == 0 || pf.m_blue_mask == 0) {
-    LOG_ERROR("File '%s' is invalid. A colour mask is zero (red 0x%X, green 0x%X, blue 0x%X).", name,
-              pf.m_red_mask, pf.m_green_mask, pf.m_blue_mask);
-    return false;
-  }
-  if ((static_cast<uint32_t>(bits) + 7) / 8 != pf.m_bit_count / 8) {
+  if (pf.m_bit_count < 32 && (all_masks(pf) >> pf.m_bit_count) != 0) {
     LOG_ERROR("File '%s' is invalid. Its channel masks do not fit its %u-bit pixels.", name, pf.m_bit_count);
     return false;
   }
@@ -409,7 +404,12 @@ int read_dds_header(byte_reader& reader, const char* name, dds_header* header) {
     log_invalid(name, "Volmue images must have a depth greather than zero.");
     return 0;
   }
-  if (pf.m_flags & DDPF_RGB) pf.m_bit_count = (static_cast<uint32_t>(std::popcount(all_masks(pf))) + 7) / 8 * 8;
+  if (pf.m_flags & DDPF_RGB) {
+    const uint32_t mask_bits = (static_cast<uint32_t>(std::popcount(all_masks(pf))) + 7) / 8 * 8;
+    // A pixel may carry a byte no mask uses (X8R8G8B8): a written count that is larger, whole
+    // bytes and at most 32 bits is the true one; anything else is worked out from the masks.
+    if (!(pf.m_bit_count > mask_bits && pf.m_bit_count <= 32 && pf.m_bit_count % 8 == 0)) pf.m_bit_count = mask_bits;
+  }
 
   // Limits that keep every size below 2^32 and inside the image record's level table.
   if (header->m_width == 0 || header->m_height == 0 || header->m_width > DDS_MAX_DIMENSION ||
@@ -522,6 +522,14 @@ int load_dds_data(const void* data, size_t size, const char* name, int decoder_f
   ORVANE_ASSERT(start < header.m_mipmap_count);
   ORVANE_ASSERT(levels <= header.m_mipmap_count);
 
+  // The slices of a volume's level lie together before the next level, which is read as if
+  // it followed the first slice; such a file would hand on another level's pixels.
+  if ((header.m_caps2 & DDSCAPS2_VOLUME) && header.m_depth > 1 && header.m_mipmap_count > 1) {
+    LOG_ERROR("File '%s' is a volume texture of depth %u with %u mipmaps, which cannot be read.", name,
+              header.m_depth, header.m_mipmap_count);
+    return 0;
+  }
+
   int needs_conversion = 0;
   uint8_t alpha = 0;
   const uint32_t format = detect_dds_format(header, &alpha, &needs_conversion);
@@ -546,19 +554,16 @@ int load_dds_data(const void* data, size_t size, const char* name, int decoder_f
   else if (code == FOURCC_ATI2)
     keep = (decoder_flags & (DDS_DECODE_KEEP_3DC | DDS_DECODE_KEEP_LATC)) && !unpack;
   const bool compressed = code != 0;
-  const bool convert = !compressed && (unpack || needs_conversion);
+  // A layout is kept as it is only when its pixels are exactly as wide as the file's: a 32-bit
+  // pixel with the masks of a 24-bit layout, or a luminance or alpha file whose written count
+  // differs from its layout, goes through the masks instead.
+  const bool layout_fits = header.m_pixel_format.m_bit_count / 8 == kept_layout_bytes(format);
+  const bool convert = !compressed && (unpack || needs_conversion || !layout_fits);
 
   if (compressed && !keep) {
     if (!decompress_dds(reader, header, code, single_level, start, image, name)) return 0;
   } else {
     if (convert && !masks_convertible(header.m_pixel_format, name)) return 0;
-    // Only RGB files have their bit count worked out from the masks; a luminance or alpha
-    // file whose written count is smaller than its layout would leave the upload short.
-    if (!compressed && !convert && header.m_pixel_format.m_bit_count / 8 != kept_layout_bytes(format)) {
-      LOG_ERROR("File '%s' is invalid. Its %u-bit pixels do not fit the layout its channel masks name.", name,
-                header.m_pixel_format.m_bit_count);
-      return 0;
-    }
     const uint64_t skip = skipped_source_bytes(header, start);
     const uint64_t source = dds_levels_size(header, 0, single_level, start);
     if (!file_holds(size, skip + source, name)) return 0;
@@ -566,12 +571,13 @@ int load_dds_data(const void* data, size_t size, const char* name, int decoder_f
     const uint8_t* bytes = reader_take(reader, source);
     ORVANE_ASSERT(bytes != nullptr);
     if (convert) {
-      const uint64_t pixels = source / (header.m_pixel_format.m_bit_count / 8);
+      const int pixel_bytes = static_cast<int>(header.m_pixel_format.m_bit_count / 8);
+      const uint64_t pixels = source / static_cast<uint64_t>(pixel_bytes);
       image->data = static_cast<uint8_t*>(alloc_with_alignment(pixels * 4, 16));
       if (image->data) {
         const dds_pixel_format& pf = header.m_pixel_format;
-        convert_masked_pixels(bytes, pixels, pf.m_red_mask, pf.m_green_mask, pf.m_blue_mask, pf.m_alpha_mask,
-                              image->data);
+        convert_masked_pixels(bytes, pixels, pixel_bytes, pf.m_red_mask, pf.m_green_mask, pf.m_blue_mask,
+                              pf.m_alpha_mask, image->data);
         image->format = IMG_RGBA8;
         fill_dds_level_table(header, 0, 1, single_level, start, image);
       }
@@ -672,10 +678,10 @@ void unpack_normal16(uint16_t bits, float* x, float* y, float* z) {
   *z = fz / length;
 }
 
-void convert_masked_pixels(const uint8_t* source, uint64_t pixel_count, uint32_t red_mask, uint32_t green_mask,
-                           uint32_t blue_mask, uint32_t alpha_mask, uint8_t* output) {
+void convert_masked_pixels(const uint8_t* source, uint64_t pixel_count, int pixel_bytes, uint32_t red_mask,
+                           uint32_t green_mask, uint32_t blue_mask, uint32_t alpha_mask, uint8_t* output) {
   const uint32_t masks[4] = {red_mask, green_mask, blue_mask, alpha_mask};
-  const int bytes = (std::popcount(red_mask | green_mask | blue_mask | alpha_mask) + 7) / 8;
+  const int bytes = pixel_bytes;
   int shifts[4];
   uint64_t ranges[4];
   for (int c = 0; c < 4; ++c) {

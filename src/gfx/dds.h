@@ -89,11 +89,11 @@ int load_dds(vfs_file* file, int decoder_flags, int unpack, int single_level, in
 int read_dds_image_info_data(const void* data, size_t size, const char* name, image_record* image);
 int read_dds_image_info(vfs_file* file, image_record* image);
 
-// Mask-driven conversion of `pixel_count` pixels to RGBA. A pixel is as many whole bytes as
-// the masks' bits fill (as the header's bit count is fixed up); an alpha mask of 0 gives
-// alpha 255, a colour mask of 0 reads as 0 (the reader refuses such files before this).
-void convert_masked_pixels(const uint8_t* source, uint64_t pixel_count, uint32_t red_mask, uint32_t green_mask,
-                           uint32_t blue_mask, uint32_t alpha_mask, uint8_t* output);
+// Mask-driven conversion of `pixel_count` pixels of `pixel_bytes` bytes (1 to 4, a
+// little-endian number each; the header's bit count) to RGBA. An alpha mask of 0 gives alpha
+// 255, a colour mask of 0 reads as 0.
+void convert_masked_pixels(const uint8_t* source, uint64_t pixel_count, int pixel_bytes, uint32_t red_mask,
+                           uint32_t green_mask, uint32_t blue_mask, uint32_t alpha_mask, uint8_t* output);
 
 // Block decoders: one block to 16 RGBA pixels (64 bytes, row by row).
 void decode_dxt1_block(const uint8_t* block, uint8_t* pixels);

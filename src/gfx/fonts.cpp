@@ -772,6 +772,8 @@ void font_options_category_from_ui() {
   font_category_scale[FONT_CATEGORY_OPTIONS] = font_category_scale[FONT_CATEGORY_UI];
 }
 
+void font_free_faces() { FontRegistry::instance().faces.clear(); }
+
 void font_reset_for_tests() {
   FontRegistry& r = FontRegistry::instance();
   r.descriptions.clear();

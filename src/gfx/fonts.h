@@ -238,5 +238,9 @@ TTF_Font* open_truetype_font(const std::string& path, int point_size);
 FontDescription make_truetype_description(const std::string& path);
 FontDescription make_bitmap_description(size_t number);
 
+// Shutdown, while the GL context is still current: frees every built face and its GL texture.
+// Nothing may be drawn afterwards.
+void font_free_faces();
+
 // Test support: empties the registry and resets the category indices and scales.
 void font_reset_for_tests();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
@@ -284,7 +285,7 @@ void open_game_window() {
   if (!disable_gamma_adjust && SDL_SetWindowBrightness(game_window, gamma_var) != 0)
     LOG_WARNING("Gamma cannot be set on this display: %s", SDL_GetError());
 
-  SDL_SetWindowTitle(game_window, w_principal_str);
+  set_game_window_title(w_principal_str);
   set_gl_defaults();
   load_window_icon();
   rerun_gl_option_handlers();
@@ -482,3 +483,17 @@ void free_video_mode_names() {
     mode.label = nullptr;
   }
 }
+
+// Per run: the title, also while no window exists.
+static char window_title[256];
+
+void set_game_window_title(const char* title) {
+  strcpy_capped(window_title, title ? title : "", sizeof(window_title));
+  if (!game_window) return;
+  // Client text is ISO-8859-1; SDL takes UTF-8, so an accented title is converted.
+  char* utf8 = latin1_to_utf8_copy(window_title, static_cast<int>(strlen(window_title)));
+  SDL_SetWindowTitle(game_window, utf8 ? utf8 : "Orvane");
+  free(utf8);
+}
+
+const char* game_window_title() { return window_title; }

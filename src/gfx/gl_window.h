@@ -69,6 +69,9 @@ void set_scene_projection();
 int apply_video_mode(int mode, int full);
 // Leaves full screen and sets the window size, clamped to the usable area of its display.
 void resize_game_window(int width, int height);
+// The window's title; kept while there is no window too.
+void set_game_window_title(const char* title);
+const char* game_window_title();
 void switch_fullscreen_mode();
 float window_pixel_scale_max();
 // Converts a position in window points to drawable pixels, rounding halves away from zero.

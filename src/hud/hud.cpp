@@ -45,3 +45,7 @@ void toggle_all_open_windows() {}
 void fill_experience_table() {}
 void cleanup_hud() {}
 void destroy_user_menus() {}
+
+// The HUD windows come with the HUD issue.
+void hud_windows_on() {}
+void hud_windows_off() {}

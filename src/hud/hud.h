@@ -50,3 +50,6 @@ void toggle_all_open_windows();
 void fill_experience_table();
 void cleanup_hud();
 void destroy_user_menus();
+// Shows or hides the HUD's own windows (icon bar, stats bar, quick bars, minimap, ...).
+void hud_windows_on();
+void hud_windows_off();

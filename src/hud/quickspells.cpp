@@ -43,3 +43,7 @@ void set_quickspells_packed_options(uint32_t flags, uint32_t position) {
   movable = (flags >> 1) & 1;
   mwin_set_pos(MW_QUICKSPELLS, static_cast<int>(position & 0xFFFF), static_cast<int>(position >> 16));
 }
+
+
+// The quick-spells bar comes with its own issue.
+void load_quickspells() {}

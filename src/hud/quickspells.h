@@ -17,3 +17,6 @@ void set_quickspells_packed_options(uint32_t flags, uint32_t position);
 int quickspells_direction();
 // 1 when the bar has a title bar and can be dragged; never while it is not relocatable.
 int quickspells_movable();
+
+// Reads the character's quick spells after log-in.
+void load_quickspells();

@@ -3,24 +3,27 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_reader.h"
 #include "engine/logging.h"
 #include "core/md5.h"
 
 int verify_data_file_header(vfs_file* file, const char magic[4], char version[4], const char* name) {
-  // The header is read field by field through the file's own bounds-checked reads.
-  char found_magic[5] = {};
-  char found_version[4];
-  unsigned char stored_md5[16];
-  int32_t payload_offset = 0;
-  int64_t got = vfs_read(file, 4, found_magic);
-  got = got == 4 ? 4 + vfs_read(file, 4, found_version) : got;
-  got = got == 8 ? 8 + vfs_read(file, 16, stored_md5) : got;
-  got = got == 24 && vfs_read_i32(file, &payload_offset) ? 28 : got;
+  // The header is read whole, so a short file reports every byte it has.
+  unsigned char header[DATA_FILE_HEADER_SIZE];
+  int64_t got = vfs_read(file, DATA_FILE_HEADER_SIZE, header);
   if (got < DATA_FILE_HEADER_SIZE) {
     LOG_ERROR("File '%s' too small! %d, %zu", name, static_cast<int>(got < 0 ? 0 : got),
               static_cast<size_t>(DATA_FILE_HEADER_SIZE));
     return -1;
   }
+  byte_reader reader = make_byte_reader(header, sizeof(header));
+  char found_magic[5] = {};
+  char found_version[4];
+  unsigned char stored_md5[16];
+  reader_copy(reader, found_magic, 4);
+  reader_copy(reader, found_version, 4);
+  reader_copy(reader, stored_md5, 16);
+  const int32_t payload_offset = static_cast<int32_t>(reader_u32_le(reader));
   if (memcmp(found_magic, magic, 4) != 0) {
     char expected[5] = {};
     memcpy(expected, magic, 4);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/string_utils.h"
+#include "core/byte_reader.h"
 #include "core/hash_table.h"
 #include "engine/logging.h"
 #include "io/ovpathwrapper.h"
@@ -43,9 +44,9 @@ struct zip_entry {
 };
 
 struct zip_slot {
-  char* file_name;  // null when the slot is free
+  char* file_name;  // null when the slot is free; written under the table and the slot lock
   unzFile handle;
-  SDL_mutex* lock;
+  SDL_mutex* lock;  // made once, never destroyed (see zip_table_ready)
   zip_entry* entries;  // sorted by compare_zip_entry_keys
   unsigned int count;
   uint64_t archive_size;  // bytes on disk, bounds every member's declared size
@@ -57,7 +58,7 @@ struct zip_table {
   unsigned int used;  // one more than the highest slot ever filled since start-up
 };
 
-// From init_zip_table to clear_zip_archives; guarded as written in the structs.
+// Guarded as written in the structs.
 zip_table zips;
 
 void lock_mutex(SDL_mutex* m, const char* function, int line) {
@@ -137,6 +138,41 @@ vfs_file* new_vfs_file(char* data, uint64_t length, const char* name) {
   return file;
 }
 
+// Sizes too large for 32 bits are 0xFFFFFFFF in the directory, the true ones in the member's
+// zip64 extra field (id 1: the uncompressed size, then the compressed size, each 64 bits and
+// present only where the 32-bit field is 0xFFFFFFFF). zip -fz writes them for any member.
+// minizip does not read them on this platform, so they are read here. False (logged) when
+// the extra field lacks a size it must hold.
+bool read_zip64_sizes(zip_slot& slot, const zip_entry& entry, unz_file_info64* info) {
+  constexpr uint64_t ZIP32_LIMIT = 0xFFFFFFFFu;
+  const bool uncompressed_in_extra = info->uncompressed_size == ZIP32_LIMIT;
+  const bool compressed_in_extra = info->compressed_size == ZIP32_LIMIT;
+  if (!uncompressed_in_extra && !compressed_in_extra) return true;
+  std::vector<unsigned char> extra(info->size_file_extra);
+  if (!extra.empty() && unzGetCurrentFileInfo64(slot.handle, nullptr, nullptr, 0, extra.data(),
+                                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+    extra.clear();
+  byte_reader fields = make_byte_reader(extra.data(), extra.size());
+  while (reader_remaining(fields) >= 4) {
+    const uint16_t id = reader_u16_le(fields);
+    const uint16_t length = reader_u16_le(fields);
+    const uint8_t* data = reader_take(fields, length);
+    if (!data || id != 0x0001) continue;
+    byte_reader sizes = make_byte_reader(data, length);
+    auto u64 = [&sizes] {
+      const uint64_t low = reader_u32_le(sizes);
+      return low | static_cast<uint64_t>(reader_u32_le(sizes)) << 32;
+    };
+    if (uncompressed_in_extra) info->uncompressed_size = u64();
+    if (compressed_in_extra) info->compressed_size = u64();
+    if (!sizes.overrun) return true;
+    break;
+  }
+  LOG_ERROR("Zip member '%s' in '%s' lacks the 64-bit sizes its directory entry points to.", entry.name,
+            slot.file_name);
+  return false;
+}
+
 // Reads the member the slot's handle was moved to. Called with the slot lock held.
 vfs_file* read_zip_member(zip_slot& slot, const zip_entry& entry) {
   unz_file_info64 info;
@@ -145,6 +181,7 @@ vfs_file* read_zip_member(zip_slot& slot, const zip_entry& entry) {
     LOG_ERROR("Can't read file '%s' from zip file '%s'.", entry.name, slot.file_name);
     return nullptr;
   }
+  if (!read_zip64_sizes(slot, entry, &info)) return nullptr;
   // A forged directory can declare any size; no real member is larger than the archive
   // allows, so such a member is refused before anything is allocated.
   uint64_t limit = info.compression_method == 0 ? info.compressed_size : info.compressed_size * DEFLATE_MAX_RATIO + 64;
@@ -300,6 +337,8 @@ void clear_slot_locked(zip_slot& slot) {
   slot.archive_size = 0;
 }
 
+// Called with the table lock held: a slot's name changes only under both locks, so that
+// choose_free_slot, which holds the table lock alone, reads it safely.
 void clear_zip(zip_slot* slot) {
   if (!slot) {
     LOG_ERROR("Invalid zip");
@@ -308,6 +347,26 @@ void clear_zip(zip_slot* slot) {
   LOCK(slot->lock);
   clear_slot_locked(*slot);
   UNLOCK(slot->lock);
+}
+
+// The locks are made once, by the first caller from any thread, and live as long as the
+// process: a thread that still opens files while shutdown clears the table (an updater, a
+// texture thread) must never lock a destroyed mutex. Every entry point passes through here,
+// which also publishes the lock pointers to its thread.
+zip_table& zip_table_ready() {
+  static const bool made = [] {
+    zips.lock = SDL_CreateMutex();
+    for (zip_slot& slot : zips.slots) slot.lock = SDL_CreateMutex();
+    return true;
+  }();
+  (void)made;
+  return zips;
+}
+
+// Empties every slot. Called with the table lock held.
+void clear_all_slots_locked() {
+  for (zip_slot& slot : zips.slots) clear_zip(&slot);
+  zips.used = 0;
 }
 
 // The slot a new zip goes to: the lowest free one below the used count, else the next new
@@ -319,9 +378,10 @@ int choose_free_slot() {
 }
 
 unsigned int used_slot_count() {
-  LOCK(zips.lock);
-  unsigned int used = zips.used;
-  UNLOCK(zips.lock);
+  zip_table& table = zip_table_ready();
+  LOCK(table.lock);
+  unsigned int used = table.used;
+  UNLOCK(table.lock);
   return used;
 }
 
@@ -334,29 +394,18 @@ void init_xz_tables() {
 }
 
 void init_zip_table() {
-  zips.lock = SDL_CreateMutex();
-  zips.used = 0;
-  for (zip_slot& slot : zips.slots) {
-    slot = zip_slot{};
-    slot.lock = SDL_CreateMutex();
-  }
+  zip_table& table = zip_table_ready();
+  LOCK(table.lock);
+  clear_all_slots_locked();
+  UNLOCK(table.lock);
 }
 
 void clear_zip_archives() {
   ENTER_DEBUG_MARK("unload zips");
-  if (zips.lock) {
-    LOCK(zips.lock);
-    for (zip_slot& slot : zips.slots) {
-      if (!slot.lock) continue;
-      clear_zip(&slot);
-      SDL_DestroyMutex(slot.lock);
-      slot.lock = nullptr;
-    }
-    zips.used = 0;
-    UNLOCK(zips.lock);
-    SDL_DestroyMutex(zips.lock);
-    zips.lock = nullptr;
-  }
+  zip_table& table = zip_table_ready();
+  LOCK(table.lock);
+  clear_all_slots_locked();
+  UNLOCK(table.lock);
   LEAVE_DEBUG_MARK("unload zips");
 }
 
@@ -365,9 +414,10 @@ void load_zip_archive(const char* zip_path) {
     LOG_ERROR("Empty zip file name");
     return;
   }
-  LOCK(zips.lock);
+  zip_table& table = zip_table_ready();
+  LOCK(table.lock);
   bool table_full = choose_free_slot() < 0;
-  UNLOCK(zips.lock);
+  UNLOCK(table.lock);
   if (table_full) {
     LOG_ERROR("Can't add zip file %s", zip_path);
     return;
@@ -450,10 +500,12 @@ void unload_zip_archive(const char* zip_path) {
   }
   ENTER_DEBUG_MARK("unload zip");
   LOG_DEBUG("Unloading zip '%s'.", zip_path);
-  unsigned int used = used_slot_count();
-  LOG_DEBUG("Checking %d zip files", static_cast<int>(used));
-  for (unsigned int i = 0; i < used; ++i) {
-    zip_slot& slot = zips.slots[i];
+  // The table lock is held for the walk: clearing a slot changes its name (see clear_zip).
+  zip_table& table = zip_table_ready();
+  LOCK(table.lock);
+  LOG_DEBUG("Checking %d zip files", static_cast<int>(table.used));
+  for (unsigned int i = 0; i < table.used; ++i) {
+    zip_slot& slot = table.slots[i];
     LOCK(slot.lock);
     LOG_DEBUG("Checking zip file '%s'", slot.file_name ? slot.file_name : "");
     bool match = slot.file_name && strcmp(slot.file_name, zip_path) == 0;
@@ -461,6 +513,7 @@ void unload_zip_archive(const char* zip_path) {
     UNLOCK(slot.lock);
     if (match) break;
   }
+  UNLOCK(table.lock);
   LEAVE_DEBUG_MARK("unload zip");
 }
 
@@ -487,7 +540,9 @@ static bool search_file(const char* name, const char* first_folder, bool read, v
       if (hit && read) *out = read_zip_member(slot, *hit);
     }
     UNLOCK(slot.lock);
-    if (hit) return true;
+    // A member that cannot be read (damaged, or in a form this reader does not know) must
+    // not hide a good copy further down the look-up order; its failure is logged already.
+    if (hit && (!read || *out)) return true;
   }
   if (probe_file_variants(name, data_dir, path)) {
     if (read) *out = read_disk_file_whole(path);

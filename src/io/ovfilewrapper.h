@@ -4,7 +4,9 @@
 // as name + ".xz", name + ".gz" or plain, tried in that order.
 // Threads: any thread may open files; the updater threads load and unload zips at any time.
 // One table lock guards the used-slot count and slot choice, one recursive lock per slot
-// guards its handle and index; an open vfs_file is a private copy owned by its opener.
+// guards its handle and index (a slot's name changes only under both, table lock first); the
+// locks live as long as the process. An open vfs_file is a private copy owned by its opener.
+// A zip member that cannot be read gives way to the next place in the look-up order.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +19,15 @@ constexpr uint64_t VFS_MAX_FILE_SIZE = 1024ull * 1024 * 1024;
 
 struct vfs_file;
 
-// Start-up, once, before any file is opened.
+// Start-up, once, before any file is opened. init_zip_table empties the table.
 void init_xz_tables();
 void init_zip_table();
 // Indexes a zip and adds it to the table; a later zip is searched before earlier ones.
 void load_zip_archive(const char* zip_path);
 // Frees the slot loaded from exactly this path; nothing when none matches.
 void unload_zip_archive(const char* zip_path);
-// Shutdown: empties every slot and frees the locks. No file may be opened afterwards.
+// Shutdown: empties every slot. The locks stay, so a thread that still opens files finds
+// the data folder and never a destroyed lock.
 void clear_zip_archives();
 
 // Each returns a new file (close it with vfs_close) or null. The name must be relative and

@@ -17,8 +17,8 @@
 #include "engine/logging.h"
 #include "core/md5.h"
 #include "net/server_profiles.h"
+#include "platform/user_folders.h"
 
-static const char* const BASE_FOLDER_NAME = "Library/Application Support/Orvane";
 // The client version names the shared updates folder.
 static const int VERSION_MAJOR = 1, VERSION_MINOR = 9, VERSION_RELEASE = 7;
 
@@ -68,15 +68,29 @@ static bool join_path(char* out, const char* a, const char* b, const char* c = "
   return n >= 0 && n < PATH_BUFFER_SIZE;
 }
 
+// The path of a name in the per-server configuration folder, with separator between them.
+// Every configuration-folder operation builds its path here, so a name can never leave the
+// folder: false with errno EINVAL for a name the legality rule refuses (logged there), or
+// ENAMETOOLONG for a path that would not fit.
+static bool config_dir_path(char* out, const char* name, const char* separator = "") {
+  if (!file_name_is_legal(name)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!join_path(out, server_config_dir(), separator, name)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return true;
+}
+
 const char* user_base_dir() {
   if (base_dir_buffer[0] == '\0') {
-    const char* home = getenv("HOME");
     char path[PATH_BUFFER_SIZE];
-    int n = snprintf(path, sizeof(path), "%s/%s/", home ? home : "", BASE_FOLDER_NAME);
-    if (home && n > 0 && n < PATH_BUFFER_SIZE && make_dir_chain(path, 0))
+    if (platform_user_data_dir(path, sizeof(path)) && make_dir_chain(path, 0))
       strcpy_capped(base_dir_buffer, path, sizeof(base_dir_buffer));
     else
-      snprintf_capped(base_dir_buffer, sizeof(base_dir_buffer), "%s/", BASE_FOLDER_NAME);
+      strcpy_capped(base_dir_buffer, PLATFORM_FALLBACK_USER_FOLDER, sizeof(base_dir_buffer));
   }
   return base_dir_buffer;
 }
@@ -179,11 +193,7 @@ int make_dir_0770(const char* path) { return mkdir(path, 0770); }
 
 int mkdir_in_config_dir(const char* name) {
   char path[PATH_BUFFER_SIZE];
-  if (!join_path(path, server_config_dir(), name)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  return mkdir(path, 0770);
+  return config_dir_path(path, name) ? mkdir(path, 0770) : -1;
 }
 
 void check_data_dir() {
@@ -197,21 +207,29 @@ void check_data_dir() {
   strcpy_capped(data_dir, "./", sizeof(data_dir));
 }
 
-FILE* fopen_config_dir_only(const char* name, const char* mode) {
-  char path[PATH_BUFFER_SIZE];
-  if (!join_path(path, server_config_dir(), name)) return nullptr;
+// Opens a configuration-folder path built by config_dir_path; a writing mode creates its
+// folders first (or, failing that, the folders of the bare name below the current folder).
+static FILE* open_config_path(const char* path, const char* name, const char* mode) {
   if (strchr(mode, 'w') && !make_dir_chain(path, 0) && !make_dir_chain(name, 1)) return nullptr;
   return fopen(path, mode);
 }
 
+FILE* fopen_config_dir_only(const char* name, const char* mode) {
+  char path[PATH_BUFFER_SIZE];
+  return config_dir_path(path, name) ? open_config_path(path, name, mode) : nullptr;
+}
+
 FILE* fopen_in_config_dir(const char* name, const char* mode) {
-  FILE* f = fopen_config_dir_only(name, mode);
+  char path[PATH_BUFFER_SIZE];
+  // A refused name gets no second chance as the data folder's default copy either.
+  if (!config_dir_path(path, name)) return errno == EINVAL ? nullptr : fopen(name, mode);
+  FILE* f = open_config_path(path, name, mode);
   return f ? f : fopen(name, mode);
 }
 
 FILE* fopen_config_subpath(const char* name, const char* mode) {
   char path[PATH_BUFFER_SIZE];
-  if (!join_path(path, server_config_dir(), "/", name)) return nullptr;
+  if (!config_dir_path(path, name, "/")) return nullptr;
   return fopen(path, mode);
 }
 
@@ -265,27 +283,23 @@ FILE* fopen_localized(const char* name, const char* mode) {
 long long file_size_in_config_dir(const char* name) {
   char path[PATH_BUFFER_SIZE];
   struct stat st;
-  if (!join_path(path, server_config_dir(), name) || stat(path, &st) != 0) return -1;
+  if (!config_dir_path(path, name) || stat(path, &st) != 0) return -1;
   return static_cast<long long>(st.st_size);
 }
 
 int exists_in_config_dir(const char* name) {
   char path[PATH_BUFFER_SIZE];
-  return join_path(path, server_config_dir(), name) ? path_exists_on_disk(path) : -1;
+  return config_dir_path(path, name) ? path_exists_on_disk(path) : -1;
 }
 
 int remove_in_config_dir(const char* name) {
   char path[PATH_BUFFER_SIZE];
-  return join_path(path, server_config_dir(), name) ? remove(path) : -1;
+  return config_dir_path(path, name) ? remove(path) : -1;
 }
 
 int move_config_file_to_updates(const char* source_name, const char* target_name, int custom) {
   char source[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
-  if (!source_name || !file_name_is_legal(source_name) || !updates_path(target_name, custom, target)) return -1;
-  if (!join_path(source, server_config_dir(), source_name)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
+  if (!config_dir_path(source, source_name) || !updates_path(target_name, custom, target)) return -1;
   if (!make_dir_chain(target, 0)) return -1;
   remove(target);
   int result = rename(source, target);

@@ -1,9 +1,9 @@
-// The folders the client reads and writes: the user's base folder under
-// "$HOME/Library/Application Support/Orvane", the per-server configuration folder inside it,
-// the updates and custom folders, and the data folder. Every path is built in a 1024-byte
+// The folders the client reads and writes: the user's base folder (the platform's folder for
+// the user's data, see platform/user_folders.h), the per-server configuration folder inside
+// it, the updates and custom folders, and the data folder. Every path is built in a 1024-byte
 // buffer; a path that would not fit fails without touching the disk. New folders get 0770.
-// Names that reach the updates and custom folders come from downloaded lists, so they pass
-// file_name_is_legal first and can never leave their folder.
+// Every name given to the configuration, updates and custom operations passes
+// file_name_is_legal first, so it can never leave its folder.
 // The getters fill static buffers without locks; the base, updates and custom folders are
 // computed on the main thread at start-up. server_config_dir rewrites its buffer on every
 // call, so its result must be used before the next call from any thread.
@@ -40,11 +40,12 @@ int normalize_dir_path(const char* path, char* out, int out_size, int relative_o
 // not created); 1 when they all exist afterwards.
 int make_dir_chain(const char* path, int relative_only);
 int make_dir_0770(const char* path);
-// mkdir of configuration folder + name; -1 with ENAMETOOLONG when the path is too long.
+// mkdir of configuration folder + name; -1 with EINVAL for a refused name, ENAMETOOLONG when
+// the path is too long.
 int mkdir_in_config_dir(const char* name);
 void check_data_dir();
 
-// Each returns a stdio stream or null; the caller closes it.
+// Each returns a stdio stream or null; the caller closes it. A refused name gives null.
 // Configuration folder first, then the name itself (relative to the data folder).
 FILE* fopen_in_config_dir(const char* name, const char* mode);
 // Configuration folder only; a writing mode creates the folders of the path first.
@@ -59,7 +60,7 @@ FILE* fopen_data_file(const char* name, const char* mode);
 // "languages/<language>/name" through fopen_data_file, falling back to "languages/en/name".
 FILE* fopen_localized(const char* name, const char* mode);
 
-// Files in the configuration folder; -1 when the path would not fit.
+// Files in the configuration folder; -1 when the name is refused or the path would not fit.
 long long file_size_in_config_dir(const char* name);
 int exists_in_config_dir(const char* name);
 int remove_in_config_dir(const char* name);

@@ -14,3 +14,12 @@ extern unsigned int counters_floating_flags;
 int harvesting_in_progress();
 void set_harvesting_flag();
 void clear_harvesting_flag();
+
+// Reads the character's counters after log-in.
+void load_counters();
+// The last "You successfully created " text: its product and quantity ("" and 0 clear it).
+void remember_created_product(const char* name, int quantity);
+// "You failed to create a[n] <item>, and lost the ingredients".
+void count_failed_creation(const char* item_name);
+// A spell cast was accepted (SPELL_CAST with result 1).
+void count_spell_cast(int spell_id);

@@ -1,6 +1,8 @@
 // The inventory.
 #pragma once
 
+#include <cstdint>
+
 #include "gfx/textures.h"
 
 // Options of this module, registered in the options table; change them only through
@@ -48,3 +50,43 @@ extern inventory_switches inventory_window_switches;
 
 // Runs on the timer thread.
 void age_inventory_action_markers(int elapsed_ms);
+
+// ---- the inventory table and the server's item messages ----
+
+constexpr int INVENTORY_SLOT_COUNT = 44;  // 0-35 carried, 36-43 equipment
+
+// One slot of the inventory.
+struct inventory_item {
+  int16_t unique_id;   // the server's item id; -1 while the server sends none
+  int image_id;
+  int position;        // the slot as the server gave it
+  int quantity;        // 0: empty slot
+  int is_ingredient;   // flag bit 1
+  int is_usable;       // flag bit 3
+  int is_stackable;    // flag bit 2
+  int action_sent;     // 31 use, 42 use with, -1 none
+  int action_age_ms;
+  uint32_t cooldown_end;     // SDL ticks; 0 none
+  uint32_t cooldown_length;  // ms; 1 when none (it divides)
+};
+extern inventory_item inventory[INVENTORY_SLOT_COUNT];
+
+// 1 while the server's item records carry a 2-byte item id (10-byte records), 0 for 8-byte
+// records; set from the size of HERE_YOUR_INVENTORY, read by every parser of item lists.
+extern int item_uid_enabled;
+
+// The item message panel: a colour byte, then the text; the serial grows with each change so
+// that windows know to wrap it again.
+constexpr int INVENTORY_TEXT_SIZE = 300;
+extern char inventory_text[INVENTORY_TEXT_SIZE];
+extern uint64_t inventory_text_serial;
+
+// HERE_YOUR_INVENTORY: a count byte, then count item records in the current record size
+// (checked by the dispatcher); replaces the 44 slots.
+void fill_inventory_from_server(const uint8_t* payload);
+// One item record (8 or 10 bytes by item_uid_enabled) sets its slot.
+void update_inventory_item(const uint8_t* record);
+// Empties one slot; positions outside the table are ignored.
+void remove_inventory_item(int slot);
+// GET_ITEMS_COOLDOWN: records of 5 bytes {slot, length s, -, remaining s, -}.
+void set_items_cooldown(const uint8_t* payload, int length);

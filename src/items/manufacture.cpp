@@ -10,3 +10,7 @@ void set_recipe_entry_count(int* var, int value) {
 }
 
 void cleanup_manufacture() {}
+
+// No recipes are kept yet.
+void load_recipes() {}
+void name_recipe_after_product(const char*) {}

@@ -14,3 +14,8 @@ void cleanup_manufacture();
 
 // The manufacture window ignores key presses (0 or 1); kept by the client state.
 extern int manufacture_disable_keypress;
+
+// Reads the character's recipes after log-in (saves them instead when already loaded).
+void load_recipes();
+// Names the current recipe after the item just made.
+void name_recipe_after_product(const char* product_name);

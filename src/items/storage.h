@@ -10,3 +10,12 @@ struct storage_switches {
   int sort_items;
 };
 extern storage_switches storage_window_switches;
+
+#include <cstdint>
+
+// STORAGE_LIST: a signed count byte, then per category an id byte and a NUL-terminated name.
+void set_storage_categories(const uint8_t* payload, int length);
+// STORAGE_ITEMS: a marker or count byte, a category id byte, then storage item records.
+void set_storage_items(const uint8_t* payload, int length);
+// STORAGE_TEXT: a colour byte, then the text.
+void show_storage_text(const char* text, int length);

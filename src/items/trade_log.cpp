@@ -3,3 +3,7 @@
 int trade_log_mode = 0;
 
 void destroy_trade_log() {}
+
+// The trade log keeps nothing yet, so there is nothing to write or close.
+void trade_log_write_if_done() {}
+void trade_log_closed() {}

@@ -6,3 +6,9 @@
 extern int trade_log_mode;
 
 void destroy_trade_log();
+
+// After every full inventory and every storage list: takes the snapshot that a finished
+// trade is written from.
+void trade_log_write_if_done();
+// The server ended the trade.
+void trade_log_closed();

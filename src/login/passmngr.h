@@ -6,3 +6,6 @@
 extern int passmngr_enabled;
 
 void passmngr_destroy();
+
+// Log-in accepted: with the password manager on, stores the user name and password.
+void passmngr_save_current_login();

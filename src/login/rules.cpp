@@ -37,3 +37,6 @@ int build_rules_window(int, int, int, int countdown) {
 }
 
 void cleanup_rules() { rules_loaded = 0; }
+
+// The rules window comes with the login-windows issue.
+void show_rules_from_server(int, const uint8_t*, int) {}

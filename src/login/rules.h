@@ -10,3 +10,9 @@ int load_rules_xml();
 // Creates the rules root window; returns its id.
 int build_rules_window(int width, int height, int next_window, int countdown);
 void cleanup_rules();
+
+#include <cstdint>
+
+// DISPLAY_CLIENT_WINDOW of kind 1 (rule numbers to mark) or 2 (countdown u16, the window to
+// show next, then rule numbers): shows the rules.
+void show_rules_from_server(int kind, const uint8_t* data, int length);

@@ -342,11 +342,11 @@ void Connection::finish_connect() {
   } else {
     send_message(SESSION_START, nullptr, 0);
   }
-  forget_next_npc_message_quest();
+  clear_waiting_for_questlog_entry();
   clear_special_day();
   clear_harvesting_flag();
   send_keep_alive();
-  end_trade_session();
+  end_trade();
   play_local_sound("Connected");
   flush();
   // A log-in asked for while the connection was down follows the version and session start,

@@ -15,6 +15,7 @@
 #include "core/startup.h"
 #include "engine/logging.h"
 #include "io/ovpathwrapper.h"
+#include "io/user_file_save.h"
 #include "net/connection.h"
 
 // Per run: loaded and chosen once at start-up.
@@ -164,11 +165,9 @@ void save_default_server_id(int index) {
   if (index < 0 || index >= static_cast<int>(profiles.size())) return;
   char path[PATH_BUFFER_SIZE];
   snprintf(path, sizeof(path), "%sdefault_server_id.txt", user_base_dir());
-  FILE* f = fopen(path, "w");
-  bool written = f && fputs(profiles[index].id, f) >= 0;
-  if (f && fclose(f) != 0) written = false;
-  if (!written) {
-    LOG_ERROR("%s [%s] : %s", file_write_error_str, path, strerror(errno));
+  const char* id = profiles[index].id;
+  if (save_user_file(path, id, strlen(id)) != 0) {
+    LOG_ERROR("%s [%s]", file_write_error_str, path);
     return;
   }
   saved_default_index = index;

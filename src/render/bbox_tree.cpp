@@ -1,10 +1,18 @@
+// The culling tree: build, dynamic insertion and removal, and the three culls (plain view,
+// shadow casters, reflection portals). Every walk over the nodes keeps its own stack rather
+// than recursing, so a deep tree made from odd map data cannot run out of call stack.
 #include "render/bbox_tree.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "render/camera.h"
+#include "render/lights.h"
 
 bbox_tree* main_bbox_tree = nullptr;
 bbox_build_list* map_bbox_build_list = nullptr;
@@ -14,6 +22,18 @@ namespace {
 
 constexpr uint32_t VIEW_START_CAPACITY = 8;
 constexpr uint32_t BUILD_LIST_MIN_CAPACITY = 8;
+constexpr uint32_t LEAF_MAX_ITEMS = 8;         // a node over fewer than 9 items stays a leaf
+constexpr float DYNAMIC_GROWTH_LIMIT = 1.1f;   // a node takes an item that grows its build volume by at most this
+constexpr float NO_BOX = 1e31f;
+constexpr float PARALLEL_LIMIT = 1e-4f;        // |n . L| below this: the sun's rays run along the plane
+constexpr uint32_t PLANE_MASK_ALL = (1u << BBOX_PLANE_SLOTS) - 1;
+
+// Path flags of a dynamic item in a node.
+constexpr uint8_t PATH_NONE = 0;
+constexpr uint8_t PATH_LEFT = 1;
+constexpr uint8_t PATH_RIGHT = 2;
+
+enum plane_side { OUTSIDE, STRADDLING, INSIDE };
 
 bbox_item make_item(uint32_t id, uint8_t type, uint32_t key, const float box[6]) {
   bbox_item item{};
@@ -44,8 +64,313 @@ void grow_box(float box[6], const float other[6]) {
 
 void empty_box(float box[6]) {
   for (int i = 0; i < 3; ++i) {
-    box[i] = 1e31f;
-    box[i + 3] = -1e31f;
+    box[i] = NO_BOX;
+    box[i + 3] = -NO_BOX;
+  }
+}
+
+float box_volume(const float box[6]) { return (box[3] - box[0]) * (box[4] - box[1]) * (box[5] - box[2]); }
+
+// Signed distances of a box's farthest corner along the normal (the p-vertex) and of its
+// nearest (the n-vertex), picked through the plane's selectors.
+inline float p_distance(const frustum_plane& p, const float* box) {
+  return p.a * (p.select_x ? box[3] : box[0]) + p.b * (p.select_y ? box[4] : box[1]) +
+         p.c * (p.select_z ? box[5] : box[2]) + p.d;
+}
+
+inline float n_distance(const frustum_plane& p, const float* box) {
+  return p.a * (p.select_x ? box[0] : box[3]) + p.b * (p.select_y ? box[1] : box[4]) +
+         p.c * (p.select_z ? box[2] : box[5]) + p.d;
+}
+
+// A box touching a plane (distance exactly 0) is inside it.
+inline plane_side box_side(const frustum_plane& p, const float* box) {
+  if (p_distance(p, box) < 0.0f) return OUTSIDE;
+  return n_distance(p, box) < 0.0f ? STRADDLING : INSIDE;
+}
+
+inline bool box_not_outside(const frustum_plane* planes, uint32_t mask, const float* box) {
+  for (uint32_t m = mask; m; m &= m - 1)
+    if (p_distance(planes[__builtin_ctz(m)], box) < 0.0f) return false;
+  return true;
+}
+
+inline bool box_wholly_inside(const frustum_plane* planes, uint32_t mask, const float* box) {
+  for (uint32_t m = mask; m; m &= m - 1)
+    if (box_side(planes[__builtin_ctz(m)], box) != INSIDE) return false;
+  return true;
+}
+
+inline bool item_listed(const bbox_item& item) {
+  return item.type != BBOX_DROPPED && (item.cluster == 0 || item.cluster == current_cluster);
+}
+
+// ---------------------------------------------------------------------------------------
+// Build
+
+// Sort key of a box edge: NaN (from a broken placement) sorts last, so the sort's order stays
+// strict and weak whatever the data.
+inline float edge_key(float v) { return v != v ? INFINITY : v; }
+
+struct build_job {
+  uint32_t node, first, end;
+};
+
+void set_node_over(bbox_tree* tree, bbox_node& node, uint32_t first, uint32_t end) {
+  empty_box(node.build_box);
+  for (uint32_t i = first; i < end; ++i) grow_box(node.build_box, tree->items[i].box);
+  memcpy(node.box, node.build_box, sizeof(node.box));
+  node.left = node.right = -1;
+  node.dynamic_capacity = node.dynamic_count = 0;
+  node.dynamic_items = nullptr;
+  node.first_static = first;
+  node.static_count = end - first;
+}
+
+// Tries the axes by decreasing extent; returns the number of items of the left part, or 0
+// when no split costs less than keeping the node whole. The range stays sorted by the last
+// axis tried.
+uint32_t choose_split(bbox_tree* tree, const bbox_node& node, std::vector<float>& left_volume,
+                      std::vector<float>& right_volume) {
+  const uint32_t first = node.first_static;
+  const uint32_t n = node.static_count;
+  const float extent[3] = {node.build_box[3] - node.build_box[0], node.build_box[4] - node.build_box[1],
+                           node.build_box[5] - node.build_box[2]};
+  int axes[3] = {0, 1, 2};
+  // Stable: on equal extents x comes before y and y before z.
+  std::stable_sort(axes, axes + 3, [&](int a, int b) { return extent[a] > extent[b]; });
+  bbox_item* items = tree->items + first;
+  for (int axis : axes) {
+    std::sort(items, items + n,
+              [axis](const bbox_item& a, const bbox_item& b) { return edge_key(a.box[axis]) < edge_key(b.box[axis]); });
+    float box[6];
+    empty_box(box);
+    for (uint32_t j = 0; j < n; ++j) {
+      grow_box(box, items[j].box);
+      left_volume[j] = box_volume(box);
+    }
+    empty_box(box);
+    for (uint32_t j = n; j-- > 0;) {
+      grow_box(box, items[j].box);
+      right_volume[j] = box_volume(box);
+    }
+    float best = static_cast<float>(static_cast<double>(n - 3) * right_volume[0]);
+    uint32_t split = 0;
+    for (uint32_t j = 1; j < n; ++j) {
+      const float cost = static_cast<float>(j) * left_volume[j - 1] + static_cast<float>(n - j) * right_volume[j];
+      if (cost < best) {
+        best = cost;
+        split = j;
+      }
+    }
+    if (split) return split;
+  }
+  return 0;
+}
+
+void build_nodes(bbox_tree* tree) {
+  uint32_t capacity = 2 * tree->item_count;
+  tree->nodes = static_cast<bbox_node*>(calloc(capacity, sizeof(bbox_node)));
+  uint32_t next_free = 1;
+  std::vector<float> left_volume(tree->item_count), right_volume(tree->item_count);
+  std::vector<build_job> jobs{{0, 0, tree->item_count}};
+  while (!jobs.empty()) {
+    const build_job job = jobs.back();
+    jobs.pop_back();
+    set_node_over(tree, tree->nodes[job.node], job.first, job.end);
+    if (job.end - job.first <= LEAF_MAX_ITEMS) continue;
+    const uint32_t split = choose_split(tree, tree->nodes[job.node], left_volume, right_volume);
+    if (!split) continue;
+    if (next_free + 2 >= capacity) {
+      tree->nodes = static_cast<bbox_node*>(realloc(tree->nodes, 2 * capacity * sizeof(bbox_node)));
+      memset(tree->nodes + capacity, 0, capacity * sizeof(bbox_node));
+      capacity *= 2;
+    }
+    const uint32_t left = next_free, right = next_free + 1;
+    next_free += 2;
+    tree->nodes[job.node].left = static_cast<int>(left);
+    tree->nodes[job.node].right = static_cast<int>(right);
+    // The left part is built first, so its nodes take the lower indices.
+    jobs.push_back({right, job.first + split, job.end});
+    jobs.push_back({left, job.first, job.first + split});
+  }
+  tree->nodes = static_cast<bbox_node*>(realloc(tree->nodes, next_free * sizeof(bbox_node)));
+  tree->node_count = next_free;
+}
+
+// ---------------------------------------------------------------------------------------
+// Dynamic items
+
+// A tree without nodes gets an empty root leaf, so that dynamic items have a place to go.
+void ensure_root(bbox_tree* tree) {
+  if (tree->node_count) return;
+  tree->nodes = static_cast<bbox_node*>(calloc(1, sizeof(bbox_node)));
+  tree->node_count = 1;
+  bbox_node& root = tree->nodes[0];
+  empty_box(root.box);
+  empty_box(root.build_box);
+  root.left = root.right = -1;
+}
+
+// A node takes an item unless the item would grow its build box's volume by more than a tenth.
+bool node_accepts(const bbox_node& node, const float box[6]) {
+  float joined[6];
+  memcpy(joined, node.build_box, sizeof(joined));
+  grow_box(joined, box);
+  return !(box_volume(joined) / box_volume(node.build_box) > DYNAMIC_GROWTH_LIMIT);
+}
+
+void node_append_dynamic(bbox_node& node, const bbox_item& item) {
+  if (node.dynamic_count == node.dynamic_capacity) {
+    const uint32_t capacity = 2 * std::max(node.dynamic_capacity, 4u);
+    node.dynamic_items = static_cast<bbox_item*>(realloc(node.dynamic_items, capacity * sizeof(bbox_item)));
+    node.dynamic_capacity = capacity;
+  }
+  node.dynamic_items[node.dynamic_count++] = item;
+  grow_box(node.box, item.box);
+}
+
+// The item goes down from the root while a node takes it, trying the left child before the
+// right; every node on the way holds a copy, flagged with the child that took it next. A
+// root that refuses holds it all the same.
+void insert_dynamic_item(bbox_tree* tree, bbox_item item) {
+  if (!tree) return;
+  ensure_root(tree);
+  int index = 0;
+  bool accepted = node_accepts(tree->nodes[0], item.box);
+  while (index >= 0) {
+    bbox_node& node = tree->nodes[index];
+    int next = -1;
+    item.path_flag = PATH_NONE;
+    if (accepted && node.left >= 0) {
+      if (node_accepts(tree->nodes[node.left], item.box)) {
+        next = node.left;
+        item.path_flag = PATH_LEFT;
+      } else if (node_accepts(tree->nodes[node.right], item.box)) {
+        next = node.right;
+        item.path_flag = PATH_RIGHT;
+      }
+    }
+    node_append_dynamic(node, item);
+    index = next;
+  }
+  mark_bbox_tree_dirty(tree);
+}
+
+bool item_matches(const bbox_item& item, uint32_t id, int kind) {
+  if (bbox_item_kind_of_type(item.type) != kind) return false;
+  if (kind >= BBOX_KIND_3D_BLENDED_SELF_LIT && kind <= BBOX_KIND_3D) return item.id / 4096 == id;
+  return item.id == id;
+}
+
+void delete_dynamic_item(bbox_node& node, uint32_t at) {
+  if (node.dynamic_count < node.dynamic_capacity / 2) {
+    node.dynamic_capacity /= 2;
+    node.dynamic_items =
+        static_cast<bbox_item*>(realloc(node.dynamic_items, node.dynamic_capacity * sizeof(bbox_item)));
+  }
+  memmove(node.dynamic_items + at, node.dynamic_items + at + 1, (node.dynamic_count - at - 1) * sizeof(bbox_item));
+  if (--node.dynamic_count == 0) {
+    free(node.dynamic_items);
+    node.dynamic_items = nullptr;
+    node.dynamic_capacity = 0;
+  }
+}
+
+void recompute_node_box(bbox_tree* tree, bbox_node& node) {
+  if (node.left >= 0) {
+    memcpy(node.box, tree->nodes[node.left].box, sizeof(node.box));
+    grow_box(node.box, tree->nodes[node.right].box);
+  } else {
+    memcpy(node.box, node.build_box, sizeof(node.box));
+  }
+  for (uint32_t i = 0; i < node.dynamic_count; ++i) grow_box(node.box, node.dynamic_items[i].box);
+}
+
+void remove_dynamic_items(bbox_tree* tree, uint32_t id, int kind) {
+  if (!tree->node_count) return;
+  struct visit {
+    int node;
+    bool lost;
+  };
+  std::vector<visit> visited;
+  std::vector<int> pending{0};
+  while (!pending.empty()) {
+    const int index = pending.back();
+    pending.pop_back();
+    bbox_node& node = tree->nodes[index];
+    bool lost = false, to_left = false, to_right = false;
+    for (uint32_t i = 0; i < node.dynamic_count;) {
+      const bbox_item& item = node.dynamic_items[i];
+      if (!item_matches(item, id, kind)) {
+        ++i;
+        continue;
+      }
+      to_left |= item.path_flag == PATH_LEFT;
+      to_right |= item.path_flag == PATH_RIGHT;
+      delete_dynamic_item(node, i);  // the slot now holds the next item: look at it again
+      lost = true;
+    }
+    visited.push_back({index, lost});
+    if (to_right) pending.push_back(node.right);
+    if (to_left) pending.push_back(node.left);
+  }
+  // Children were visited after their parents: recompute the boxes from the bottom up.
+  for (auto it = visited.rbegin(); it != visited.rend(); ++it)
+    if (it->lost) recompute_node_box(tree, tree->nodes[it->node]);
+}
+
+// ---------------------------------------------------------------------------------------
+// Visible lists
+
+void view_reserve(bbox_view& view, uint32_t extra) {
+  if (view.count + extra < view.capacity) return;
+  uint32_t capacity = view.capacity < 4 ? view.capacity + 1 : view.capacity + view.capacity / 2;
+  capacity = std::max(capacity, view.count + extra + 1);
+  view.items = static_cast<bbox_item*>(realloc(view.items, capacity * sizeof(bbox_item)));
+  view.capacity = capacity;
+}
+
+inline void view_append(bbox_view& view, const bbox_item& item) {
+  view_reserve(view, 1);
+  view.items[view.count++] = item;
+}
+
+// Every listed item under a node: its static range and its own dynamic array, which holds
+// the dynamic items of the whole subtree.
+void take_subtree(const bbox_tree* tree, bbox_view& view, const bbox_node& node) {
+  view_reserve(view, node.static_count + node.dynamic_count);
+  const bbox_item* statics = tree->items + node.first_static;
+  for (uint32_t i = 0; i < node.static_count; ++i)
+    if (item_listed(statics[i])) view.items[view.count++] = statics[i];
+  for (uint32_t i = 0; i < node.dynamic_count; ++i)
+    if (item_listed(node.dynamic_items[i])) view.items[view.count++] = node.dynamic_items[i];
+}
+
+// Squared distance of a light to the camera's ground point; a light without its record (or
+// with a position that is no number) sorts after every other.
+float light_sort_distance(uint32_t id) {
+  const map_light* light = id < MAX_LIGHTS ? map_lights[id] : nullptr;
+  if (!light) return INFINITY;
+  const float dx = light->position[0] + camera_x, dy = light->position[1] + camera_y, z = light->position[2];
+  const float d = dx * dx + dy * dy + z * z;
+  return d != d ? INFINITY : d;
+}
+
+void sort_and_index_view(bbox_view& view) {
+  std::sort(view.items, view.items + view.count, [](const bbox_item& a, const bbox_item& b) {
+    if (a.type != b.type) return a.type < b.type;
+    if (a.type == BBOX_LIGHT) return light_sort_distance(a.id) < light_sort_distance(b.id);
+    return a.sort_key < b.sort_key;
+  });
+  memset(view.start, 0, sizeof(view.start));
+  memset(view.stop, 0, sizeof(view.stop));
+  for (uint32_t i = 0; i < view.count; ++i) {
+    const uint8_t type = view.items[i].type;
+    if (type >= BBOX_ITEM_TYPE_COUNT) break;
+    if (i == 0 || view.items[i - 1].type != type) view.start[type] = i;
+    view.stop[type] = i + 1;
+    view.fresh[type] |= 1;
   }
 }
 
@@ -59,43 +384,179 @@ void reset_view(bbox_view& view) {
   memset(view.stop, 0, sizeof(view.stop));
 }
 
-// A tree without nodes gets an empty root leaf, so that dynamic items have a place to go.
-bbox_node& root_node(bbox_tree* tree) {
-  if (tree->node_count == 0) {
-    tree->nodes = static_cast<bbox_node*>(calloc(1, sizeof(bbox_node)));
-    tree->node_count = 1;
-    bbox_node& root = tree->nodes[0];
-    empty_box(root.box);
-    empty_box(root.build_box);
-    root.left = root.right = -1;
+void remove_from_view(bbox_view& view, uint32_t id, int kind) {
+  for (int type = 0; type < BBOX_ITEM_TYPE_COUNT; ++type) {
+    if (bbox_item_kind_of_type(type) != kind) continue;
+    for (uint32_t i = view.start[type]; i < view.stop[type];) {
+      if (!item_matches(view.items[i], id, kind)) {
+        ++i;
+        continue;
+      }
+      memmove(view.items + i, view.items + i + 1, (view.stop[type] - i - 1) * sizeof(bbox_item));
+      --view.stop[type];
+    }
   }
-  return tree->nodes[0];
 }
 
-void insert_dynamic_item(bbox_tree* tree, const bbox_item& item) {
-  if (!tree) return;
-  bbox_node& root = root_node(tree);
-  if (root.dynamic_count == root.dynamic_capacity) {
-    const uint32_t capacity = root.dynamic_capacity ? 2 * std::max(root.dynamic_capacity, 4u) : 8;
-    root.dynamic_items = static_cast<bbox_item*>(realloc(root.dynamic_items, capacity * sizeof(bbox_item)));
-    root.dynamic_capacity = capacity;
-  }
-  root.dynamic_items[root.dynamic_count++] = item;
-  grow_box(root.box, item.box);
-  mark_bbox_tree_dirty(tree);
+// ---------------------------------------------------------------------------------------
+// Shadow casters
+
+// The main view and the sun as the caster test sees them.
+struct shadow_setup {
+  const frustum_plane* planes;  // main view
+  int plane_index[BBOX_PLANE_SLOTS];
+  int plane_count;
+  float k[BBOX_PLANE_SLOTS];  // n . L for each plane
+  bool parallel[BBOX_PLANE_SLOTS];
+  float light[3];  // unit vector towards the sun
+  int corners[6];  // the silhouette corners
+};
+
+// Corner c of a box takes the minimum x when bit 2 is set, the minimum y for bit 1 and the
+// minimum z for bit 0.
+inline void box_corner(const float* box, int c, float out[3]) {
+  out[0] = (c & 4) ? box[0] : box[3];
+  out[1] = (c & 2) ? box[1] : box[4];
+  out[2] = (c & 1) ? box[2] : box[5];
 }
 
-void view_append(bbox_view& view, const bbox_item& item) {
-  if (view.count + 1 >= view.capacity) {
-    uint32_t capacity = view.capacity < 4 ? view.capacity + 1 : view.capacity + view.capacity / 2;
-    if (capacity <= view.count + 1) capacity = view.count + 2;
-    view.items = static_cast<bbox_item*>(realloc(view.items, capacity * sizeof(bbox_item)));
-    view.capacity = capacity;
+void make_shadow_setup(shadow_setup& s, const frustum_plane* planes, uint32_t mask, const float light_vector[3]) {
+  s.planes = planes;
+  s.plane_count = 0;
+  for (uint32_t m = mask & PLANE_MASK_ALL; m; m &= m - 1) s.plane_index[s.plane_count++] = __builtin_ctz(m);
+  const float length =
+      std::sqrt(light_vector[0] * light_vector[0] + light_vector[1] * light_vector[1] + light_vector[2] * light_vector[2]);
+  for (int i = 0; i < 3; ++i) s.light[i] = light_vector[i] / length;
+  for (int i = 0; i < s.plane_count; ++i) {
+    const frustum_plane& p = planes[s.plane_index[i]];
+    s.k[i] = p.a * s.light[0] + p.b * s.light[1] + p.c * s.light[2];
+    s.parallel[i] = std::fabs(s.k[i]) < PARALLEL_LIMIT;
   }
-  view.items[view.count++] = item;
+  // Leave out the corner nearest the sun and the one farthest from it: the rays of the six
+  // others outline the box's shadow.
+  const int nearest = (s.light[0] < 0 ? 4 : 0) | (s.light[1] < 0 ? 2 : 0) | (s.light[2] < 0 ? 1 : 0);
+  int n = 0;
+  for (int c = 0; c < 8; ++c)
+    if (c != nearest && c != 7 - nearest) s.corners[n++] = c;
 }
 
-bool item_in_cluster(const bbox_item& item) { return item.cluster == 0 || item.cluster == current_cluster; }
+struct ray_result {
+  int hits;                            // corner rays that reach the main view
+  float t_max[BBOX_PLANE_SLOTS];       // largest crossing parameter per plane, -1 when none
+};
+
+// Follows a ray from each silhouette corner away from the sun (p - t L) through the main
+// view's planes: it hits when the part of it inside every plane is not empty.
+void trace_corner_rays(const shadow_setup& s, const float* box, ray_result& r) {
+  r.hits = 0;
+  for (int i = 0; i < s.plane_count; ++i) r.t_max[i] = -1.0f;
+  for (int c : s.corners) {
+    float p[3];
+    box_corner(box, c, p);
+    float entry = 0.0f, exit = NO_BOX;
+    bool missed = false;
+    for (int i = 0; i < s.plane_count; ++i) {
+      const frustum_plane& plane = s.planes[s.plane_index[i]];
+      const float v = plane.a * p[0] + plane.b * p[1] + plane.c * p[2] + plane.d;
+      const float t = s.parallel[i] ? 0.0f : v / s.k[i];
+      if (s.parallel[i] || t < 0.0f) {
+        if (v < 0.0f) missed = true;
+        continue;
+      }
+      r.t_max[i] = std::max(r.t_max[i], t);
+      if (s.k[i] < 0.0f)
+        entry = std::max(entry, t);
+      else
+        exit = std::min(exit, t);
+    }
+    if (!missed && entry <= exit) ++r.hits;
+  }
+}
+
+// The box slid away from the sun by t.
+inline void slide_box(const shadow_setup& s, const float* box, float t, float out[6]) {
+  for (int i = 0; i < 3; ++i) {
+    out[i] = box[i] - t * s.light[i];
+    out[i + 3] = box[i + 3] - t * s.light[i];
+  }
+}
+
+inline bool main_view_not_outside(const shadow_setup& s, const float* box) {
+  for (int i = 0; i < s.plane_count; ++i)
+    if (p_distance(s.planes[s.plane_index[i]], box) < 0.0f) return false;
+  return true;
+}
+
+// Whether one item may throw a shadow into the main view.
+bool item_casts_into_view(const shadow_setup& s, const float* box) {
+  ray_result r;
+  trace_corner_rays(s, box, r);
+  if (r.hits) return true;
+  if (main_view_not_outside(s, box)) return true;
+  for (int i = 0; i < s.plane_count; ++i) {
+    if (!(s.k[i] < 0.0f && r.t_max[i] > 0.0f)) continue;  // entry crossings only
+    float moved[6];
+    slide_box(s, box, r.t_max[i], moved);
+    if (main_view_not_outside(s, moved)) return true;
+  }
+  return false;
+}
+
+enum node_verdict { NODE_DROP, NODE_TAKE, NODE_PER_ITEM };
+
+node_verdict judge_caster_node(const shadow_setup& s, const float* box) {
+  ray_result r;
+  trace_corner_rays(s, box, r);
+  if (r.hits == 6) return NODE_TAKE;
+  if (r.hits) return NODE_PER_ITEM;
+  bool outside = false, inside = true;
+  for (int i = 0; i < s.plane_count; ++i) {
+    const plane_side side = box_side(s.planes[s.plane_index[i]], box);
+    outside |= side == OUTSIDE;
+    inside &= side == INSIDE;
+  }
+  if (inside) return NODE_TAKE;
+  bool partial = false;
+  for (int i = 0; i < s.plane_count; ++i) {
+    if (!(r.t_max[i] > 0.0f)) continue;
+    float moved[6];
+    slide_box(s, box, r.t_max[i], moved);
+    bool passed = true;
+    for (int j = 0; j < s.plane_count && passed; ++j) {
+      const plane_side side = box_side(s.planes[s.plane_index[j]], moved);
+      if (side == STRADDLING) partial = true;
+      passed = side == INSIDE;
+    }
+    if (passed) return NODE_TAKE;
+  }
+  return outside && !partial ? NODE_DROP : NODE_PER_ITEM;
+}
+
+struct walk_step {
+  int node;
+  uint32_t mask;
+};
+
+// The walks' stack, kept between frames so that a cull allocates nothing once warm.
+std::vector<walk_step>& walk_stack(uint32_t root_mask) {
+  static std::vector<walk_step> steps;
+  steps.clear();
+  steps.push_back({0, root_mask & PLANE_MASK_ALL});
+  return steps;
+}
+
+// Tests a node's box against the planes of the mask: false when it is outside one of them,
+// else the planes it straddles are left in straddled.
+bool node_in_planes(const frustum_plane* planes, uint32_t mask, const float* box, uint32_t& straddled) {
+  straddled = 0;
+  for (uint32_t m = mask; m; m &= m - 1) {
+    const int i = __builtin_ctz(m);
+    const plane_side side = box_side(planes[i], box);
+    if (side == OUTSIDE) return false;
+    if (side == STRADDLING) straddled |= 1u << i;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -121,6 +582,16 @@ uint32_t particle_blend_code(uint32_t source_factor, uint32_t destination_factor
     }
   };
   return 16 * code(source_factor) + code(destination_factor);
+}
+
+int bbox_item_kind_of_type(int type) {
+  if (type == BBOX_2D_OBJECT) return BBOX_KIND_2D_OBJECT;
+  if (type == BBOX_2D_OBJECT_OWN_ALPHA) return BBOX_KIND_2D_OBJECT_OWN_ALPHA;
+  if (type >= 2 && type <= 9) return BBOX_KIND_3D_BLENDED_SELF_LIT + (type & 1);
+  if (type >= 10 && type <= 17) return BBOX_KIND_3D_SELF_LIT + (type & 1);
+  if (type >= BBOX_PARTICLE_SYSTEM && type <= BBOX_REFLECTING_WATER_TILE)
+    return BBOX_KIND_PARTICLE_SYSTEM + (type - BBOX_PARTICLE_SYSTEM);
+  return -1;
 }
 
 bbox_tree* alloc_empty_bbox_tree() {
@@ -195,19 +666,19 @@ void add_water_tile_to_build_list(bbox_build_list* list, uint32_t tile_id, int t
 
 void build_bbox_tree(bbox_tree* tree, bbox_build_list* list) {
   if (!tree || !list || list->count == 0) return;
+  // Dynamic items added since the last clear are held, all of them, by the old root.
+  std::vector<bbox_item> dynamic;
+  if (tree->node_count) dynamic.assign(tree->nodes[0].dynamic_items, tree->nodes[0].dynamic_items + tree->nodes[0].dynamic_count);
+  for (uint32_t i = 0; i < tree->node_count; ++i) free(tree->nodes[i].dynamic_items);
+  free(tree->nodes);
   free(tree->items);
   // The list is freed right after the build: its array becomes the static items as it is.
   tree->items = list->items;
   tree->item_count = list->count;
   list->items = nullptr;
   list->count = list->capacity = 0;
-  bbox_node& root = root_node(tree);
-  empty_box(root.build_box);
-  for (uint32_t i = 0; i < tree->item_count; ++i) grow_box(root.build_box, tree->items[i].box);
-  memcpy(root.box, root.build_box, sizeof(root.box));
-  for (uint32_t i = 0; i < root.dynamic_count; ++i) grow_box(root.box, root.dynamic_items[i].box);
-  root.first_static = 0;
-  root.static_count = tree->item_count;
+  build_nodes(tree);
+  for (const bbox_item& item : dynamic) insert_dynamic_item(tree, item);
   mark_bbox_tree_dirty(tree);
 }
 
@@ -232,9 +703,48 @@ void add_light_to_bbox_tree(bbox_tree* tree, uint32_t id, const float box[6]) {
   insert_dynamic_item(tree, make_item(id, BBOX_LIGHT, 0, box));
 }
 
+void remove_from_bbox_tree(bbox_tree* tree, uint32_t id, int kind) {
+  if (!tree || kind < BBOX_KIND_2D_OBJECT_OWN_ALPHA || kind > BBOX_KIND_REFLECTING_WATER_TILE) return;
+  for (bbox_view& view : tree->views) remove_from_view(view, id, kind);
+  remove_dynamic_items(tree, id, kind);
+  // A map's own objects are static items; marked dropped they are never listed again, so a
+  // later object that takes the same id is not drawn in their place.
+  for (uint32_t i = 0; i < tree->item_count; ++i)
+    if (item_matches(tree->items[i], id, kind)) tree->items[i].type = BBOX_DROPPED;
+}
+
+void remove_3d_object_from_bbox_tree(bbox_tree* tree, uint32_t object_id, int blended, int self_lit) {
+  remove_from_bbox_tree(tree, object_id, BBOX_KIND_3D_BLENDED_SELF_LIT + 2 * !blended + !self_lit);
+}
+
+void remove_2d_object_from_bbox_tree(bbox_tree* tree, uint32_t id, int own_alpha) {
+  remove_from_bbox_tree(tree, id, own_alpha ? BBOX_KIND_2D_OBJECT_OWN_ALPHA : BBOX_KIND_2D_OBJECT);
+}
+
+void remove_particle_system_from_bbox_tree(bbox_tree* tree, uint32_t id) {
+  remove_from_bbox_tree(tree, id, BBOX_KIND_PARTICLE_SYSTEM);
+}
+
+void remove_light_from_bbox_tree(bbox_tree* tree, uint32_t id) { remove_from_bbox_tree(tree, id, BBOX_KIND_LIGHT); }
+
+void remove_ground_tile_from_bbox_tree(bbox_tree* tree, uint32_t id) {
+  remove_from_bbox_tree(tree, id, BBOX_KIND_GROUND_TILE);
+}
+
+void remove_water_tile_from_bbox_tree(bbox_tree* tree, uint32_t id, int reflecting) {
+  remove_from_bbox_tree(tree, id, reflecting ? BBOX_KIND_REFLECTING_WATER_TILE : BBOX_KIND_WATER_TILE);
+}
+
 void mark_bbox_tree_dirty(bbox_tree* tree) {
   if (!tree) return;
   for (bbox_view& view : tree->views) view.marked = 1;
+}
+
+void set_view_frustum_planes(bbox_tree* tree, const frustum_plane planes[BBOX_PLANE_SLOTS], uint32_t mask) {
+  if (!tree || !planes || tree->current_view < 0 || tree->current_view >= BBOX_VIEW_COUNT) return;
+  bbox_view& view = tree->views[tree->current_view];
+  memcpy(view.planes, planes, sizeof(view.planes));
+  view.plane_mask = mask;
 }
 
 void cull_bbox_tree_view(bbox_tree* tree) {
@@ -242,26 +752,93 @@ void cull_bbox_tree_view(bbox_tree* tree) {
   bbox_view& view = tree->views[tree->current_view];
   if (!view.marked) return;
   view.count = 0;
-  if (tree->node_count > 0) {
-    const bbox_node& root = tree->nodes[0];
-    for (uint32_t i = 0; i < root.static_count; ++i) {
-      const bbox_item& item = tree->items[root.first_static + i];
-      if (item_in_cluster(item)) view_append(view, item);
+  if (tree->node_count) {
+    std::vector<walk_step>& steps = walk_stack(view.plane_mask);
+    while (!steps.empty()) {
+      const walk_step step = steps.back();
+      steps.pop_back();
+      const bbox_node& node = tree->nodes[step.node];
+      uint32_t straddled;
+      if (!node_in_planes(view.planes, step.mask, node.box, straddled)) continue;
+      if (!straddled) {
+        take_subtree(tree, view, node);
+        continue;
+      }
+      // Items a child holds are tested there; only the ones that stopped here are this node's.
+      for (uint32_t i = 0; i < node.dynamic_count; ++i) {
+        const bbox_item& item = node.dynamic_items[i];
+        if (item.path_flag == PATH_NONE && item_listed(item) && box_not_outside(view.planes, straddled, item.box))
+          view_append(view, item);
+      }
+      if (node.left < 0) {
+        const bbox_item* statics = tree->items + node.first_static;
+        for (uint32_t i = 0; i < node.static_count; ++i)
+          if (item_listed(statics[i]) && box_not_outside(view.planes, straddled, statics[i].box))
+            view_append(view, statics[i]);
+      } else {
+        steps.push_back({node.right, straddled});
+        steps.push_back({node.left, straddled});
+      }
     }
-    for (uint32_t i = 0; i < root.dynamic_count; ++i)
-      if (item_in_cluster(root.dynamic_items[i])) view_append(view, root.dynamic_items[i]);
   }
-  std::sort(view.items, view.items + view.count, [](const bbox_item& a, const bbox_item& b) {
-    return a.type != b.type ? a.type < b.type : a.sort_key < b.sort_key;
-  });
-  memset(view.start, 0, sizeof(view.start));
-  memset(view.stop, 0, sizeof(view.stop));
-  for (uint32_t i = 0; i < view.count; ++i) {
-    const uint8_t type = view.items[i].type;
-    if (type >= BBOX_ITEM_TYPE_COUNT) break;
-    if (i == 0 || view.items[i - 1].type != type) view.start[type] = i;
-    view.stop[type] = i + 1;
-    view.fresh[type] |= 1;
-  }
+  sort_and_index_view(view);
   view.marked = 0;
+}
+
+void cull_shadow_casters(bbox_tree* tree, const frustum_plane* light_planes, uint32_t light_mask,
+                         const frustum_plane* view_planes, uint32_t view_mask, const float light_vector[3]) {
+  if (!tree || tree->current_view != BBOX_SHADOW_VIEW || !light_planes || !view_planes || !light_vector) return;
+  bbox_view& view = tree->views[BBOX_SHADOW_VIEW];
+  if (!view.marked) return;
+  view.count = 0;
+  shadow_setup setup;
+  make_shadow_setup(setup, view_planes, view_mask, light_vector);
+  if (tree->node_count) {
+    std::vector<walk_step>& steps = walk_stack(light_mask);
+    while (!steps.empty()) {
+      const walk_step step = steps.back();
+      steps.pop_back();
+      const bbox_node& node = tree->nodes[step.node];
+      uint32_t straddled;
+      if (!node_in_planes(light_planes, step.mask, node.box, straddled)) continue;
+      const node_verdict verdict = judge_caster_node(setup, node.box);
+      if (verdict == NODE_DROP) continue;
+      if (verdict == NODE_TAKE) {
+        take_subtree(tree, view, node);
+        continue;
+      }
+      auto consider = [&](const bbox_item& item) {
+        if (item_listed(item) && box_not_outside(light_planes, straddled, item.box) &&
+            item_casts_into_view(setup, item.box))
+          view_append(view, item);
+      };
+      for (uint32_t i = 0; i < node.dynamic_count; ++i)
+        if (node.dynamic_items[i].path_flag == PATH_NONE) consider(node.dynamic_items[i]);
+      if (node.left < 0) {
+        for (uint32_t i = 0; i < node.static_count; ++i) consider(tree->items[node.first_static + i]);
+      } else {
+        steps.push_back({node.right, straddled});
+        steps.push_back({node.left, straddled});
+      }
+    }
+  }
+  sort_and_index_view(view);
+  view.marked = 0;
+}
+
+void filter_reflection_view_by_water_tiles(bbox_tree* tree, const frustum_plane* tile_planes, uint32_t tile_count) {
+  if (!tree || tree->current_view < 0 || tree->current_view >= BBOX_VIEW_COUNT) return;
+  bbox_view& view = tree->views[tree->current_view];
+  if (view.marked) return;
+  if (!tile_planes) tile_count = 0;
+  // Only what lies in a type's range is looked at; the rest (copies left behind by a removal)
+  // is dropped with everything that no portal shows.
+  std::vector<uint8_t> keep(view.count, 0);
+  for (int type = 0; type < BBOX_ITEM_TYPE_COUNT; ++type)
+    for (uint32_t i = view.start[type]; i < view.stop[type] && i < view.count; ++i)
+      for (uint32_t tile = 0; tile < tile_count && !keep[i]; ++tile)
+        keep[i] = box_not_outside(tile_planes + 4 * tile, 0xF, view.items[i].box);
+  for (uint32_t i = 0; i < view.count; ++i)
+    if (!keep[i]) view.items[i].type = BBOX_DROPPED;
+  sort_and_index_view(view);
 }

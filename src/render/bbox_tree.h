@@ -5,9 +5,9 @@
 // water reflection) keeps a visible list sorted by item type and key, with a range per type,
 // which the draw passes walk. Main thread only; there is no lock.
 //
-// So far the tree is one leaf over all static items plus the root's dynamic items, and a cull
-// takes every item of the current cluster without plane tests; the splitting, the plane walk,
-// the shadow and reflection culls and removal complete it.
+// Nodes split their static items by a volume cost; a dynamic item is held by every node on
+// its path from the root, so a node wholly inside a view hands over its own dynamic array
+// and its contiguous range of static items without visiting its children.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,22 @@ enum bbox_item_type : uint8_t {
   BBOX_DROPPED = 255,              // dropped from a reflection list
 };
 
+// Classes of items for removal: both 2D types, the 3D types by blending and self-lighting
+// (2-5 match every material of an object), then one class per remaining type.
+enum bbox_item_kind : int {
+  BBOX_KIND_2D_OBJECT_OWN_ALPHA = 0,
+  BBOX_KIND_2D_OBJECT = 1,
+  BBOX_KIND_3D_BLENDED_SELF_LIT = 2,
+  BBOX_KIND_3D_BLENDED = 3,
+  BBOX_KIND_3D_SELF_LIT = 4,
+  BBOX_KIND_3D = 5,
+  BBOX_KIND_PARTICLE_SYSTEM = 6,
+  BBOX_KIND_LIGHT = 7,
+  BBOX_KIND_GROUND_TILE = 8,
+  BBOX_KIND_WATER_TILE = 9,
+  BBOX_KIND_REFLECTING_WATER_TILE = 10,
+};
+
 // View indices.
 enum bbox_view_index : int { BBOX_MAIN_VIEW = 0, BBOX_SHADOW_VIEW = 1, BBOX_REFLECTION_VIEW = 2 };
 
@@ -47,7 +63,7 @@ struct bbox_item {
   uint32_t sort_key;  // second key within a type
   uint32_t id;
   uint8_t type;       // bbox_item_type
-  uint8_t path_flag;  // dynamic items: 1 when the left child took the item
+  uint8_t path_flag;  // dynamic items: 1 when the left child took the item, 2 the right, else 0
   uint16_t cluster;   // 0: seen from every cluster
 };
 
@@ -118,8 +134,9 @@ void add_light_to_build_list(bbox_build_list* list, uint32_t id, const float box
 void add_ground_tile_to_build_list(bbox_build_list* list, uint32_t tile_id, int tile_number, const float box[6]);
 void add_water_tile_to_build_list(bbox_build_list* list, uint32_t tile_id, int tile_number, int reflecting,
                                   const float box[6]);
-// Makes the list's items the tree's static items, leaving the list empty; nothing for a
-// missing or empty list. Marks all three views for re-culling.
+// Makes the list's items the tree's static items, leaving the list empty, and splits them
+// into nodes; nothing for a missing or empty list. Dynamic items the tree held already are
+// inserted again. Marks all three views for re-culling.
 void build_bbox_tree(bbox_tree* tree, bbox_build_list* list);
 
 // Dynamic items, added after the build; each marks all three views. A missing tree does nothing.
@@ -131,11 +148,41 @@ void add_particle_system_to_bbox_tree(bbox_tree* tree, uint32_t id, uint32_t sou
                                       uint32_t destination_factor, const float box[6]);
 void add_light_to_bbox_tree(bbox_tree* tree, uint32_t id, const float box[6]);
 
+// Removes every item of the class `kind` whose id matches (for the 3D classes, whose id / 4096
+// is the object id): dynamic items from the nodes, static ones (a map's own objects) by
+// marking them dropped, and both from the three visible lists, which keep their order and
+// need no re-cull. Removing what is not there changes nothing.
+void remove_from_bbox_tree(bbox_tree* tree, uint32_t id, int kind);
+// Every material of an object.
+void remove_3d_object_from_bbox_tree(bbox_tree* tree, uint32_t object_id, int blended, int self_lit);
+void remove_2d_object_from_bbox_tree(bbox_tree* tree, uint32_t id, int own_alpha);
+void remove_particle_system_from_bbox_tree(bbox_tree* tree, uint32_t id);
+void remove_light_from_bbox_tree(bbox_tree* tree, uint32_t id);
+void remove_ground_tile_from_bbox_tree(bbox_tree* tree, uint32_t id);
+void remove_water_tile_from_bbox_tree(bbox_tree* tree, uint32_t id, int reflecting);
+
+// Marks all three views for re-culling (camera moves, map change, view options, actors).
 void mark_bbox_tree_dirty(bbox_tree* tree);
-// Culls the current view when it is marked: rebuilds its visible list, ranges and fresh bits.
+// Copies all 16 plane slots into the current view and sets its plane mask (bit i: plane i
+// is tested; 63 for six planes, 127 for seven).
+void set_view_frustum_planes(bbox_tree* tree, const frustum_plane planes[BBOX_PLANE_SLOTS], uint32_t mask);
+// Culls the current view when it is marked: the items not outside any of its planes, of
+// cluster 0 or current_cluster, sorted by type and key (lights nearest the camera's ground
+// point first), with the ranges and fresh bits rebuilt.
 void cull_bbox_tree_view(bbox_tree* tree);
+// Culls the shadow view (only when it is current and marked): the items inside the sun's
+// planes that may throw a shadow into the main view, whose planes come second. light_vector
+// points towards the sun.
+void cull_shadow_casters(bbox_tree* tree, const frustum_plane* light_planes, uint32_t light_mask,
+                         const frustum_plane* view_planes, uint32_t view_mask, const float light_vector[3]);
+// Keeps in the current view only the items seen through at least one water tile's four portal
+// planes (tile_planes holds 4 per tile); the others fall behind every range. Nothing while the
+// view is marked.
+void filter_reflection_view_by_water_tiles(bbox_tree* tree, const frustum_plane* tile_planes, uint32_t tile_count);
 
 // Item type of one 3D object material.
 int object3d_item_type(int blended, int no_normals, int alpha, int self_lit);
 // Blend code of a particle system's source and destination factors.
 uint32_t particle_blend_code(uint32_t source_factor, uint32_t destination_factor);
+// Removal class of an item type; -1 for a type outside 0-22.
+int bbox_item_kind_of_type(int type);

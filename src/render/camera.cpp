@@ -27,3 +27,5 @@ int follow_cam = 0;
 int fol_cam_behind = 0;
 
 void carry_camera_angle_into_follow_offset() { camera_turn_state.follow_offset = camera_turn_state.follow_angle; }
+
+float camera_x = 0.0f, camera_y = 0.0f, camera_z = 0.0f;

@@ -33,6 +33,9 @@ struct camera_view_angles {
   float x, y, z;
 };
 extern camera_view_angles camera_view;  // -60, 0, 45 at start
+// The negated point the camera looks at: the scene is translated by it, so the camera's
+// ground point is (-camera_x, -camera_y).
+extern float camera_x, camera_y, camera_z;
 extern float camera_distance;    // distance factor of the perspective view; 2.5 at start
 extern int first_person_view;    // on: the perspective view leaves out the camera translations
 // The perspective projection with its far plane at 1000, column-major as GL returns it;
@@ -44,3 +47,4 @@ extern int follow_cam;  // the `follow_cam` option
 extern int fol_cam_behind;  // the `fol_cam_behind` option
 
 void carry_camera_angle_into_follow_offset();
+

@@ -10,6 +10,7 @@
 #include "world/clusters.h"
 
 map_light* map_lights[MAX_LIGHTS] = {};
+float sun_position[4] = {400.0f, 400.0f, 500.0f, 0.0f};
 effect_light effect_lights[MAX_EFFECT_LIGHTS] = {};
 int effect_light_count = 0;
 
@@ -78,3 +79,6 @@ void record_effect_light(const float position[3], const float colour[3], float s
   l.b = colour[2];
   l.strength = strength;
 }
+
+// The daylight tables come with the lights issue.
+void apply_light_for_game_minute() {}

@@ -18,6 +18,9 @@ struct map_light {
 // A slot index is a light's identity everywhere (culling items, particle systems, water).
 extern map_light* map_lights[MAX_LIGHTS];
 
+// GL_POSITION of the sun's light outdoors: the direction towards the sun (w 0).
+extern float sun_position[4];
+
 void clear_light_table();
 // Stores a light in the lowest free slot and adds its culling item (to the map loader's list
 // for a static light while a map loads, else into the tree); returns the slot, or MAX_LIGHTS
@@ -44,3 +47,6 @@ extern effect_light effect_lights[MAX_EFFECT_LIGHTS];
 extern int effect_light_count;
 // Appends one effect light; a light beyond the table is left out.
 void record_effect_light(const float position[3], const float colour[3], float strength);
+
+// The light of the current game minute (NEW_MINUTE and the map change).
+void apply_light_for_game_minute();

@@ -2,6 +2,8 @@
 // need of them so far: starting, following and ending sounds come with their own work.
 #include "sound/sound_objects.h"
 
+#include "engine/logging.h"
+
 // Guarded by sound_list_mutex; emptied with the configuration, unloaded with the device.
 sample_buffer sample_buffers[MAX_SAMPLE_BUFFERS];
 sound_object sound_objects[MAX_SOUND_OBJECTS];
@@ -55,3 +57,11 @@ void play_sound_object(int type, int x, int y, int local) { add_sound_object_gai
 void stop_all_sounds() {}
 
 void update_sound(int elapsed_ms) { (void)elapsed_ms; }
+
+sound_cookie start_server_sound(int number, int x, int y, int gain) {
+  if (number < 0 || number >= MAX_SERVER_SOUNDS || server_sounds[number] < 0) {
+    LOG_ERROR("Unable to find server sound: %i", number);
+    return 0;
+  }
+  return add_sound_object_gain(server_sounds[number], x, y, 0, static_cast<float>(gain));
+}

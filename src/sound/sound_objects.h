@@ -56,3 +56,7 @@ void play_sound_object(int type, int x, int y, int local);
 void stop_all_sounds();
 // The periodic update, on the fast timer's thread with the timer's interval.
 void update_sound(int elapsed_ms);
+// PLAY_SOUND and the weather: the sound type of slot `number` of the server-sound table at a
+// cell, not local, with an integer gain. The cookie, or 0 (logged) for a number outside 0-9
+// or a slot without a sound.
+sound_cookie start_server_sound(int number, int x, int y, int gain);

@@ -24,3 +24,6 @@ void run_stream_pass(int x, int y, int day, int* sleep_ms) {
 }
 
 void read_map_music_list() {}
+
+// The playlists come with the music part of the sound issue.
+void read_server_music_list(int) {}

@@ -33,3 +33,5 @@ void destroy_stream(int slot);
 void run_stream_pass(int x, int y, int day, int* sleep_ms);
 // Reads the current map's playlist.
 void read_map_music_list();
+// PLAY_MUSIC: plays the music list "music/<number>.pll" while music is on.
+void read_server_music_list(int number);

@@ -593,7 +593,7 @@ void delete_nearest_map_mark() {
       map_mark& m = map_marks[candidate];
       m.x = m.y = -1;
       if (m.server_side) {
-        if (server_marks) hash_table_remove(server_marks, static_cast<uint64_t>(static_cast<int64_t>(m.server_id)));
+        if (server_marks) hash_table_remove(server_marks, static_cast<uint32_t>(m.server_id));
         write_server_marks_file();
       }
     }

@@ -320,6 +320,13 @@ void win_hide(int window_id) {
   win_call_plain(win, WHK_HIDE, 0);
 }
 
+void hide_every_root_window() {
+  for (int i = 0; i < ui_window_table.count; ++i) {
+    const ui_window& win = ui_window_table.records[i];
+    if (win.id == i && win.parent < 0 && (win.flags & WF_BOTTOM_LAYER) && win.shown) win_hide(i);
+  }
+}
+
 void win_toggle(int window_id) {
   ui_window* win = checked(window_id, "win_toggle");
   if (!win) return;

@@ -1,3 +1,8 @@
 #include "windows/books.h"
 
 void initialize_books_registry() {}
+
+// The book window comes with the books issue.
+void show_book_by_id(int) {}
+void handle_read_book(const uint8_t*, int) {}
+void close_book_if_shown(int) {}

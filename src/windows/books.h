@@ -2,3 +2,12 @@
 #pragma once
 
 void initialize_books_registry();
+
+#include <cstdint>
+
+// OPEN_BOOK: opens the book (asking the server for a book it does not hold).
+void show_book_by_id(int book_id);
+// READ_BOOK: a source byte, then the book's part.
+void handle_read_book(const uint8_t* data, int length);
+// CLOSE_BOOK: closes the book window when it shows that book.
+void close_book_if_shown(int book_id);

@@ -45,3 +45,7 @@ void load_invasion_window_options() {
   options.safe_mode = client_state_read_int(SECTION, "safe_mode", options.safe_mode);
   options.map_confirmation = client_state_read_int(SECTION, "map_confirmation", options.map_confirmation);
 }
+
+int invasion_commands_enabled = 0;
+
+void enable_invasion_commands() { invasion_commands_enabled = 1; }

@@ -9,3 +9,7 @@ void destroy_invasion_window();
 // are clamped into their ranges; a missing key keeps the current value.
 void save_invasion_window_options();
 void load_invasion_window_options();
+
+// Any text on the moderator channel enables the invasion window and its console commands.
+void enable_invasion_commands();
+extern int invasion_commands_enabled;

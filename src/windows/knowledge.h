@@ -2,3 +2,15 @@
 #pragma once
 
 void load_knowledge_list();
+
+#include <cstdint>
+
+// After every HERE_YOUR_STATS: asks for the research state, or updates the research rate.
+void after_full_stats();
+void update_research_rate();
+// GET_KNOWLEDGE_LIST: one bit per knowledge id, least significant first.
+void set_knowledge_bits(int length, const uint8_t* bits);
+// GET_NEW_KNOWLEDGE; ids above 1023 are ignored.
+void add_knowledge(int id);
+// GET_KNOWLEDGE_TEXT: the description of the entry asked for.
+void set_knowledge_text(const char* text, int length);

@@ -5,3 +5,18 @@ void read_spells_definitions();
 
 // The spells window opens minimised (0 or 1); kept by the client state.
 extern int spell_window_start_mini;
+
+#include <cstdint>
+
+// GET_YOUR_SIGILS: the sigils owned, bits 0-31 and 32-63.
+void set_known_sigils(uint32_t mask0_31, uint32_t mask32_63);
+// SPELL_ITEM_TEXT.
+void show_spell_item_text(const char* text, int length);
+// GET_ACTIVE_SPELL, GET_ACTIVE_SPELL_LIST (10 bytes, 255 empty) and REMOVE_ACTIVE_SPELL.
+void set_active_spell(int slot, int effect);
+void set_active_spell_list(const uint8_t* effects);
+void remove_active_spell(int slot);
+// SPELL_CAST: a result byte, then what that result carries (checked by the dispatcher).
+void handle_spell_cast(const uint8_t* payload, int length);
+// SEND_BUFF_DURATION: the duration in seconds of the buff last asked for.
+void handle_buff_duration(int duration);

@@ -1,3 +1,13 @@
 #include "world/bags.h"
 
 ground_bag_grid_size ground_bag_grid = {10, 5};
+
+// The bags and their window come with the ground-bags issue.
+void show_ground_items(const uint8_t*) {}
+void add_ground_item(const uint8_t*) {}
+void remove_ground_item(int) {}
+void hide_ground_items_window() {}
+void add_ground_bag(int, int, int) {}
+void remove_ground_bag(int) {}
+void add_ground_bags_from_list(const uint8_t*) {}
+void reopen_bag_under_you() {}

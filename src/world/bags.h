@@ -7,3 +7,21 @@ struct ground_bag_grid_size {
   int cols;  // 5 at start
 };
 extern ground_bag_grid_size ground_bag_grid;
+
+#include <cstdint>
+
+// HERE_YOUR_GROUND_ITEMS: count u8, then count entries {image id u16, quantity u32,
+// position u8} (checked by the dispatcher); fills and shows the ground-items window.
+void show_ground_items(const uint8_t* payload);
+// GET_NEW_GROUND_ITEM: one entry {image id u16, quantity u32, position u8}.
+void add_ground_item(const uint8_t* entry);
+void remove_ground_item(int position);
+// CLOSE_BAG: hides the window and empties its slots.
+void hide_ground_items_window();
+// GET_NEW_BAG and DESTROY_BAG.
+void add_ground_bag(int x, int y, int bag_id);
+void remove_ground_bag(int bag_id);
+// GET_BAGS_LIST: count u8, then count entries {x u16, y u16, bag id u8}.
+void add_ground_bags_from_list(const uint8_t* payload);
+// After a log-in: reopens the bag under you when the window is shown, else closes it.
+void reopen_bag_under_you();

@@ -10,6 +10,8 @@
 #include "world/objects.h"
 #include "world/tile_map.h"
 
+#include "engine/logging.h"
+
 int map_loaded = 0;
 int current_map_index = -1;
 
@@ -32,3 +34,9 @@ void free_buffers() {
   water_tile_planes = nullptr;
   water_tile_plane_capacity = 0;
 }
+
+uint32_t map_flags = 0;
+
+// The map change comes with the map-change issue; until then the server's map is only
+// logged.
+void enter_new_map(const char* name) { LOG_INFO("Map change to %s", name); }

@@ -14,3 +14,11 @@ extern int current_map_index;
 void destroy_map();
 // Shutdown: the ground-tile vertex array and the water buffers, which live across maps.
 void free_buffers();
+
+#include <cstdint>
+
+// The flags the server sent for the current map (MAP_FLAGS).
+extern uint32_t map_flags;
+
+// The whole map change to the named map file ("./maps/...").
+void enter_new_map(const char* name);

@@ -55,8 +55,28 @@ extern int pending_mark_y;
 
 // Writes the current map's own marks to their file.
 void write_map_marks_file();
-// Reads the current map's own marks back from their file into map_marks and merges the
-// server marks of this map.
-void reload_map_marks();
-// Writes every server mark to the player's server marks file.
+
+// ---- server marks ----
+
+// A mark the server placed: on any map, kept for all maps in one table and one file per
+// player, and merged into the current map's marks.
+struct server_mark {
+  int id;
+  int x, y;            // height-map cells
+  char map_name[50];   // the map's file name, 49 characters
+  char text[102];      // 101 characters
+};
+
+// Drops every server mark and makes an empty table.
+void reset_server_marks();
+// After log-in: the table from "servermarks_<login>.dat" in the configuration folder.
+void load_server_marks();
+// Writes every server mark to that file, one "%d %d %d %s %s" line each.
 void write_server_marks_file();
+// The current map's marks again: its own marks read back from their file into map_marks and
+// the server marks of that map merged in.
+void reload_map_marks();
+// SEND_MAP_MARKER: replaces any mark of the same id, then writes the file and reloads.
+void add_server_mark(const server_mark& mark);
+// REMOVE_MAP_MARKER: removes the mark of that id, then writes the file and reloads.
+void remove_server_mark(int id);

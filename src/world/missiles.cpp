@@ -1,3 +1,10 @@
 #include "world/missiles.h"
 
 void load_missile_definitions() {}
+
+// Missiles and range actions come with the missiles issue.
+void missiles_aim_at_b(int, int) {}
+void missiles_aim_at_xyz(int, const float[3]) {}
+void missiles_fire_a_to_b(int, int) {}
+void missiles_fire_a_to_xyz(int, const float[3]) {}
+void missiles_fire_xyz_to_b(const float[3], int) {}

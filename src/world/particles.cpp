@@ -17,3 +17,9 @@ int add_map_particle_sys(const char* path, int dynamic, float x, float y, float 
   (void)z;
   return -1;
 }
+
+// The particle systems come with the particles issue.
+void spawn_particle_system_at_tile(const char*, int, int, int) {}
+void place_fire_particles_at_tile(int, int, int, float) {}
+void remove_fire_at_tile(int, int) {}
+void add_teleporters_from_list(const uint8_t*) {}

@@ -15,3 +15,14 @@ void update_particles();
 // particle entries of a map file; the new system's slot, -2 when an eye-candy effect took its
 // place, -1 when nothing could be made.
 int add_map_particle_sys(const char* path, int dynamic, float x, float y, float z);
+
+#include <cstdint>
+
+// An older particle system from the file at the centre of a height-map cell, on the ground.
+void spawn_particle_system_at_tile(const char* file, int x, int y, int dynamic);
+// A fire at a cell: kind 2 big, else small; removed again by cell.
+void place_fire_particles_at_tile(int kind, int x, int y, float z);
+void remove_fire_at_tile(int x, int y);
+// GET_TELEPORTERS_LIST: count u16, then count entries {x u16, y u16, unused u8} (the
+// dispatcher has checked that they are all there).
+void add_teleporters_from_list(const uint8_t* payload);

@@ -12,3 +12,11 @@ int weather_type_from_name(const char* word);
 void setup_weather_system();
 void update_weather();
 void update_weather_sounds();
+
+// Starts the fade of one weather area (0 the server's map-wide weather) towards the target
+// intensity over the given seconds.
+void set_weather_area_target(int area, int kind, int seconds, float x, float y, float radius, float target);
+// The current map's weather kind from the map list; 1 (rain) when it has none.
+int current_map_weather_kind();
+// A thunder from the server: sound 0-4, striking at world (x, y).
+void start_lightning(int sound, float x, float y);

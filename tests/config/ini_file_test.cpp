@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "options_fixture.h"
 #include "ui/map_window.h"
 
+using orvane_test::LogWatch;
 using orvane_test::read_file;
 using orvane_test::write_file;
 
@@ -29,22 +31,24 @@ TEST_F(OptionsTest, OptionLinesOfEveryKindAndShape) {
       {"show_fps= !", "show_fps", 1, "0"},
       {"show_fps= 7\r\n", "show_fps", 1, "1"},
       {"show_fps=", "show_fps", -1, "1"},
-      {"show_fps= yes", "show_fps", -1, "1"},
+      {"show_fps\t0", "show_fps", 1, "0"},  // a tab ends the name as a blank does
+      {"show_fps\r\n", "show_fps", -1, "1"},
+      {"show_fps= yes", "show_fps", 1, "1"},  // refused, but taken
       {"no_such_option= 1", "show_fps", -1, "1"},
       {"max_food_level= 50\n", "max_food_level", 1, "50"},
-      {"max_food_level= 201", "max_food_level", -1, "45"},
-      {"max_food_level= 5", "max_food_level", -1, "45"},
-      {"max_food_level= 50abc", "max_food_level", -1, "45"},
-      {"max_food_level= 99999999999", "max_food_level", -1, "45"},
+      {"max_food_level= 201", "max_food_level", 1, "45"},
+      {"max_food_level= 5", "max_food_level", 1, "45"},
+      {"max_food_level= 50abc", "max_food_level", 1, "45"},
+      {"max_food_level= 99999999999", "max_food_level", 1, "45"},
       {"minimap_scale= 1.2  ", "minimap_scale", 1, "1.2"},
-      {"minimap_scale= 9", "minimap_scale", -1, "0.7"},
-      {"minimap_scale= nan", "minimap_scale", -1, "0.7"},
+      {"minimap_scale= 9", "minimap_scale", 1, "0.7"},
+      {"minimap_scale= nan", "minimap_scale", 1, "0.7"},
       {"trade_log_mode= 2", "trade_log_mode", 1, "2"},
       {"trade_log_mode= -1", "trade_log_mode", -1, "0"},
       {"npc_mark_template= %s here   ", "npc_mark_template", 1, "\"%s here\""},
       {"npc_mark_template= \"  %s  \"", "npc_mark_template", 1, "\"  %s  \""},
       {"npc_mark_template= \"open\n", "npc_mark_template", 1, "\"open\""},
-      {"npc_mark_template= 12345678901234567890123456", "npc_mark_template", -1, "\"%s (npc)\""},
+      {"npc_mark_template= 12345678901234567890123456", "npc_mark_template", 1, "\"%s (npc)\""},
       {"username= \"Hero\"", "username", 1, "\"Hero\""},
       {"water_shader_quality= 3", "water_shader_quality", 1, "3"},  // limits known only with GL
       {"max_zoom_level= 8", "max_zoom_level", 1, "8"},
@@ -134,6 +138,7 @@ TEST_F(OptionsTest, RewriteKeepsForeignLinesAndOrderAndChangesOnlyWhatChanged) {
       "\n"
       "#show_fps= 0\n"
       "#gone_option= 3\n"
+      "#show_fps= 0\n"  // every line of an option carries its value
       "#password= \"\"\n"
       "#view_analog_clock =1\n"
       "trailer\n"
@@ -226,4 +231,108 @@ TEST_F(OptionsTest, JsonSwitchFollowsTheFileOrTheCharactersCounters) {
   SetUp();
   EXPECT_EQ(json_user_files_in_use(), 1);  // no binary counters for this character
   EXPECT_EQ(option("use_json_user_files_v1")->saved, 0);
+}
+
+// A "%" line that names an option and carries a value is the player's setting, however
+// mistyped: it is never sent to the server as chat, where a password would be public.
+TEST_F(OptionsTest, TypedLinesNamingAnOptionAreTakenEvenWhenTheValueIsRefused) {
+  LogWatch log;
+  const std::string secret = "hunter" + std::string(300, '2');
+  const struct {
+    std::string line;
+    int result;
+  } cases[] = {
+      {"password " + secret, 1},  // longer than any option line
+      {"show_fps yes", 1},
+      {"max_food_level 5", 1},
+      {"npc_mark_template " + std::string(40, 'x'), 1},
+      {"no_such_option 1", -1},
+      {"show_fps", -1},
+      {"show_fps  = ", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(apply_typed_option_line(c.line.c_str()), c.result) << c.line;
+  EXPECT_STREQ(password, "");
+  EXPECT_EQ(value_text("show_fps"), "1");
+  EXPECT_EQ(value_text("max_food_level"), "45");
+  EXPECT_STREQ(npc_mark_template, "%s (npc)");
+  EXPECT_FALSE(log.has("hunter")) << log.text();
+}
+
+TEST_F(OptionsTest, FileReadingTakesAByteOrderMarkTabsAndLinesOfFullLength) {
+  auto padded = [](std::string line, size_t length, const char* end) {
+    line.resize(length, ' ');
+    return line + end;
+  };
+  write_file(ini_path(), "\xEF\xBB\xBF#minimap_scale= 1.2\n" + padded("#max_food_level= 77", 255, "\n") +
+                             padded("#limit_fps= 25", 254, "\r\n") + padded("#trade_log_mode= 2", 255, "\r\n") +
+                             padded("#limit_fps= 40", 256, "\n") + "#show_fps\t0\n");
+  ASSERT_EQ(load_ini_options(), 1);
+  EXPECT_EQ(value_text("minimap_scale"), "1.2");
+  EXPECT_EQ(max_food_level, 77);
+  EXPECT_EQ(limit_fps, 25);  // the line of 256 characters setting 40 is one too long
+  EXPECT_EQ(trade_log_mode, 2);
+  EXPECT_EQ(show_fps, 0);
+}
+
+TEST_F(OptionsTest, RewriteKeepsEveryByteOfForeignLinesAndTheByteOrderMark) {
+  const std::string foreign("bin\0ary\ttext", 13);
+  write_file(ini_path(), "\xEF\xBB\xBF#show_fps= 1\n" + foreign + "\n");
+  ASSERT_EQ(load_ini_options(), 1);
+  mark_options_loaded();
+  ASSERT_EQ(apply_typed_option_line("max_food_level 50"), 1);
+  ASSERT_EQ(rewrite_ini_file(), 1);
+  const std::string written = read_file(ini_path());
+  EXPECT_EQ(written.rfind("\xEF\xBB\xBF#show_fps= 1\n" + foreign + "\n\n#max_food_level= 50\n", 0), 0u) << written;
+}
+
+// Loading takes the last line of an option; a rewrite must not leave an earlier line with
+// another value in charge at the next start.
+TEST_F(OptionsTest, EveryLineOfADuplicatedOptionKeepsTheValueInEffect) {
+  auto reload = [] {
+    reset_options_for_tests();
+    reset_ini_file_for_tests();
+    register_all_options();
+    ASSERT_EQ(load_ini_options(), 1);
+    mark_options_loaded();
+  };
+  write_file(ini_path(), "#max_food_level= 50\n#show_fps= 0\n#max_food_level= 60\n");
+  reload();
+  ASSERT_EQ(max_food_level, 60);
+  ASSERT_EQ(apply_typed_option_line("show_fps 1"), 1);
+  ASSERT_EQ(rewrite_ini_file(), 1);
+  reload();
+  EXPECT_EQ(max_food_level, 60);
+
+  ASSERT_EQ(apply_typed_option_line("max_food_level 70"), 1);
+  ASSERT_EQ(rewrite_ini_file(), 1);
+  EXPECT_EQ(read_file(ini_path()).rfind("#max_food_level= 70\n#show_fps= 1\n#max_food_level= 70\n", 0), 0u)
+      << read_file(ini_path());
+  reload();
+  EXPECT_EQ(max_food_level, 70);
+}
+
+// The rewrite goes through the one atomic save: its temporary file has a name of its own
+// (two clients on one profile, or a stray file from a crash, never share it), and a file
+// kept as a symbolic link is replaced through the link.
+TEST_F(OptionsTest, RewriteSavesBesideAStrayTemporaryFileAndThroughALink) {
+  const std::string folder = server_config_dir();
+  ASSERT_EQ(mkdir((folder + "ov.ini.new").c_str(), 0700), 0);
+  mark_options_loaded();
+  ASSERT_EQ(apply_typed_option_line("max_food_level 50"), 1);
+  EXPECT_EQ(rewrite_ini_file(), 1);
+  EXPECT_NE(read_file(ini_path()).find("#max_food_level= 50\n"), std::string::npos);
+  rmdir((folder + "ov.ini.new").c_str());
+
+  const std::string shared = orvane_test::make_scratch_dir("dotfiles") + "/ov.ini";
+  write_file(shared, "#show_fps= 1\n");
+  std::remove(ini_path().c_str());
+  ASSERT_EQ(symlink(shared.c_str(), ini_path().c_str()), 0);
+  ASSERT_EQ(load_ini_options(), 1);
+  ASSERT_EQ(apply_typed_option_line("show_fps 0"), 1);
+  ASSERT_EQ(rewrite_ini_file(), 1);
+  struct stat link_info;
+  ASSERT_EQ(lstat(ini_path().c_str(), &link_info), 0);
+  EXPECT_TRUE(S_ISLNK(link_info.st_mode));
+  EXPECT_EQ(read_file(shared).rfind("#show_fps= 0\n", 0), 0u) << read_file(shared);
+  for (const std::string& name : orvane_test::list_dir(folder)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }

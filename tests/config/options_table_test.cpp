@@ -167,8 +167,10 @@ TEST_F(OptionsTest, StartupEndMarksAllButHiddenFlagsAndNumbersSaved) {
   // The chat-log rotation marker switches its option on.
   reset_options_for_tests();
   register_all_options();
-  orvane_test::write_file(std::string(server_config_dir()) + "rotate_chat_log_enabled", "");
+  const std::string marker = std::string(server_config_dir()) + "rotate_chat_log_enabled";
+  orvane_test::write_file(marker, "");
   mark_options_loaded();
+  std::remove(marker.c_str());  // the folder is shared by every test of the program
   EXPECT_EQ(option_int_value(option("rotate_chat_log")), 1);
   EXPECT_EQ(option("rotate_chat_log")->saved, 0);
 }

@@ -14,18 +14,9 @@ using namespace orvane_test;
 
 namespace {
 
-// Everything logged so far by this test program's main log.
-std::string log_text() {
-  std::string folder = std::string(server_config_dir()) + "log";
-  std::string all;
-  for (const auto& f : list_dir(folder)) all += read_file(folder + "/" + f);
-  return all;
-}
-
 // Fresh English texts, logging on, and a string file applied from memory.
 class Strings : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { start_logging("log"); }
   void SetUp() override { init_localised_strings(); }
   void TearDown() override { free_translations(); }
   static void apply(const char* file, const std::string& xml) {
@@ -33,6 +24,9 @@ class Strings : public ::testing::Test {
     apply_translation_document(file, doc);
     xmlFreeDoc(doc);
   }
+  // What this test logged, and nothing an earlier test of the program did.
+  std::string log_text() const { return log.text(); }
+  LogWatch log;
 };
 
 }  // namespace
@@ -173,7 +167,6 @@ class LanguageFiles : public io_test::FolderFixture {
  protected:
   void SetUp() override {
     io_test::FolderFixture::SetUp();
-    start_logging("log");
     register_xml_input_callbacks();
     init_localised_strings();
   }
@@ -182,6 +175,8 @@ class LanguageFiles : public io_test::FolderFixture {
     strcpy_capped(language, "en", sizeof(language));
     io_test::FolderFixture::TearDown();
   }
+  std::string log_text() const { return log.text(); }
+  LogWatch log;
 };
 
 TEST_F(LanguageFiles, PartialSecondLanguageFallsBackToEnglishPerString) {

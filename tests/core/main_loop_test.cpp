@@ -1,4 +1,8 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
 
 #include "core/main_loop.h"
 #include "core/timers.h"
@@ -71,4 +75,45 @@ TEST(FastTimer, ParticleStepBacksOffWhileTheLoopPollsEvents) {
   EXPECT_EQ(pacing.particle_interval, 7);
   for (int i = 0; i < 20; ++i, now += 20) fast_timer_step(pacing, now, true, false, push);
   EXPECT_EQ(pacing.particle_interval, 2);
+}
+
+namespace {
+
+// SDL's timer thread decides on a call, then the main thread removes the timer before the
+// call has counted itself as running: the callback must still never run after the removal.
+SDL_sem* call_decided = nullptr;
+SDL_sem* call_released = nullptr;
+std::atomic<int> callback_runs{0};
+
+void hold_the_first_call() {
+  static std::atomic<bool> held{false};
+  if (held.exchange(true)) return;
+  SDL_SemPost(call_decided);
+  SDL_SemWait(call_released);
+}
+
+uint32_t count_run(uint32_t, void*) {
+  callback_runs++;
+  return 1000;
+}
+
+void remove_while_a_call_is_on_its_way() {
+  if (SDL_Init(SDL_INIT_TIMER) != 0) exit(2);
+  call_decided = SDL_CreateSemaphore(0);
+  call_released = SDL_CreateSemaphore(0);
+  timer_call_entering_hook = hold_the_first_call;
+  const SDL_TimerID id = start_timer(1, count_run);
+  if (id == 0) exit(3);
+  SDL_SemWait(call_decided);
+  remove_timer_and_wait(id);
+  SDL_SemPost(call_released);
+  SDL_Quit();  // joins the timer thread, so the held call has ended
+  exit(callback_runs.load() == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(TimersDeathTest, NoCallbackRunsOnceTheTimerIsRemoved) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(remove_while_a_call_is_on_its_way(), testing::ExitedWithCode(0), "");
 }

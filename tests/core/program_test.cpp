@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <cstdlib>
@@ -31,7 +32,7 @@ std::string copy_bundle(const std::string& dir) {
   return dir + "/Orvane.app";
 }
 
-std::string log_dir(const std::string& home) { return home + "/Library/Application Support/Orvane/log"; }
+std::string log_dir(const std::string& home) { return home + "/.local/share/Orvane/log"; }
 
 std::string main_log(const std::string& home) {
   for (const auto& name : list_dir(log_dir(home)))
@@ -134,9 +135,14 @@ TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
     EXPECT_NE(s, "destroy_map()");
     EXPECT_NE(s, "free_buffers()");
   }
-  // 47 steps (no map, no frame buffer) plus the 17 of cleanup_mem, and the four lines
+  // The GL objects go right before the window and its context.
+  auto gl_end = std::find(steps.begin(), steps.end(), "gl_window_cleanup()");
+  ASSERT_NE(gl_end, steps.begin());
+  ASSERT_NE(gl_end, steps.end());
+  EXPECT_EQ(gl_end[-1], "drop_all_gl_textures()");
+  // 48 steps (no map, no frame buffer) plus the 17 of cleanup_mem, and the four lines
   // cleanup_mapinfo logs as it frees the map lists.
-  EXPECT_EQ(steps.size(), 68u);
+  EXPECT_EQ(steps.size(), 69u);
 }
 
 TEST(Program, FailedStartsEndWithTheirExitCodes) {
@@ -180,7 +186,7 @@ TEST(Program, TakesTheLaunchersArgumentsAndCommandLineOptions) {
   EXPECT_EQ(log.find("AppleMagnifiedMode"), std::string::npos) << log;
   EXPECT_EQ(log.find("Can't find var 'limit_fps"), std::string::npos);
   // The per-server folder of the chosen profile was created and seeded.
-  EXPECT_FALSE(list_dir(run.home + "/Library/Application Support/Orvane/test").empty());
+  EXPECT_FALSE(list_dir(run.home + "/.local/share/Orvane/test").empty());
 }
 
 TEST(Program, ChoosesTheServerProfileOrEndsWithoutOne) {

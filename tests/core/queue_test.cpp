@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "core/queue.h"
@@ -156,20 +157,40 @@ TEST_F(SyncQueue, ManyProducersAndBlockedConsumersLoseAndReorderNothing) {
   EXPECT_EQ(queue_isempty(queue), 1);
 }
 
+struct waiter_run {
+  sync_queue* queue;
+  SDL_sem* returned;
+};
+
 int pop_once(void* arg) {
-  auto* queue = static_cast<sync_queue*>(arg);
-  return queue_pop_blocking(queue) == nullptr ? 0 : 1;
+  auto* run = static_cast<waiter_run*>(arg);
+  int status = queue_pop_blocking(run->queue) == nullptr ? 0 : 1;
+  SDL_SemPost(run->returned);
+  return status;
 }
 
 TEST_F(SyncQueue, CloseReleasesEveryWaiterAndLaterPopsDoNotWait) {
+  constexpr int WAITERS = 4;
+  waiter_run run{queue, SDL_CreateSemaphore(0)};
   std::vector<SDL_Thread*> waiters;
-  for (int i = 0; i < 4; ++i) waiters.push_back(SDL_CreateThread(pop_once, "waiter", queue));
-  queue_close(queue);
-  for (SDL_Thread* t : waiters) {
-    int status = -1;
-    SDL_WaitThread(t, &status);
-    EXPECT_EQ(status, 0);
+  for (int i = 0; i < WAITERS; ++i) waiters.push_back(SDL_CreateThread(pop_once, "waiter", &run));
+  // Close only once every waiter is blocked: each counts itself under the lock before its
+  // wait, and the wait gives the lock up, so a count seen under the lock is a blocked thread.
+  for (int blocked = 0; blocked < WAITERS;) {
+    SDL_LockMutex(queue->lock);
+    blocked = queue->waiting;
+    SDL_UnlockMutex(queue->lock);
+    if (blocked < WAITERS) std::this_thread::yield();
   }
+  queue_close(queue);
+  // A waiter the close did not wake would block for ever: give them ten seconds, then free
+  // them so that the test fails instead of hanging.
+  int released = 0;
+  while (released < WAITERS && SDL_SemWaitTimeout(run.returned, 10000) == 0) ++released;
+  EXPECT_EQ(released, WAITERS);
+  for (int i = released; i < WAITERS; ++i) queue_push_signal(queue, as_data(1));
+  for (SDL_Thread* t : waiters) SDL_WaitThread(t, nullptr);
+  SDL_DestroySemaphore(run.returned);
   EXPECT_EQ(queue_pop_blocking(queue), nullptr);
   queue_push(queue, as_data(7));
   EXPECT_EQ(as_value(queue_pop_blocking(queue)), 7);

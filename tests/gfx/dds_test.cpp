@@ -306,6 +306,65 @@ TEST_F(DdsFile, UncompressedLayouts) {
   EXPECT_EQ(pixel(1), (rgba{200, 200, 200, 255}));
 }
 
+// Layouts that go through their channel masks: each pixel is read by the file's own bit count
+// (X8R8G8B8 is 32 bits with 24 bits of masks), and a channel without a mask reads as 0.
+TEST_F(DdsFile, MaskedLayoutsConvertByTheirRealPixelSize) {
+  struct layout {
+    const char* what;
+    uint32_t bits;
+    uint32_t masks[4];
+    uint8_t bytes_per_pixel;
+  };
+  const layout layouts[] = {
+      {"X8R8G8B8", 32, {0xFF0000, 0xFF00, 0xFF, 0}, 4},
+      {"X8B8G8R8", 32, {0xFF, 0xFF00, 0xFF0000, 0}, 4},
+      {"R8G8 normal map", 16, {0xFF, 0xFF00, 0, 0}, 2},
+      {"G8 alone", 8, {0, 0xFF, 0, 0}, 1},
+  };
+  for (const layout& l : layouts) {
+    dds_desc d;
+    d.fourcc = nullptr;
+    d.width = d.height = 8;
+    d.bits = l.bits;
+    for (int i = 0; i < 4; ++i) d.masks[i] = l.masks[i];
+    // Pixel k holds the bytes k, k + 64, k + 128, 255 (as many as the pixel has).
+    bytes pixels;
+    for (int k = 0; k < 64; ++k)
+      for (int b = 0; b < l.bytes_per_pixel; ++b) pixels.push_back(b == 3 ? 255 : uint8_t(k + 64 * b));
+    ASSERT_EQ(load(make_dds(d, pixels), 0, 0), 1) << l.what;
+    EXPECT_EQ(image.format, IMG_RGBA8) << l.what;
+    ASSERT_EQ(image.sizes[0], 64u * 4) << l.what;
+    for (int k = 0; k < 64; ++k) {
+      uint32_t p = 0;
+      for (int b = 0; b < l.bytes_per_pixel; ++b) p |= uint32_t(pixels[k * l.bytes_per_pixel + b]) << (8 * b);
+      auto channel = [p](uint32_t mask) { return mask ? uint8_t((p & mask) / (mask & -mask)) : uint8_t(0); };
+      const rgba expected{channel(l.masks[0]), channel(l.masks[1]), channel(l.masks[2]), 255};
+      ASSERT_EQ(pixel(k), expected) << l.what << " pixel " << k;
+    }
+  }
+}
+
+// The slices of a volume's level lie together before the next level: a volume with mipmaps
+// is refused, one without reads its first slice.
+TEST_F(DdsFile, VolumeTexturesWithMipmapsAreRefused) {
+  auto volume = [](uint32_t mipmaps, const bytes& pixels) {
+    dds_desc d;
+    d.mipmaps = mipmaps;
+    d.caps2 = 0x200000;
+    bytes file = make_dds(d, pixels);
+    put_u32(file, 8, 0x1007 | 0x800000 | (mipmaps > 1 ? 0x20000 : 0));  // DDSD_DEPTH
+    put_u32(file, 24, 4);                                                // depth
+    return file;
+  };
+  LogWatch log;
+  EXPECT_EQ(load(volume(2, bytes(5 * 8, 0)), 0, 1), 0);
+  EXPECT_EQ(image.data, nullptr);
+  EXPECT_TRUE(log.has("is a volume texture of depth 4 with 2 mipmaps")) << log.text();
+  ASSERT_EQ(load(volume(1, concat(RED_GREEN, bytes(3 * 8, 0xFF))), 0, 1), 1);
+  EXPECT_EQ(pixel(0), RG_ROW[0]);
+  EXPECT_EQ(image.sizes[0], 64u);
+}
+
 TEST_F(DdsFile, CubeMapReadsItsFirstFace) {
   dds_desc d;
   d.caps2 = 0x200 | 0xFC00;
@@ -351,6 +410,8 @@ TEST_F(DdsFile, RefusesBrokenAndHostileHeaders) {
   alpha_only.pf_flags = 0x2;  // DDPF_ALPHA: the bit count is taken as written
   dds_desc unknown;
   unknown.fourcc = "BC7X";
+  dds_desc alpha_past_pixel = masked(8, 0, 0, 0, 0xFF00);
+  alpha_past_pixel.pf_flags = 0x2;
   const refusal cases[] = {
       {"fourcc and rgb", both, 8, "must set either DDPF_FORCC or DDPF_RGB as pixel format flags."},
       {"header size", wrong_size, 8, "Size of header is 100 bytes, but must be 124 bytes"},
@@ -361,7 +422,7 @@ TEST_F(DdsFile, RefusesBrokenAndHostileHeaders) {
       {"cube without face", cube_without_face, 8, "At least one cube map face must be set"},
       {"unknown fourcc", unknown, 16, "'BC7X', which is not supported."},
       {"six mask bits", masked(8, 0x30, 0x0C, 0x03, 0), 16, "Its channel masks hold 6 bits, fewer than the 8"},
-      {"zero colour mask", masked(16, 0xFF00, 0xFF, 0, 0), 32, "A colour mask is zero"},
+      {"mask past the pixel", alpha_past_pixel, 16, "do not fit its 8-bit pixels"},
       {"odd bit count", alpha_only, 32, "Its pixels have 12 bits; 8, 16, 24 or 32 can be read."},
       {"data one byte short", dds_desc{}, 7, "announces 8 bytes of pixel data, but only 7 are there."},
   };

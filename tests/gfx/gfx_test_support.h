@@ -1,5 +1,5 @@
 // Shared by the gfx tests: a DDS file builder for hand-made blocks, the real image tools
-// (ImageMagick's convert, nvcompress), and a view of the main thread's log.
+// (ImageMagick's convert, nvcompress), and the view of the main thread's log.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "config/string_utils.h"
 #include "gfx/extensions.h"
 #include "gfx/gl_test_window.h"
 #include "gfx/gl_window.h"
@@ -121,6 +122,14 @@ TEST_F(GameWindowTest, MesaGivesACompatibilityContextWithGlDefaults) {
   EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
   EXPECT_EQ(log_pending_gl_errors(__FILE__, __LINE__), 0u);
+}
+
+// Client texts are ISO-8859-1; SDL and the window manager take UTF-8.
+TEST_F(GameWindowTest, AnAccentedTitleReachesTheWindowAsUtf8) {
+  strcpy_capped(w_principal_str, "Fen\xEAtre d'Orvane", sizeof(w_principal_str));
+  open_with_mode(4);
+  EXPECT_STREQ(SDL_GetWindowTitle(game_window), "Fen\xC3\xAAtre d'Orvane");
+  init_localised_strings();
 }
 
 TEST_F(GameWindowTest, ModeChangesResizeUnlessFullScreenIsAsked) {

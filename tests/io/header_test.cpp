@@ -61,15 +61,22 @@ TEST_F(Header, BadHeadersAreRefused) {
   const struct {
     const char* what;
     std::string bytes;
+    const char* logged;
   } cases[] = {
-      {"27 bytes", header("o3dx", "").substr(0, 27)},
-      {"empty", ""},
-      {"wrong magic", header("e3dx", "payload")},
-      {"wrong md5", header("o3dx", "payload", 28, "other")},
-      {"one changed byte", header("o3dx", "payload").substr(0, 30) + "Y" + header("o3dx", "payload").substr(31)},
-      {"offset past the end", header("o3dx", "", 29)},
-      {"negative offset", header("o3dx", "", -5)},
-      {"huge offset", header("o3dx", "", INT32_MAX)},
+      {"27 bytes", header("o3dx", "").substr(0, 27), "File 'h.o3d' too small! 27, 28"},
+      {"5 bytes", header("o3dx", "").substr(0, 5), "File 'h.o3d' too small! 5, 28"},
+      {"empty", "", "File 'h.o3d' too small! 0, 28"},
+      {"wrong magic", header("e3dx", "payload"), "Should be \"o3dx\", but is \"e3dx\"!"},
+      {"wrong md5", header("o3dx", "payload", 28, "other"), "Wrong MD5! File 'h.o3d' is corrupt!"},
+      {"one changed byte", header("o3dx", "payload").substr(0, 30) + "Y" + header("o3dx", "payload").substr(31),
+       "Wrong MD5!"},
+      {"offset past the end", header("o3dx", "", 29), "payload offset of 29"},
+      {"negative offset", header("o3dx", "", -5), "payload offset of -5"},
+      {"huge offset", header("o3dx", "", INT32_MAX), "payload offset of 2147483647"},
   };
-  for (const auto& c : cases) EXPECT_EQ(check(c.bytes), -1) << c.what;
+  for (const auto& c : cases) {
+    orvane_test::LogWatch log;
+    EXPECT_EQ(check(c.bytes), -1) << c.what;
+    EXPECT_TRUE(log.has(c.logged)) << c.what << ": " << log.text();
+  }
 }

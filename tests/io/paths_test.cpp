@@ -1,4 +1,7 @@
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -40,7 +43,7 @@ void md5_of(const std::string& text, unsigned char digest[16]) {
 }  // namespace
 
 TEST(Folders, LiveUnderTheHomeFolderAndEndWithSlash) {
-  std::string base = orvane_test::test_home() + "/Library/Application Support/Orvane/";
+  std::string base = orvane_test::test_home() + "/.local/share/Orvane/";
   EXPECT_EQ(user_base_dir(), base);
   EXPECT_TRUE(is_dir(base));
   // No profile is selected in the tests: the profile's folder name is empty.
@@ -139,6 +142,36 @@ TEST_F(FolderFixture, ConfigDirOpeningCreatesFoldersOnlyForWriting) {
   EXPECT_EQ(fopen_config_dir_only(long_name.c_str(), "w"), nullptr);
   EXPECT_EQ(mkdir_in_config_dir(long_name.c_str()), -1);
   EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
+// Names given to the configuration-folder operations pass the one legality rule: none can
+// reach a file outside the folder, and a refused name is not tried in the data folder either.
+TEST_F(FolderFixture, ConfigDirNamesCannotLeaveTheFolder) {
+  const std::string outside = std::string(user_base_dir()) + "../victim.txt";
+  put(outside, "victim");
+  put(data + "victim.txt", "data copy");
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  ASSERT_EQ(chdir(data.c_str()), 0);  // the default copies lie in the current folder
+  unsigned char digest[16] = {};
+  for (const char* name : {"../victim.txt", "a/../../victim.txt", "/etc/hostname", "back\\slash"}) {
+    EXPECT_EQ(remove_in_config_dir(name), -1) << name;
+    EXPECT_EQ(exists_in_config_dir(name), -1) << name;
+    EXPECT_EQ(file_size_in_config_dir(name), -1) << name;
+    EXPECT_EQ(mkdir_in_config_dir(name), -1) << name;
+    EXPECT_EQ(errno, EINVAL) << name;
+    EXPECT_EQ(fopen_config_subpath(name, "rb"), nullptr) << name;
+    EXPECT_EQ(fopen_config_dir_only(name, "r"), nullptr) << name;
+    EXPECT_EQ(fopen_config_dir_only(name, "w"), nullptr) << name;
+    EXPECT_EQ(fopen_in_config_dir(name, "r"), nullptr) << name;
+    EXPECT_EQ(compare_config_file_md5(name, digest), -1) << name;
+  }
+  EXPECT_EQ(read_file(outside), "victim");
+  EXPECT_EQ(read_file(data + "victim.txt"), "data copy");
+  // A plain name still falls back to the data folder's copy.
+  EXPECT_EQ(read_stream(fopen_in_config_dir("victim.txt", "rb")), "data copy");
+  std::remove(outside.c_str());
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(FolderFixture, DataFilesPreferUpdatesForReadingAndLocalizedFallsBackToEnglish) {

@@ -1,6 +1,8 @@
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <zlib.h>
 
@@ -162,13 +164,59 @@ TEST_F(Vfs, ZipMembersInNestedFoldersMatchExactly) {
   vfs_close(f);
 }
 
-TEST_F(Vfs, ZipMemberWithWrongCrcGivesNullEvenWithAGoodDataCopy) {
-  std::string zip_path = zip_with("bad.zip", "a.xml", "the right content", "-q -0");
-  patch_file(zip_path, "the right content", "the wrong content");
+// A member that cannot be read gives way: to the same name in a lower zip, then to the data
+// folder; only when no place holds a good copy is the open a failure.
+TEST_F(Vfs, UnreadableZipMemberGivesWayToTheNextPlace) {
+  std::string lower = zip_with("lower.zip", "a.xml", "lower copy");
+  std::string bad = zip_with("bad.zip", "a.xml", "the right content", "-q -0");
+  patch_file(bad, "the right content", "the wrong content");
   put(data + "a.xml", "good copy");
-  load_zip_archive(zip_path.c_str());
-  EXPECT_EQ(vfs_open("a.xml"), nullptr);
+  load_zip_archive(bad.c_str());
+  EXPECT_EQ(open_text("a.xml"), "good copy");
   EXPECT_EQ(vfs_exists("a.xml"), 1);
+  load_zip_archive(lower.c_str());  // takes a higher slot: searched first
+  EXPECT_EQ(open_text("a.xml"), "lower copy");
+  unload_zip_archive(lower.c_str());
+  load_zip_archive(bad.c_str());
+  std::remove((data + "a.xml").c_str());
+  EXPECT_EQ(vfs_open("a.xml"), nullptr);
+}
+
+// Archives with zip64 sizes: "zip -fz" puts 0xFFFFFFFF in the directory and the true size in
+// the zip64 extra field (as any archive over 4 GiB does); Python's zipfile writes them in
+// the members' own headers.
+TEST_F(Vfs, Zip64ArchivesAreRead) {
+  const std::string text = "zip64 member " + std::string(5000, 'q') + " end";
+  put(data + "m.txt", "data folder copy");
+  for (const char* flags : {"-q -fz", "-q -fz -0"}) {
+    std::string zip_path = zip_with("z64.zip", "m.txt", text, flags);
+    load_zip_archive(zip_path.c_str());
+    EXPECT_EQ(open_text("m.txt"), text) << flags;
+    unload_zip_archive(zip_path.c_str());
+  }
+  const std::string py = work + "/py64.zip";
+  put(work + "/member.txt", text);
+  run("python3 -c \"import sys, zipfile\n"
+      "for method, name in ((zipfile.ZIP_DEFLATED, 'd.txt'), (zipfile.ZIP_STORED, 's.txt')):\n"
+      "  with zipfile.ZipFile(sys.argv[1], 'a', compression=method, allowZip64=True) as z:\n"
+      "    with z.open(name, 'w', force_zip64=True) as f: f.write(open(sys.argv[2], 'rb').read())\" '" +
+      py + "' '" + work + "/member.txt'");
+  load_zip_archive(py.c_str());
+  EXPECT_EQ(open_text("d.txt"), text);
+  EXPECT_EQ(open_text("s.txt"), text);
+
+  // A directory entry that points to a zip64 field the member does not have is refused, and
+  // the search goes on.
+  std::string broken = zip_with("nofield.zip", "m.txt", text, "-q -0");
+  std::string bytes = read_file(broken);
+  size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  bytes.replace(central + 24, 4, std::string("\xFF\xFF\xFF\xFF", 4));  // uncompressed size
+  write_file(broken, bytes);
+  load_zip_archive(broken.c_str());
+  orvane_test::LogWatch log;
+  EXPECT_EQ(open_text("m.txt"), "data folder copy");
+  EXPECT_TRUE(log.has("lacks the 64-bit sizes")) << log.text();
 }
 
 TEST_F(Vfs, HigherSlotWinsAndUnloadUncoversTheLowerOne) {
@@ -309,4 +357,52 @@ TEST_F(Vfs, ReadersAndALoaderCanRunTogether) {
   }
   loader.join();
   EXPECT_EQ(open_text("shared.txt"), "a");
+}
+
+// Two updater threads load and unload their zips while a reader searches: a slot freed by one
+// is chosen by the other, so every change of a slot's name must be ordered with that choice
+// (ThreadSanitizer reports any access that is not).
+TEST_F(Vfs, TwoLoadersAndAReaderShareTheTable) {
+  const std::string zips[2] = {zip_with("one.zip", "one.txt", "1"), zip_with("two.zip", "two.txt", "2")};
+  std::atomic<int> loaders_done{0};
+  std::vector<std::thread> loaders;
+  for (const std::string& zip : zips)
+    loaders.emplace_back([&loaders_done, zip] {
+      for (int i = 0; i < 30; ++i) {
+        load_zip_archive(zip.c_str());
+        unload_zip_archive(zip.c_str());
+      }
+      loaders_done++;
+    });
+  while (loaders_done.load() < 2) {
+    vfs_exists("one.txt");
+    vfs_exists("two.txt");
+  }
+  for (std::thread& t : loaders) t.join();
+  EXPECT_EQ(vfs_exists("one.txt"), 0);
+  load_zip_archive(zips[1].c_str());
+  EXPECT_EQ(open_text("two.txt"), "2");
+}
+
+// Shutdown clears the zip table while threads that open files may still run: they go on
+// finding the data folder's copy and never touch a destroyed lock.
+TEST_F(Vfs, FilesStillOpenWhileAndAfterTheTableIsCleared) {
+  const std::string zip = zip_with("z.zip", "shared.txt", "zip");
+  put(data + "shared.txt", "data");
+  load_zip_archive(zip.c_str());
+  testing::internal::CaptureStderr();
+  std::atomic<bool> cleared{false};
+  std::thread reader([&cleared] {
+    for (int after = 0; after < 50;) {
+      const std::string text = open_text("shared.txt");
+      EXPECT_TRUE(text == "zip" || text == "data") << text;
+      if (cleared.load()) ++after;
+    }
+  });
+  clear_zip_archives();
+  cleared = true;
+  reader.join();
+  EXPECT_EQ(open_text("shared.txt"), "data");
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors.find("Lock error"), std::string::npos) << errors;
 }

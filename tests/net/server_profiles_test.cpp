@@ -93,6 +93,26 @@ TEST(ServerProfiles, SelectionPrefersCommandLineThenSavedDefaultThenMain) {
   EXPECT_STREQ(get_server_profile_dir(), "");
 }
 
+// The saved default is replaced whole, never emptied and refilled in place: a reader that
+// holds the old file (or a crash half-way through the save) still finds a whole id.
+TEST(ServerProfiles, SavedDefaultReplacesTheOldFileWhole) {
+  free_server_profiles();
+  // The first profile is saved, as in the selection test: the saved index outlives the list.
+  load_list("other o h 1\nmain m h 2\n");
+  const std::string path = std::string(user_base_dir()) + "default_server_id.txt";
+  write_file(path, "main");
+  FILE* held = fopen(path.c_str(), "r");
+  ASSERT_NE(held, nullptr);
+  save_default_server_id(0);
+  char old_text[16] = "";
+  EXPECT_NE(fgets(old_text, sizeof(old_text), held), nullptr);
+  fclose(held);
+  EXPECT_STREQ(old_text, "main");
+  EXPECT_EQ(read_file(path), "other");
+  std::remove(path.c_str());
+  free_server_profiles();
+}
+
 TEST(ServerProfiles, NewProfileFolderGetsTheOptionsFileOfMain) {
   free_server_profiles();
   load_list("main main h 1\nfresh fresh_dir h 2\n");

@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
   char templ[] = "/tmp/orvane_test_XXXXXX";
   const char* home = mkdtemp(templ);
   if (home) setenv("HOME", home, 1);
+  // The user's files then go below the test home, never into the real data folder.
+  unsetenv("XDG_DATA_HOME");
   setenv("ORVANE_HEADLESS", "1", 1);
   testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();

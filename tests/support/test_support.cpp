@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/logging.h"
 #include "io/ovpathwrapper.h"
 
 namespace orvane_test {
@@ -71,6 +72,41 @@ std::string main_log_text() {
   for (const auto& name : list_dir(folder))
     if (name.rfind("main_", 0) == 0) return read_file(folder + "/" + name);
   return "";
+}
+
+namespace {
+// The main thread's log up to where its next line goes: bytes past that are left over from a
+// discarded debug mark and will be written over.
+std::string main_log_so_far() {
+  orvane::logging::Logger& logger = orvane::logging::global_logger();
+  const std::string path = logger.thread_log_path("main");
+  const int64_t end = logger.write_position();
+  if (path.empty() || end < 0) return std::string();
+  std::string all = read_file(path);
+  if (all.size() > static_cast<size_t>(end)) all.resize(static_cast<size_t>(end));
+  return all;
+}
+}  // namespace
+
+LogWatch::LogWatch() {
+  static const bool started = [] {
+    start_logging("log");
+    return true;
+  }();
+  (void)started;
+  start_ = main_log_so_far().size();
+}
+
+std::string LogWatch::text() const {
+  std::string all = main_log_so_far();
+  return all.size() > start_ ? all.substr(start_) : std::string();
+}
+
+size_t LogWatch::count(const std::string& needle) const {
+  std::string all = text();
+  size_t n = 0;
+  for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace orvane_test

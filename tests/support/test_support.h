@@ -23,35 +23,17 @@ std::vector<std::string> list_dir(const std::string& path);
 
 // The main thread's log file of the current server profile, after start_logging("log").
 std::string main_log_text();
+
 // The main thread's log, started once per test program. Mark the position before an
 // action, then read what the action logged.
 class LogWatch {
  public:
-  LogWatch() {
-    static const bool started = [] {
-      start_logging("log");
-      return true;
-    }();
-    (void)started;
-    start_ = whole().size();
-  }
-  std::string text() const {
-    std::string all = whole();
-    return all.size() > start_ ? all.substr(start_) : std::string();
-  }
+  LogWatch();
+  std::string text() const;
   bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
-  size_t count(const std::string& needle) const {
-    std::string all = text();
-    size_t n = 0;
-    for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
-    return n;
-  }
+  size_t count(const std::string& needle) const;
 
  private:
-  static std::string whole() {
-    std::string path = orvane::logging::global_logger().thread_log_path("main");
-    return path.empty() ? std::string() : read_file(path);
-  }
   size_t start_;
 };
 

@@ -1,0 +1,122 @@
+// Server frames as the main loop meets them: queued by the network thread as heap records,
+// popped, dispatched and freed. Three kinds of small frames and their mix: local chat text
+// (through the server-text step into the 5000-line text buffer, which stays full, so every
+// line also drops old ones), actor commands (one record) and position updates (move commands
+// for four actors). The queue is filled outside the timed part, as the network thread would.
+// The goal is at least a million frames a second on one core.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chat/text_buffer.h"
+#include "config/translations.h"
+#include "core/main_loop.h"
+#include "core/queue.h"
+#include "net/connection.h"
+#include "net/dispatcher.h"
+#include "net/message_types.h"
+
+namespace {
+
+constexpr int BATCH = 4096;
+
+using frame_bytes = std::vector<uint8_t>;
+
+frame_bytes frame_of(uint8_t type, const frame_bytes& payload) {
+  frame_bytes frame(payload.size() + 3);
+  frame[0] = type;
+  frame[1] = static_cast<uint8_t>((payload.size() + 1) & 0xFF);
+  frame[2] = static_cast<uint8_t>((payload.size() + 1) >> 8);
+  std::copy(payload.begin(), payload.end(), frame.begin() + 3);
+  return frame;
+}
+
+frame_bytes chat_frame(std::mt19937& random) {
+  static const char* words[] = {"hello", "anyone", "selling", "iron", "bars", "at", "the", "market", "need", "help"};
+  std::string text = "\x85[Player" + std::to_string(random() % 500) + "]: ";
+  const int count = 2 + static_cast<int>(random() % 6);
+  for (int w = 0; w < count; ++w) text += std::string(words[random() % 10]) + " ";
+  frame_bytes payload = {0};  // local chat
+  payload.insert(payload.end(), text.begin(), text.end());
+  return frame_of(RAW_TEXT, payload);
+}
+
+frame_bytes actor_command_frame(std::mt19937& random) {
+  const uint16_t actor = static_cast<uint16_t>(random() % 300);
+  return frame_of(ADD_ACTOR_COMMAND, {static_cast<uint8_t>(actor), static_cast<uint8_t>(actor >> 8),
+                                      static_cast<uint8_t>(random() % 20)});
+}
+
+frame_bytes position_frame(std::mt19937& random) {
+  frame_bytes payload;
+  for (int i = 0; i < 4; ++i) {
+    const uint16_t actor = static_cast<uint16_t>(random() % 300);
+    payload.push_back(static_cast<uint8_t>(actor));
+    payload.push_back(static_cast<uint8_t>(actor >> 8));
+    payload.push_back(static_cast<uint8_t>(20 + random() % 8));  // a step in one of eight directions
+  }
+  return frame_of(ADD_ACTOR_COMMAND, payload);
+}
+
+enum frame_kind { CHAT, ACTOR_COMMANDS, POSITIONS, MIXED };
+
+std::vector<frame_bytes> make_frames(frame_kind kind) {
+  std::mt19937 random(7);
+  std::vector<frame_bytes> frames;
+  for (int i = 0; i < BATCH; ++i) {
+    const int pick = kind == MIXED ? i % 3 : kind;
+    frames.push_back(pick == CHAT ? chat_frame(random) : pick == ACTOR_COMMANDS ? actor_command_frame(random)
+                                                                                 : position_frame(random));
+  }
+  return frames;
+}
+
+// As the network thread queues a frame.
+void queue_frame(sync_queue* queue, const frame_bytes& frame) {
+  auto* message = static_cast<queued_message*>(malloc(sizeof(queued_message)));
+  message->length = static_cast<uint32_t>(frame.size());
+  message->frame = static_cast<uint8_t*>(malloc(frame.size()));
+  memcpy(message->frame, frame.data(), frame.size());
+  queue_push(queue, message);
+}
+
+void BM_DispatchFromQueue(benchmark::State& state) {
+  static const bool ready = [] {
+    init_localised_strings();
+    init_text_buffer();
+    log_chat = 0;
+    return true;
+  }();
+  (void)ready;
+  const std::vector<frame_bytes> frames = make_frames(static_cast<frame_kind>(state.range(0)));
+  sync_queue* queue = nullptr;
+  queue_setup(&queue);
+  // Fill the text buffer first, so chat is measured with old lines being dropped.
+  for (int i = 0; i < TEXT_BUFFER_LINES; ++i) add_text_line(0, "\x85warm-up line", -1);
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const frame_bytes& frame : frames) queue_frame(queue, frame);
+    state.ResumeTiming();
+    dispatch_queued_messages(queue);
+  }
+  state.SetItemsProcessed(state.iterations() * BATCH);
+  queue_destroy(queue);
+}
+
+BENCHMARK(BM_DispatchFromQueue)
+    ->Arg(CHAT)
+    ->Arg(ACTOR_COMMANDS)
+    ->Arg(POSITIONS)
+    ->Arg(MIXED)
+    ->ArgName("kind(0 chat,1 commands,2 positions,3 mixed)")
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,7 @@
+// Achievements: the bitmap of what the player has achieved, and the window that shows it.
+#pragma once
+
+#include <cstdint>
+
+// SEND_ACHIEVEMENTS: n 32-bit words; bit j of word i is achievement 32 i + j.
+void store_achievements_bitmap(const uint32_t* words, int count);
