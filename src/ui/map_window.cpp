@@ -76,8 +76,14 @@ void add_continent(const char* name, const char* file) {
     return;
   }
   cont_overview_maps = grown;
-  cont_overview_maps[cont_overview_count].name = strdup(name);
-  cont_overview_maps[cont_overview_count].file = strdup(file);
+  cont_overview_entry& entry = cont_overview_maps[cont_overview_count];
+  entry.name = strdup(name);
+  entry.file = strdup(file);
+  if (!entry.name || !entry.file) {
+    free(entry.name);
+    free(entry.file);
+    return;
+  }
   ++cont_overview_count;
 }
 
