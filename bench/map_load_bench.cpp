@@ -1,7 +1,8 @@
 // Loading a 256 x 256-tile map with 5000 3D objects and 50 lights, against reading the same
 // file's bytes through the virtual file system in the same run. Two files: one carrying its
 // cluster map, one whose clusters the loader computes. They are written by the demo data's
-// map writer into a private home folder that is removed at the end.
+// map writer into a private home folder that is removed at the end, beside small models for
+// the four object files, which the O3d cache keeps from the first load on.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,14 +11,17 @@
 #include <random>
 #include <string>
 
+#include "../tools/make_demo_data/o3d_writer.h"
 #include "../tools/make_demo_data/ovm_writer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "core/startup.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "render/bbox_tree.h"
 #include "world/map.h"
 #include "world/map_loader.h"
+#include "world/o3d_models.h"
 
 namespace {
 
@@ -79,11 +83,14 @@ bench_maps& maps() {
     write_file(data + "maps/bench.ovm", demo::encode(m));
     m.clusters.assign(m.heights.size(), 1);
     write_file(data + "maps/bench_clusters.ovm", demo::encode(m));
+    for (const char* name : {"tree1", "tree2", "house1", "rock1"})
+      write_file(data + "3dobjects/" + name + ".o3d", demo::encode_o3d(demo::make_cube(1.0f, "cube.dds")));
     strcpy_capped(data_dir, data.c_str(), sizeof(data_dir));
     init_xz_tables();
     init_zip_table();
     init_localised_strings();
     main_bbox_tree = alloc_empty_bbox_tree();
+    init_o3d_cache();
     return b;
   }();
   return made;

@@ -50,7 +50,9 @@ int snprintf_capped(char* dest, size_t size, const char* format, ...) {
 
 namespace {
 
-enum class unconvertible { fail, replace };
+// What becomes of a sequence that cannot be converted: the conversion fails, it turns into
+// "?", or it turns into a blank (one per character, or per stray byte of broken UTF-8).
+enum class unconvertible { fail, replace, blank };
 
 // One iconv run of in_len bytes into at most out_cap bytes. Returns the bytes produced, or
 // -1 on an invalid or unconvertible sequence (unless replaced) or a failure to start. Output
@@ -69,16 +71,24 @@ long run_iconv(const char* to, const char* from, const char* in, size_t in_len, 
   while (in_len > 0) {
     if (iconv(cd, &in_p, &in_len, &out_p, &out_left) != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) break;
-    if (errno == EILSEQ && mode == unconvertible::replace && out_left > 0) {
+    bool broken_end = errno == EINVAL && mode == unconvertible::blank;
+    if ((errno == EILSEQ || broken_end) && mode != unconvertible::fail && out_left > 0) {
       int skip = xmlUTF8Size(reinterpret_cast<const xmlChar*>(in_p));
       size_t step = skip > 0 && static_cast<size_t>(skip) <= in_len ? static_cast<size_t>(skip) : 1;
-      *out_p++ = '?';
+      if (mode == unconvertible::blank) {
+        // Only the continuation bytes that are there belong to the broken character: a
+        // following ASCII character is kept.
+        size_t whole = step;
+        step = 1;
+        while (step < whole && (static_cast<unsigned char>(in_p[step]) & 0xC0) == 0x80) ++step;
+      }
+      *out_p++ = mode == unconvertible::blank ? ' ' : '?';
       out_left--;
       in_p += step;
       in_len -= step;
       continue;
     }
-    if (mode == unconvertible::replace) break;
+    if (mode != unconvertible::fail) break;
     result = -1;
     break;
   }
@@ -128,6 +138,17 @@ static char* converted_copy(const char* to, const char* from, const char* text, 
 char* latin1_to_utf8_copy(const char* text, int len) {
   // Every ISO-8859-1 byte takes at most two UTF-8 bytes.
   return converted_copy("UTF-8", "ISO-8859-1", text, len, 2 * static_cast<size_t>(len > 0 ? len : 0));
+}
+
+char* utf8_to_latin1_blanked_copy(const char* text, int len) {
+  if (!text || len < 0) return nullptr;
+  // Every character takes at least one UTF-8 byte and gives at most one byte.
+  auto* copy = static_cast<char*>(calloc(static_cast<size_t>(len) + 1, 1));
+  if (!copy) return nullptr;
+  long produced = run_iconv("ISO-8859-1", "UTF-8", text, static_cast<size_t>(len), copy, static_cast<size_t>(len),
+                            unconvertible::blank);
+  copy[produced > 0 ? produced : 0] = '\0';
+  return copy;
 }
 
 char* utf8_to_latin1_copy(const char* text, int len) {

@@ -35,6 +35,10 @@ char* latin1_to_utf8_copy(const char* text, int len);
 // New heap ISO-8859-1 copy of len bytes of UTF-8 text, or null for invalid UTF-8 or a
 // character with no ISO-8859-1 form; the caller frees it.
 char* utf8_to_latin1_copy(const char* text, int len);
+// New heap ISO-8859-1 copy of len bytes of UTF-8 text from outside the client (the system
+// clipboard): a character with no ISO-8859-1 form, or a byte that is not valid UTF-8, becomes
+// a blank. Null for a null text; the caller frees it.
+char* utf8_to_latin1_blanked_copy(const char* text, int len);
 
 // The first place in the first text_len bytes of text (or up to its NUL) where the pattern
 // matches ignoring case, or null.

@@ -10,6 +10,7 @@
 #include "net/connection.h"
 #include "net/updater.h"
 #include "render/camera.h"
+#include "ui/clipboard.h"
 #include "ui/context_menus.h"
 #include "ui/windows.h"
 #include "world/particles.h"
@@ -216,6 +217,10 @@ static void handle_user_event(const SDL_UserEvent& user) {
     case USER_EVENT_FILE_DOWNLOADED: handle_file_download(user.data1); break;
     case USER_EVENT_UNLOAD_ACTOR_TEXTURES: unload_actor_texture_cache(); break;
     case USER_EVENT_CONNECTION_NOTICE: show_connection_notices(); break;
+    case USER_EVENT_CLIPBOARD_PASTE:
+      deliver_clipboard_paste(static_cast<int>(reinterpret_cast<intptr_t>(user.data1)),
+                              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user.data2)));
+      break;
     default: break;
   }
 }

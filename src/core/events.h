@@ -27,6 +27,7 @@ enum user_event_code : int {
   USER_EVENT_FILE_DOWNLOADED = 3,
   USER_EVENT_UNLOAD_ACTOR_TEXTURES = 4,
   USER_EVENT_CONNECTION_NOTICE = 5,  // a thread other than the main one closed the connection
+  USER_EVENT_CLIPBOARD_PASTE = 6,  // data1: window id, data2: widget id
 };
 
 // The pointer in drawable pixels, origin top left.

@@ -13,6 +13,8 @@ static const key_binding default_bindings[] = {
     {SDLK_TAB, KMOD_NONE, "#K_MAP"},
     {SDLK_f, KMOD_LCTRL, "#K_MARKFILTER"},
     {SDLK_m, KMOD_LALT, "#K_MINIMAP"},
+    {SDLK_LEFT, KMOD_NONE, "#K_ROTATELEFT"},
+    {SDLK_RIGHT, KMOD_NONE, "#K_ROTATERIGHT"},
     {SDLK_HOME, KMOD_LCTRL, "#K_WINSCALEDEF"},
     {SDLK_DOWN, KMOD_LCTRL, "#K_WINSCALEDOWN"},
     {SDLK_END, KMOD_LCTRL, "#K_WINSCALEINIT"},

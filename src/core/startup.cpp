@@ -98,7 +98,6 @@ int quit_requested = 0;
 int main_loop_done = 0;
 int restart_requested = 0;
 char cached_config_dir[256] = "./";
-named_cache* o3d_cache = nullptr;
 SDL_TimerID fast_timer_id = 0;
 SDL_TimerID half_second_timer_id = 0;
 
@@ -177,7 +176,7 @@ const char* last_command_line_argument() { return program_argc >= 2 ? program_ar
 
 void init_o3d_cache() {
   o3d_cache = cache_new_named("O3d cache", 1500, nullptr);
-  cache_set_shrink_callback(o3d_cache, o3d_free_buffers);
+  cache_set_shrink_callback(o3d_cache, strip_o3d_model);
   cache_set_expiry(o3d_cache, 300000);
 }
 
@@ -426,12 +425,8 @@ void cleanup_mem() {
   SHUTDOWN_STEP("destroy_all_2d_objects()", destroy_all_2d_objects());
   SHUTDOWN_STEP("destroy_all_2d_object_defs()", destroy_all_2d_object_defs());
   SHUTDOWN_STEP("destroy_all_3d_objects()", destroy_all_3d_objects());
-  // Deleting the cache with this callback frees every cached 3D object file whole.
-  if (o3d_cache) o3d_cache->free_item = o3d_free_object;
-  SHUTDOWN_STEP("cache_delete()", {
-    cache_delete(o3d_cache);
-    o3d_cache = nullptr;
-  });
+  // Deleting the cache with its free callback set frees every cached 3D object file whole.
+  SHUTDOWN_STEP("cache_delete()", delete_o3d_cache());
   SHUTDOWN_STEP("free_texture_cache()", free_texture_cache());
   SHUTDOWN_STEP("cache_delete()", {
     cache_delete(cache_system);

@@ -7,8 +7,6 @@
 
 #include <SDL.h>
 
-struct named_cache;
-
 // Set by any part of the client to end the program; read once per main-loop pass.
 extern int quit_requested;
 // Non-zero ends the main loop; written by the main loop only, read by the network thread.
@@ -17,8 +15,6 @@ extern int main_loop_done;
 extern int restart_requested;
 // The per-server configuration folder, copied once at start-up before "ov.ini" is read.
 extern char cached_config_dir[256];
-// The cache of loaded 3D object files.
-extern named_cache* o3d_cache;
 // The two SDL timers, started last in start-up and removed early in shutdown.
 extern SDL_TimerID fast_timer_id;
 extern SDL_TimerID half_second_timer_id;

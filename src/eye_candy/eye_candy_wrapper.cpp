@@ -2,6 +2,8 @@
 // start-up, the light set-up and the exit reach it. Main thread only.
 #include "eye_candy/eye_candy_wrapper.h"
 
+#include <unordered_map>
+
 #include "eye_candy/eye_candy.h"
 
 int use_eye_candy = 1;
@@ -35,3 +37,26 @@ ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, 
   (void)z;
   return nullptr;
 }
+
+// The obstruction kinds come with the effect interface; until then each placed object's
+// obstruction is kept as its record, so that adding and dropping already pair up. Keyed by
+// object: a map change drops thousands one by one.
+namespace {
+struct object_obstruction {
+  const o3d_model* model;
+  float force;
+};
+std::unordered_multimap<const object3d_instance*, object_obstruction> object_obstructions;
+}  // namespace
+
+void ec_new_object_obstruction(const object3d_instance* object, const o3d_model* model, float force) {
+  if (object && model) object_obstructions.emplace(object, object_obstruction{model, force});
+}
+
+void ec_drop_object_obstructions(const object3d_instance* object) { object_obstructions.erase(object); }
+
+void ec_drop_o3d_obstructions(const o3d_model* model) {
+  std::erase_if(object_obstructions, [model](const auto& entry) { return entry.second.model == model; });
+}
+
+int ec_object_obstruction_count() { return static_cast<int>(object_obstructions.size()); }

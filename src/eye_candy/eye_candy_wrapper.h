@@ -25,3 +25,14 @@ struct ec_effect_handle;
 // The effect that a map's "ec://" particle entry describes: code points at the 72 packed
 // characters after the prefix (all 72 are read, NULs included). Null when nothing started.
 ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
+
+struct object3d_instance;
+struct o3d_model;
+// Obstructions of placed 3D objects: a box from the model's bounds, placed and turned like
+// the object, that keeps particles out with the given force. The object and its model must
+// outlive the obstruction: the object's removal drops it, and so does freeing the model.
+void ec_new_object_obstruction(const object3d_instance* object, const o3d_model* model, float force);
+void ec_drop_object_obstructions(const object3d_instance* object);
+void ec_drop_o3d_obstructions(const o3d_model* model);
+// Obstructions held for 3D objects.
+int ec_object_obstruction_count();

@@ -10,6 +10,7 @@
 #include "world/clusters.h"
 
 map_light* map_lights[MAX_LIGHTS] = {};
+int sun_is_up = 0;
 float sun_position[4] = {400.0f, 400.0f, 500.0f, 0.0f};
 effect_light effect_lights[MAX_EFFECT_LIGHTS] = {};
 int effect_light_count = 0;

@@ -18,6 +18,9 @@ struct map_light {
 // A slot index is a light's identity everywhere (culling items, particle systems, water).
 extern map_light* map_lights[MAX_LIGHTS];
 
+// Set while the map is outdoors and the sun is above the horizon; self-lit objects glow only
+// while it is clear.
+extern int sun_is_up;
 // GL_POSITION of the sun's light outdoors: the direction towards the sun (w 0).
 extern float sun_position[4];
 

@@ -220,6 +220,8 @@ static void destroy_record(ui_window* win) {
   being_destroyed[id] = true;
   if (ctxmenu_is_valid(win->title_menu)) ctxmenu_destroy(win->title_menu);
   win->title_menu = -1;
+  // Menus attached to this window must not open over a later window that takes its id.
+  ctxmenu_forget_window(id);
   win_call_plain(win, WHK_DESTROY, 0);
   // Children go with their parent: left behind they would follow whatever window reuses
   // this id. A destroy handler may already have destroyed some of them.

@@ -1,16 +1,31 @@
 #include "world/objects.h"
 
+#include <GL/gl.h>
+#include <strings.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "config/string_utils.h"
+#include "config/translations.h"
+#include "core/byte_reader.h"
 #include "core/cache.h"
-#include "core/startup.h"
+#include "core/main_loop.h"
 #include "engine/logging.h"
+#include "eye_candy/eye_candy_wrapper.h"
+#include "gfx/extensions.h"
+#include "gfx/textures.h"
+#include "gfx/video_options.h"
+#include "io/ovpathwrapper.h"
 #include "render/bbox_tree.h"
+#include "render/lights.h"
+#include "render/scene.h"
+#include "render/selection.h"
+#include "ui/cursors.h"
 #include "world/clusters.h"
+#include "world/particles.h"
+#include "world/tile_map.h"
 
 // Per map: emptied by destroy_all_3d_objects and destroy_all_2d_objects.
 object3d_instance* object3d_table[MAX_OBJECTS_3D] = {};
@@ -22,8 +37,22 @@ namespace {
 constexpr float DEGREES_TO_RADIANS = 3.14159265358979323846f / 180.0f;
 // The detail texture spans 12 units, on objects as on the ground.
 constexpr float DETAIL_SCALE = 12.0f;
+// The ground's detail planes are shifted by these, so objects line up with it.
+constexpr float DETAIL_SHIFT_S = -8.0f;
+constexpr float DETAIL_SHIFT_T = -3.0f;
+constexpr const char* BAD_OBJECT_FILE = "./3dobjects/badobject.o3d";
+// Effect particles keep out of placed objects with this force.
+constexpr float OBSTRUCTION_FORCE = 2.0f;
+// A server record: x, y, three rotations, id; then the file name and its NUL.
+constexpr size_t SERVER_RECORD_SIZE = 12;
+constexpr size_t SERVER_NAME_ROOM = 128;
 
-enum : uint8_t { KIND_BAG = 4, KIND_BRANCH = 8 };
+// Per frame of drawing: the model whose arrays are set up (with the normals and texture
+// coordinates of the draw that set them up), and whether they are locked.
+const o3d_model* last_bound_model = nullptr;
+int last_bound_lit = 0;
+int last_bound_textured = 0;
+bool arrays_locked = false;
 
 // translate(x, y, z) * rotate(rz about z) * rotate(rx about x) * rotate(ry about y), written
 // out: the product of the three rotations, column-major, with the translation in column 3.
@@ -52,9 +81,20 @@ const char* base_name(const char* path) {
   return slash ? slash + 1 : path;
 }
 
+uint8_t kind_flags_of(const char* name) {
+  const char* base = base_name(name);
+  uint8_t flags = 0;
+  if (name_in_entrable_list(base)) flags |= OBJECT3D_ENTERABLE;
+  if (name_in_harvestable_list(base)) flags |= OBJECT3D_HARVESTABLE;
+  if (strcasecmp(base, "bag1.o3d") == 0) flags |= OBJECT3D_BAG;
+  if (strcasecmp(base, "branch1.o3d") == 0) flags |= OBJECT3D_BRANCH;
+  return flags;
+}
+
 void add_material_items(const object3d_instance& object, int dynamic) {
   const o3d_model* model = object.model;
   if (!model || !model->materials) return;
+  const int no_normals = !model->vertex_layout || !model->vertex_layout->has_normal;
   for (int m = 0; m < model->material_count; ++m) {
     const o3d_material& material = model->materials[m];
     const float min[3] = {material.min_x, material.min_y, material.min_z};
@@ -63,12 +103,150 @@ void add_material_items(const object3d_instance& object, int dynamic) {
     transform_box(object.matrix, min, max, box);
     const uint32_t item_id = static_cast<uint32_t>(object.id) * 4096u + static_cast<uint32_t>(m);
     if (!dynamic && map_bbox_build_list)
-      add_3d_object_to_build_list(map_bbox_build_list, item_id, object.blended, !model->has_normals,
-                                  material.options != 0, object.self_lit, box, material.texture);
+      add_3d_object_to_build_list(map_bbox_build_list, item_id, object.blended, no_normals, material.options != 0,
+                                  object.self_lit, box, material.texture);
     else
-      add_3d_object_to_bbox_tree(main_bbox_tree, item_id, object.blended, !model->has_normals, material.options != 0,
+      add_3d_object_to_bbox_tree(main_bbox_tree, item_id, object.blended, no_normals, material.options != 0,
                                  object.self_lit, box, material.texture);
   }
+}
+
+// The model of a name, or of the bad-object file in its place; the name used goes into name.
+o3d_model* model_or_bad_object(char (&name)[128]) {
+  o3d_model* model = load_o3d_cached(name);
+  if (model) return model;
+  char message[512];
+  const char* args[1] = {name};
+  format_localised(message, sizeof(message), nasty_str, args, 1);
+  LOG_ERROR("%s", message);
+  strcpy_capped(name, BAD_OBJECT_FILE, sizeof(name));
+  return load_o3d_cached(name);
+}
+
+// A model that the cache does not hold belongs to its one object.
+void release_model(object3d_instance* object) {
+  if (object->model && !object->model->cache_entry) free_o3d_model(object->model);
+  object->model = nullptr;
+}
+
+// Server names must stay inside the objects folder; the check before the name becomes a path.
+bool name_in_objects_folder(const char* name) {
+  if (!file_name_is_legal(name)) return false;
+  const char* rest = strncmp(name, "./", 2) == 0 ? name + 2 : name;
+  if (strncasecmp(rest, "3dobjects/", 10) == 0 && rest[10]) return true;
+  LOG_ERROR("3D object file '%s' is not in the 3dobjects folder", name);
+  return false;
+}
+
+// Calls apply(id) for each int32 id of the list that lies in [0, limit), or for every id
+// below the limit when the list holds not even one id.
+template <typename Apply>
+void for_listed_ids(const uint8_t* ids, int length, int limit, Apply apply) {
+  if (!ids || length < 4) {
+    for (int id = 0; id < limit; ++id) apply(id);
+    return;
+  }
+  byte_reader r = make_byte_reader(ids, static_cast<size_t>(length));
+  for (int n = length / 4; n > 0; --n) {
+    const int32_t id = reader_i32_le(r);
+    if (id >= 0 && id < limit) apply(id);
+  }
+}
+
+// Ids a list may name: below the next id, which map placeholders can push past the table.
+int listed_id_limit() { return next_object3d_id < MAX_OBJECTS_3D ? next_object3d_id : MAX_OBJECTS_3D; }
+
+bool multitexture_available() { return gl_extension_present(arb_multitexture) && p_glActiveTextureARB; }
+
+bool compiled_arrays_available() { return gl_extension_present(ext_compiled_vertex_array) && p_glLockArraysEXT; }
+
+PFNGLDRAWRANGEELEMENTSPROC draw_range_entry() {
+  if (!use_draw_range_elements) return nullptr;
+  if (gl_version_at_least(1, 2) && p_glDrawRangeElements) return p_glDrawRangeElements;
+  if (gl_extension_present(ext_draw_range_elements)) return p_glDrawRangeElementsEXT;
+  return nullptr;
+}
+
+const void* buffer_offset(size_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }
+
+// The ground's detail texture on unit 1, and eye-linear coordinates there for the objects'
+// own planes: only outdoors, with cloud shadows or shadow mapping.
+bool detail_unit_wanted() { return !map_is_dungeon && (clouds_shadows || use_shadow_mapping) && multitexture_available(); }
+
+void bind_model_arrays(const o3d_model* model, int lit, int textured) {
+  if (arrays_locked) {
+    p_glUnlockArraysEXT();
+    arrays_locked = false;
+  }
+  const o3d_vertex_layout& layout = *model->vertex_layout;
+  const bool buffers = model->vertex_buffer != 0;
+  if (gl_extension_present(arb_vertex_buffer_object)) p_glBindBufferARB(GL_ARRAY_BUFFER_ARB, model->vertex_buffer);
+  const size_t base = buffers ? 0 : reinterpret_cast<uintptr_t>(model->vertex_data);
+  auto at = [base](int offset) { return buffer_offset(base + static_cast<size_t>(offset)); };
+  if (lit && layout.has_normal) {
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(layout.float_type, layout.stride, at(layout.normal_offset));
+  } else {
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glNormal3f(0, 0, 1);
+  }
+  if (textured) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(layout.texture_count, layout.float_type, layout.stride, at(layout.texture_offset));
+  } else {
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  // Vertex colours belong to the lit look; unlit draws (shadows, picking) set their colour.
+  if (lit && layout.has_colour) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(layout.colour_count, layout.colour_type, layout.stride, at(layout.colour_offset));
+  } else {
+    glDisableClientState(GL_COLOR_ARRAY);
+  }
+  glVertexPointer(layout.position_count, layout.float_type, layout.stride, at(layout.position_offset));
+  if (gl_extension_present(arb_vertex_buffer_object)) p_glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, model->index_buffer);
+  if (compiled_arrays_available() && model->vertex_count > 0) {
+    p_glLockArraysEXT(0, model->vertex_count);
+    arrays_locked = true;
+  }
+  last_bound_model = model;
+  last_bound_lit = lit;
+  last_bound_textured = textured;
+}
+
+// The state the four passes share around their types.
+void begin_pass(bool cull_faces) {
+  if (cull_faces) glEnable(GL_CULL_FACE);
+  glEnable(GL_COLOR_MATERIAL);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glColor3f(1, 1, 1);
+  if (!map_is_dungeon && clouds_shadows && multitexture_available()) {
+    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    bind_texture_handle(ground_detail_texture);
+    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+    // The cache's one-entry shortcut knows unit 0 only.
+    last_bound_texture = -1;
+  }
+}
+
+void end_pass() {
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_COLOR_MATERIAL);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glColor3f(1, 1, 1);
+  if (!map_is_dungeon && clouds_shadows && multitexture_available()) {
+    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+}
+
+void draw_types(const int* types, int count) {
+  for (int i = 0; i < count; ++i) draw_3d_objects_of_type(types[i]);
 }
 
 }  // namespace
@@ -88,11 +266,6 @@ void transform_box(const float matrix[16], const float min[3], const float max[3
   }
 }
 
-o3d_model* load_o3d_cached(const char* file_name) {
-  if (!o3d_cache || !file_name) return nullptr;
-  return static_cast<o3d_model*>(cache_lookup_data(o3d_cache, file_name));
-}
-
 int add_3d_object_at_id(int id, const char* file_name, int self_lit, int blended, int dynamic, const float position[3],
                         const float rotation[3], const float colour[3]) {
   if (id < 0 || id >= MAX_OBJECTS_3D) {
@@ -105,8 +278,15 @@ int add_3d_object_at_id(int id, const char* file_name, int self_lit, int blended
   }
   char name[128];
   copy_path_lowercase(name, file_name ? file_name : "", sizeof(name));
+  o3d_model* model = model_or_bad_object(name);
+  if (!model) return -1;
 
   auto* object = static_cast<object3d_instance*>(calloc(1, sizeof(object3d_instance)));
+  if (!object) {
+    LOG_ERROR("Can't allocate memory for %s!", "3D object");
+    if (!model->cache_entry) free_o3d_model(model);
+    return -1;
+  }
   strcpy_capped(object->file_name, name, sizeof(object->file_name));
   object->id = id;
   object->x = position[0];
@@ -121,10 +301,8 @@ int add_3d_object_at_id(int id, const char* file_name, int self_lit, int blended
   object->self_lit = static_cast<uint8_t>(self_lit);
   object->blended = static_cast<uint8_t>(blended);
   object->display = 1;
-  object->model = load_o3d_cached(name);
-  const char* base = base_name(name);
-  if (strcasecmp(base, "bag1.o3d") == 0) object->kind_flags |= KIND_BAG;
-  if (strcasecmp(base, "branch1.o3d") == 0) object->kind_flags |= KIND_BRANCH;
+  object->model = model;
+  object->kind_flags = kind_flags_of(name);
   const float theta = -object->rot_z * DEGREES_TO_RADIANS;
   const float s[4] = {std::cos(theta) / DETAIL_SCALE, std::sin(theta) / DETAIL_SCALE, 1 / DETAIL_SCALE,
                       object->x / DETAIL_SCALE};
@@ -139,6 +317,8 @@ int add_3d_object_at_id(int id, const char* file_name, int self_lit, int blended
   if (next_object3d_id <= id) next_object3d_id = id + 1;
   placement_matrix(object->x, object->y, object->z, object->rot_x, object->rot_y, object->rot_z, object->matrix);
   add_material_items(*object, dynamic);
+  add_lantern_fireflies(object);
+  ec_new_object_obstruction(object, model, OBSTRUCTION_FORCE);
   return id;
 }
 
@@ -157,10 +337,257 @@ void skip_object3d_id() { ++next_object3d_id; }
 
 void destroy_all_3d_objects() {
   for (auto& object : object3d_table) {
+    if (!object) continue;
+    ec_drop_object_obstructions(object);
+    release_model(object);
     free(object);
     object = nullptr;
   }
   next_object3d_id = 0;
+}
+
+void remove_3d_object(int id) {
+  if (id < 0 || id >= MAX_OBJECTS_3D || !object3d_table[id]) return;
+  object3d_instance* object = object3d_table[id];
+  ec_drop_object_obstructions(object);
+  remove_3d_object_from_bbox_tree(main_bbox_tree, static_cast<uint32_t>(id), object->blended, object->self_lit);
+  if (last_bound_model == object->model) last_bound_model = nullptr;
+  release_model(object);
+  free(object);
+  object3d_table[id] = nullptr;
+  if (next_object3d_id == id + 1)
+    while (next_object3d_id > 0 && !object3d_table[next_object3d_id - 1]) --next_object3d_id;
+}
+
+void add_3d_objects_from_server(int count, const uint8_t* records, int length) {
+  byte_reader r = make_byte_reader(records, length > 0 ? static_cast<size_t>(length) : 0);
+  for (int n = 0; n < count; ++n) {
+    const size_t remaining = reader_remaining(r);
+    if (remaining <= SERVER_RECORD_SIZE + 1) {
+      LOG_WARNING("Incomplete 3D objects list!");
+      return;
+    }
+    const uint16_t x = reader_u16_le(r);
+    const uint16_t y = reader_u16_le(r);
+    float rotation[3];
+    for (float& angle : rotation) angle = reader_u16_le(r);
+    const uint16_t id = reader_u16_le(r);
+    const size_t room = remaining - SERVER_RECORD_SIZE < SERVER_NAME_ROOM ? remaining - SERVER_RECORD_SIZE
+                                                                          : SERVER_NAME_ROOM;
+    const uint8_t* name_bytes = r.data + r.pos;
+    const auto* end = static_cast<const uint8_t*>(memchr(name_bytes, 0, room));
+    if (!end) {
+      // No NUL in 128 bytes: the name is too long; in fewer, the frame ends inside it.
+      if (room == SERVER_NAME_ROOM)
+        LOG_WARNING("3D object has invalid or too long file name!");
+      else
+        LOG_WARNING("Incomplete 3D objects list!");
+      return;
+    }
+    char name[SERVER_NAME_ROOM];
+    const size_t name_length = static_cast<size_t>(end - name_bytes);
+    memcpy(name, name_bytes, name_length);
+    name[name_length] = '\0';
+    reader_skip(r, name_length + 1);
+    if (x > CELLS_PER_TILE * map_width || y > CELLS_PER_TILE * map_height) {
+      LOG_WARNING("A 3D object was located OUTSIDE the map!");
+      continue;
+    }
+    if (!name_in_objects_folder(name)) continue;
+    const float position[3] = {x * 0.5f + 0.25f, y * 0.5f + 0.25f, terrain_height_at(x, y)};
+    const float white[3] = {1, 1, 1};
+    add_3d_object_at_id(id, name, 0, 0, 1, position, rotation, white);
+  }
+}
+
+void remove_3d_object_by_server(int id) {
+  if (id >= MAX_OBJECTS_3D || id < 0) {
+    LOG_ERROR("Trying to remove object with invalid id %d", id);
+    return;
+  }
+  if (!object3d_table[id]) {
+    LOG_ERROR("Trying to remove non-existant object");
+    return;
+  }
+  remove_3d_object(id);
+}
+
+void set_3d_objects_shown(int value, const uint8_t* ids, int length) {
+  for_listed_ids(ids, length, listed_id_limit(), [value](int id) {
+    if (object3d_table[id]) object3d_table[id]->display = static_cast<uint8_t>(value);
+  });
+}
+
+void set_3d_objects_state(int value, const uint8_t* ids, int length) {
+  for_listed_ids(ids, length, listed_id_limit(), [value](int id) {
+    if (object3d_table[id]) object3d_table[id]->state = static_cast<uint8_t>(value);
+  });
+}
+
+object3d_instance* find_shown_3d_object_near(float x, float y) {
+  for (int id = 0; id < listed_id_limit(); ++id) {
+    object3d_instance* object = object3d_table[id];
+    if (object && object->display && std::fabs(object->x - x) < 0.5f && std::fabs(object->y - y) < 0.5f)
+      return object;
+  }
+  return nullptr;
+}
+
+void end_3d_object_drawing() {
+  if (gl_extension_present(arb_vertex_buffer_object)) {
+    p_glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    p_glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+  }
+  if (arrays_locked) {
+    p_glUnlockArraysEXT();
+    arrays_locked = false;
+  }
+  last_bound_model = nullptr;
+}
+
+void draw_3d_object_material(object3d_instance* object, int material, int lit, int textured, int detail) {
+  if (!object || !object->model) return;
+  o3d_model* model = object->model;
+  if (o3d_model_needs_reading(model)) {
+    // A file that failed once is not read again at every frame.
+    if (model->read_failed) return;
+    // The read binds and unbinds buffers of its own.
+    end_3d_object_drawing();
+    if (!read_o3d_file(model)) return;
+  }
+  if (material < 0 || material >= model->material_count || !model->vertex_layout) return;
+  const o3d_material& m = model->materials[material];
+
+  object->last_drawn = static_cast<int>(loop_time_ms);
+  if (object->self_lit && lit && (!sun_is_up || map_is_dungeon)) glColor3f(object->r, object->g, object->b);
+  glPushMatrix();
+  glMultMatrixf(object->matrix);
+  if (!map_is_dungeon && detail && (clouds_shadows || use_shadow_mapping) && multitexture_available()) {
+    const float s[4] = {object->detail_s[0], object->detail_s[1], object->detail_s[2],
+                        object->detail_s[3] + DETAIL_SHIFT_S};
+    const float t[4] = {object->detail_t[0], object->detail_t[1], object->detail_t[2],
+                        object->detail_t[3] + DETAIL_SHIFT_T};
+    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    glTexGenfv(GL_S, GL_EYE_PLANE, s);
+    glTexGenfv(GL_T, GL_EYE_PLANE, t);
+    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+  // The picking draws one model's materials textured or not by their alpha test: the arrays
+  // follow the flags as well as the model.
+  if (model != last_bound_model || lit != last_bound_lit || textured != last_bound_textured)
+    bind_model_arrays(model, lit, textured);
+  if (textured) {
+    glEnable(GL_TEXTURE_2D);
+    bind_texture_handle(m.texture);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+  if (m.triangles_count > 0) {
+    const void* indices = model->index_buffer
+                              ? buffer_offset(m.triangles_start)
+                              : static_cast<const uint8_t*>(model->index_data) + m.triangles_start;
+    if (PFNGLDRAWRANGEELEMENTSPROC draw_range = draw_range_entry())
+      draw_range(GL_TRIANGLES, static_cast<GLuint>(m.triangles_min_index), static_cast<GLuint>(m.triangles_max_index),
+                 m.triangles_count, model->index_type, indices);
+    else
+      glDrawElements(GL_TRIANGLES, m.triangles_count, model->index_type, indices);
+  }
+  glPopMatrix();
+}
+
+void draw_3d_objects_of_type(int type) {
+  last_bound_model = nullptr;
+  if (!main_bbox_tree || type < BBOX_3D_OBJECT_FIRST || type > BBOX_3D_OBJECT_LAST) return;
+  const int view_index = main_bbox_tree->current_view;
+  if (view_index < 0 || view_index >= BBOX_VIEW_COUNT) return;
+  const bbox_view& view = main_bbox_tree->views[view_index];
+  if (!view.items || view.start[type] >= view.stop[type]) return;
+
+  // type - 2: bit 0 not self-lit, bit 1 not alpha-tested, bit 2 normals, bit 3 not blended.
+  const int bits = type - BBOX_3D_OBJECT_FIRST;
+  const bool self_lit = !(bits & 1);
+  const bool alpha = !(bits & 2);
+  const bool normals = bits & 4;
+  const bool unlit = self_lit && (!sun_is_up || map_is_dungeon);
+  if (unlit) glDisable(GL_LIGHTING);
+  if (alpha) {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, normals ? 0.3f : 0.23f);
+    glDisable(GL_CULL_FACE);
+  }
+  const bool eye_linear = detail_unit_wanted();
+  if (eye_linear) {
+    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+
+  const bool register_objects = read_mouse_now && view_index == BBOX_MAIN_VIEW;
+  for (uint32_t i = view.start[type]; i < view.stop[type]; ++i) {
+    const uint32_t item_id = view.items[i].id;
+    const uint32_t object_id = item_id / 4096;
+    if (object_id >= MAX_OBJECTS_3D) continue;
+    object3d_instance* object = object3d_table[object_id];
+    if (!object) continue;
+    if (object->model && object->model->cache_entry) {
+      object->model->cache_entry->last_used = loop_time_ms;
+      ++object->model->cache_entry->hits;
+    }
+    // A hidden object is neither drawn nor offered to the picking, which would find it.
+    if (!object->display) continue;
+    draw_3d_object_material(object, static_cast<int>(item_id % 4096), 1, 1, 1);
+    if (register_objects) register_selectable_object(object->id, SELECTION_3D_OBJECT);
+  }
+
+  if (eye_linear) {
+    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+  end_3d_object_drawing();
+  if (unlit) {
+    glEnable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+  }
+  if (alpha) {
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+  }
+}
+
+void draw_opaque_3d_pass() {
+  static const int types[] = {16, 17, 12, 13};
+  begin_pass(true);
+  draw_types(types, 4);
+  end_pass();
+}
+
+void draw_ground_3d_pass() {
+  static const int types[] = {10, 11};
+  begin_pass(true);
+  draw_types(types, 2);
+  end_pass();
+}
+
+void draw_alpha_tested_3d_pass() {
+  static const int types[] = {14, 15};
+  begin_pass(false);
+  draw_types(types, 2);
+  end_pass();
+}
+
+void draw_blended_3d_pass() {
+  static const int types[] = {4, 5, 2, 3, 8, 9, 6, 7};
+  begin_pass(true);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  draw_types(types, 8);
+  glDisable(GL_BLEND);
+  end_pass();
 }
 
 int add_2d_object(int id, const char* file_name, int dynamic, float x, float y, float z, float rot_x, float rot_y,
@@ -207,16 +634,14 @@ void destroy_all_2d_objects() {
 
 void destroy_all_2d_object_defs() {}
 
-size_t o3d_free_buffers(void* object) {
-  (void)object;
-  return 0;
+void set_2d_objects_shown(int value, const uint8_t* ids, int length) {
+  for_listed_ids(ids, length, MAX_OBJECTS_2D, [value](int id) {
+    if (object2d_table[id]) object2d_table[id]->display = static_cast<uint8_t>(value);
+  });
 }
-void o3d_free_object(void* object) { (void)object; }
 
-// The object tables come with the 3D- and 2D-object issues.
-void add_3d_objects_from_server(int, const uint8_t*, int) {}
-void remove_3d_object_by_server(int) {}
-void set_3d_objects_shown(int, const uint8_t*, int) {}
-void set_3d_objects_state(int, const uint8_t*, int) {}
-void set_2d_objects_shown(int, const uint8_t*, int) {}
-void set_2d_objects_state(int, const uint8_t*, int) {}
+void set_2d_objects_state(int value, const uint8_t* ids, int length) {
+  for_listed_ids(ids, length, MAX_OBJECTS_2D, [value](int id) {
+    if (object2d_table[id]) object2d_table[id]->state = static_cast<uint8_t>(value);
+  });
+}

@@ -1,52 +1,27 @@
-// 2D and 3D object instances and the cached 3D object files. Instances live in two tables of
-// 15000 slots indexed by object id; a map's objects take the index of their entry in the map
-// file. Main thread only.
+// 2D and 3D object instances. Instances live in two tables of 15000 slots indexed by object
+// id; a map's objects take the index of their entry in the map file, the server adds, removes,
+// hides and shows more. A 3D object shares the model of its file through the O3d cache, and
+// each material of it is one item of the culling tree, drawn in four passes by kind. Main
+// thread only.
 //
-// So far: the tables, the ids, the placement and the culling items of loaded models. A 3D
-// object whose model is not in the O3d cache is kept without a model (the O3d reader fills
-// the cache); a 2D object is kept without its definition (the definition reader adds it).
+// So far a 2D object is kept without its definition (the definition reader adds it).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "gfx/textures.h"
+#include "world/o3d_models.h"
 
 constexpr int MAX_OBJECTS_3D = 15000;
 constexpr int MAX_OBJECTS_2D = 15000;
 constexpr int OBJECT3D_NAME_SIZE = 80;
 
-// One textured range of a model's index list, with its own bounding box.
-struct o3d_material {
-  texture_handle texture;
-  int options;  // non-zero: alpha-tested
-  float min_x, min_y, min_z;
-  float max_x, max_y, max_z;
-  float extent;             // largest side of the box
-  uintptr_t triangles_start;  // byte offset into the index buffer, or address in the index data
-  int triangles_count;      // indices of the range
-  int triangles_min_index;  // smallest and largest vertex index used
-  int triangles_max_index;
-};
-
-// A loaded O3d file, shared by every object that names it.
-struct o3d_model {
-  void* vertex_data;
-  void* index_data;
-  o3d_material* materials;
-  int vertex_count;
-  int index_count;
-  int material_count;
-  uint32_t index_type;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT
-  uint32_t vertex_buffer;
-  uint32_t index_buffer;
-  int has_normals;
-  int has_colours;
-  float min_x, min_y, min_z;
-  float max_x, max_y, max_z;
-  float max_extent;
-  void* cache_entry;
-  char file_name[128];
+// Kinds of a 3D object, from its base name.
+enum object3d_kind : uint8_t {
+  OBJECT3D_ENTERABLE = 1,    // in the enterable list
+  OBJECT3D_HARVESTABLE = 2,  // in the harvestable list
+  OBJECT3D_BAG = 4,          // "bag1.o3d"
+  OBJECT3D_BRANCH = 8,       // "branch1.o3d"
 };
 
 struct object3d_instance {
@@ -60,9 +35,9 @@ struct object3d_instance {
   uint8_t display;  // 1 when created; 0 hidden
   uint8_t state;
   float r, g, b;    // colour of a self-lit object
-  o3d_model* model;  // owned by the O3d cache; null while the model is not loaded
-  int last_drawn;    // ms
-  uint8_t kind_flags;
+  o3d_model* model;  // owned by the O3d cache (or by this object alone when the cache lacks it)
+  int last_drawn;    // loop_time_ms of the last draw
+  uint8_t kind_flags;  // object3d_kind bits
   float detail_s[4];  // detail-texture planes
   float detail_t[4];
   uint16_t cluster;
@@ -86,10 +61,10 @@ extern object3d_instance* object3d_table[MAX_OBJECTS_3D];
 extern int next_object3d_id;
 extern object2d_instance* object2d_table[MAX_OBJECTS_2D];
 
-// The cached model of the file; null when it is not loaded.
-o3d_model* load_o3d_cached(const char* file_name);
-
-// Creates a 3D object in slot id; -1 for an id of 15000 or more or an occupied slot.
+// Creates a 3D object in slot id with the model of its file (or, when that cannot be read,
+// of "./3dobjects/badobject.o3d"); each material becomes a culling item, in the map loader's
+// list while a map loads unless dynamic, else in the tree. -1 (logged) for an id of 15000 or
+// more, an occupied slot or no model at all; the next id then stays as it was.
 int add_3d_object_at_id(int id, const char* file_name, int self_lit, int blended, int dynamic, const float position[3],
                         const float rotation[3], const float colour[3]);
 // The same at the next id when that slot is free, else at the lowest free one; -1 when full.
@@ -101,7 +76,49 @@ void skip_object3d_id();
 // of the results (min x, y, z, max x, y, z).
 void transform_box(const float matrix[16], const float min[3], const float max[3], float out[6]);
 
+// Empties the table (a model that is not in the O3d cache goes with its object) and resets
+// the next id.
 void destroy_all_3d_objects();
+// Removes the object and its culling items; the model stays in the cache. Ids outside the
+// table and empty slots are ignored. The next id comes down past the empty slots below it
+// when this was the highest.
+void remove_3d_object(int id);
+
+// Server messages. records/ids point at the frame's bytes after the fields the dispatcher
+// reads itself, length is how many bytes follow there.
+// GET_3D_OBJ_LIST and GET_3D_OBJ: count records of x, y (cells), three rotations (whole
+// degrees about x, y and z), the id (all uint16) and a NUL-terminated file name inside the
+// "3dobjects" folder; each becomes a dynamic object on the ground.
+void add_3d_objects_from_server(int count, const uint8_t* records, int length);
+// REMOVE_3D_OBJ.
+void remove_3d_object_by_server(int id);
+// MAP_SET_OBJECTS and MAP_STATE_OBJECTS of kind 1: ids is a list of int32 ids; each listed id
+// below the next id whose object exists gets the value as its display flag (or state). A
+// list shorter than one id means every object below the next id.
+void set_3d_objects_shown(int value, const uint8_t* ids, int length);
+void set_3d_objects_state(int value, const uint8_t* ids, int length);
+// The same of kind 0 for the 2D objects, over the whole table.
+void set_2d_objects_shown(int value, const uint8_t* ids, int length);
+void set_2d_objects_state(int value, const uint8_t* ids, int length);
+
+// The first shown object, in id order, lying strictly within 0.5 of x and of y; null for none.
+object3d_instance* find_shown_3d_object_near(float x, float y);
+
+// The four drawing passes of the scene, over the visible items of the culling tree's current
+// view: opaque (types 16, 17, 12, 13), ground (10, 11), alpha-tested (14, 15) and blended
+// (4, 5, 2, 3, 8, 9, 6, 7, added onto what is there).
+void draw_opaque_3d_pass();
+void draw_ground_3d_pass();
+void draw_alpha_tested_3d_pass();
+void draw_blended_3d_pass();
+// The visible items of one type; the shadow and selection passes use these too.
+void draw_3d_objects_of_type(int type);
+// One material of an object, reading a stripped model again first: with lit the model's
+// normals (and vertex colours), with textured its texture, with detail the ground's detail
+// planes on texture unit 1. Nothing for a material the model does not have.
+void draw_3d_object_material(object3d_instance* object, int material, int lit, int textured, int detail);
+// Unbinds what the material draws left bound.
+void end_3d_object_drawing();
 
 // Creates a 2D object in slot id, or the first free slot when that one is taken; -1 when full.
 int add_2d_object(int id, const char* file_name, int dynamic, float x, float y, float z, float rot_x, float rot_y,
@@ -110,21 +127,3 @@ int add_2d_object(int id, const char* file_name, int dynamic, float x, float y, 
 int get_2d_object_bbox(int id, float out[6]);
 void destroy_all_2d_objects();
 void destroy_all_2d_object_defs();
-
-// Shrink callback of the O3d cache: frees the buffers of a loaded 3D object file.
-size_t o3d_free_buffers(void* object);
-// Free callback of the O3d cache at shutdown.
-void o3d_free_object(void* object);
-
-#include <cstdint>
-
-// GET_3D_OBJ_LIST and GET_3D_OBJ: count records of {x u16, y u16, rotations (6 bytes),
-// object id u16, NUL-terminated file name} within length bytes.
-void add_3d_objects_from_server(int count, const uint8_t* records, int length);
-void remove_3d_object_by_server(int id);
-// MAP_SET_OBJECTS and MAP_STATE_OBJECTS: the value for the listed object ids (i32 each;
-// fewer than 4 bytes means every object).
-void set_3d_objects_shown(int value, const uint8_t* ids, int length);
-void set_3d_objects_state(int value, const uint8_t* ids, int length);
-void set_2d_objects_shown(int value, const uint8_t* ids, int length);
-void set_2d_objects_state(int value, const uint8_t* ids, int length);

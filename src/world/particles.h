@@ -16,6 +16,11 @@ void update_particles();
 // place, -1 when nothing could be made.
 int add_map_particle_sys(const char* path, int dynamic, float x, float y, float z);
 
+struct object3d_instance;
+// Lanterns and street lights get fireflies around their light; every placed 3D object is
+// handed over here.
+void add_lantern_fireflies(const object3d_instance* object);
+
 #include <cstdint>
 
 // An older particle system from the file at the centre of a height-map cell, on the ground.

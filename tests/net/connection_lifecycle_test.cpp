@@ -96,6 +96,9 @@ class LifecycleTest : public ::testing::Test {
     strcpy(password, "pass");
     game_minute = 0;
     mark = last_text_line;
+    // The program's one connection outlives each case: a log-in accepted in an earlier case
+    // (the dispatcher's tests) would make it log in again at the next connect.
+    set_relogin_on_connect(0);
   }
   void TearDown() override {
     stop_network_thread();

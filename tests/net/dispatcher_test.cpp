@@ -16,11 +16,15 @@
 #include "chat/filters.h"
 #include "chat/server_popup.h"
 #include "chat/text_buffer.h"
+#include "config/string_utils.h"
 #include "config/translations.h"
+#include "core/cache.h"
 #include "core/main_loop.h"
+#include "core/startup.h"
 #include "core/queue.h"
 #include "engine/logging.h"
 #include "gfx/gl_window.h"
+#include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "items/inventory.h"
 #include "items/trade.h"
@@ -29,12 +33,16 @@
 #include "net/message_types.h"
 #include "net/server_profiles.h"
 #include "net_test_support.h"
+#include "render/bbox_tree.h"
 #include "support/test_support.h"
 #include "test_server/test_server.h"
 #include "windows/dialogues.h"
 #include "windows/invasion.h"
 #include "windows/questlog.h"
+#include "world/map.h"
+#include "world/map_loader.h"
 #include "world/map_marks.h"
+#include "world/objects.h"
 
 using test_server::Frame;
 
@@ -728,6 +736,49 @@ TEST_F(DispatcherConnectionTest, AnAcceptedCastAsksForItsSpellsName) {
   ASSERT_TRUE(query);
   EXPECT_EQ(query->type, QUERY_SPELL_TITLE);
   EXPECT_EQ(query->payload, (bytes{23}));
+}
+
+// 3D objects from the server on the generated 4 x 4-tile test map: a list of two, one more,
+// hiding one, then removing one.
+TEST_F(DispatcherConnectionTest, ServerObjectsAreAddedHiddenAndRemoved) {
+  char saved_data_dir[DATA_DIR_SIZE];
+  strcpy_capped(saved_data_dir, data_dir, sizeof(saved_data_dir));
+  strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+  init_zip_table();
+  main_bbox_tree = alloc_empty_bbox_tree();
+  init_o3d_cache();
+  ASSERT_EQ(load_map_file("./maps/testmap.ovm", nullptr), 1);
+
+  auto record = [](uint16_t x, uint16_t y, uint16_t id, const std::string& name) {
+    bytes b = {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(y),
+               static_cast<uint8_t>(y >> 8), 0, 0, 0, 0, 45, 0, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+    return concat(concat(b, text_bytes(name)), {0});
+  };
+  server.send(GET_3D_OBJ_LIST, concat(concat({2}, record(4, 4, 300, "./3dobjects/mine1.o3d")),
+                                      record(10, 4, 301, "./3dobjects/bag1.o3d")));
+  server.send(GET_3D_OBJ, record(20, 20, 302, "./3dobjects/portal1.o3d"));
+  const bytes hide = {1, 0, 0x2D, 0x01, 0, 0};  // kind 1, value 0, id 301
+  server.send(MAP_SET_OBJECTS, hide);
+  server.send(REMOVE_3D_OBJ, {0x2C, 0x01});  // 300
+  receive_and_dispatch(4);
+
+  EXPECT_EQ(object3d_table[300], nullptr);
+  ASSERT_NE(object3d_table[301], nullptr);
+  EXPECT_EQ(object3d_table[301]->display, 0);
+  EXPECT_FLOAT_EQ(object3d_table[301]->x, 5.25f);
+  EXPECT_FLOAT_EQ(object3d_table[301]->rot_z, 45.0f);
+  EXPECT_EQ(object3d_table[301]->kind_flags, OBJECT3D_BAG);
+  ASSERT_NE(object3d_table[302], nullptr);
+  EXPECT_EQ(object3d_table[302]->display, 1);
+  EXPECT_STREQ(object3d_table[302]->file_name, "./3dobjects/portal1.o3d");
+  EXPECT_EQ(next_object3d_id, 303);
+
+  destroy_map();
+  delete_o3d_cache();
+  free_bbox_tree(main_bbox_tree);
+  main_bbox_tree = nullptr;
+  clear_zip_archives();
+  strcpy_capped(data_dir, saved_data_dir, sizeof(data_dir));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "support/test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -107,6 +111,19 @@ size_t LogWatch::count(const std::string& needle) const {
   size_t n = 0;
   for (size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
   return n;
+}
+
+ClipboardLock::ClipboardLock() {
+  std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "none";
+  for (char& c : display)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  std::string path = "/tmp/orvane-clipboard-" + display + ".lock";
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+ClipboardLock::~ClipboardLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
 }
 
 }  // namespace orvane_test

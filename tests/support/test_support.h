@@ -37,4 +37,18 @@ class LogWatch {
   size_t start_;
 };
 
+// Holds the X display's CLIPBOARD selection for as long as it lives: the test programs run
+// side by side on one display and share that selection, so every test that copies or pastes
+// takes this lock first (a file lock per display, released with the object or the process).
+class ClipboardLock {
+ public:
+  ClipboardLock();
+  ~ClipboardLock();
+  ClipboardLock(const ClipboardLock&) = delete;
+  ClipboardLock& operator=(const ClipboardLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace orvane_test

@@ -186,7 +186,7 @@ TEST_F(WindowInputTest, APlainRightClickOnATitleBarOpensItsMenuAndGoesNoFurther)
   mouse_y = 145;
   EXPECT_EQ(win_click_all(300, 145, CLICK_FLAG_RIGHT), 0);
   EXPECT_EQ(ctxmenu_open_id(), win_get(b)->title_menu);
-  EXPECT_EQ(win_click_all(300, 200, CLICK_FLAG_LEFT), b);
+  EXPECT_EQ(win_click_all(250, 200, CLICK_FLAG_LEFT), b) << "beside the menu, which opened at the pointer";
   EXPECT_EQ(ctxmenu_open_id(), -1) << "the next click closes the menu";
   EXPECT_EQ(win_click_all(300, 145, CLICK_FLAG_RIGHT | KMOD_LSHIFT), b) << "not a plain right click";
   EXPECT_EQ(ctxmenu_open_id(), -1);

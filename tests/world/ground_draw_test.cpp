@@ -79,25 +79,8 @@ class GroundDraw : public world_test::MapFixture {
     glFinish();
   }
 
-  // Pixels of the view, bottom row first as GL reads them.
-  static std::vector<uint8_t> read_view() {
-    std::vector<uint8_t> pixels(VIEW * VIEW * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, VIEW, VIEW, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  }
+  static std::vector<uint8_t> read_view() { return world_test::read_square_view(VIEW); }
 
-  // The screenshot, for a look at what the test saw (kept with ORVANE_KEEP_TEST_HOME).
-  static void save_png(const std::vector<uint8_t>& pixels, const std::string& path) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, VIEW, VIEW, 24, SDL_PIXELFORMAT_RGB24);
-    for (int y = 0; y < VIEW; ++y)
-      memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, &pixels[(VIEW - 1 - y) * VIEW * 3], VIEW * 3);
-    SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(write_png_rw(s, out), 0);
-    SDL_RWclose(out);
-    SDL_FreeSurface(s);
-  }
 
   static gfx_test::hidden_gl_window gl;
   int saved_clouds_shadows = 0;
@@ -135,7 +118,7 @@ TEST_F(GroundDraw, TileColoursLieWhereTheirTilesAre) {
     mark_bbox_tree_dirty(main_bbox_tree);
     draw_from_above();
     const std::vector<uint8_t> view = read_view();
-    if (buffers) save_png(view, orvane_test::test_home() + "/ground_from_above.png");
+    if (buffers) world_test::save_square_view(view, VIEW, orvane_test::test_home() + "/ground_from_above.png");
     // Five points in each tile: its centre and four points 8 pixels towards its corners.
     const int offsets[5][2] = {{0, 0}, {-8, -8}, {8, -8}, {-8, 8}, {8, 8}};
     for (int ty = 0; ty < 4; ++ty)

@@ -236,15 +236,15 @@ TEST_F(MapLoader, ClusterBlockPastTheEndFallsBackToComputedClusters) {
 
 TEST_F(MapLoader, PlaceholdersKeepTheirIds) {
   demo::map_desc m(2, 2);
-  m.objects3d.push_back({"./3dobjects/a.o3d", {1, 1, 0}, {0, 0, 0}, 0, 0, {1, 1, 1}});
+  m.objects3d.push_back({"./3dobjects/tree1.o3d", {1, 1, 0}, {0, 0, 0}, 0, 0, {1, 1, 1}});
   m.objects3d.push_back({"", {0, 0, 0}, {0, 0, 0}, 0, demo::PLACEHOLDER, {1, 1, 1}});
-  m.objects3d.push_back({"./3dobjects/B.o3d", {2, 2, 0}, {0, 0, 0}, 1, 7, {1, 1, 1}});
+  m.objects3d.push_back({"./3dobjects/House1.o3d", {2, 2, 0}, {0, 0, 0}, 1, 7, {1, 1, 1}});
   ASSERT_EQ(load_map_file(put_map("ids.ovm", m).c_str(), nullptr), 1);
   ASSERT_NE(object3d_table[0], nullptr);
   EXPECT_EQ(object3d_table[1], nullptr);
   ASSERT_NE(object3d_table[2], nullptr);
   EXPECT_EQ(object3d_table[2]->id, 2);
-  EXPECT_STREQ(object3d_table[2]->file_name, "./3dobjects/b.o3d");
+  EXPECT_STREQ(object3d_table[2]->file_name, "./3dobjects/house1.o3d");
   EXPECT_EQ(object3d_table[2]->blended, 0);  // any value but 1 is not blended
   EXPECT_EQ(object3d_table[2]->self_lit, 1);
   EXPECT_EQ(next_object3d_id, 3);
@@ -328,7 +328,6 @@ TEST_F(MapLoader, ATileAtBothEdgesWidensOnlyItsLowerSide) {
 
 TEST_F(MapLoader, ObjectFootprintsJoinTheirCellsToAClusterWhenTheFileHasNone) {
   // A model whose one material spans 2 x 2 units around its origin.
-  o3d_cache = cache_new_named("O3d cache", 16, nullptr);
   o3d_material material{};
   material.min_x = material.min_y = -1;
   material.max_x = material.max_y = 1;
@@ -336,8 +335,8 @@ TEST_F(MapLoader, ObjectFootprintsJoinTheirCellsToAClusterWhenTheFileHasNone) {
   o3d_model model{};
   model.materials = &material;
   model.material_count = 1;
-  model.has_normals = 1;
-  cache_insert_entry(o3d_cache, "./3dobjects/block.o3d", &model, 1);
+  model.vertex_layout = o3d_vertex_layout_for(1, 0);
+  model.cache_entry = cache_insert_entry(o3d_cache, "./3dobjects/block.o3d", &model, 1);
 
   demo::map_desc m(4, 4, 255);
   std::fill(m.heights.begin(), m.heights.end(), 0);
@@ -363,8 +362,7 @@ TEST_F(MapLoader, ObjectFootprintsJoinTheirCellsToAClusterWhenTheFileHasNone) {
   EXPECT_EQ(blended[0]->id, 4096u);
 
   destroy_map();
-  cache_delete(o3d_cache);
-  o3d_cache = nullptr;
+  cache_drop_entry(o3d_cache, model.cache_entry);
 }
 
 TEST(MapFootprint, CellsAreClippedToTheGridWhateverTheBox) {

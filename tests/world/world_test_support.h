@@ -1,17 +1,22 @@
 // Shared by the world tests: a scratch data folder for map files written by the demo data's
-// own map writer, the culling tree and logging the loader needs, and a clean map state after
-// every test.
+// own map writer (its "3dobjects" folder is the bundle's), the culling tree, the O3d cache and
+// logging the loader needs, and a clean map state after every test.
 #pragma once
 
+#include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../../tools/make_demo_data/ovm_writer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "core/cache.h"
+#include "core/misc.h"
 #include "core/startup.h"
 #include "gfx/gfx_test_support.h"
 #include "io/ovfilewrapper.h"
@@ -19,6 +24,7 @@
 #include "render/bbox_tree.h"
 #include "support/test_support.h"
 #include "world/map.h"
+#include "world/objects.h"
 
 namespace world_test {
 
@@ -35,11 +41,14 @@ class MapFixture : public ::testing::Test {
     data = orvane_test::make_scratch_dir("maps") + "/";
     use_data_dir(data);
     init_zip_table();
+    gfx_test::run("ln -s '" + bundle_data_dir() + "3dobjects' '" + data + "3dobjects'");
     main_bbox_tree = alloc_empty_bbox_tree();
+    init_o3d_cache();
     quit_requested = 0;
   }
   void TearDown() override {
     destroy_map();
+    delete_o3d_cache();
     free_bbox_tree(main_bbox_tree);
     main_bbox_tree = nullptr;
     clear_zip_archives();
@@ -57,6 +66,30 @@ class MapFixture : public ::testing::Test {
 
   std::string data;
 };
+
+// The square view's pixels as GL reads them, bottom row first, RGB.
+inline bytes read_square_view(int size) {
+  bytes pixels(static_cast<size_t>(size) * size * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+// The screenshot, for a look at what a test saw (kept with ORVANE_KEEP_TEST_HOME).
+inline void save_square_view(const bytes& pixels, int size, const std::string& path) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 24, SDL_PIXELFORMAT_RGB24);
+  ASSERT_NE(s, nullptr);
+  for (int y = 0; y < size; ++y)
+    memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, &pixels[static_cast<size_t>(size - 1 - y) * size * 3],
+           static_cast<size_t>(size) * 3);
+  SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+  EXPECT_NE(out, nullptr);
+  if (out) {
+    EXPECT_EQ(write_png_rw(s, out), 0);
+    SDL_RWclose(out);
+  }
+  SDL_FreeSurface(s);
+}
 
 inline void put_i32(bytes& b, size_t at, int32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));

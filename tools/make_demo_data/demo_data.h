@@ -51,6 +51,9 @@ ground_rgb ground_tile_colour(int tile);
 void write_ground_tiles(const std::string& data_dir);
 // The maps of "maps/", their pictures and the map lists "mapinfo.lst" and "continfo.lst".
 void write_maps(const std::string& data_dir);
+// The 3D objects of "3dobjects/" and their textures: tree, house, bag, portal, mine, arrow,
+// the missing-object stand-in and a cube in every vertex layout.
+void write_3d_objects(const std::string& data_dir);
 // "textures/eye_candy.dds" (the particle atlas) and "textures/eye_candy_burn.dds".
 void write_effect_textures(const std::string& data_dir);
 // The part pictures and masks of one equipped human, "textures/actors/human_<part>.dds".

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     demo::write_sounds(argv[1]);
     demo::write_ground_tiles(argv[1]);
     demo::write_maps(argv[1]);
+    demo::write_3d_objects(argv[1]);
     demo::write_effect_textures(argv[1]);
     demo::write_actor_textures(argv[1]);
     demo::write_map_window_pictures(argv[1]);
