@@ -4,14 +4,11 @@
 
 #include <cstdint>
 
+#include "config/user_file_records.h"
+
 struct text_line;
 
 constexpr int CHANNEL_COLOUR_COUNT = 64;
-
-struct channel_colour {
-  uint32_t channel_number;  // 0 = free entry
-  int32_t colour;           // colour index 0-27; -1 = none
-};
 
 // The colour rule for one line: lines of slots 5-7 with text get the colour byte of their
 // channel's entry, else 133 for the active channel's number and 140 for the others.

@@ -5,3 +5,6 @@
 // Inserts the zero-terminated text at the typing position of the input line, as much as
 // fits (clipboard pastes, clicks on buddy names, name completion).
 void insert_into_input_line(const char* text);
+// Moves the input field into that window (-1: the one holding it now) and places it again
+// there.
+void place_input_field(int window_id);

@@ -5,47 +5,13 @@
 // file lists them that way whatever the order of writing. Main thread only.
 #include "config/client_state.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "core/byte_reader.h"
 
 JSON_IO_Client_State::Client_State client_state_store;
 
 namespace JSON_IO_Client_State {
-
-namespace {
-// A floating value cut toward zero into the 64-bit range (NaN as 0), so the casts that
-// follow are defined for every number a file can hold.
-int64_t truncated(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
-  if (value <= -9.2e18) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(value);
-}
-
-template <typename Target>
-bool to_whole(const nlohmann::json& v, Target* out) {
-  if (v.is_boolean()) {
-    *out = v.get<bool>() ? 1 : 0;
-  } else if (v.is_number_unsigned()) {
-    *out = static_cast<Target>(v.get<uint64_t>());
-  } else if (v.is_number_integer()) {
-    *out = static_cast<Target>(v.get<int64_t>());
-  } else if (v.is_number_float()) {
-    int64_t whole = truncated(v.get<double>());
-    if constexpr (std::is_signed_v<Target>) {
-      if (whole > std::numeric_limits<Target>::max()) whole = std::numeric_limits<Target>::max();
-      if (whole < std::numeric_limits<Target>::min()) whole = std::numeric_limits<Target>::min();
-    }
-    *out = static_cast<Target>(whole);
-  } else {
-    return false;
-  }
-  return true;
-}
-}  // namespace
 
 int Client_State::load(const char* path) {
   nlohmann::json doc;
@@ -69,21 +35,19 @@ const nlohmann::json* Client_State::find(const char* section, const char* name) 
 int Client_State::read_int(const char* section, const char* name, int default_value) const {
   const nlohmann::json* v = find(section, name);
   int out;
-  return v && to_whole(*v, &out) ? out : default_value;
+  return v && json_value_as_int(*v, &out) ? out : default_value;
 }
 
 unsigned int Client_State::read_uint(const char* section, const char* name, unsigned int default_value) const {
   const nlohmann::json* v = find(section, name);
   unsigned int out;
-  return v && to_whole(*v, &out) ? out : default_value;
+  return v && json_value_as_uint(*v, &out) ? out : default_value;
 }
 
 float Client_State::read_float(const char* section, const char* name, float default_value) const {
   const nlohmann::json* v = find(section, name);
-  if (!v) return default_value;
-  if (v->is_boolean()) return v->get<bool>() ? 1.0f : 0.0f;
-  if (v->is_number()) return static_cast<float>(v->get<double>());
-  return default_value;
+  float out;
+  return v && json_value_as_float(*v, &out) ? out : default_value;
 }
 
 int Client_State::read_bool(const char* section, const char* name, int default_value) const {

@@ -554,17 +554,6 @@ void force_json_user_files() {
   call_flag_handler(option);
 }
 
-static int stored_as_int(const stored_option_value& value) {
-  switch (value.kind) {
-    case STORED_BOOL:
-      return value.flag;
-    case STORED_INT:
-      return value.integer;
-    default:
-      return static_cast<int>(value.real);
-  }
-}
-
 void load_character_options_json() {
   if (!json_user_files_in_use() || !options_logged_in() || character_options_loaded) return;
   char login[sizeof(username)];
@@ -575,19 +564,19 @@ void load_character_options_json() {
     LOG_ERROR("Path of the character options of '%s' is too long", login);
     return;
   }
-  character_options_set_path(path);
-  character_options_load();
+  char_options_set_path(path);
+  char_options_load();
   character_options_loaded = 1;
+  bool user_defined_video_mode = false;
   for (int i = 0; i < option_count; ++i) {
     option_record* option = option_table[i];
-    stored_option_value stored;
-    if (!character_options_get(option->name, &stored)) continue;
+    if (!char_options_has(option->name)) continue;
     int kept_saved = option->saved;
     option->per_character = 1;
     switch (option->type) {
       case OPT_BOOL: {
         int* flag = static_cast<int*>(option->var);
-        int wanted = stored_as_int(stored) != 0;
+        int wanted = char_options_read_bool(option->name, *flag);
         if (*flag != wanted) {
           *flag = !wanted;
           call_flag_handler(option);
@@ -595,22 +584,37 @@ void load_character_options_json() {
         break;
       }
       case OPT_FLOAT:
-        set_float_option_by_name(option->name,
-                                 stored.kind == STORED_FLOAT ? stored.real : static_cast<float>(stored_as_int(stored)));
+        set_float_option_by_name(option->name, char_options_read_float(option->name, option_float_value(option)));
         break;
       case OPT_INT:
       case OPT_INT_RANGE_FN:
-        set_int_option_by_name(option->name, stored_as_int(stored));
+        set_int_option_by_name(option->name, char_options_read_int(option->name, option_int_value(option)));
         break;
       case OPT_MULTI:
       case OPT_MULTI_ROW:
-        // A stored user-defined video mode takes effect when the window next applies its mode.
-        call_int_handler(option, stored_as_int(stored));
+        call_int_handler(option, char_options_read_int(option->name, option_int_value(option)));
+        if (option->var == &video_mode && video_mode == 0) user_defined_video_mode = true;
         break;
       default:
         break;
     }
     option->saved = kept_saved;
+  }
+  // A user-defined mode takes its size from video_width and video_height, which the loop may
+  // just have set: applying the mode makes that size take effect.
+  if (user_defined_video_mode) apply_video_mode(video_mode, full_screen);
+}
+
+// 1 when the store holds this option's value as it is now.
+static int store_holds_value(const option_record* option) {
+  if (!char_options_has(option->name)) return 0;
+  switch (option->type) {
+    case OPT_BOOL:
+      return char_options_read_bool(option->name, 0) == (option_int_value(option) != 0);
+    case OPT_FLOAT:
+      return char_options_read_float(option->name, 0.0f) == option_float_value(option);
+    default:
+      return char_options_read_int(option->name, 0) == option_int_value(option);
   }
 }
 
@@ -618,38 +622,30 @@ void store_character_options_json() {
   if (!json_user_files_in_use() || !options_logged_in()) return;
   for (int i = 0; i < option_count; ++i) {
     option_record* option = option_table[i];
-    stored_option_value held;
-    bool is_held = character_options_get(option->name, &held);
     if (!option->per_character) {
-      if (is_held) character_options_erase(option->name);
+      if (char_options_has(option->name)) char_options_erase(option->name);
       continue;
     }
-    stored_option_value value = {};
     switch (option->type) {
       case OPT_BOOL:
-        value.kind = STORED_BOOL;
-        value.flag = option_int_value(option) != 0;
-        break;
       case OPT_FLOAT:
-        value.kind = STORED_FLOAT;
-        value.real = option_float_value(option);
-        break;
       case OPT_INT:
       case OPT_MULTI:
       case OPT_MULTI_ROW:
       case OPT_INT_RANGE_FN:
-        value.kind = STORED_INT;
-        value.integer = option_int_value(option);
         break;
       default:
         continue;
     }
-    if (is_held && held.kind == value.kind && held.flag == value.flag && held.integer == value.integer &&
-        held.real == value.real)
-      continue;
-    character_options_set(option->name, value);
+    if (store_holds_value(option)) continue;
+    if (option->type == OPT_BOOL)
+      char_options_write_bool(option->name, option_int_value(option));
+    else if (option->type == OPT_FLOAT)
+      char_options_write_float(option->name, option_float_value(option));
+    else
+      char_options_write_int(option->name, option_int_value(option));
   }
-  character_options_save();
+  char_options_save();
 }
 
 void reset_ini_file_for_tests() {
@@ -659,4 +655,5 @@ void reset_ini_file_for_tests() {
   ini_loaded = 0;
   json_decided = 0;
   character_options_loaded = 0;
+  character_options_store.reset();
 }

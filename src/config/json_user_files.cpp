@@ -3,11 +3,16 @@
 #include "config/json_user_files.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 #include "chat/text_buffer.h"
+#include "config/string_utils.h"
 #include "core/file_helpers.h"
 #include "engine/logging.h"
 #include "io/user_file_save.h"
@@ -26,6 +31,36 @@ bool read_whole_file(const char* path, std::string* out) {
   bool ok = !ferror(file);
   fclose(file);
   return ok;
+}
+
+// A floating value cut toward zero into the 64-bit range (NaN as 0), so the casts that
+// follow are defined for every number a file can hold.
+int64_t truncated(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  if (value <= -9.2e18) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(value);
+}
+
+template <typename Target>
+bool to_whole(const nlohmann::json& v, Target* out) {
+  if (v.is_boolean()) {
+    *out = v.get<bool>() ? 1 : 0;
+  } else if (v.is_number_unsigned()) {
+    *out = static_cast<Target>(v.get<uint64_t>());
+  } else if (v.is_number_integer()) {
+    *out = static_cast<Target>(v.get<int64_t>());
+  } else if (v.is_number_float()) {
+    int64_t whole = truncated(v.get<double>());
+    if constexpr (std::is_signed_v<Target>) {
+      if (whole > std::numeric_limits<Target>::max()) whole = std::numeric_limits<Target>::max();
+      if (whole < std::numeric_limits<Target>::min()) whole = std::numeric_limits<Target>::min();
+    }
+    *out = static_cast<Target>(whole);
+  } else {
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -46,8 +81,14 @@ void json_report_format_error(const char* display_name) {
 }
 
 void json_report_close_error(const char* signature, size_t line, const char* display_name) {
+  // The console line writes the chat log, which may change errno.
+  int error = errno;
   json_report_problem(display_name, "closing file failed, use #save to retry if possible.");
-  LOG_ERROR("%s:%zu %s%s", signature, line, "Error closing file - ", strerror(errno));
+  LOG_ERROR("%s:%zu %s%s", signature, line, "Error closing file - ", strerror(error));
+}
+
+void json_store_log_error(const char* signature, size_t line, const char* text) {
+  LOG_ERROR("%s:%zu %s", signature, line, text);
 }
 
 int json_store_read(json_store_state* store, const char* signature, size_t line, const char* path,
@@ -56,7 +97,7 @@ int json_store_read(json_store_state* store, const char* signature, size_t line,
   if (json_file_is_empty(store->display_name, path)) return 0;
   std::string text;
   if (!read_whole_file(path, &text)) {
-    LOG_ERROR("%s:%zu %s", signature, line, (std::string("Failed to open [") + path + "]").c_str());
+    json_store_log_error(signature, line, (std::string("Failed to open [") + path + "]").c_str());
     return -1;
   }
   try {
@@ -64,7 +105,7 @@ int json_store_read(json_store_state* store, const char* signature, size_t line,
   } catch (const nlohmann::json::exception& e) {
     store->parse_error = true;
     json_report_format_error(store->display_name);
-    LOG_ERROR("%s:%zu %s", signature, line, e.what());
+    json_store_log_error(signature, line, e.what());
     return -1;
   }
   return 1;
@@ -75,7 +116,7 @@ int json_store_write(json_store_state* store, const char* signature, size_t line
   LOG_INFO("%s:%zu %s", signature, line, (std::string(" [") + path + "]").c_str());
   if (store->parse_error) {
     json_report_format_error(store->display_name);
-    LOG_ERROR("%s:%zu %s", signature, line, "Not saving, because we had a load error.  Fix the problem first.");
+    json_store_log_error(signature, line, "Not saving, because we had a load error.  Fix the problem first.");
     return -1;
   }
   // Texts that are not UTF-8 are written with replacement characters rather than stopping.
@@ -87,9 +128,54 @@ int json_store_write(json_store_state* store, const char* signature, size_t line
   });
   if (result == 0) return 0;
   if (!opened) {
-    LOG_ERROR("%s:%zu %s", signature, line, (std::string("Failed to write json [") + path + "]").c_str());
+    json_store_log_error(signature, line, (std::string("Failed to write json [") + path + "]").c_str());
     return -1;
   }
   json_report_close_error(signature, line, store->display_name);
   return -1;
+}
+
+bool json_value_as_int(const nlohmann::json& value, int* out) { return to_whole(value, out); }
+bool json_value_as_uint(const nlohmann::json& value, unsigned int* out) { return to_whole(value, out); }
+
+bool json_value_as_float(const nlohmann::json& value, float* out) {
+  if (value.is_boolean()) {
+    *out = value.get<bool>() ? 1.0f : 0.0f;
+  } else if (value.is_number()) {
+    *out = static_cast<float>(value.get<double>());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool json_integer_in_range(const nlohmann::json& value, int64_t low, int64_t high, int64_t* out) {
+  int64_t whole;
+  if (value.is_number_unsigned()) {
+    uint64_t u = value.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+    whole = static_cast<int64_t>(u);
+  } else if (value.is_number_integer()) {
+    whole = value.get<int64_t>();
+  } else {
+    return false;
+  }
+  if (whole < low || whole > high) return false;
+  *out = whole;
+  return true;
+}
+
+std::string json_text_from_latin1(const char* text) {
+  if (!text) return std::string();
+  char* utf8 = latin1_to_utf8_copy(text, static_cast<int>(strlen(text)));
+  if (!utf8) return std::string();
+  std::string result = utf8;
+  free(utf8);
+  return result;
+}
+
+char* json_text_to_latin1(const std::string& text) {
+  char* latin1 = nullptr;
+  if (convert_utf8_to_latin1(&latin1, text.c_str(), 0) < 0) return nullptr;
+  return latin1;
 }

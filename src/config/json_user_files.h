@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,8 @@ void json_report_problem(const char* display_name, const char* text);
 void json_report_format_error(const char* display_name);
 // The console line about a failed close and the error log line with the system's reason.
 void json_report_close_error(const char* signature, size_t line, const char* display_name);
+// An error log line of a store: "signature:line text".
+void json_store_log_error(const char* signature, size_t line, const char* text);
 
 // Loading steps shared by the stores: logs " [path]" at info level under the method's
 // signature and line, then reads and parses the whole file into doc. 0 with doc untouched
@@ -34,3 +38,19 @@ int json_store_read(json_store_state* store, const char* signature, size_t line,
 // save. 0 on success, -1 after logging and reporting the failure.
 int json_store_write(json_store_state* store, const char* signature, size_t line, const char* path,
                      const nlohmann::json& doc);
+
+// Typed conversions shared by the stores' readers. Numbers and booleans convert as a cast
+// would (true is 1; a fraction is cut toward zero; a floating value beyond the target's range
+// saturates, so no conversion is undefined); any other kind gives false and leaves out alone.
+bool json_value_as_int(const nlohmann::json& value, int* out);
+bool json_value_as_uint(const nlohmann::json& value, unsigned int* out);
+bool json_value_as_float(const nlohmann::json& value, float* out);
+// A JSON integer that fits the range exactly; false for any other value, so a number written
+// by hand beyond a record's field is refused rather than cut.
+bool json_integer_in_range(const nlohmann::json& value, int64_t low, int64_t high, int64_t* out);
+
+// ISO-8859-1 client text as a JSON string (UTF-8), and back. Characters that ISO-8859-1 cannot
+// hold come back as '?'. The result of json_text_to_latin1 is malloc'd; null only when memory
+// runs out.
+std::string json_text_from_latin1(const char* text);
+char* json_text_to_latin1(const std::string& text);

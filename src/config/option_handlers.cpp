@@ -15,6 +15,7 @@
 #include "gfx/gl_window.h"
 #include "gfx/video_options.h"
 #include "ui/cursors.h"
+#include "ui/managed_windows.h"
 #include "ui/windows.h"
 
 void flip_option_flag(int* flag) { *flag = !*flag; }
@@ -184,7 +185,10 @@ void change_use_ttf(int* flag) {
   else
     font_disable_truetype();
 }
-void change_enable_windows_autoscale(int* flag) { flip_option_flag(flag); }
+void change_enable_windows_autoscale(int* flag) {
+  flip_option_flag(flag);
+  if (*flag) mwin_request_autoscale_all();
+}
 void change_options_win_scale(float* var, float* value) { copy_option_float(var, value); }
 void change_rotate_chat_log(int* flag) { flip_option_flag(flag); }
 void change_customupdate(int* flag) { flip_option_flag(flag); }

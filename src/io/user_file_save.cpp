@@ -58,13 +58,16 @@ bool sync_folder(const std::string& folder) {
 int save_user_file_with(const char* path, const std::function<bool(FILE* out)>& write, unsigned new_mode) {
   if (!path || !*path) {
     LOG_ERROR("Cannot save a user file without a name");
+    errno = EINVAL;
     return -1;
   }
   const std::string target = resolve_save_target(path);
   std::string temp = target + ".tmp.XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    LOG_ERROR("Cannot save \"%s\": cannot create a temporary file beside it: %s", path, strerror(errno));
+    int error = errno;
+    LOG_ERROR("Cannot save \"%s\": cannot create a temporary file beside it: %s", path, strerror(error));
+    errno = error;
     return -1;
   }
   struct stat old_info;
@@ -77,6 +80,7 @@ int save_user_file_with(const char* path, const std::function<bool(FILE* out)>& 
     close(fd);
     unlink(temp.c_str());
     LOG_ERROR("Cannot save \"%s\": %s", path, strerror(error));
+    errno = error;
     return -1;
   }
   bool ok = write(out);
@@ -96,6 +100,7 @@ int save_user_file_with(const char* path, const std::function<bool(FILE* out)>& 
   if (!ok) {
     unlink(temp.c_str());
     LOG_ERROR("Cannot save \"%s\", the old file is kept: %s", path, strerror(error));
+    errno = error;
     return -1;
   }
   if (!sync_folder(folder_of(target)))

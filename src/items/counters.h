@@ -1,6 +1,8 @@
 // The event counters.
 #pragma once
 
+#include "config/user_file_records.h"  // Counter
+
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
 extern int floating_session_counters;

@@ -1,6 +1,8 @@
 // Manufacture and recipes.
 #pragma once
 
+#include "config/user_file_records.h"  // recipe_entry, recipe_item
+
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
 extern int wanted_num_recipe_entries;

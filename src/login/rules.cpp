@@ -7,6 +7,7 @@
 #include "engine/logging.h"
 
 int rules_accept_countdown = 0;
+int rules_root_window_id = -1;
 
 // Per run: whether rules were read.
 static int rules_loaded = 0;

@@ -5,6 +5,9 @@
 // Half seconds the accept button still waits; lowered by the half-second timer.
 extern int rules_accept_countdown;
 
+// The rules window's id; -1 while it does not exist.
+extern int rules_root_window_id;
+
 // 1 when rules were read from "languages/<language>/rules.xml" (English as fallback).
 int load_rules_xml();
 // Creates the rules root window; returns its id.

@@ -28,6 +28,7 @@
 #include "core/main_loop.h"
 #include "engine/logging.h"
 #include "gfx/gl_window.h"
+#include "gfx/two_d.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
 #include "hud/quickspells.h"

@@ -4,6 +4,7 @@
 int autoupdate = 1;
 int customupdate = 1;
 int update_restart_countdown = 0;
+int update_root_window_id = -1;
 
 void start_mirror_update() {}
 void init_custom_update() {}

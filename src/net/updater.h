@@ -7,6 +7,8 @@
 extern int autoupdate;  // the `autoupdate` option
 extern int customupdate;  // the `customupdate` option
 extern int update_restart_countdown;  // half seconds
+// The "Update" window's id; -1 while it does not exist.
+extern int update_root_window_id;
 
 void start_mirror_update();
 void init_custom_update();

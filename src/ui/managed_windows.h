@@ -1,7 +1,15 @@
-// Managed windows: the 25 windows with fixed indices whose ids, default places and scale
-// factors are kept together. Index arguments run from 0 to 24; any other index is refused
-// (0, null, or -1 for ids). Main thread only.
+// Managed windows: the 25 windows with fixed indices whose ids, remembered positions, default
+// places, scale factors, hide-all marks, toggle keys and openers are kept together, whatever
+// module owns the window. Index arguments run from 0 to 24; any other index is refused (0,
+// null, or -1 for ids). Main thread only.
+//
+// The opener protocol: an opener creates its window at (mwin_get_pos_x, mwin_get_pos_y) with
+// the game root window as parent when mwin_parent_is_game says so (else -1), records the id
+// with mwin_set_id, binds the scale with mwin_attach_scale and ends with
+// mwin_place_after_create; when the window exists it shows and raises it instead.
 #pragma once
+
+#include <cstdint>
 
 #include "ui/windows.h"
 
@@ -32,6 +40,15 @@ constexpr int MW_CONSOLE = 22;
 constexpr int MW_CHAT = 23;
 constexpr int MW_CHANCOLS = 24;
 
+// Autoscale states of an entry.
+constexpr int MW_AUTOSCALE_NEVER = 0;
+constexpr int MW_AUTOSCALE_DONE = 1;
+constexpr int MW_AUTOSCALE_PENDING = 2;
+
+// Openers, own toggles and own is-open tests take the entry's index.
+using mwin_index_action = void (*)(int index);
+using mwin_index_test = int (*)(int index);
+
 // The live window id of an entry, -1 none.
 int mwin_get_id(int index);
 void mwin_set_id(int index, int window_id);
@@ -44,8 +61,13 @@ void mwin_set_default_pos(int index, int on);
 float* mwin_scale_ptr(int index);
 // Binds the entry's scale factor to a window, re-scales it and calls its UI-scale handler.
 void mwin_attach_scale(int window_id, int index);
-// Moves the live window to its anchor place.
+// Moves the live window to its anchor place, keeping the HUD's strips free while a full-window
+// view (game, new character, console or map) is shown. Nothing without a window or an anchor.
 void mwin_place_default(int index);
+// Run by openers once the window exists: the title menu's "Default Window Position" line
+// becomes a check line on the default-place flag; then the window goes to its anchor place,
+// or, placed by the player, takes the screen-size ratios it missed while it did not exist.
+void mwin_place_after_create(int index);
 
 // The remembered position, with which an opener creates the window.
 int mwin_get_pos_x(int index);
@@ -70,3 +92,48 @@ void mwin_load_pos(int index);
 // Write or read the screen size the positions were saved at ("MW_windows_state").
 void mwin_save_state();
 void mwin_load_state();
+// mwin_rescale_positions(ratio x, ratio y), declared with the window manager, follows a screen
+// size change.
+
+// With "windows_on_top" off such a window is a child of the game root window.
+int mwin_on_top_capable(int index);
+// 1 when the window is to be created as a child of the game root window.
+int mwin_parent_is_game(int index);
+
+// The hide-all set and the marks of the windows the last hide-all hid.
+int mwin_in_hide_all(int index);
+void mwin_include_in_hide_all(int index);
+void mwin_exclude_from_hide_all(int index);
+int mwin_was_hidden_by_all(int index);
+void mwin_mark_hidden_by_all(int index);
+void mwin_clear_hidden_by_all(int index);
+
+// Owners register their openers (and the chat window its own toggle and test) at start-up;
+// null removes them.
+void mwin_set_opener(int index, mwin_index_action opener);
+void mwin_set_own_toggle(int index, mwin_index_action toggle, mwin_index_test is_open);
+// Calls the opener when there is one.
+void mwin_open(int index);
+// The own toggle when there is one; else win_toggle of the live window, or the opener while
+// the window does not exist yet.
+void mwin_toggle(int index);
+// The own is-open test when there is one, else win_is_open of the window.
+int mwin_is_open(int index);
+// 1 when the entry has a toggle key binding and the key press matches it.
+int mwin_key_matches(int index, uint32_t key, uint32_t modifiers);
+
+// Every autoscaled entry becomes pending.
+void mwin_request_autoscale_all();
+// Every frame, while "enable_windows_autoscale" is on: fits each pending window that exists
+// and is shown to the screen; a hidden one stays pending until it is shown.
+void mwin_run_pending_autoscale();
+// The options window fits itself its own way; it fills this in. While null it is fitted like
+// every other window.
+extern void (*mwin_fit_options_window)(ui_window* win);
+int mwin_autoscale_state(int index);
+
+// The variable of the option "disable_window_scaling_controls".
+int* win_scaling_disabled_flag();
+
+// Puts every entry back to its built-in values and forgets openers (tests).
+void mwin_reset_table();

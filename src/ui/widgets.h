@@ -126,7 +126,7 @@ int wgt_set_font(int window_id, uint32_t widget_id, int category);
 int wgt_width(int window_id, uint32_t widget_id);
 int wgt_height(int window_id, uint32_t widget_id);
 
-// What a rounded button's click plays; tests replace it.
+// What the clicks of rounded buttons and check boxes play ("Button Click"); tests replace it.
 extern void (*wgt_button_click_sound)();
 
 // Generic send steps: the class operation (0 without one), then unless it gave -1 the

@@ -322,13 +322,6 @@ void win_hide(int window_id) {
   win_call_plain(win, WHK_HIDE, 0);
 }
 
-void hide_every_root_window() {
-  for (int i = 0; i < ui_window_table.count; ++i) {
-    const ui_window& win = ui_window_table.records[i];
-    if (win.id == i && win.parent < 0 && (win.flags & WF_BOTTOM_LAYER) && win.shown) win_hide(i);
-  }
-}
-
 void win_toggle(int window_id) {
   ui_window* win = checked(window_id, "win_toggle");
   if (!win) return;
@@ -646,13 +639,13 @@ int win_scaling_control(ui_window* win, uint32_t key, uint32_t modifiers, int fl
     return 1;
   }
   if (key == 0) return 0;
-  if (key_binding_matches(get_key_value("#K_WINSCALEUP"), key, modifiers)) {
+  if (key_binding_matches(K_WINSCALEUP, key, modifiers)) {
     step_scale_option(1, win->scale_factor);
-  } else if (key_binding_matches(get_key_value("#K_WINSCALEDOWN"), key, modifiers)) {
+  } else if (key_binding_matches(K_WINSCALEDOWN, key, modifiers)) {
     step_scale_option(0, win->scale_factor);
-  } else if (key_binding_matches(get_key_value("#K_WINSCALEDEF"), key, modifiers)) {
+  } else if (key_binding_matches(K_WINSCALEDEF, key, modifiers)) {
     reset_scale_option(1, win->scale_factor);
-  } else if (key_binding_matches(get_key_value("#K_WINSCALEINIT"), key, modifiers)) {
+  } else if (key_binding_matches(K_WINSCALEINIT, key, modifiers)) {
     reset_scale_option(0, win->scale_factor);
   } else {
     return 0;

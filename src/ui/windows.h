@@ -149,9 +149,6 @@ win_handler win_set_handler(int window_id, int kind, Fn* handler) {
 
 void win_show(int window_id);
 void win_hide(int window_id);
-// Hides every root window: the full-screen windows without parent in the bottom layer
-// (game, console, map, login, new character and the others).
-void hide_every_root_window();
 void win_toggle(int window_id);
 // Raises the window with its parent and children; as win_raise.
 int win_select(int window_id);

@@ -336,3 +336,18 @@ TEST_F(OptionsTest, RewriteSavesBesideAStrayTemporaryFileAndThroughALink) {
   EXPECT_EQ(read_file(shared).rfind("#show_fps= 0\n", 0), 0u) << read_file(shared);
   for (const std::string& name : orvane_test::list_dir(folder)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
+
+// A stray NUL byte makes a line look cut off to a reader that searches for its line end; the
+// line after it must still be read, and a whole last line without its line end is not "too long".
+TEST_F(OptionsTest, ALineWithANulByteDoesNotSwallowTheNextLine) {
+  std::string text = "#max_food_level= 5";
+  text += '\0';
+  text += "junk\n#show_fps= 1\n";
+  std::string last = "#max_food_level= 77";
+  last += std::string(OPTION_LINE_SIZE - 1 - last.size(), ' ');  // 255 characters, no line end
+  orvane_test::write_file(ini_path(), text + last);
+  show_fps = 0;
+  ASSERT_EQ(load_ini_options(), 1);
+  EXPECT_EQ(show_fps, 1);
+  EXPECT_EQ(max_food_level, 77);
+}

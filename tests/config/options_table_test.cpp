@@ -1,6 +1,8 @@
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "chat/afk.h"
 #include "config/option_handlers.h"
 #include "config/translations.h"
 #include "gfx/fonts.h"
@@ -173,4 +175,26 @@ TEST_F(OptionsTest, StartupEndMarksAllButHiddenFlagsAndNumbersSaved) {
   std::remove(marker.c_str());  // the folder is shared by every test of the program
   EXPECT_EQ(option_int_value(option("rotate_chat_log")), 1);
   EXPECT_EQ(option("rotate_chat_log")->saved, 0);
+}
+
+// Minutes become milliseconds without wrapping.
+TEST(OptionHandlers, AHugeAfkTimeNeverWrapsToAShortDelayOrOff) {
+  struct {
+    int minutes;
+    uint32_t expected_ms;
+  } cases[] = {
+      {5, 300000u},
+      {71582, 71582u * 60000u},
+      {71583, UINT32_MAX},       // 4294980000 ms would wrap to 12704 ms
+      {134217728, UINT32_MAX},   // 2^27 minutes: would wrap to exactly 0, which means off
+      {INT32_MAX, UINT32_MAX},
+      {0, 0u},
+      {-3, 0u},
+  };
+  for (const auto& c : cases) {
+    int var = 1;
+    change_auto_afk_time(&var, c.minutes);
+    EXPECT_EQ(auto_away_time, c.expected_ms) << c.minutes << " minutes";
+  }
+  auto_away_time = 0;
 }

@@ -250,3 +250,11 @@ TEST(Folders, ScanDirWithPatternDescendsToTheGivenDepth) {
   EXPECT_EQ(scan_dir_with_pattern(dir.c_str(), "*.ttf", remember, 0), 1);
   EXPECT_EQ(scan_dir_with_pattern((dir + "/none").c_str(), "*", remember, 3), 0);
 }
+
+// A full disk often shows only when the target is closed and its buffer written out; the
+// copy must not then be reported as done (the mover would delete the only good source).
+TEST(FileCopy, CopyOntoAFullDiskFails) {
+  std::string source = orvane_test::make_scratch_dir("copyfull") + "/small.bin";
+  put(source, "a few bytes");
+  EXPECT_NE(copy_file_bytes(source.c_str(), "/dev/full"), 0);
+}

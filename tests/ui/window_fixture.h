@@ -15,6 +15,34 @@
 #include "ui/managed_windows.h"
 #include "ui/windows.h"
 
+// Mouse buttons as the event pump delivers them: synthetic SDL events through
+// dispatch_sdl_event.
+namespace ui_events {
+inline SDL_Event button(uint32_t type, int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = which;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+inline void press(int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
+  SDL_Event e = button(SDL_MOUSEBUTTONDOWN, x, y, which);
+  EXPECT_EQ(dispatch_sdl_event(&e), 0);
+}
+
+inline void release(int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
+  SDL_Event e = button(SDL_MOUSEBUTTONUP, x, y, which);
+  dispatch_sdl_event(&e);
+}
+
+inline void click(int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
+  press(x, y, which);
+  release(x, y, which);
+}
+}  // namespace ui_events
+
 class WindowTest : public ::testing::Test {
  protected:
   static inline uint32_t now = 100000;
