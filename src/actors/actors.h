@@ -50,6 +50,7 @@ using actor_registry_token = void*;
 struct actor_record {
   int actor_id;        // the server's id
   double x_pos, y_pos; // world position, world units (cells are twice these)
+  char name[256];      // as the server sent it; may hold a colour byte and a guild tag
 };
 
 actor_registry_token acquire_actor_registry();
