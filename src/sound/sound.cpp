@@ -72,8 +72,8 @@ void registry_your_cell_position(int* x, int* y) {
   actor_registry_token token = acquire_registry_your_actor(&you);
   if (!token) return;
   // Cells are world units times two, truncated toward zero.
-  *x = static_cast<int>(you->x_pos * 2);
-  *y = static_cast<int>(you->y_pos * 2);
+  *x = static_cast<int>(you->x * 2);
+  *y = static_cast<int>(you->y * 2);
   release_actor_registry(token);
 }
 

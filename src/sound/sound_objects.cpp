@@ -56,6 +56,19 @@ void play_sound_object(int type, int x, int y, int local) { add_sound_object_gai
 // No sound object plays until starting sounds exists, so there is nothing to stop yet.
 void stop_all_sounds() {}
 
+void stop_sound(sound_cookie cookie) {
+  if (!cookie || !sound_list_mutex) return;
+  LOCK_SOUND_LIST();
+  // Released entries move behind the used ones, so walk the pool from its end.
+  for (int i = used_sources - 1; i >= 0; --i) {
+    const sound_source& entry = sound_source_pool[i];
+    if (entry.cookie == cookie && entry.stage != SOURCE_STAGE_STREAM) stop_source_by_index(i);
+  }
+  for (int i = 0; i < MAX_SOUND_OBJECTS; ++i)
+    if (sound_objects[i].cookie == cookie) empty_sound_object(i);
+  UNLOCK_SOUND_LIST();
+}
+
 void update_sound(int elapsed_ms) { (void)elapsed_ms; }
 
 sound_cookie start_server_sound(int number, int x, int y, int gain) {
