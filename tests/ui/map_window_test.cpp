@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actors.h"
 #include "chat/text_buffer.h"
 #include "config/options.h"
 #include "config/string_utils.h"
@@ -323,6 +324,23 @@ TEST_F(MapView, MarksAreAddedInsideTheMapUpToTheLimit) {
   EXPECT_EQ(map_mark_count, MAX_USER_MAP_MARKS);
   EXPECT_NE(newest_console_line().find("Maximum number of mapmarks reached."), std::string::npos);
   EXPECT_EQ(add_map_mark_here("no actor"), 0) << "without your actor there is no position";
+}
+
+TEST_F(MapView, AMarkHereGoesOnYourActorsCell) {
+  your_actor_id = 7;
+  actor_record* you = create_actor_record(7, 0, 6.0, 17.0, 0.0, 0.0f, 1.0f);
+  you->tile_x = 12;
+  you->tile_y = 34;
+  add_actor_to_registry(you, nullptr);
+  refresh_your_actor();
+  EXPECT_EQ(add_map_mark_here("Home"), 1);
+  destroy_all_actors();
+  your_actor_id = -1;
+  ASSERT_EQ(map_mark_count, 1);
+  EXPECT_EQ(map_marks[0].x, 12);
+  EXPECT_EQ(map_marks[0].y, 34);
+  EXPECT_STREQ(map_marks[0].text, "Home");
+  EXPECT_EQ(add_map_mark_here("gone"), 0) << "without your actor there is no position";
 }
 
 TEST_F(MapView, TheNearestMarkUnderTheMouseIsDeleted) {
