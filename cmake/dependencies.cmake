@@ -15,3 +15,8 @@ add_library(orvane_deps INTERFACE)
 target_link_libraries(orvane_deps INTERFACE
   PkgConfig::ORVANE_PKG OpenGL::GL ${CAL3D_LIBRARY} nlohmann_json::nlohmann_json Threads::Threads)
 target_include_directories(orvane_deps INTERFACE ${CAL3D_INCLUDE_DIR})
+# cal3d's library carries no type information for its classes, so the sanitizer's check of
+# dynamic types cannot be used on code that holds them.
+if(ORVANE_SANITIZE OR ORVANE_FUZZ)
+  target_compile_options(orvane_deps INTERFACE -fno-sanitize=vptr)
+endif()

@@ -5,19 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "actors/actors.h"
 #include "world/clusters.h"
 #include "world/map_file.h"
 
 // The map size lives with the terrain, which this target does not link.
 int map_width = 0;
 int map_height = 0;
-// Nor the actor registry: you have no actor here.
-actor_registry_token acquire_registry_your_actor(actor_record** actor) {
-  *actor = nullptr;
-  return nullptr;
-}
-void release_actor_registry(actor_registry_token) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   map_file_layout map;

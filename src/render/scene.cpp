@@ -34,6 +34,8 @@ int ati_click_workaround = 0;
 int use_old_clicker = 0;
 int use_new_selection = 1;
 
+int shadow_map_unit_active = 0;
+
 void (*periodic_tasks[PERIODIC_TASK_COUNT])() = {
     ec_update_harvesting_effect,   // keep the harvesting effect on your actor
     check_auto_save,               // save the local files every 5400 s

@@ -21,6 +21,10 @@ extern int ati_click_workaround;
 extern int use_old_clicker;
 extern int use_new_selection;
 
+// 1 while the shadowed scene draws with the shadow map on texture unit 0 and the base
+// textures on unit 1; what draws in it switches unit 0 off for its untextured parts.
+extern int shadow_map_unit_active;
+
 // The housekeeping tasks, run in this order when at least PERIODIC_TASK_INTERVAL_MS have
 // passed since their last run; tests may put recorders in the slots.
 constexpr int PERIODIC_TASK_COUNT = 11;

@@ -1,8 +1,14 @@
-// Sound objects and sample buffers. Only the tables and what the engine and the configuration
-// need of them so far: starting, following and ending sounds come with their own work.
+// Sound objects and sample buffers. So far the tables, what the engine and the configuration
+// need of them, and the objects' lives without playing: making, stopping and expiring them,
+// and the choice of walking sounds. Loading and playing samples come with their own work.
 #include "sound/sound_objects.h"
 
+#include "actors/actor_defs.h"
+#include "actors/actors.h"
+#include "config/translations.h"
 #include "engine/logging.h"
+#include "net/dispatcher.h"
+#include "world/tile_map.h"
 
 // Guarded by sound_list_mutex; emptied with the configuration, unloaded with the device.
 sample_buffer sample_buffers[MAX_SAMPLE_BUFFERS];
@@ -42,19 +48,108 @@ void unload_all_sound_objects() {
   }
 }
 
+namespace {
+
+constexpr int WAITING_OBJECT_LIFE_MS = 1000;
+
+int enable_sound_on() { return __atomic_load_n(&enable_sound, __ATOMIC_ACQUIRE); }
+
+// The slot of the object with that cookie, or -1; the caller holds sound_list_mutex.
+int object_with_cookie(sound_cookie cookie) {
+  if (!cookie) return -1;
+  for (int i = 0; i < MAX_SOUND_OBJECTS; ++i)
+    if (sound_objects[i].cookie == cookie && sound_objects[i].type >= 0) return i;
+  return -1;
+}
+
+}  // namespace
+
 sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain) {
-  (void)type;
-  (void)x;
-  (void)y;
-  (void)local;
-  (void)gain;
-  return 0;
+  if (sound_type_count <= 0) return 0;
+  int your_x = 0;
+  int your_y = 0;
+  actor_record* you = nullptr;
+  actor_registry_token token = acquire_registry_your_actor(&you);
+  if (token) {
+    your_x = static_cast<int>(you->x * 2);
+    your_y = static_cast<int>(you->y * 2);
+    release_actor_registry(token);
+  }
+  if (type == -1) return 0;
+  if (local) {
+    x = your_x;
+    y = your_y;
+  }
+  if (type < 0 || type >= MAX_SOUNDS || type >= sound_type_count) {
+    LOG_ERROR("%s: %i", number_str, type);
+    return 0;
+  }
+  const unsigned half_hour = __atomic_load_n(&game_minute, __ATOMIC_RELAXED) / 30u;
+  if (half_hour >= 32 || !(static_cast<unsigned>(sound_types[type].time_of_day_flags) & (1u << half_hour))) return 0;
+  LOCK_SOUND_LIST();
+  int slot = -1;
+  for (int i = 0; i < MAX_SOUND_OBJECTS && slot < 0; ++i)
+    if (sound_objects[i].type == -1 && sound_objects[i].cookie == 0) slot = i;
+  if (slot < 0) {
+    UNLOCK_SOUND_LIST();
+    if (sound_on && enable_sound_on())
+      LOG_ERROR("Error: Too many sounds loaded. Not playing this sound: %d (%s)\n", type, sound_types[type].name);
+    return 0;
+  }
+  sound_object& object = sound_objects[slot];
+  object.type = type;
+  object.variant = -1;
+  object.x = x;
+  object.y = y;
+  object.loaded = 0;
+  object.playing = 0;
+  object.gain = gain;
+  object.last_gain = -1.0f;
+  object.cookie = take_sound_cookie();
+  object.age = 0;
+  const sound_cookie cookie = object.cookie;
+  UNLOCK_SOUND_LIST();
+  return cookie;
 }
 
 void play_sound_object(int type, int x, int y, int local) { add_sound_object_gain(type, x, y, local, 1.0f); }
 
-// No sound object plays until starting sounds exists, so there is nothing to stop yet.
-void stop_all_sounds() {}
+int sound_object_loops_forever(sound_cookie cookie) {
+  if (!cookie) return 0;
+  LOCK_SOUND_LIST();
+  const int slot = object_with_cookie(cookie);
+  const int forever = slot >= 0 && sound_objects[slot].type < sound_type_count && sound_types[sound_objects[slot].type].loops == 0;
+  UNLOCK_SOUND_LIST();
+  return forever ? 1 : 0;
+}
+
+void choose_actor_walking_sound(actor_record* actor, int sound) {
+  if (!actor || actor->cur_anim.sound_scale <= 0.0f) return;
+  const int cell_x = static_cast<int>(actor->x * 2);
+  const int cell_y = static_cast<int>(actor->y * 2);
+  if (sound == -1) {
+    sound = find_map_walking_sound(cell_x, cell_y);
+    if (sound == -1 && actor->actor_type >= 0 && actor->actor_type < MAX_ACTOR_DEFS)
+      sound = find_tile_walking_sound(tile_at_cell(cell_x, cell_y), actors_defs[actor->actor_type].actor_name);
+  }
+  if (sound == -1) sound = walking_default_sound;
+  if (sound < 0) return;
+  LOCK_SOUND_LIST();
+  const int slot = object_with_cookie(actor->actor_sound);
+  bool keep = false;
+  if (slot >= 0) {
+    if (sound_objects[slot].type == sound) {
+      keep = true;
+    } else if (sound_objects[slot].type < sound_type_count &&
+               sound_types[sound_objects[slot].type].category == SOUND_CATEGORY_WALKING) {
+      stop_sound(actor->actor_sound);
+    }
+  }
+  UNLOCK_SOUND_LIST();
+  if (keep) return;
+  actor->actor_sound = add_sound_object_gain(sound, cell_x, cell_y, actor->actor_id == your_actor_id,
+                                             actor->cur_anim.sound_scale);
+}
 
 void stop_sound(sound_cookie cookie) {
   if (!cookie || !sound_list_mutex) return;
@@ -69,7 +164,34 @@ void stop_sound(sound_cookie cookie) {
   UNLOCK_SOUND_LIST();
 }
 
-void update_sound(int elapsed_ms) { (void)elapsed_ms; }
+// Only the waiting objects' lives so far: nothing plays yet, so a limited sound ends when its
+// waiting time is over, as it would out of hearing range.
+void update_sound(int elapsed_ms) {
+  if (sound_type_count <= 0 || __atomic_load_n(&disable_sound, __ATOMIC_ACQUIRE)) return;
+  LOCK_SOUND_LIST();
+  for (sound_object& object : sound_objects) {
+    if (object.type < 0) continue;
+    object.age += elapsed_ms;
+    if (object.age >= WAITING_OBJECT_LIFE_MS && !object.playing && object.type < sound_type_count &&
+        sound_types[object.type].loops != 0)
+      stop_sound(object.cookie);
+  }
+  UNLOCK_SOUND_LIST();
+}
+
+// Stops every sound object that does not play or loops until stopped; objects that play a
+// limited number of times finish. Streams come with their own work.
+void stop_all_sounds() {
+  if (!sound_inited) return;
+  LOCK_SOUND_LIST();
+  for (sound_object& object : sound_objects)
+    if (object.cookie && object.type >= 0 &&
+        (!object.playing || (object.type < sound_type_count && sound_types[object.type].loops == 0)))
+      stop_sound(object.cookie);
+  UNLOCK_SOUND_LIST();
+  alGetError();
+  spell_sounds_need_restart = 1;
+}
 
 sound_cookie start_server_sound(int number, int x, int y, int gain) {
   if (number < 0 || number >= MAX_SERVER_SOUNDS || server_sounds[number] < 0) {

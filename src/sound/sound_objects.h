@@ -9,6 +9,8 @@
 
 #include "sound/sound.h"
 
+struct actor_record;
+
 constexpr int MAX_SOUND_OBJECTS = 128;
 constexpr int MAX_SAMPLE_BUFFERS = 64;
 
@@ -48,8 +50,17 @@ void empty_all_sound_objects();
 void unload_all_sound_objects();
 
 // Starts a sound type at a cell (or at you when local) with a gain; the cookie, or 0 when
-// nothing was made.
+// nothing was made. So far the object is made and waits: choosing, loading and playing its
+// samples come with their own work, and a waiting object of a type with a loop count ends
+// after 1000 ms, one that loops forever when it is stopped.
 sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain);
+// 1 when an object with that cookie exists and its type loops until stopped, else 0.
+int sound_object_loops_forever(sound_cookie cookie);
+// The walking sound of an actor whose cycle animation changes while it walks: the given type,
+// or for -1 the current map's walk area at the actor's cell, the tile type and the actor
+// type, else the default walking sound; started at the actor (local for you) with the
+// animation's gain unless it already plays. The caller holds the actor registry lock.
+void choose_actor_walking_sound(actor_record* actor, int sound);
 // The same with gain 1.0; windows and widgets call it with (type, 0, 0, 1).
 void play_sound_object(int type, int x, int y, int local);
 // Stops every playing sound object (on a disconnect and a map change).

@@ -2,6 +2,8 @@
 
 void load_missile_definitions() {}
 
+void turn_actor_aim_bones(actor_record* actor) { (void)actor; }
+
 // Missiles and range actions come with the missiles issue.
 void missiles_aim_at_b(int, int) {}
 void missiles_aim_at_xyz(int, const float[3]) {}

@@ -18,6 +18,7 @@
 #include "actors/actors.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "engine/logging.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "support/test_support.h"
 
@@ -79,6 +80,9 @@ class ActorRegistryTest : public ::testing::Test {
 };
 
 TEST_F(ActorRegistryTest, AnIdAddedAgainReplacesTheOldRecordAndItsMount) {
+  // A line of its own first: the log folds a line equal to the one before into a repeat, and
+  // an earlier test may have ended on this very duplicate message.
+  LOG_INFO("Replacing an actor by its id");
   LogWatch log;
   actor_record* old_rider = make_actor(4, "Old");
   add_actor_to_registry(old_rider, make_actor(4 + MOUNT_ID_OFFSET, "Horse"));

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <set>
 #include <string>
@@ -45,6 +46,11 @@ class Engine : public testing::Test {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(manager.push_back_particle(new ProbeParticle(e, ec::Vec3())));
   }
 
+  // A new dead flag that outlives the manager: effects still held when the test ends set
+  // theirs when the manager deletes them, after the test body's locals are gone.
+  bool& flag() { return flags.emplace_back(false); }
+
+  std::deque<bool> flags;
   ec::EffectManager manager;
 };
 
@@ -76,7 +82,7 @@ TEST_F(Engine, DetailLevelFromParticleCountAndFrameRate) {
       {0, 13.0f, 1.0f},      {0, 12.9f, 1.0f},      {0, 0.0f, 1.0f},       {0, NaN, 1.0f},
       {0, -INF, 1.0f},       {7450, 25.0f, 5.5f},   {9850, 25.0f, 1.5f},
   };
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect* e = add_effect(&where, &dead);
   int have = 0;
@@ -95,7 +101,7 @@ TEST_F(Engine, DetailLevelFromParticleCountAndFrameRate) {
 }
 
 TEST_F(Engine, StepSetsTheLevelOnEveryEffectAndRemembersItRounded) {
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect* capped = add_effect(&where, &dead);
   capped->desired_LOD = 4;
@@ -118,7 +124,7 @@ TEST_F(Engine, SetDetailLevelRounding) {
       {10, 10, 9.6f, 10}, {10, 10, 8.5f, 9}, {10, 5, 8.5f, 5}, {10, 10, 9.0f, 9},  {10, 10, 10.9f, 10},
       {5, 10, 5.9f, 5},   {5, 10, 6.0f, 6},  {5, 10, 6.5f, 7}, {9, 10, 1.0f, 1},   {10, 10, NaN, 10},
   };
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect e(&manager, &where, &dead);
   for (const lod_case& c : cases) {
@@ -153,7 +159,7 @@ TEST_F(Engine, CullingAroundTheCameraCentre) {
   manager.center = ec::Vec3(10.0f, 3.0f, -40.0f);
   for (const cull_case& c : cases) {
     SCOPED_TRACE(c.what);
-    bool dead = false;
+    bool& dead = flag();
     ec::Vec3 where(manager.center.x + c.offset.x, manager.center.y + c.offset.y, manager.center.z + c.offset.z);
     ProbeEffect* e = add_effect(&where, &dead, c.kind);
     e->active = c.active_before;
@@ -175,7 +181,7 @@ class RoundRange : public ec::BoundingRange {
 
 TEST_F(Engine, BoundedEffectsAddTheirRadius) {
   RoundRange range(100.0f);
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where(25.0f, 0, 0);  // 625: inside 576 + 100
   ProbeEffect* e = add_effect(&where, &dead, ec::EC_MISSILE);
   e->bounds = &range;
@@ -195,7 +201,7 @@ TEST_F(Engine, BoundedEffectsAddTheirRadius) {
 
 TEST_F(Engine, ParticleCap) {
   manager.set_thresholds(5, 13.0f, 37.0f);
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect* e = add_effect(&where, &dead);
   const int before = ProbeParticle::alive;
@@ -212,7 +218,7 @@ TEST_F(Engine, ParticleCap) {
 TEST_F(Engine, ParticlesMoveAndDieInTheStep) {
   manager.framerate = INF;  // nothing is passed over
   manager.time_diff = 500000;
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect* e = add_effect(&where, &dead);
   auto* mover = new ProbeParticle(e, ec::Vec3(1, 2, 3), ec::Vec3(2, 0, -4));
@@ -244,7 +250,8 @@ TEST_F(Engine, ParticlesMoveAndDieInTheStep) {
 TEST_F(Engine, FrameRateZeroPassesOverEveryParticle) {
   manager.framerate = 0.0f;
   manager.time_diff = 100000;
-  bool dead_near = false, dead_far = false;
+  bool& dead_near = flag();
+  bool& dead_far = flag();
   ec::Vec3 near_point, far_point(100.0f, 0, 0);
   ProbeEffect* near_effect = add_effect(&near_point, &dead_near);
   ProbeEffect* far_effect = add_effect(&far_point, &dead_far);
@@ -273,7 +280,7 @@ TEST_F(Engine, ThinningPassesOverAShareOfParticlesEvenlySpread) {
   const thinning_case cases[] = {{5.0f, 500}, {2.5f, 250}, {NaN, 1000}, {INF, 1000}, {0.0f, 0}};
   for (const thinning_case& c : cases) {
     SCOPED_TRACE(c.framerate);
-    bool dead = false;
+    bool& dead = flag();
     ec::Vec3 where;
     ProbeEffect* e = add_effect(&where, &dead);
     std::vector<ProbeParticle*> particles;
@@ -299,7 +306,7 @@ TEST_F(Engine, ThinningPassesOverAShareOfParticlesEvenlySpread) {
 
 TEST_F(Engine, InactiveParticlesFreezeUntilRecalled) {
   manager.framerate = INF;
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 far_point(0, 0, 100.0f);
   ProbeEffect* e = add_effect(&far_point, &dead);
   auto* p = new ProbeParticle(e, ec::Vec3(), ec::Vec3(1, 0, 0));
@@ -320,7 +327,7 @@ TEST_F(Engine, InactiveParticlesFreezeUntilRecalled) {
 }
 
 TEST_F(Engine, ExpiryRecalls) {
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect* e = add_effect(&where, &dead);
   e->expiry = fake_now;
@@ -339,7 +346,7 @@ class HastyEffect : public ProbeEffect {
 };
 
 TEST_F(Engine, AnEffectThatEndsEarlyTakesItsParticlesAlong) {
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   auto* hasty = new HastyEffect(&manager, &where, &dead);
   manager.push_back_effect(hasty);
@@ -352,7 +359,8 @@ TEST_F(Engine, AnEffectThatEndsEarlyTakesItsParticlesAlong) {
 }
 
 TEST_F(Engine, ClearDeletesEverythingAndMarksTheCreators) {
-  bool dead_a = false, dead_b = false;
+  bool& dead_a = flag();
+  bool& dead_b = flag();
   ec::Vec3 a, b;
   const int before = ProbeParticle::alive;
   fill(add_effect(&a, &dead_a), 4);
@@ -366,7 +374,7 @@ TEST_F(Engine, ClearDeletesEverythingAndMarksTheCreators) {
 }
 
 TEST_F(Engine, ParticleConstructionFollowsTheEffect) {
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect e(&manager, &where, &dead);
   e.motion_blur_points = 3;
@@ -441,7 +449,7 @@ TEST_F(Engine, RandomDirectionsHaveTheirLength) {
 }
 
 TEST_F(Engine, EffectsWithoutPositionHaveNoCluster) {
-  bool dead = false;
+  bool& dead = flag();
   ProbeEffect e(&manager, nullptr, &dead);
   EXPECT_EQ(ec::effect_cluster(&e), 0);
   ec::Vec3 far_away(1e30f, 0, NaN);
@@ -450,7 +458,7 @@ TEST_F(Engine, EffectsWithoutPositionHaveNoCluster) {
 }
 
 TEST_F(Engine, FlareWithoutFlaringReadsNoPosition) {
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect e(&manager, &where, &dead);
   ProbeParticle p(&e, ec::Vec3());
@@ -468,7 +476,7 @@ TEST_F(Engine, FlareWithoutFlaringReadsNoPosition) {
 
 TEST_F(Engine, BrokenParticleInvariantsStopTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   ProbeEffect e(&manager, &where, &dead);
   ProbeParticle p(&e, ec::Vec3());
@@ -507,7 +515,7 @@ class Quads : public Engine {
   }
   const vertex& at(int quad, int corner) const { return buffer[quad * 4 + corner]; }
 
-  bool dead = false;
+  bool& dead = flag();
   ec::Vec3 where;
   std::unique_ptr<ProbeEffect> effect;
   vertex buffer[64] = {};

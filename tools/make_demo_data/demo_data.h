@@ -60,5 +60,7 @@ void write_effect_textures(const std::string& data_dir);
 void write_actor_textures(const std::string& data_dir);
 // The map window's legend "maps/legend.dds" and the parchment "textures/paper1.dds".
 void write_map_window_pictures(const std::string& data_dir);
+// The cal3d actor models of "actors/": a humanoid and a four-legged creature.
+void write_actor_models(const std::string& data_dir);
 
 }  // namespace demo

@@ -1,0 +1,36 @@
+// The cal3d model of each actor and what hardware skinning keeps beside it: model creation
+// and release with the worn-mesh map as the model's user data, the model's bounding box
+// after every animation step, and the bone matrices of the hardware meshes an actor wears.
+// Main thread; the caller holds the actor registry lock for anything touching an actor.
+#pragma once
+
+#include <map>
+#include <vector>
+
+class CalCoreModel;
+class CalModel;
+struct actor_record;
+
+// One hardware mesh an actor wears, with the bone matrices its program reads (three rows of
+// four floats per bone).
+struct worn_hardware_mesh {
+  int hardware_mesh_index;
+  int mesh_id;
+  int row_count;  // max_bones_per_mesh x 3
+  std::vector<float> bone_matrices;  // row_count x 4
+};
+using worn_mesh_map = std::map<int, worn_hardware_mesh>;  // by hardware mesh index
+
+// A model of the core model with an empty worn-mesh map as its user data; null (logged) for
+// a core model without skeleton, which could not animate or draw.
+CalModel* cal_model_new(CalCoreModel* core_model);
+// Frees the worn-mesh map and the model; null is ignored.
+void cal_model_free(CalModel* model);
+// The worn-mesh map of a model made by cal_model_new; null for null.
+worn_mesh_map* cal_model_worn_meshes(CalModel* model);
+
+// The model's box from the skeleton's bone box, widened on each axis by
+// max(0.1, extent x 0.25 - 0.25) to both sides. Nothing without a model.
+void update_actor_bounding_box(actor_record* actor);
+// Recomputes the bone matrices of every worn hardware mesh after a model update.
+void set_transformation_buffers(actor_record* actor);

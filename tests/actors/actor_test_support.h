@@ -1,0 +1,111 @@
+// Shared by the actor tests: the generated demo models, an actor type built from them in the
+// definition table, and actors with their models.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cal3d/cal3d.h>
+
+#include <string>
+
+#include "actors/actor_defs.h"
+#include "actors/actor_init.h"
+#include "actors/actors.h"
+#include "actors/cal.h"
+#include "actors/cal3d_io_wrapper.h"
+#include "config/string_utils.h"
+#include "config/translations.h"
+#include "io/ovfilewrapper.h"
+#include "io/ovpathwrapper.h"
+#include "support/test_support.h"
+
+namespace actor_test {
+
+using orvane_test::LogWatch;
+
+// The demo data folder of the build, with "/" at the end.
+inline std::string demo_data_dir() { return std::string(ORVANE_TEST_BUNDLE) + "/Contents/Resources/data/"; }
+
+// The files of one generated model, relative to the data folder.
+struct model_files {
+  const char* folder;
+  const char* skeleton;
+  const char* mesh;
+  int bone_count;
+};
+constexpr model_files HUMAN{"actors/human/", "medium.csf", "human.cmf", 27};
+constexpr model_files WOLF{"actors/wolf/", "canine.csf", "wolf.cmf", 19};
+
+inline std::string path(const model_files& m, const char* file) { return std::string(m.folder) + file; }
+
+// Data files are read from the demo data folder; the loader mode is the client's.
+class DemoDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool once = [] {
+      init_localised_strings();
+      init_xz_tables();
+      return true;
+    }();
+    (void)once;
+    init_zip_table();
+    strcpy_capped(data_dir, demo_data_dir().c_str(), sizeof(data_dir));
+    set_cal3d_loading_mode();
+  }
+  void TearDown() override {
+    for (int type : types_) {
+      actor_definition& d = actors_defs[type];
+      delete d.core_model;
+      d = actor_definition{};
+    }
+    types_.clear();
+    clear_zip_archives();
+    strcpy_capped(data_dir, "./", sizeof(data_dir));
+  }
+  // Fills actors_defs[type] as the definition reader would for a simple actor of the model:
+  // its core model, skeleton and body mesh; the frames the tests use come from
+  // cal_load_anim_slot. Returns the body mesh id.
+  int define(int type, const model_files& m) {
+    types_.push_back(type);
+    actor_definition& d = actors_defs[type];
+    d = actor_definition{};
+    d.actor_type = type;
+    strcpy_capped(d.actor_name, m.skeleton, sizeof(d.actor_name));
+    d.actor_scale = d.scale = d.mesh_scale = d.bone_scale = 1.0f;
+    for (anim_slot& f : d.frames) f = anim_slot{-1, 0, 0.0f, 1.0f, -1, 1.0f};
+    d.core_model = new CalCoreModel("Model");
+    EXPECT_EQ(CalCoreModel_OVLoadCoreSkeleton(d.core_model, path(m, m.skeleton).c_str()), 1) << cal3d_last_error_text();
+    const int mesh = CalCoreModel_OVLoadCoreMesh(d.core_model, path(m, m.mesh).c_str());
+    EXPECT_GE(mesh, 0) << cal3d_last_error_text();
+    return mesh;
+  }
+  anim_slot slot(int type, const model_files& m, const char* animation, int kind, const char* sound = nullptr) {
+    const std::string text = path(m, animation) + " " + std::to_string(kind);
+    return cal_load_anim_slot(&actors_defs[type], text.c_str(), sound, nullptr, 0);
+  }
+
+ private:
+  std::vector<int> types_;
+};
+
+// An actor of the type with its model wearing the mesh, standing still with nothing running;
+// frees its model when it goes.
+struct test_actor {
+  actor_record a{};
+  test_actor(int type, int mesh) {
+    a.actor_id = 7;
+    a.actor_type = type;
+    a.scale = 1.0f;
+    a.cur_anim = anim_slot{-1, 0, 0.0f, 1.0f, -1, 1.0f};
+    a.emote_cycle = a.cur_anim;
+    for (anim_slot& s : a.idle_group_anims) s = a.cur_anim;
+    a.attached_actor_id = -1;
+    a.cal_model = cal_model_new(actors_defs[type].core_model);
+    if (a.cal_model && mesh >= 0) a.cal_model->attachMesh(mesh);
+  }
+  ~test_actor() { cal_model_free(a.cal_model); }
+  test_actor(const test_actor&) = delete;
+  test_actor& operator=(const test_actor&) = delete;
+};
+
+}  // namespace actor_test
