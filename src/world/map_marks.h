@@ -16,6 +16,7 @@ extern int filter_3d_map_markers;
 
 extern hash_table* server_marks;
 
+// A mark's text: 511 characters.
 constexpr int MAP_MARK_TEXT_SIZE = 512;
 constexpr int MAP_MARK_SLOTS = 300;     // own marks and merged server marks together
 constexpr int MAX_USER_MAP_MARKS = 250;  // own marks of one map
@@ -55,6 +56,14 @@ extern int pending_mark_y;
 
 // Writes the current map's own marks to their file.
 void write_map_marks_file();
+
+// Console "mark": the text after the blanks (more than one character) becomes a mark at your
+// position, confirmed in the console; returns 1.
+int command_mark(const char* text, int length);
+// Removes the first mark whose text equals the given one (any case), a server mark also from
+// the server marks; with announce, confirms it in the console. Then the marks are saved and
+// drawn again.
+void remove_map_mark_by_text(const char* text, int length, int announce);
 
 // ---- server marks ----
 
