@@ -61,10 +61,10 @@ texture_handle hud_button_textures[2] = {TEXTURE_NONE, TEXTURE_NONE};
 int hud_timer_keep_state = 0;
 
 // Per run: the strips (0 while F6 has switched them off) and their sizes at the UI scale.
-int hud_default_x = 64;  // pixels
-int hud_default_y = 49;  // pixels
-int hud_x = 64;          // pixels
-int hud_y = 49;          // pixels
+int hud_strip_width = 64;   // pixels
+int hud_strip_height = 49;  // pixels
+int hud_x = 64;             // pixels
+int hud_y = 49;             // pixels
 
 // Per run: the layout last set, and whether the minimap was opened for its "open_on_start".
 static int hud_layout = HUD_LAYOUT_NEW_CHARACTER;
@@ -77,14 +77,14 @@ static int misc_win = -1;
 // The HUD texture is 256 pixels square; the strips repeat its patterns along their length.
 static constexpr float HUD_TEXTURE_SIZE = 256.0f;
 
-int hud_default_width() { return hud_default_x; }
+int hud_default_width() { return hud_strip_width; }
 
 void update_hud_strip_sizes(float scale) {
   if (!(scale > 0.0f) || !std::isfinite(scale)) return;
-  hud_default_x = static_cast<int>(std::ceil(64.0f * scale));
-  hud_default_y = static_cast<int>(std::ceil(49.0f * scale));
-  if (hud_x > 0) hud_x = hud_default_x;
-  if (hud_y > 0) hud_y = hud_default_y;
+  hud_strip_width = static_cast<int>(std::ceil(64.0f * scale));
+  hud_strip_height = static_cast<int>(std::ceil(49.0f * scale));
+  if (hud_x > 0) hud_x = hud_strip_width;
+  if (hud_y > 0) hud_y = hud_strip_height;
 }
 
 int current_hud_layout() { return hud_layout; }
@@ -92,7 +92,7 @@ int current_hud_layout() { return hud_layout; }
 void set_hud_layout(int mode) {
   if (mode == HUD_LAYOUT_LAST) mode = hud_layout;
   if (mode != HUD_LAYOUT_NEW_CHARACTER) {
-    if (hud_x > 0) hud_x = hud_default_x;
+    if (hud_x > 0) hud_x = hud_strip_width;
     set_scene_projection();
     // The icon bar, stats bar, misc window, quick bars and indicators lay themselves out here
     // once their modules exist; the user menus follow `enable_user_menus`.
@@ -135,7 +135,7 @@ void hide_bars_over_root_window() {
   for (int index : {MW_QUICKBAR, MW_QUICKSPELLS}) {
     ui_window* bar = win_get(mwin_get_id(index));
     if (!bar || !bar->shown) continue;
-    if (bar->x < window_width - hud_default_x && window_height - bar->y > hud_default_y) win_hide(bar->id);
+    if (bar->x < window_width - hud_strip_width && window_height - bar->y > hud_strip_height) win_hide(bar->id);
   }
 }
 

@@ -41,9 +41,11 @@ extern int hud_timer_keep_state;
 // The 3D view, the input line and the windows keep clear of them.
 extern int hud_x;
 extern int hud_y;
-// Their sizes while shown: ceil(64 x UI scale) and ceil(49 x UI scale).
-extern int hud_default_x;
-extern int hud_default_y;
+// The nominal strips (right width, bottom height): the sizes the strips take while shown,
+// ceil(64 x UI scale) and ceil(49 x UI scale); full-window views such as the map view are
+// placed beside them whether or not the HUD is shown.
+extern int hud_strip_width;   // 64 at scale 1
+extern int hud_strip_height;  // 49 at scale 1
 // The right strip's default width, also the side of the logo square.
 int hud_default_width();
 // After a change of `ui_scale`: new default sizes, taken at once by the strips that are on.

@@ -20,6 +20,7 @@
 #include "world/map_marks.h"
 
 int map_loaded = 0;
+int current_map_index = -1;
 
 void destroy_map() {
   map_loaded = 0;

@@ -134,9 +134,11 @@ uint32_t push_quit(uint32_t, void*) {
 
 void run_loop_until_quit_event() {
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) exit(2);
-  fast_timer_id = SDL_AddTimer(13, fast_timer_tick, nullptr);
+  fast_timer_id = start_timer(13, fast_timer_tick);
   SDL_AddTimer(150, push_quit, nullptr);
   run_main_loop();
+  // As at shutdown: no tick may still be running when the exit handlers free what it uses.
+  remove_timer_and_wait(fast_timer_id);
   exit(main_loop_done ? 0 : 3);
 }
 

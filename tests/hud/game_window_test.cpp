@@ -98,8 +98,8 @@ class GameWindowInDemoWorld : public ::testing::Test {
     window_width = WIDTH;
     window_height = HEIGHT;
     update_hud_strip_sizes(1.0f);
-    hud_x = hud_default_x;
-    hud_y = hud_default_y;
+    hud_x = hud_strip_width;
+    hud_y = hud_strip_height;
     show_fps = 0;
     skybox_show_sky = 0;
     loop_time_ms = last_camera_time = 100000;

@@ -92,8 +92,8 @@ TEST_F(HudTest, StripsFollowTheUiScaleAndStayOffOnceSwitchedOff) {
   set_hud_layout(HUD_LAYOUT_IN_GAME);
   EXPECT_EQ(hud_x, 0);
   EXPECT_EQ(current_hud_layout(), HUD_LAYOUT_IN_GAME);
-  EXPECT_EQ(hud_default_x, 128);
-  EXPECT_EQ(hud_default_y, 98);
+  EXPECT_EQ(hud_strip_width, 128);
+  EXPECT_EQ(hud_strip_height, 98);
   set_hud_layout(HUD_LAYOUT_LAST);
   EXPECT_EQ(current_hud_layout(), HUD_LAYOUT_IN_GAME);
 }
