@@ -131,6 +131,7 @@ TEST_F(ConsoleCommandsTest, EachCommandPrintsOrSendsItsOwn) {
   skill_display_table[0].level->base = 5;
   *skill_display_table[0].exp = 100;
   *skill_display_table[0].next_exp = 150;
+  clear_channel_colours();  // colours another test set stay in the table otherwise
   set_channel_colour(7, 4);
   help_command_enabled = 1;
 
