@@ -71,6 +71,7 @@ struct actor_record {
   float rot_x, rot_y, rot_z;  // degrees; rot_z is the heading (0 faces +y, 90 faces +x)
   int32_t cur_weapon, cur_shield;  // weapon and shield kind of an enhanced actor
   int32_t is_enhanced;
+  char name[256];  // as the server sent it; may hold a colour byte and a guild tag
   uint8_t command_busy;
   uint8_t sitting;
   uint8_t fighting;

@@ -10,3 +10,10 @@ uint32_t auto_away_time = 0;
 time_t last_auto_save_time = 0;
 
 void free_pm_log() {}
+
+int away_state = 0;
+
+// The message log, the replies and the name test come with the away-from-keyboard issue.
+void store_away_message(const char*, int) {}
+void send_away_reply(const char*, int, int) {}
+int text_mentions_own_name(const char*, int, int) { return 0; }

@@ -16,3 +16,13 @@ extern uint32_t auto_away_time;  // ms; 0 = off
 extern time_t last_auto_save_time;  // seconds since the epoch
 
 void free_pm_log();
+
+// Non-zero while the player is away from the keyboard.
+extern int away_state;
+// Files one line received while away: channels 1 and 8 under the last private-message
+// partner, local chat under its speaker.
+void store_away_message(const char* text, int channel);
+// Sends the away message once to the sender of the line.
+void send_away_reply(const char* text, int length, int channel);
+// 1 when a local chat line (without its colour byte) names the player.
+int text_mentions_own_name(const char* text, int length, int allow);

@@ -11,3 +11,5 @@ void empty_buddy_list() {}
 // The buddy list comes with the buddy issue; until then buddy events have no list to change.
 void buddy_add_or_update(const char*, int, int) {}
 void buddy_remove(const char*, int) {}
+// The request queue and its dialogs come with the buddy issue.
+void queue_buddy_request(const char*) {}

@@ -16,3 +16,5 @@ void empty_buddy_list();
 void buddy_add_or_update(const char* name, int type, int length);
 // BUDDY_EVENT 0: the buddy's slot becomes free.
 void buddy_remove(const char* name, int length);
+// "<name> wants to add you on his/her buddy list": queues the request for an answer.
+void queue_buddy_request(const char* name);

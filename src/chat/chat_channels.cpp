@@ -39,3 +39,28 @@ void reset_joined_channels() {
   for (uint32_t& n : joined_channels) n = 0;
   active_slot = 0;
 }
+
+// The built-in channel names; reading "channels.xml" comes with the chat-channels issue.
+static const chat_channel_name builtin_channel_names[] = {
+    {1, "Newbie", "Newbie Q&A about the game"},
+    {3, "Market", "Trading, hiring, and price checks"},
+    {4, "OV Gen Chat", "Chat about OV topics"},
+    {5, "Roleplay", "Discussion about, and Roleplaying"},
+    {6, "Contests", "Contest information and sometimes chat"},
+};
+constexpr int builtin_channel_name_count = sizeof(builtin_channel_names) / sizeof(builtin_channel_names[0]);
+
+// Per run: where the name cursor stands.
+static int channel_name_cursor = 0;
+
+const chat_channel_name* first_channel_name() {
+  channel_name_cursor = 0;
+  return current_channel_name();
+}
+const chat_channel_name* current_channel_name() {
+  return channel_name_cursor < builtin_channel_name_count ? &builtin_channel_names[channel_name_cursor] : nullptr;
+}
+const chat_channel_name* next_channel_name() {
+  if (channel_name_cursor < builtin_channel_name_count) ++channel_name_cursor;
+  return current_channel_name();
+}

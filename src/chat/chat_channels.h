@@ -19,3 +19,15 @@ int active_channel_slot();
 void receive_active_channels(int active_slot, const uint32_t* numbers, int count);
 // Back to nothing joined (a new connection).
 void reset_joined_channels();
+
+// One named channel.
+struct chat_channel_name {
+  int number;
+  const char* name;
+  const char* description;
+};
+// A cursor over the channel names in their order (tab completion walks it): the first name
+// (and the cursor back to it), the name at the cursor, the name after it; null past the end.
+const chat_channel_name* first_channel_name();
+const chat_channel_name* current_channel_name();
+const chat_channel_name* next_channel_name();

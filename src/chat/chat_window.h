@@ -38,3 +38,9 @@ int line_hidden_by_filter(const text_line* line, int channel_filter);
 void chat_views_note_line(text_line* line);
 // After the buffer was cleared: the chat window's counts start again.
 void reset_chat_window_counts();
+
+// A typed line is about to go out: the tab or chat-window slot it is addressed to becomes the
+// current one.
+void select_tab_for_typed_line(const char* text);
+// The y below the tab bar (its y + height + 4) while the tabbed style shows it, else 1.
+int get_tab_bar_bottom();

@@ -1,6 +1,7 @@
 #include "chat/console.h"
 
 #include "chat/chat_window.h"
+#include "chat/input_line.h"
 
 int console_scrollbar_enabled = 1;
 int console_input_at_top = 0;
@@ -10,10 +11,7 @@ int build_console_window(int width, int height) {
   (void)height;
   return -1;
 }
-void register_console_commands(const char* command_list_file) { (void)command_list_file; }
 void toggle_console_scrollbar(int* flag) { *flag = !*flag; }
-void command_cleanup() {}
-void history_destroy() {}
 
 // Per run: the console view over the buffer. The console window is built at start-up; until
 // it exists no line reaches it.
@@ -31,4 +29,11 @@ void reset_console_view() {
   console_total_lines = 0;
   console_scroll_offset = 0;
   reset_chat_lines_shown();
+}
+
+// The console window comes with the console issue; until then the callback only keeps the
+// field in its place.
+int console_input_resized(ui_widget*, int, int, void*) {
+  place_input_field_vertically();
+  return 1;
 }

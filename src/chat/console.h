@@ -10,11 +10,8 @@ extern int console_input_at_top;
 
 // Creates the "Console" root window; returns its id.
 int build_console_window(int width, int height);
-void register_console_commands(const char* command_list_file);
 // Change handler of `console_scrollbar_enabled`.
 void toggle_console_scrollbar(int* flag);
-void command_cleanup();
-void history_destroy();
 // Told of every line the buffer adds or removes while the console exists: keeps the
 // console's total of wrapped lines and its scroll offset.
 void console_note_line(text_line* line);
@@ -22,3 +19,8 @@ void console_note_line(text_line* line);
 int get_total_console_lines();
 // After the buffer was cleared: no lines, no offset, no chat lines over the game window.
 void reset_console_view();
+
+struct ui_widget;
+// The input field's size-change callback outside the chat window: places the field again and
+// fits the console's text view above it.
+int console_input_resized(ui_widget* widget, int width, int height, void* user_data);

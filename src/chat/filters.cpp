@@ -14,3 +14,6 @@ void read_filter_files() {}
 // The storage listing is kept once server text handling hands it over; until then no copy
 // exists to forget.
 void forget_storage_listing() {}
+
+// The filter table comes with the word-filter issue; until then a line passes unchanged.
+int apply_word_filters(char*, int length, int) { return length; }

@@ -17,3 +17,7 @@ void read_filter_files();
 // Forgets the copy of the last storage listing, so that "sto" asks the server again; on every
 // connection.
 void forget_storage_listing();
+
+// Runs the word filters over the line (changed in place, within buffer_size bytes) and
+// returns its new length.
+int apply_word_filters(char* text, int length, int buffer_size);

@@ -6,3 +6,6 @@
 extern char browser[120];
 
 void destroy_url_list();
+
+// Adds every web address found in the line to the URL list.
+void find_urls_in_text(const char* text, int length);

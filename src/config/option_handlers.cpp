@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chat/afk.h"
+#include "chat/input_line.h"
 #include "chat/save_local.h"
 #include "chat/text_buffer.h"
 #include "config/ini_file.h"
@@ -70,6 +71,7 @@ void change_chat_text_size(float* var, float* value) {
   if (*value < 0.0f) return;
   *var = *value;
   font_category_scale[FONT_CATEGORY_CHAT] = high_density_text_size(*var);
+  resize_input_field();
 }
 
 void change_font_choice(uint64_t* var, int value) {
@@ -87,6 +89,7 @@ void change_encyclopedia_font(uint64_t* var, int value) {
 void change_ui_scale(float* var, float* value) {
   *var = *value;
   effective_ui_scale = *var;
+  relayout_input_field();
 }
 
 void change_cursor_scale_factor(int* var, int value) {
@@ -172,7 +175,10 @@ void change_relocate_quickspells(int* flag) { flip_option_flag(flag); }
 void change_minimap_scale(float* var, float* value) { copy_option_float(var, value); }
 void change_windowed_chat(int* var, int value) { store_non_negative_int(var, value); }
 void change_enable_chat_show_hide(int* flag) { flip_option_flag(flag); }
-void change_console_input_at_top(int* flag) { flip_option_flag(flag); }
+void change_console_input_at_top(int* flag) {
+  flip_option_flag(flag);
+  relayout_input_field();
+}
 void change_chat_separation(int* flag) { flip_option_flag(flag); }
 void change_use_global_filters(int* flag) { flip_option_flag(flag); }
 void change_dark_channeltext(int* var, int value) { store_non_negative_int(var, value); }

@@ -16,3 +16,6 @@ void create_game_root_window(int width, int height) {
   (void)width;
   (void)height;
 }
+
+// No action waits for its target until the game window keeps one.
+int walk_to_attacked_target() { return 0; }

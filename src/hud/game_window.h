@@ -16,3 +16,7 @@ extern int independant_quickbar_action_modes;
 extern int game_root_window_id;
 
 void create_game_root_window(int width, int height);
+
+// "You are too far away! Get closer!": walks towards the target of a pending attack or use
+// and re-sends it; 1 when it did (the line is then not shown), else 0.
+int walk_to_attacked_target();

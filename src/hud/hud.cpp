@@ -47,3 +47,5 @@ void destroy_user_menus() {}
 // The HUD windows come with the HUD issue.
 void hud_windows_on() {}
 void hud_windows_off() {}
+
+int location_request_mode = 0;

@@ -49,3 +49,7 @@ void destroy_user_menus();
 // Shows or hides the HUD's own windows (icon bar, stats bar, quick bars, minimap, ...).
 void hud_windows_on();
 void hud_windows_off();
+
+// What the answer to the position request (ASK_OWN_POSITION) is for: 0 nothing, 1 copy it to
+// the clipboard, 2 share it in chat. The server text handling sets it back to 0.
+extern int location_request_mode;

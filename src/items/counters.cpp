@@ -1,6 +1,7 @@
 #include "items/counters.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "net/connection.h"
 #include "net/message_types.h"
@@ -31,3 +32,16 @@ void count_spell_cast(int spell_id) {
   const uint8_t query[2] = {QUERY_SPELL_TITLE, static_cast<uint8_t>(spell_id)};
   send_message_buffer(query, sizeof(query));
 }
+
+// The counters are not kept yet: the kill and death lines are recognised, so the server-text
+// handling knows they were taken, and what they count has nowhere to go.
+int count_kill_or_death_text(const char* text) {
+  if (!text) return 0;
+  static const char killed[] = "You killed ";
+  static const char killed_by[] = "You were killed by ";
+  if (strncmp(text, killed, sizeof(killed) - 1) == 0) return strchr(text + sizeof(killed) - 1, ' ') == nullptr;
+  return strncmp(text, killed_by, sizeof(killed_by) - 1) == 0;
+}
+void count_event_text(const char*) {}
+void count_summon_text(const char*) {}
+void count_harvested(int) {}

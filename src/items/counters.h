@@ -25,3 +25,15 @@ void remember_created_product(const char* name, int quantity);
 void count_failed_creation(const char* item_name);
 // A spell cast was accepted (SPELL_CAST with result 1).
 void count_spell_cast(int spell_id);
+
+// ---- the server's text lines (the server-text handling calls these) ----
+
+// "You killed " and a one-word name (a kill), or "You were killed by " and the killer (a
+// death), compared with case: 1 when the text was one of them, else 0.
+int count_kill_or_death_text(const char* text);
+// Breakages, finds and harvesting events named by a chat or server line.
+void count_event_text(const char* text);
+// "<your name> summoned a <creature>".
+void count_summon_text(const char* text);
+// Adds n to the harvests of the item being harvested.
+void count_harvested(int n);

@@ -12,3 +12,5 @@ void destroy_trade_log();
 void trade_log_write_if_done();
 // The server ended the trade.
 void trade_log_closed();
+// The server aborted the trade ("aborted the trade." or "Trade session failed").
+void trade_log_aborted();

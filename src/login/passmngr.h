@@ -9,3 +9,6 @@ void passmngr_destroy();
 
 // Log-in accepted: with the password manager on, stores the user name and password.
 void passmngr_save_current_login();
+// The server confirmed a password change: with the manager on, the password the change
+// command kept is stored. 0 when it refused to store it, else 1 (always 1 while off).
+int passmngr_confirm_change_pass();

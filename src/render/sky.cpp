@@ -9,3 +9,8 @@ int skybox_update_delay = 10;
 
 void setup_sky_resources() {}
 void free_skybox() {}
+
+double moon_cycle_angle = 0.0;
+
+// The sky bodies come with the sky-drawing issue; the angle is kept for it.
+void update_sky_body_positions() {}

@@ -12,3 +12,8 @@ extern int skybox_update_delay;
 
 void setup_sky_resources();
 void free_skybox();
+
+// The moons' place in their cycle, degrees; set from the game date.
+extern double moon_cycle_angle;
+// Recomputes the sun, moons and stars in the outdoor sky.
+void update_sky_body_positions();

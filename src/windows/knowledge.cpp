@@ -8,3 +8,6 @@ void update_research_rate() {}
 void set_knowledge_bits(int, const uint8_t*) {}
 void add_knowledge(int) {}
 void set_knowledge_text(const char*, int) {}
+
+// Until the knowledge window asks for the research state, no line is waited for.
+int parse_research_reply(const char*) { return 0; }

@@ -14,3 +14,6 @@ void set_knowledge_bits(int length, const uint8_t* bits);
 void add_knowledge(int id);
 // GET_KNOWLEDGE_TEXT: the description of the entry asked for.
 void set_knowledge_text(const char* text, int length);
+// A "You are researching " line: 1 when the knowledge window was waiting for it (the line is
+// then not shown), else 0.
+int parse_research_reply(const char* text);

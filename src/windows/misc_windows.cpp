@@ -7,3 +7,6 @@ void load_npc_portraits() {}
 void cleanup_floating_messages() {}
 void free_astro_buffer() {}
 void reset_floating_texts() {}
+
+// The astrology window comes with its issue; until then every reading is shown as text.
+int parse_astrology_text(const char*) { return 0; }

@@ -11,3 +11,6 @@ void free_astro_buffer();
 // The astrology window always shows its details (0 or 1); kept by the client state.
 extern int astro_always_show_details;
 void reset_floating_texts();
+// A whole server line: 1 when it was an astrology reading that the astrology window shows
+// instead of the console, else 0.
+int parse_astrology_text(const char* line);

@@ -12,3 +12,6 @@ void set_active_spell_list(const uint8_t*) {}
 void remove_active_spell(int) {}
 void handle_spell_cast(const uint8_t*, int) {}
 void handle_buff_duration(int) {}
+
+// The poison count comes with the spells issue.
+void count_food_poisoning() {}

@@ -20,3 +20,5 @@ void remove_active_spell(int slot);
 void handle_spell_cast(const uint8_t* payload, int length);
 // SEND_BUFF_DURATION: the duration in seconds of the buff last asked for.
 void handle_buff_duration(int duration);
+// "You just got food poisoned!": one more food poisoning.
+void count_food_poisoning();

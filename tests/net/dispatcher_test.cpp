@@ -612,13 +612,7 @@ class DispatcherConnectionTest : public DispatcherTest {
   void SetUp() override {
     DispatcherTest::SetUp();
     ASSERT_TRUE(server.start());
-    get_connection().socket().connect("127.0.0.1", server.port());
-    ASSERT_TRUE(server.wait_for_connections(1, 5000));
-    {
-      std::lock_guard<std::mutex> guard(get_connection().lock());
-      get_connection().reset_send_state_locked();
-    }
-    loop_time_ms += 10000;  // clear of the send filters' windows
+    ASSERT_TRUE(orvane_test::attach_connection_to(server));
     ASSERT_TRUE(queue_setup(&queue));
   }
   void TearDown() override {

@@ -14,8 +14,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/main_loop.h"
 #include "engine/logging.h"
 #include "io/ovpathwrapper.h"
+#include "net/connection.h"
+#include "test_server/test_server.h"
 
 namespace orvane_test {
 
@@ -124,6 +127,17 @@ ClipboardLock::ClipboardLock() {
 
 ClipboardLock::~ClipboardLock() {
   if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
+
+bool attach_connection_to(test_server::Server& server) {
+  get_connection().socket().connect("127.0.0.1", server.port());
+  if (!server.wait_for_connections(1, 5000)) return false;
+  {
+    std::lock_guard<std::mutex> guard(get_connection().lock());
+    get_connection().reset_send_state_locked();
+  }
+  loop_time_ms += 10000;  // clear of the send filters' windows
+  return true;
 }
 
 }  // namespace orvane_test

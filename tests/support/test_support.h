@@ -8,6 +8,10 @@
 
 #include "engine/logging.h"
 
+namespace test_server {
+class Server;
+}
+
 namespace orvane_test {
 
 // The home folder that test_main made for this test program (HOME points at it).
@@ -50,5 +54,10 @@ class ClipboardLock {
  private:
   int fd_ = -1;
 };
+
+// Attaches the client's one connection to a started test server, with an empty send state,
+// and moves the main-loop clock past the send filters' windows. False when the server saw no
+// connection within 5 s.
+bool attach_connection_to(test_server::Server& server);
 
 }  // namespace orvane_test
