@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "actors/actors_list.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "engine/logging.h"
@@ -21,6 +22,12 @@ const char* get_server_profile_id() { return "main"; }
 // The JSON stores report problems on the console.
 void add_coloured_text_line(int, int, const char*, int) {}
 const char* get_server_profile_dir() { return "main"; }
+// The map's clusters ask for your actor's cluster; no actor exists in the readers' build.
+actor_registry_token acquire_registry_your_actor(actor_record** actor) {
+  *actor = nullptr;
+  return nullptr;
+}
+void release_actor_registry(actor_registry_token) {}
 
 // Set ORVANE_FUZZ_LOG=1 to see the readers' messages.
 static void print(const char* level, const char* file, int line, const char* format, va_list args) {

@@ -1,6 +1,21 @@
 #include "actors/actors.h"
 
-#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "actors/emotes.h"
+#include "config/string_utils.h"
+#include "config/translations.h"
+#include "core/byte_reader.h"
+#include "core/main_loop.h"
+#include "engine/logging.h"
+#include "eye_candy/eye_candy_wrapper.h"
+#include "gfx/textures.h"
+#include "sound/sound_objects.h"
+#include "world/clusters.h"
+#include "world/special_effects.h"
+#include "world/tile_map.h"
 
 overhead_view_flag_set overhead_view_flags = {1, 0, 0, 1, 0, 0, 0};
 
@@ -29,62 +44,372 @@ int use_animation_program = 1;
 int your_actor_id = -1;
 int you_sit = 0;
 
-// The registry lock exists for the whole run.
-static SDL_mutex* registry_lock = SDL_CreateMutex();
+namespace {
 
-actor_registry_token acquire_actor_registry() {
-  SDL_LockMutex(registry_lock);
-  return registry_lock;
+// Payload offset of the add-actor message's name; the fixed fields come before it.
+constexpr size_t add_actor_name_offset = 17;
+// Emote numbers that a frame code may name as the actor's pose.
+constexpr int first_pose_emote = 100;
+constexpr int last_pose_emote = 140;
+// An actor added this long after the summon text is not your creature.
+constexpr uint32_t summon_window_ms = 250;
+// The split of names into a front part and a guild part refuses names longer than these.
+constexpr size_t longest_summoner_name = 24;
+constexpr size_t longest_summoned_name = 256;
+// Holds any plain actor name; see note_summoned_creature_name.
+constexpr size_t summoned_name_size = 32;
+
+bool definition_loaded(int actor_type) {
+  return actor_type >= 0 && actor_type < MAX_ACTOR_DEFS && actors_defs[actor_type].actor_type == actor_type;
 }
-void release_actor_registry(actor_registry_token token) {
-  if (token) SDL_UnlockMutex(static_cast<SDL_mutex*>(token));
+
+// The definition of a type, or the empty definition 0 for a type without one: its fields are
+// zero, so such an actor gets no model, skin or step time.
+const actor_definition& definition_of(int actor_type) {
+  return actors_defs[actor_type >= 0 && actor_type < MAX_ACTOR_DEFS ? actor_type : 0];
 }
+
+int step_time_for(int definition_step, uint32_t buffs) {
+  return (buffs & BUFF_DOUBLE_SPEED) ? definition_step / 2 : definition_step;
+}
+
+// What a frame code of the add-actor message says about the actor.
+enum class frame_class { normal, dead, emote, unknown };
+
+frame_class classify_plain_frame(int code) {
+  if (code == 2 || code == 3) return frame_class::dead;
+  if (code >= first_pose_emote && code <= last_pose_emote) return frame_class::emote;
+  if (code == 0 || code == 1 || (code >= 4 && code <= 9) || code == 11 || code == 14 || code == 15 ||
+      (code >= 18 && code <= 37))
+    return frame_class::normal;
+  return frame_class::unknown;
+}
+
+// The pose a frame code (or the pose emote it names) gives a new actor.
+void apply_frame_pose(actor_record* actor, int code, const emote_def* emote) {
+  if (emote) {
+    switch (emote->pose) {
+      case EMOTE_SITTING:
+        actor->sit_pose = const_cast<emote_def*>(emote);
+        actor->sitting = 1;
+        break;
+      case EMOTE_STANDING:
+        actor->stand_pose = const_cast<emote_def*>(emote);
+        actor->sitting = 0;
+        break;
+      case EMOTE_WALKING:
+        actor->walk_pose = const_cast<emote_def*>(emote);
+        break;
+      case EMOTE_RUNNING:
+        actor->run_pose = const_cast<emote_def*>(emote);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  switch (code) {
+    case 14:
+      actor->sitting = 1;
+      actor->sit_pose = nullptr;
+      break;
+    case 13:
+      actor->stand_pose = nullptr;
+      actor->sitting = 0;
+      break;
+    case 0:
+      actor->walk_pose = nullptr;
+      break;
+    case 1:
+      actor->run_pose = nullptr;
+      break;
+    case 10:
+      actor->ranged_stance = 1;
+      break;
+    case 15:
+      actor->fighting = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- your summoned creature ----
+
+// Main thread: the summon text and the actor handlers.
+char summoned_name[summoned_name_size];
+bool summon_noted = false;
+uint32_t summon_time_ms = 0;  // loop_time_ms of the summon text
+// Guarded by the registry lock (last_summoned_actor_id takes it).
+int summoned_actor_id = -1;
+
+// Splits a name at its first colour code: the front part leaves out the character just before
+// the code (the blank before a guild tag), the rest follows the code. A name without a code is
+// all front part. A name longer than longest is refused with empty parts.
+void split_name_at_colour(const char* name, size_t longest, char* front, char* rest, size_t size) {
+  front[0] = rest[0] = '\0';
+  const size_t length = strlen(name);
+  if (length > longest) {
+    LOG_ERROR("invalid parameters");
+    return;
+  }
+  size_t code = 0;
+  while (code < length && !(static_cast<uint8_t>(name[code]) >= 127 && static_cast<uint8_t>(name[code]) <= 154))
+    ++code;
+  if (code == length) {
+    strcpy_capped(front, name, size);
+    return;
+  }
+  strncpy_capped(front, name, size, code > 0 ? code - 1 : 0);
+  strcpy_capped(rest, name + code + 1, size);
+}
+
+}  // namespace
+
+// ---- records ----
+
+actor_record* create_actor_record(int actor_id, int actor_type, double x, double y, double z, float rot_z,
+                                  float scale) {
+  auto* actor = new (std::nothrow) actor_record{};
+  if (!actor) return nullptr;
+  actor->actor_id = actor_id;
+  actor->actor_type = actor_type;
+  actor->x = x;
+  actor->y = y;
+  actor->z = z;
+  actor->rot_z = rot_z;
+  actor->scale = scale;
+  const actor_definition& definition = definition_of(actor_type);
+  actor->texture = TEXTURE_NONE;
+  if (definition.skin_name[0]) {
+    actor->texture = register_texture(definition.skin_name, TEXTURE_WORLD);
+    actor->has_alpha = static_cast<uint8_t>(texture_has_alpha(actor->texture));
+  }
+  actor->cur_anim.anim_index = -1;
+  for (anim_slot& slot : actor->emote_anims) slot.anim_index = -1;
+  actor->emote_cycle.anim_index = -1;
+  for (anim_slot& slot : actor->idle_group_anims) slot.anim_index = -1;
+  actor->last_range_attacker_id = -1;
+  actor->attached_actor_id = -1;
+  actor->animation_scale = 1.0f;
+  actor->cluster = cluster_at_cell(static_cast<int>(x * 2), static_cast<int>(y * 2));
+  ec_new_actor_obstruction(actor, 3.0f);
+  return actor;
+}
+
+void destroy_actor_record(actor_record* actor) {
+  if (!actor) return;
+  release_special_effects_of_actor(actor->actor_id);
+  release_actor_animation_state(actor);
+  delete actor;
+}
+
+void add_actor_from_server(const uint8_t* payload, int length) {
+  byte_reader message = make_byte_reader(payload, length > 0 ? static_cast<size_t>(length) : 0);
+  const int actor_id = reader_i16_le(message);
+  const uint16_t x_word = reader_u16_le(message);
+  const uint16_t y_word = reader_u16_le(message);
+  const uint16_t buffs_word = reader_u16_le(message);
+  const int rot_z = reader_i16_le(message);
+  const int actor_type = static_cast<int8_t>(reader_u8(message));
+  const int frame = reader_u8(message);
+  const uint16_t max_health = reader_u16_le(message);
+  const uint16_t cur_health = reader_u16_le(message);
+  const int kind = static_cast<int8_t>(reader_u8(message));
+  const uint8_t* name_start = message.overrun ? nullptr : message.data + add_actor_name_offset;
+  const void* name_end =
+      name_start ? memchr(name_start, 0, message.size - add_actor_name_offset) : nullptr;
+  if (!name_end) {
+    LOG_WARNING("CAUTION: Possibly forged ADD_NEW_ACTOR packet received.\n");
+    return;
+  }
+  const char* name = reinterpret_cast<const char*>(name_start);
+  const size_t name_length = static_cast<size_t>(static_cast<const uint8_t*>(name_end) - name_start);
+  reader_skip(message, name_length + 1);
+  float scale = 1.0f;
+  int mount_type = -1;
+  if (reader_remaining(message) >= 2) scale = static_cast<float>(reader_i16_le(message)) / 16384.0f;
+  if (reader_remaining(message) >= 1) mount_type = reader_u8(message);
+
+  const int tile_x = x_word & 0x7FF;
+  const int tile_y = y_word & 0x7FF;
+  const uint32_t buffs = static_cast<uint32_t>(x_word >> 11) | static_cast<uint32_t>(y_word >> 11) << 5 |
+                         static_cast<uint32_t>(buffs_word >> 7) << 10;
+
+  if (actor_type < 0) {
+    LOG_ERROR("Illegal/missing actor definition %d", actor_type);
+    return;
+  }
+  // Without its definition the actor is still shown, without a model.
+  if (actor_type != 0 && !definition_loaded(actor_type)) LOG_ERROR("Illegal/missing actor definition %d", actor_type);
+
+  const emote_def* pose_emote = nullptr;
+  switch (classify_plain_frame(frame)) {
+    case frame_class::emote:
+      pose_emote = find_emote(frame);
+      if (!pose_emote) LOG_ERROR("unknown pose %d", frame);
+      break;
+    case frame_class::unknown:
+      LOG_ERROR("%s %d - %s\n", unk_frame_str, frame, name);
+      break;
+    default:
+      break;
+  }
+
+  const actor_definition& definition = definition_of(actor_type);
+  actor_record* actor = create_actor_record(actor_id, actor_type, tile_x * 0.5, tile_y * 0.5, 0.0,
+                                            static_cast<float>(rot_z), scale);
+  if (!actor) return;
+  actor->server_fighting = 0;
+  actor->server_tile_x = actor->tile_x = tile_x;
+  actor->server_tile_y = actor->tile_y = tile_y;
+  actor->server_heading = rot_z;
+  actor->buffs = buffs;
+  actor->max_health = max_health;
+  actor->cur_health = cur_health;
+  actor->step_ms = step_time_for(definition.step_duration, buffs);
+  actor->z = terrain_height_at(static_cast<float>(tile_x), static_cast<float>(tile_y));
+  apply_frame_pose(actor, frame, pose_emote);
+  actor->ghost = definition.ghost;
+  actor->dead = (frame == 2 || frame == 3) ? 1 : 0;
+  actor->busy = 1;
+  actor->kind = kind;
+
+  if (name_length > MAX_PLAIN_ACTOR_NAME)
+    LOG_ERROR("%s (%d): %s/%d\n", namelen_str, actor_type, name, static_cast<int>(name_length));
+  strncpy_capped(actor->name, name, sizeof(actor->name), MAX_PLAIN_ACTOR_NAME);
+
+  actor_record* mount = mount_type >= 0 ? add_attached_actor(actor, mount_type) : nullptr;
+  apply_actor_buffs(actor, mount, buffs);
+  check_summoned_creature(actor);
+  add_actor_to_registry(actor, mount);
+}
+
+actor_record* add_attached_actor(actor_record* rider, int mount_type) {
+  if (!rider) return nullptr;
+  if (mount_type < 0 || mount_type > 255 || (mount_type != 0 && !definition_loaded(mount_type))) {
+    LOG_ERROR("unable to add an attached actor: illegal/missing actor definition %d", mount_type);
+    return nullptr;
+  }
+  const actor_definition& mount_definition = definition_of(mount_type);
+  const float scale = rider->scale * definition_of(rider->actor_type).actor_scale;
+  actor_record* mount = create_actor_record(rider->actor_id + MOUNT_ID_OFFSET, mount_type, rider->x, rider->y,
+                                            rider->z, rider->rot_z, scale);
+  if (!mount) return nullptr;
+  mount->server_fighting = 0;
+  mount->server_tile_x = rider->server_tile_x;
+  mount->server_tile_y = rider->server_tile_y;
+  mount->server_heading = rider->server_heading;
+  mount->tile_x = rider->tile_x;
+  mount->tile_y = rider->tile_y;
+  mount->buffs = rider->buffs & BUFF_DOUBLE_SPEED;
+  mount->ghost = mount_definition.ghost;
+  mount->busy = 1;
+  // A mount that carries its rider walks at its own pace, one that is carried at the
+  // rider's; the rider's step time already carries the speed buff.
+  const int rider_type = rider->actor_type >= 0 && rider->actor_type < MAX_ACTOR_DEFS ? rider->actor_type : 0;
+  if (attachment_defs[mount_type][rider_type].is_holder)
+    mount->step_ms = step_time_for(mount_definition.step_duration, rider->buffs);
+  else
+    mount->step_ms = rider->step_ms;
+  mount->z = terrain_height_at(static_cast<float>(mount->tile_x), static_cast<float>(mount->tile_y));
+  return mount;
+}
+
+int actor_walk_pending(const actor_record* actor) {
+  if (!actor) return 0;
+  if (actor->moving) return 1;
+  const int next = actor->queued_commands[0];
+  return next >= 20 && next <= 27 ? 1 : 0;
+}
+
+// ---- your summoned creature ----
+
+// The name is kept whole (up to any plain actor name's length), so that creatures with long
+// names are recognised too.
+void note_summoned_creature_name(const char* name) {
+  strcpy_capped(summoned_name, name ? name : "", sizeof(summoned_name));
+  summon_time_ms = loop_time_ms;
+  summon_noted = true;
+}
+
+void check_summoned_creature(const actor_record* actor) {
+  if (!actor || !summon_noted || loop_time_ms - summon_time_ms > summon_window_ms) return;
+  char your_front[ACTOR_NAME_SIZE], your_guild[ACTOR_NAME_SIZE];
+  actor_record* you = nullptr;
+  actor_registry_token token = acquire_registry_your_actor(&you);
+  if (!token) return;
+  split_name_at_colour(you->name, longest_summoner_name, your_front, your_guild, sizeof(your_front));
+  char front[ACTOR_NAME_SIZE], guild[ACTOR_NAME_SIZE];
+  split_name_at_colour(actor->name, longest_summoned_name, front, guild, sizeof(front));
+  if (strcmp(summoned_name, front) == 0 && strcmp(guild, your_guild) == 0) summoned_actor_id = actor->actor_id;
+  release_actor_registry(token);
+}
+
+int last_summoned_actor_id() {
+  actor_registry_token token = acquire_actor_registry();
+  if (summoned_actor_id >= 0 && !registry_actor_by_id(token, summoned_actor_id)) summoned_actor_id = -1;
+  const int id = summoned_actor_id;
+  release_actor_registry(token);
+  return id;
+}
+
+// ---- kept by other parts of the actor code ----
+
 void step_all_actor_commands(actor_registry_token token) { (void)token; }
 void update_actors_after_commands() {
   actor_registry_token token = acquire_actor_registry();
   release_actor_registry(token);
 }
 void advance_all_actor_animations() {}
-void destroy_all_actors() {}
 void free_near_actor_list() {}
 void request_actor_resync(int flags) { (void)flags; }
 
+void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs) {
+  if (!actor) return;
+  actor->step_ms = step_time_for(definition_of(actor->actor_type).step_duration, buffs);
+  if (mount) {
+    mount->buffs = buffs & BUFF_DOUBLE_SPEED;
+    mount->step_ms = actor->step_ms;
+  }
+  actor->buffs = buffs;
+  // The effects of buff bits 2 and 6 start with the buff effects.
+}
+
+void release_actor_animation_state(actor_record* actor) {
+  // Models and enhanced actors are made by their own code, which frees them here as it
+  // comes; so far no record holds one.
+  stop_sound(actor->actor_sound);
+  actor->actor_sound = 0;
+  ec_release_actor(actor);
+}
+
 int view_text_as_overtext = 0;
 
-// No actor records exist yet, so no name matches.
+// Speech bubbles come with the actor banners.
 void set_bubble_by_actor_name(const char* name, const char* text) {
   (void)name;
   (void)text;
 }
 
-// No actor records exist yet, so you never have an actor.
-actor_registry_token acquire_registry_your_actor(actor_record** actor) {
-  if (actor) *actor = nullptr;
-  return nullptr;
-}
-bool actor_walk_pending(const actor_record* actor) {
-  (void)actor;
-  return false;
-}
-int read_your_tile_position(int* x, int* y) {
-  (void)x;
-  (void)y;
-  return 0;
+void set_actor_buffs(int actor_id, uint32_t buffs) {
+  actor_record* actor = nullptr;
+  actor_record* attached = nullptr;
+  actor_registry_token token = acquire_registry_actor_and_attachment(actor_id, &actor, &attached);
+  if (!token) return;
+  apply_actor_buffs(actor, attached, buffs);
+  release_actor_registry(token);
 }
 
-
-// No actor records exist yet: your actor stays absent, the server's actors and what it says
-// of them have nobody to reach.
-void refresh_your_actor() {}
-void add_actor_from_server(const uint8_t*, int) {}
+// Enhanced actors, the command and emote queues, damage, health, equipment and speech
+// bubbles come with their own parts of the actor code; until then these messages change
+// nothing.
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
 void queue_command_for_actor_id(int, uint8_t) {}
-void remove_actor_by_id(int) {}
 void actor_damaged(int, int) {}
 void actor_healed(int, int) {}
 void set_actor_health_value(int, int) {}
 void actor_wear_item(int, int, int) {}
 void take_off_actor_item_by_id(int, int) {}
 void set_bubble_by_actor_id(int, const char*) {}
-void set_actor_buffs(int, uint32_t) {}
 void queue_actor_emote(int, int) {}

@@ -1,11 +1,20 @@
-// The actor registry and its recursive lock, taken by every access to actors.
+// Actor records: one per character, creature, NPC and mount in view. The plain actor that the
+// server adds (ADD_NEW_ACTOR), the mount the client makes for a rider, the one destructor,
+// whether an actor still walks, and the recognition of your own summoned creature. The
+// registry (actors_list.h) owns the records; a record is complete before it enters it, and
+// is read or changed only under the registry lock. Message handlers run on the main thread.
 #pragma once
 
 #include <cstdint>
 
 #include "actors/actor_defs.h"
+#include "actors/actors_list.h"
 
 class CalModel;
+struct ec_effect_handle;
+struct emote_anim_list;
+struct emote_def;
+struct enhanced_actor;
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
@@ -48,51 +57,178 @@ extern int your_actor_id;
 // 1 while your actor sits.
 extern int you_sit;
 
-using actor_registry_token = void*;
+constexpr int ACTOR_NAME_SIZE = 256;
+// A plain actor keeps at most this many characters of its name.
+constexpr int MAX_PLAIN_ACTOR_NAME = 29;
+constexpr int MAX_EMOTE_STEP_ANIMS = 8;
+constexpr int MAX_EMOTE_QUEUE = 20;
+constexpr int MAX_RANGE_ACTIONS = 16;
+constexpr int MAX_ITEM_CHANGES = 16;
+constexpr int MAX_CMD_QUEUE = 31;
+constexpr int BUBBLE_TEXT_SIZE = 164;
+constexpr int NUM_BUFF_EFFECTS = 11;
+// Buff bit 10 halves the step time.
+constexpr uint32_t BUFF_DOUBLE_SPEED = 1u << 10;
 
-// One actor in view, zero-filled at creation. Only the fields used outside the registry so
-// far, in the record's order; the registry's own fields join them in place.
+// One waiting emote of an actor.
+struct queued_emote {
+  uint32_t queued_ms;  // loop_time_ms when it was queued
+  emote_def* emote;    // null: stop the running emote
+  uint8_t active;
+};
+
+// One aimed shot of the missile code's queue.
+struct range_action {
+  float aim_point[3];
+  float fire_point[3];
+  int32_t aim_actor_id;
+  int32_t fire_actor_id;  // -1 none
+  int16_t aim;            // 1
+  uint8_t state;          // 0 aim queued, 2 fire queued; 1 and 3 done
+  uint8_t shot_type;      // 0 missed, 1 normal, 2 critical
+  uint8_t reload;
+};
+
+// One actor in view, zero-filled at creation, in the record's order. The groups that the
+// command queue, the animation, the emotes, the missiles, the equipment, the drawing and the
+// buffs keep are theirs to fill.
 struct actor_record {
   int32_t actor_id;    // the server's id; a client-made mount has its rider's id + 65536
   int32_t actor_type;  // index into actors_defs
   CalModel* cal_model;  // null when the definition has no core model
   anim_slot cur_anim;   // the running animation; anim_index -1 for none
+
+  // The emote being played.
+  uint32_t emote_start_ms;  // when the running step started
+  int32_t emote_length_ms;
+  int32_t emote_anim_count;
+  uint8_t emote_playing;
+  anim_slot emote_anims[MAX_EMOTE_STEP_ANIMS];
   anim_slot emote_cycle;  // the emote's running cycle; anim_index -1 for none
+  emote_anim_list* emote_step;
+  // Emotes that replace the default sitting, walking, running and standing animation.
+  emote_def* sit_pose;
+  emote_def* walk_pose;
+  emote_def* run_pose;
+  emote_def* stand_pose;
+  queued_emote emote_queue[MAX_EMOTE_QUEUE];  // oldest first; the last is never filled
   uint32_t emote_sound;   // sound cookie of the emote's actions
   uint32_t actor_sound;   // sound cookie of the running animation; 0 none
+
   anim_slot idle_group_anims[MAX_IDLE_GROUPS];  // the animation chosen per idle group
   int32_t in_idle_group;     // 1 while the idle-group blend runs
   float anim_time;           // seconds played of cur_anim
   uint32_t anim_started_ms;  // loop_time_ms of the last animation change
   float bounding_box[6];     // model box: minimum x, y, z, maximum x, y, z
+
+  // Aiming: the aiming bone turns from the "from" angles to the "to" angles (radians).
+  float aim_horizontal_from, aim_horizontal_to;
+  float aim_vertical_from, aim_vertical_to;
+  float aim_progress;           // 0 to 1; negative: no aim
+  float aim_rate;               // progress per ms
+  uint32_t aim_last_update_ms;
+  uint8_t aim_release;
+  uint8_t ranged_stance;  // 0 none, 1 in aim mode, 2 leaving it, 3 aborted
+  range_action range_actions[MAX_RANGE_ACTIONS];
+  int32_t range_action_count;
+
+  // Wear and unwear changes waiting to be applied.
+  int32_t item_change_values[MAX_ITEM_CHANGES];  // -1 takes the part off
+  int32_t item_change_parts[MAX_ITEM_CHANGES];
+  int32_t item_change_count;
+  uint8_t defer_item_changes;
+
   double x, y, z;  // world position, world units (cells are twice these); z 0 on the ground
   float scale;     // size factor, 1.0 by default
   int32_t tile_x, tile_y;  // the height-map cell stood on
   float rot_x, rot_y, rot_z;  // degrees; rot_z is the heading (0 faces +y, 90 faces +x)
+  float bbox_top;  // top of the model's box, the banner height
   int32_t cur_weapon, cur_shield;  // weapon and shield kind of an enhanced actor
   int32_t is_enhanced;
-  char name[256];  // as the server sent it; may hold a colour byte and a guild tag
+  enhanced_actor* enhanced;  // an enhanced actor's parts and textures, owned here
+  uint32_t texture;  // the skin's texture_handle, or an enhanced actor's texture slot
+  // As the server sent it; may hold a colour code (127-154) followed by a guild tag.
+  char name[ACTOR_NAME_SIZE];
+
+  int32_t queued_commands[MAX_CMD_QUEUE];  // actor_command codes; slot 0 is the next
+  float animation_scale;  // speed factor of the animations, 1.0 at creation
+  uint8_t last_command;   // the command being executed
   uint8_t command_busy;
   uint8_t sitting;
-  uint8_t fighting;
+  uint8_t fighting;  // in combat stance
+  double move_speed[3];  // world units per ms
+  int32_t move_time_left;  // ms
+  float rotate_speed[3];   // degrees per ms
+  int32_t rotate_time_left;  // ms
+  uint8_t mount_turned;  // the rider's mount is turned for a weapon
   uint8_t moving;
+  uint8_t rotating;
   uint8_t busy;  // an action animation runs; idle animations wait
+  uint8_t idle_started;
+  uint8_t sit_idle_started;
   uint8_t dead;
+  int32_t damage;        // last damage, negative for healing
+  int32_t damage_ms;     // how long it shows
+  uint32_t damage_time;  // loop_time_ms when it arrived
+  uint16_t cur_health, max_health;
   uint8_t ghost;      // drawn translucent
   uint8_t has_alpha;  // the skin texture has an alpha channel
-  uint32_t buffs;     // bit 0 invisibility
+  int32_t kind;       // the server's kind byte, signed
+  uint32_t buffs;     // bit 0 invisibility, bit 10 double speed
+  char bubble_text[BUBBLE_TEXT_SIZE];
+  int32_t bubble_lines;
+  int32_t bubble_ms;  // time left
+  int32_t server_fighting;  // in combat after all queued commands
+  // Cell and heading (degrees) after all queued commands.
+  int32_t server_tile_x, server_tile_y, server_heading;
+  int32_t last_range_attacker_id;  // -1 none
+  int32_t step_ms;  // ms from cell to cell
   int32_t attached_actor_id;     // linked mount or rider, -1 none
   float attachment_offset[3];    // where a rider or mount sits relative to its own position
+  uint16_t cluster;  // map cluster of the cell at creation
+  ec_effect_handle* buff_effects[NUM_BUFF_EFFECTS];  // per buff bit 0-10, null for none
 };
 
-actor_registry_token acquire_actor_registry();
-void release_actor_registry(actor_registry_token token);
+// ---- records ----
+
+// A zero-filled record of that definition at a position, with the creation defaults: no
+// animations, no attacker, no attachment, animation scale 1.0, the cell's cluster, the
+// skin of the definition and an effect obstruction. Null when memory runs out.
+actor_record* create_actor_record(int actor_id, int actor_type, double x, double y, double z, float rot_z,
+                                  float scale);
+// The one destructor, run by the registry with its lock held.
+void destroy_actor_record(actor_record* actor);
+
+// ADD_NEW_ACTOR: the payload (17 fixed bytes, a NUL-terminated name, then optionally the
+// scale and the mount's type). A payload too short for its fields is logged and dropped.
+void add_actor_from_server(const uint8_t* payload, int length);
+// The mount of a rider, made by the client: id rider + 65536, at the rider's place. Not
+// registered. Null (logged) for a type above 255 or a type without definition.
+actor_record* add_attached_actor(actor_record* rider, int mount_type);
+
+// 1 when the actor is walking or its next queued command is a move (20-27); 0 for null.
+// The caller holds the registry lock.
+int actor_walk_pending(const actor_record* actor);
+
+// The server said you summoned this creature: each actor added within 250 ms after it whose
+// name and guild fit becomes your last summoned creature.
+void note_summoned_creature_name(const char* name);
+// Your last summoned creature's id while it is in view, else -1. Takes the registry lock.
+int last_summoned_actor_id();
+// The summoned-creature check of every new actor, plain or enhanced, before it is added.
+void check_summoned_creature(const actor_record* actor);
+
+// ---- kept by other parts of the actor code ----
+
 void step_all_actor_commands(actor_registry_token token);
 void update_actors_after_commands();
 void advance_all_actor_animations();
-void destroy_all_actors();
 void free_near_actor_list();
 void request_actor_resync(int flags);
+// The step time and buff bits of an actor (and its mount) from a buff set.
+void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs);
+// Lets go of what an actor's animation holds as its record is destroyed.
+void release_actor_animation_state(actor_record* actor);
 
 // The speech-bubble switch (key "#K_VIEWTEXTASOVERTEXT"): while on, local chat lines also
 // appear as bubbles over the speaker.
@@ -100,28 +236,10 @@ extern int view_text_as_overtext;
 // Gives the actor of that name the bubble text; a name no actor bears does nothing.
 void set_bubble_by_actor_name(const char* name, const char* text);
 
-struct actor_record;
-
-// Takes the registry lock and gives your own actor in *actor; without one the lock is let go
-// again, *actor is null and the result is null.
-actor_registry_token acquire_registry_your_actor(actor_record** actor);
-// True when the actor is moving or its next queued command is a move; null gives false.
-bool actor_walk_pending(const actor_record* actor);
-// 1 with your actor's walkable tile in *x, *y; 0 without an actor.
-int read_your_tile_position(int* x, int* y);
-
-// ---- actors from the server ----
-
-// Keeps your actor pointer in step with your_actor_id, under the registry lock.
-void refresh_your_actor();
-
-// ADD_NEW_ACTOR and ADD_NEW_ENHANCED_ACTOR: the payload, whose name's NUL lies inside it.
-void add_actor_from_server(const uint8_t* payload, int length);
+// ADD_NEW_ENHANCED_ACTOR: the payload, whose name's NUL lies inside it.
 void add_enhanced_actor_from_server(const uint8_t* payload, int length);
 // Appends one command to the actor's queue.
 void queue_command_for_actor_id(int actor_id, uint8_t command);
-// Removes one actor, under the registry lock.
-void remove_actor_by_id(int actor_id);
 void actor_damaged(int actor_id, int amount);
 void actor_healed(int actor_id, int amount);
 void set_actor_health_value(int actor_id, int value);
@@ -131,5 +249,6 @@ void actor_wear_item(int actor_id, int body_part, int item);
 void take_off_actor_item_by_id(int actor_id, int body_part);
 // The actor's speech bubble (NPC_SAY_OVERTEXT); an id no actor has does nothing.
 void set_bubble_by_actor_id(int actor_id, const char* text);
+// SEND_BUFFS: the actor's new buff set; an unknown id is ignored.
 void set_actor_buffs(int actor_id, uint32_t buffs);
 void queue_actor_emote(int actor_id, int emote_id);

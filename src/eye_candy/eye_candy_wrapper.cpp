@@ -3,7 +3,9 @@
 #include "eye_candy/eye_candy_wrapper.h"
 
 #include <unordered_map>
+#include <vector>
 
+#include "actors/actors.h"
 #include "eye_candy/eye_candy.h"
 
 int use_eye_candy = 1;
@@ -60,3 +62,32 @@ void ec_drop_o3d_obstructions(const o3d_model* model) {
 }
 
 int ec_object_obstruction_count() { return static_cast<int>(object_obstructions.size()); }
+
+ec_effect_handle* harvesting_effect_handle = nullptr;
+
+// Actor obstructions are kept as records too, one per actor record, until the obstruction
+// kinds exist; actor-anchored effects come with the effect interface, so no effect follows
+// an actor yet.
+namespace {
+struct actor_obstruction {
+  int actor_id;
+  float force;
+};
+std::vector<actor_obstruction> actor_obstructions;
+}  // namespace
+
+void ec_new_actor_obstruction(actor_record* actor, float force) {
+  if (actor) actor_obstructions.push_back({actor->actor_id, force});
+}
+
+void ec_release_actor(actor_record* actor) {
+  if (!actor) return;
+  // The first obstruction of that actor id goes.
+  for (auto it = actor_obstructions.begin(); it != actor_obstructions.end(); ++it)
+    if (it->actor_id == actor->actor_id) {
+      actor_obstructions.erase(it);
+      return;
+    }
+}
+
+int ec_actor_obstruction_count() { return static_cast<int>(actor_obstructions.size()); }

@@ -36,3 +36,16 @@ void ec_drop_object_obstructions(const object3d_instance* object);
 void ec_drop_o3d_obstructions(const o3d_model* model);
 // Obstructions held for 3D objects.
 int ec_object_obstruction_count();
+
+struct actor_record;
+// The shimmer on your actor's hand while you harvest, or null. destroy_all_actors forgets it
+// without recalling it.
+extern ec_effect_handle* harvesting_effect_handle;
+// A new actor record gets an obstruction that keeps particles out of its body and follows it
+// (force 3 for every actor).
+void ec_new_actor_obstruction(actor_record* actor, float force);
+// Once, as the actor record is destroyed: effects anchored to or aimed at the actor let go of
+// it and its obstruction goes. The caller holds the actor registry lock.
+void ec_release_actor(actor_record* actor);
+// Obstructions held for actors.
+int ec_actor_obstruction_count();

@@ -115,18 +115,15 @@ sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain
 void play_sound_object(int type, int x, int y, int local) { add_sound_object_gain(type, x, y, local, 1.0f); }
 
 void stop_sound(sound_cookie cookie) {
-  if (!cookie) return;
+  if (!cookie || !sound_list_mutex) return;
   LOCK_SOUND_LIST();
-  const int slot = object_with_cookie(cookie);
-  if (slot >= 0) {
-    if (sound_objects[slot].playing)
-      for (int i = 0; i < used_sources; ++i)
-        if (sound_source_pool[i].cookie == cookie && sound_source_pool[i].stage != SOURCE_STAGE_STREAM) {
-          release_sound_source(&sound_source_pool[i], i);
-          break;
-        }
-    empty_sound_object(slot);
+  // Released entries move behind the used ones, so walk the pool from its end.
+  for (int i = used_sources - 1; i >= 0; --i) {
+    const sound_source& entry = sound_source_pool[i];
+    if (entry.cookie == cookie && entry.stage != SOURCE_STAGE_STREAM) stop_source_by_index(i);
   }
+  for (int i = 0; i < MAX_SOUND_OBJECTS; ++i)
+    if (sound_objects[i].cookie == cookie) empty_sound_object(i);
   UNLOCK_SOUND_LIST();
 }
 

@@ -68,6 +68,10 @@ void choose_actor_walking_sound(actor_record* actor, int sound);
 void play_sound_object(int type, int x, int y, int local);
 // Stops every playing sound object (on a disconnect and a map change).
 void stop_all_sounds();
+// Stops the sound object of this cookie and frees its slot and sources; 0, an unknown cookie
+// or a stream's cookie do nothing. Takes sound_list_mutex (callers holding the actor registry
+// take it after the registry, as everywhere).
+void stop_sound(sound_cookie cookie);
 // The periodic update, on the fast timer's thread with the timer's interval.
 void update_sound(int elapsed_ms);
 // PLAY_SOUND and the weather: the sound type of slot `number` of the server-sound table at a

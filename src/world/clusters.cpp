@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/actors.h"
 #include "world/tile_map.h"
 
 uint16_t* cluster_map = nullptr;
@@ -112,6 +113,11 @@ void free_cluster_map() {
   cluster_width = cluster_height = 0;
 }
 
-// Actor records do not carry their cluster yet, so you always stand in cluster 0 and see the
-// items of cluster 0.
-uint16_t your_actor_cluster() { return 0; }
+uint16_t your_actor_cluster() {
+  actor_record* you = nullptr;
+  actor_registry_token token = acquire_registry_your_actor(&you);
+  if (!token) return 0;
+  const uint16_t cluster = you->cluster;
+  release_actor_registry(token);
+  return cluster;
+}

@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "actors/actors.h"
 #include "core/main_loop.h"
 #include "core/queue.h"
 #include "engine/connection_log.h"
 #include "engine/logging.h"
 #include "io/ovpathwrapper.h"
+#include "net/message_types.h"
 #include "net_test_support.h"
 #include "support/test_support.h"
 #include "test_server/test_server.h"
@@ -170,6 +172,34 @@ TEST_F(ConnectionTest, DuplicateFilterAndRateLimits) {
       if (step.flush_after) fresh->flush();
     }
   }
+}
+
+// Turns and drops wait until your actor has arrived: they are dropped while it walks or
+// its next command is a step, and go out once it stands.
+TEST_F(ConnectionTest, TurnsAndDropsAreDroppedWhileYourActorWalks) {
+  your_actor_id = 3;
+  actor_record* you = create_actor_record(3, 0, 1.0, 1.0, 0.0, 0.0f, 1.0f);
+  add_actor_to_registry(you, nullptr);
+  const uint8_t drop[] = {4, 1, 0, 0, 0};
+  struct walk_case {
+    uint8_t moving;
+    int next_command;
+    bool sent;
+  };
+  uint32_t at = 200000;
+  for (const walk_case c : {walk_case{1, 0, false}, {0, 25, false}, {0, 30, true}, {0, 0, true}}) {
+    SCOPED_TRACE(c.next_command);
+    actor_registry_token token = acquire_actor_registry();
+    you->moving = c.moving;
+    you->queued_commands[0] = c.next_command;
+    release_actor_registry(token);
+    loop_time_ms = at += 2000;  // clear of the turn and drop rate limits
+    EXPECT_EQ(connection->send_message(ROTATE_ACTOR_LEFT, nullptr, 0) > 0, c.sent);
+    EXPECT_EQ(connection->send_message(DROP_FROM_INVENTORY, drop, sizeof(drop)) > 0, c.sent);
+    EXPECT_GT(connection->send_message(SET_SITTING, drop, 1), 0) << "other types never wait";
+  }
+  destroy_all_actors();
+  your_actor_id = -1;
 }
 
 TEST_F(ConnectionTest, HeartBeatGoesOutAfter25QuietSeconds) {

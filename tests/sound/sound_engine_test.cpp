@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/string_utils.h"
+#include "sound/sound_objects.h"
 #include "sound_test_support.h"
 
 using namespace sound_test;
@@ -215,6 +216,40 @@ TEST_F(SoundEngine, TheLastEntryIsOnlyReachedByInsertion) {
   LOCK_SOUND_LIST();
   EXPECT_EQ(claim_sound_source(0), nullptr);
   UNLOCK_SOUND_LIST();
+}
+
+TEST_F(SoundEngine, StoppingASoundFreesOnlyItsObjectAndSources) {
+  enable_sound = 1;
+  init_sound();
+  LOCK_SOUND_LIST();
+  sound_source* kept = claim_for(5, 1);
+  ASSERT_NE(kept, nullptr);
+  const sound_cookie kept_cookie = kept->cookie;
+  sound_source* stopped = claim_for(3, 2);
+  ASSERT_NE(stopped, nullptr);
+  const sound_cookie cookie = stopped->cookie;
+  sound_source* stream = claim_sound_source(0);
+  ASSERT_NE(stream, nullptr);
+  stream->object = 0;
+  stream->stage = SOURCE_STAGE_STREAM;
+  stream->cookie = take_sound_cookie();
+  const sound_cookie stream_cookie = stream->cookie;
+  sound_objects[1].type = 4;
+  sound_objects[1].cookie = kept_cookie;
+  sound_objects[2].type = 4;
+  sound_objects[2].cookie = cookie;
+  UNLOCK_SOUND_LIST();
+
+  stop_sound(0);
+  stop_sound(0xABCDEFu);
+  stop_sound(stream_cookie);
+  EXPECT_EQ(used_sources, 3) << "zero, unknown and stream cookies stop nothing";
+  stop_sound(cookie);
+  EXPECT_EQ(used_priorities(), (std::vector<int>{0, 5}));
+  EXPECT_EQ(sound_objects[2].type, -1);
+  EXPECT_EQ(sound_objects[2].cookie, 0u);
+  EXPECT_EQ(sound_objects[1].cookie, kept_cookie);
+  empty_all_sound_objects();
 }
 
 TEST_F(SoundEngine, CookiesSkipZeroWhenTheCounterWraps) {
