@@ -48,12 +48,13 @@ TEST(Skeletons, KnownSkeletonsFillTheirRolesByFileName) {
             std::vector<int>({1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1}));
 
   // A missing bone leaves its role empty and is logged by name.
-  named_skeleton horse({"head", "neck1", "front_body"});
+  named_skeleton horse({"head", "jaw", "front_body"});
   LogWatch missing;
   const int h = get_skeleton(&horse.model, "roles/horse.csf");
-  EXPECT_EQ(roles(h)[BONE_ROLE_MOUTH], -1);
+  EXPECT_EQ(roles(h)[BONE_ROLE_MOUTH], 1);
+  EXPECT_EQ(roles(h)[BONE_ROLE_UPPER_BODY], -1);
   EXPECT_EQ(roles(h)[BONE_ROLE_LOWER_BODY], 2);
-  EXPECT_TRUE(missing.has("no bone with name 'jaw' found in skeleton!")) << missing.text();
+  EXPECT_TRUE(missing.has("no bone with name 'neck1' found in skeleton!")) << missing.text();
   EXPECT_FALSE(missing.has("unknown")) << missing.text();
   // The end must match exactly: "bird2.csf" is not "bird.csf" with something before it.
   named_skeleton bird({"head", "mouth", "body1", "body2"});
