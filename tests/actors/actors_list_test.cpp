@@ -19,6 +19,7 @@
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "eye_candy/eye_candy_wrapper.h"
+#include "engine/logging.h"
 #include "support/test_support.h"
 
 namespace {
@@ -79,6 +80,9 @@ class ActorRegistryTest : public ::testing::Test {
 };
 
 TEST_F(ActorRegistryTest, AnIdAddedAgainReplacesTheOldRecordAndItsMount) {
+  // The log folds a line equal to the one before it; an earlier test may have ended on the
+  // very message looked for here.
+  LOG_ERROR("%s", "An id added again");
   LogWatch log;
   actor_record* old_rider = make_actor(4, "Old");
   add_actor_to_registry(old_rider, make_actor(4 + MOUNT_ID_OFFSET, "Horse"));
