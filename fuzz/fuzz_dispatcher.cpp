@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "actors/actors.h"
 #include "chat/text_buffer.h"
 #include "config/translations.h"
 #include "io/ovpathwrapper.h"
@@ -59,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   dispatch_copy(data, size);
 
-  // Back to an empty text buffer and no server marks: what a run allocates it also frees, so
-  // libFuzzer's leak check stays quiet unless something is really lost.
+  // Back to an empty text buffer, no actors and no server marks: what a run allocates it also
+  // frees, so libFuzzer's leak check stays quiet unless something is really lost.
   cleanup_text_buffers();
+  destroy_all_actors();
   init_text_buffer();
   destroy_hash_table(server_marks);
   server_marks = nullptr;

@@ -970,3 +970,10 @@ const leg_part_entry* actor_def_boots(const actor_definition* d, int id) {
 const leg_part_entry* actor_def_legs(const actor_definition* d, int id) {
   return part_lookup(d, &actor_definition::legs, MAX_LEGS_PARTS, id);
 }
+
+// Until the definitions carry their own value every type shares one of a grown person's
+// proportions: standing, 1.5 times it puts the camera's target at eye level.
+float actor_type_camera_height(int actor_type) {
+  (void)actor_type;
+  return 1.0f;
+}

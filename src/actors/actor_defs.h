@@ -220,3 +220,7 @@ void load_emote_definitions();
 void free_emotes();
 // Frees every definition's part tables, hardware model and core model.
 void free_actor_defs();
+
+// The height of an actor type's eyes over its feet, for a scale of 1, in world units; the
+// first-person and extended cameras aim there.
+float actor_type_camera_height(int actor_type);

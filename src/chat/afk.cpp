@@ -17,3 +17,5 @@ int away_state = 0;
 void store_away_message(const char*, int) {}
 void send_away_reply(const char*, int, int) {}
 int text_mentions_own_name(const char*, int, int) { return 0; }
+// Away mode comes with the away-from-keyboard log.
+void check_auto_away() {}

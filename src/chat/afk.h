@@ -26,3 +26,6 @@ void store_away_message(const char* text, int channel);
 void send_away_reply(const char* text, int length, int channel);
 // 1 when a local chat line (without its colour byte) names the player.
 int text_mentions_own_name(const char* text, int length, int allow);
+// Enters or leaves away mode by the time since the last user action (the frame's periodic
+// tasks).
+void check_auto_away();

@@ -129,3 +129,6 @@ void announce_game_minute() {
     warn((time_warning_sun + m) % 360 == 30 ? time_warn_sunrise_str : time_warn_sunset_str, time_warning_sun);
   if (time_warning_day >= 0 && (time_warning_day + m) % 360 == 0) warn(time_warn_day_str, time_warning_day);
 }
+
+// The automatic save comes with the console commands.
+void check_auto_save() {}

@@ -16,3 +16,7 @@ extern int help_command_enabled;
 // log and the minute warnings before the hour, sunrise or sunset and the new day that the
 // options `time_warning_hour`, `time_warning_sun` and `time_warning_day` ask for.
 void announce_game_minute();
+
+// Saves the local files and asks the server to save, once 5400 s have passed since the last
+// save (the frame's periodic tasks).
+void check_auto_save();

@@ -472,3 +472,6 @@ void reset_options_for_tests() {
   logged_in = 0;
   startup_finished = 0;
 }
+
+// The options window is not built yet, so no rebuild is ever scheduled.
+void rebuild_options_window_if_pending() {}

@@ -178,3 +178,7 @@ int count_options_on_tab(int tab);
 
 // Test support: frees the table and resets the module's flags to their start-up state.
 void reset_options_for_tests();
+
+// Rebuilds the options window when a rebuild was scheduled and it is hidden (the frame's
+// periodic tasks).
+void rebuild_options_window_if_pending();

@@ -127,8 +127,8 @@ static void turn_camera(int rel_x, int rel_y) {
   float deceleration = static_cast<float>(normal_camera_deceleration * 0.001);
   camera_turn_state.rotation_deceleration = deceleration;
   camera_turn_state.tilt_deceleration = deceleration;
-  camera_turn_state.pending_rotation = 0;
-  camera_turn_state.pending_tilt = 0;
+  camera_turn_state.rotation_duration = 0;
+  camera_turn_state.tilt_duration = 0;
   if (follow_cam && !fol_cam_behind) carry_camera_angle_into_follow_offset();
 }
 

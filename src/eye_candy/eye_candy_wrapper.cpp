@@ -91,3 +91,5 @@ void ec_release_actor(actor_record* actor) {
 }
 
 int ec_actor_obstruction_count() { return static_cast<int>(actor_obstructions.size()); }
+// The harvesting effect is one of the effect kinds, which do not exist yet.
+void ec_update_harvesting_effect() {}

@@ -49,3 +49,5 @@ void ec_new_actor_obstruction(actor_record* actor, float force);
 void ec_release_actor(actor_record* actor);
 // Obstructions held for actors.
 int ec_actor_obstruction_count();
+// Keeps the harvesting effect on your actor while you harvest (the frame's periodic tasks).
+void ec_update_harvesting_effect();

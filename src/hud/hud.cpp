@@ -49,3 +49,7 @@ void hud_windows_on() {}
 void hud_windows_off() {}
 
 int location_request_mode = 0;
+// The quick bars, the grab-mode mark and the HUD timer come with the HUD windows.
+void hide_bars_over_root_window() {}
+void draw_grab_mode_cursor() {}
+void tick_hud_timer() {}

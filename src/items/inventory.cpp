@@ -118,3 +118,13 @@ void set_items_cooldown(const uint8_t* payload, int length) {
     inventory[slot].cooldown_end = SDL_GetTicks() + remaining * 1000;
   }
 }
+
+int dragged_slot = -1;
+
+// Nothing is dragged and no use is marked until the inventory window exists.
+void draw_dragged_item(int slot, int from_storage, int small) {
+  (void)slot;
+  (void)from_storage;
+  (void)small;
+}
+void expire_item_use_marks() {}

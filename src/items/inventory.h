@@ -90,3 +90,11 @@ void update_inventory_item(const uint8_t* record);
 void remove_inventory_item(int slot);
 // GET_ITEMS_COOLDOWN: records of 5 bytes {slot, length s, -, remaining s, -}.
 void set_items_cooldown(const uint8_t* payload, int length);
+
+// The inventory slot being dragged, -1 for none.
+extern int dragged_slot;
+// Draws the item being dragged (a carried slot, or a storage item with from_storage) at the
+// pointer, smaller with small.
+void draw_dragged_item(int slot, int from_storage, int small);
+// Forgets item-use marks older than 1000 ms (the frame's periodic tasks).
+void expire_item_use_marks();

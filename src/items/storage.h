@@ -19,3 +19,6 @@ void set_storage_categories(const uint8_t* payload, int length);
 void set_storage_items(const uint8_t* payload, int length);
 // STORAGE_TEXT: a colour byte, then the text.
 void show_storage_text(const char* text, int length);
+
+// The storage item being dragged, -1 for none.
+extern int dragged_storage_item;

@@ -10,10 +10,22 @@ extern int skybox_show_moons;
 extern int skybox_show_stars;
 extern int skybox_update_delay;
 
+// The colours of the current minute (r, g, b, a): the fog (also the screen's clear colour)
+// and the directional light's ambient and diffuse colours, which the lights apply each frame.
+// Fixed daylight values until the sky definitions fill them.
+extern float sky_fog_colour[4];
+extern float sky_fog_density;
+extern float current_light_ambient[4];
+extern float current_light_diffuse[4];
+
 void setup_sky_resources();
 void free_skybox();
 
 // The moons' place in their cycle, degrees; set from the game date.
 extern double moon_cycle_angle;
-// Recomputes the sun, moons and stars in the outdoor sky.
+// Recomputes the sky's colours for the current light minute.
+void refresh_sky_colours();
+// Moves the sun and moons with the light minute.
 void update_sky_body_positions();
+// Switches the scene's fog on: GL_EXP2 with sky_fog_density and sky_fog_colour.
+void enable_scene_fog();

@@ -114,19 +114,6 @@ sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain
 
 void play_sound_object(int type, int x, int y, int local) { add_sound_object_gain(type, x, y, local, 1.0f); }
 
-void stop_sound(sound_cookie cookie) {
-  if (!cookie || !sound_list_mutex) return;
-  LOCK_SOUND_LIST();
-  // Released entries move behind the used ones, so walk the pool from its end.
-  for (int i = used_sources - 1; i >= 0; --i) {
-    const sound_source& entry = sound_source_pool[i];
-    if (entry.cookie == cookie && entry.stage != SOURCE_STAGE_STREAM) stop_source_by_index(i);
-  }
-  for (int i = 0; i < MAX_SOUND_OBJECTS; ++i)
-    if (sound_objects[i].cookie == cookie) empty_sound_object(i);
-  UNLOCK_SOUND_LIST();
-}
-
 int sound_object_loops_forever(sound_cookie cookie) {
   if (!cookie) return 0;
   LOCK_SOUND_LIST();
@@ -162,6 +149,19 @@ void choose_actor_walking_sound(actor_record* actor, int sound) {
   if (keep) return;
   actor->actor_sound = add_sound_object_gain(sound, cell_x, cell_y, actor->actor_id == your_actor_id,
                                              actor->cur_anim.sound_scale);
+}
+
+void stop_sound(sound_cookie cookie) {
+  if (!cookie || !sound_list_mutex) return;
+  LOCK_SOUND_LIST();
+  // Released entries move behind the used ones, so walk the pool from its end.
+  for (int i = used_sources - 1; i >= 0; --i) {
+    const sound_source& entry = sound_source_pool[i];
+    if (entry.cookie == cookie && entry.stage != SOURCE_STAGE_STREAM) stop_source_by_index(i);
+  }
+  for (int i = 0; i < MAX_SOUND_OBJECTS; ++i)
+    if (sound_objects[i].cookie == cookie) empty_sound_object(i);
+  UNLOCK_SOUND_LIST();
 }
 
 // Only the waiting objects' lives so far: nothing plays yet, so a limited sound ends when its

@@ -54,9 +54,6 @@ void unload_all_sound_objects();
 // samples come with their own work, and a waiting object of a type with a loop count ends
 // after 1000 ms, one that loops forever when it is stopped.
 sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain);
-// Ends the sound object with that cookie (releasing its source when it plays); 0 and
-// cookies of no object do nothing.
-void stop_sound(sound_cookie cookie);
 // 1 when an object with that cookie exists and its type loops until stopped, else 0.
 int sound_object_loops_forever(sound_cookie cookie);
 // The walking sound of an actor whose cycle animation changes while it walks: the given type,

@@ -124,8 +124,8 @@ int mwin_key_matches(int index, uint32_t key, uint32_t modifiers);
 
 // Every autoscaled entry becomes pending.
 void mwin_request_autoscale_all();
-// Every frame, while "enable_windows_autoscale" is on: fits each pending window that exists
-// and is shown to the screen; a hidden one stays pending until it is shown.
+// Twice a second (the frame's periodic tasks), while "enable_windows_autoscale" is on: fits each
+// pending window that exists and is shown to the screen; a hidden one stays pending until it is shown.
 void mwin_run_pending_autoscale();
 // The options window fits itself its own way; it fills this in. While null it is fitted like
 // every other window.

@@ -49,3 +49,6 @@ void load_invasion_window_options() {
 int invasion_commands_enabled = 0;
 
 void enable_invasion_commands() { invasion_commands_enabled = 1; }
+
+// No sequence runs until the invasion window exists.
+void tick_invasion_sequence() {}

@@ -13,3 +13,6 @@ void load_invasion_window_options();
 // Any text on the moderator channel enables the invasion window and its console commands.
 void enable_invasion_commands();
 extern int invasion_commands_enabled;
+
+// The next step of a running invasion command sequence (the frame's periodic tasks).
+void tick_invasion_sequence();

@@ -13,5 +13,7 @@ void remove_active_spell(int) {}
 void handle_spell_cast(const uint8_t*, int) {}
 void handle_buff_duration(int) {}
 
-// The poison count comes with the spells issue.
+// The poison count comes with the spells window.
 void count_food_poisoning() {}
+// No buff waits for its duration until the buffs are tracked.
+void request_next_buff_duration() {}

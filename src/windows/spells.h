@@ -22,3 +22,7 @@ void handle_spell_cast(const uint8_t* payload, int length);
 void handle_buff_duration(int duration);
 // "You just got food poisoned!": one more food poisoning.
 void count_food_poisoning();
+
+// Asks the server for the duration of the next buff waiting for one (the frame's periodic
+// tasks).
+void request_next_buff_duration();

@@ -10,3 +10,4 @@ void update_weather_sounds() {}
 void set_weather_area_target(int, int, int, float, float, float, float) {}
 int current_map_weather_kind() { return 1; }
 void start_lightning(int, float, float) {}
+float precipitation_strength() { return 0.0f; }

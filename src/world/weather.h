@@ -14,5 +14,7 @@ void update_weather_sounds();
 void set_weather_area_target(int area, int kind, int seconds, float x, float y, float radius, float target);
 // The current map's weather kind from the map list; 1 (rain) when it has none.
 int current_map_weather_kind();
+// The total weather intensity at your position, 0 (clear) to 1.
+float precipitation_strength();
 // A thunder from the server: sound 0-4, striking at world (x, y).
 void start_lightning(int sound, float x, float y);

@@ -18,8 +18,8 @@
 #include "actors/actors.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
-#include "eye_candy/eye_candy_wrapper.h"
 #include "engine/logging.h"
+#include "eye_candy/eye_candy_wrapper.h"
 #include "support/test_support.h"
 
 namespace {
@@ -80,9 +80,9 @@ class ActorRegistryTest : public ::testing::Test {
 };
 
 TEST_F(ActorRegistryTest, AnIdAddedAgainReplacesTheOldRecordAndItsMount) {
-  // The log folds a line equal to the one before it; an earlier test may have ended on the
-  // very message looked for here.
-  LOG_ERROR("%s", "An id added again");
+  // A line of its own first: the log folds a line equal to the one before into a repeat, and
+  // an earlier test may have ended on this very duplicate message.
+  LOG_INFO("Replacing an actor by its id");
   LogWatch log;
   actor_record* old_rider = make_actor(4, "Old");
   add_actor_to_registry(old_rider, make_actor(4 + MOUNT_ID_OFFSET, "Horse"));

@@ -1,0 +1,210 @@
+// Frames of the demo map as the player sees it after logging in: a 1024 x 768 window, the HUD
+// strips taken from the 3D view, your actor on the crossing of the square with the houses,
+// trees and lights around, the camera turning slowly so that every frame is culled again. Two
+// views: the default isometric one, and the extended perspective camera looking out over
+// the map (as far as the far plane) towards a house and trees; each by day and by night
+// (four point lights bound).
+// Each frame goes through render_one_frame (clear, windows in 2D mode, swap) with a root
+// window that draws the scene as the game window does, and ends with glFinish, so the wall
+// time is the whole frame on Mesa's renderer.
+//
+// Counters: frames_per_second (wall), main_thread_cpu_ms (CPU time of the drawing thread per
+// frame; llvmpipe does its vertex work there and rasterises on its own threads). Run with
+// GALLIUM_NOOP=1 the driver drops every drawing command, so main_thread_cpu_ms is then the CPU
+// time spent outside GL's drawing: the client's own work plus GL's thin entry points.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "../tests/render/scene_draw_support.h"
+#include "actors/actors.h"
+#include "config/string_utils.h"
+#include "config/translations.h"
+#include "core/cache.h"
+#include "core/main_loop.h"
+#include "core/misc.h"
+#include "core/startup.h"
+#include "gfx/extensions.h"
+#include "gfx/textures.h"
+#include "hud/hud.h"
+#include "io/ovfilewrapper.h"
+#include "io/ovpathwrapper.h"
+#include "net/dispatcher.h"
+#include "ui/windows.h"
+#include "world/map.h"
+#include "world/map_loader.h"
+#include "world/o3d_models.h"
+
+namespace {
+
+constexpr int WIDTH = 1024;
+constexpr int HEIGHT = 768;
+constexpr uint32_t FRAME_MS = 33;
+
+void take_screenshot();
+
+int draw_scene(ui_window*) {
+  scene_test::draw_scene_as_game_window(take_screenshot);
+  return 1;
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The window, the demo map with its models and textures, you on the square, the lights.
+class demo_world {
+ public:
+  demo_world() {
+    if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow("scene", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+    if (!context_) return;
+    read_gl_extensions();
+    init_localised_strings();
+    strcpy_capped(data_dir, ORVANE_BENCH_DATA "/", sizeof(data_dir));
+    init_zip_table();
+    cache_setup_top(16);
+    init_texture_system();
+    init_o3d_cache();
+    main_bbox_tree = alloc_empty_bbox_tree();
+    if (load_map_file("./maps/demo.ovm", nullptr) != 1) return;
+    map_loaded = 1;
+
+    fill_daylight_colour_tables();
+    precompute_sun_positions();
+    set_default_gl_material();
+    configure_gl_light_slots();
+    switch_off_point_lights();
+
+    game_window = window_;
+    window_width = WIDTH;
+    window_height = HEIGHT;
+    your_actor_id = 1;
+    // ADD_NEW_ACTOR: id 1 on cell (192, 192), heading 0, type 0, standing, kind 1.
+    const uint8_t you[] = {1, 0, 192, 0, 192, 0, 0, 0, 0, 0, 0, 18, 10, 0, 10, 0, 1, 'Y', 'o', 'u', 0};
+    add_actor_from_server(you, sizeof(you));
+    refresh_your_actor();
+    scene_window_ = win_create("Scene", -1, 0, 0, 0, WIDTH, HEIGHT, WF_ROOT_WINDOW);
+    win_set_handler(scene_window_, WHK_DRAW, draw_scene);
+    win_show(scene_window_);
+    ready_ = true;
+  }
+  ~demo_world() {
+    if (context_) {
+      win_free_all();
+      destroy_all_actors();
+      destroy_map();
+      free_buffers();
+      free_bbox_tree(main_bbox_tree);
+      main_bbox_tree = nullptr;
+      delete_o3d_cache();
+      free_texture_cache();
+      cache_delete(cache_system);
+      game_window = nullptr;
+      SDL_GL_DeleteContext(context_);
+    }
+    if (window_) SDL_DestroyWindow(window_);
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  int scene_window_ = -1;
+  bool ready_ = false;
+};
+
+// With ORVANE_BENCH_SCREENSHOT set, the last warm-up frame goes to that PNG file, to see what
+// is measured; it is read from the drawing buffer before the swap.
+bool screenshot_wanted = false;
+
+void take_screenshot() {
+  const char* path = std::getenv("ORVANE_BENCH_SCREENSHOT");
+  if (!screenshot_wanted || !path) return;
+  screenshot_wanted = false;
+  std::vector<uint8_t> pixels(static_cast<size_t>(WIDTH) * HEIGHT * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 24, SDL_PIXELFORMAT_RGB24);
+  for (int y = 0; y < HEIGHT; ++y)
+    memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, &pixels[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH * 3],
+           WIDTH * 3);
+  if (SDL_RWops* out = SDL_RWFromFile(path, "wb")) {
+    write_png_rw(s, out);
+    SDL_RWclose(out);
+  }
+  SDL_FreeSurface(s);
+}
+
+// The camera of the options: the default isometric view, or the extended perspective camera
+// looking out over the map as far as the far plane.
+enum view_kind { ISOMETRIC_VIEW = 0, FAR_VIEW = 1 };
+
+// Frames of the main loop at the given game minute.
+void run_frames(benchmark::State& state, int minute, view_kind view) {
+  demo_world world;
+  if (!world.ready()) {
+    state.SkipWithError("needs an X display with GL and the demo data");
+    return;
+  }
+  game_minute = static_cast<uint16_t>(minute);
+  game_second = 0;
+  apply_light_for_game_minute();
+  isometric = view == ISOMETRIC_VIEW;
+  extended_cam = view == FAR_VIEW;
+  camera_zoom_level = new_zoom_level = 3.0f;
+  camera_tilt = view == FAR_VIEW ? -75.0f : -60.0f;
+  camera_rotation = view == FAR_VIEW ? 225.0f : 45.0f;  // far: towards a house and trees
+  camera_reset_request = 1;
+  camera_turn_state.rotation_speed = 0.01f;  // a third of a degree a frame, never slowing
+  loop_time_ms = last_camera_time = 1000;
+  for (int i = 0; i < 5; ++i) {  // textures and buffers load in the first frames
+    screenshot_wanted = i == 4;
+    loop_time_ms += FRAME_MS;
+    render_one_frame();
+  }
+  glFinish();
+
+  double wall = 0, cpu = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_seconds();
+    loop_time_ms += FRAME_MS;
+    render_one_frame();
+    glFinish();
+    cpu += thread_cpu_seconds() - c0;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["frames_per_second"] = frames / wall;
+  state.counters["main_thread_cpu_ms"] = cpu * 1000.0 / frames;
+  state.counters["point_lights_bound"] = bound_light_count;
+  state.counters["items_in_view"] = main_bbox_tree->views[BBOX_MAIN_VIEW].count;
+}
+
+void BM_DemoFrameAtNoon(benchmark::State& state) { run_frames(state, 120, ISOMETRIC_VIEW); }
+BENCHMARK(BM_DemoFrameAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemoFrameAtNight(benchmark::State& state) { run_frames(state, 300, ISOMETRIC_VIEW); }
+BENCHMARK(BM_DemoFrameAtNight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemoFarViewAtNoon(benchmark::State& state) { run_frames(state, 120, FAR_VIEW); }
+BENCHMARK(BM_DemoFarViewAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemoFarViewAtNight(benchmark::State& state) { run_frames(state, 300, FAR_VIEW); }
+BENCHMARK(BM_DemoFarViewAtNight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

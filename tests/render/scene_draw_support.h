@@ -1,0 +1,58 @@
+// The 3D scene as the game window draws it inside its draw handler, as far as the scene's
+// parts exist: out of 2D mode, the camera advanced and placed on your actor, the view culled,
+// the light of the minute with the nearest point lights at night, the fog, the ground and the
+// four passes of 3D objects; then back into 2D mode. Shared by the frame tests and the frame
+// benchmark, whose root window stands in for the game window.
+#pragma once
+
+#include <GL/gl.h>
+
+#include "gfx/gl_window.h"
+#include "gfx/two_d.h"
+#include "render/bbox_tree.h"
+#include "render/camera.h"
+#include "render/frustum.h"
+#include "render/lights.h"
+#include "render/scene.h"
+#include "render/sky.h"
+#include "world/clusters.h"
+#include "world/objects.h"
+#include "world/tile_map.h"
+
+namespace scene_test {
+
+// Draws the scene in the 3D view; after_scene (if any) runs before 2D mode comes back.
+inline void draw_scene_as_game_window(void (*after_scene)() = nullptr) {
+  pop_2d_mode();
+  glPushMatrix();
+  current_cluster = your_actor_cluster();
+  advance_camera_state();
+  if (new_zoom_level != camera_zoom_level) {
+    if (new_zoom_level > camera_zoom_level) mark_bbox_tree_dirty(main_bbox_tree);
+    camera_zoom_level = new_zoom_level;
+  }
+  set_scene_projection();
+  place_camera_on_your_actor();
+  update_main_view_frustum();
+  if (map_is_dungeon)
+    apply_dungeon_ambient_light();
+  else
+    apply_sun_light_colours();
+  if (render_fog) enable_scene_fog();
+  if (map_is_dungeon || !sun_is_up) {
+    set_visible_light_count();
+    bind_visible_point_lights();
+  }
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  render_ground_tiles();
+  draw_opaque_3d_pass();
+  draw_ground_3d_pass();
+  draw_alpha_tested_3d_pass();
+  draw_blended_3d_pass();
+  if (after_scene) after_scene();
+  glPopMatrix();
+  push_2d_mode();
+}
+
+}  // namespace scene_test
