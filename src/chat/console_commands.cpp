@@ -1,6 +1,9 @@
 #include "chat/console_commands.h"
 
+#include "chat/aliases.h"
 #include "chat/command_table.h"
+#include "chat/filters.h"
+#include "chat/ignores.h"
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
@@ -48,12 +51,12 @@ const builtin_command builtin_commands[] = {
     {"cache", nullptr},
     {"ver", nullptr},
     {"vers", nullptr},
-    {ignores_str, nullptr},
-    {ignore_str, nullptr},
-    {filters_str, nullptr},
-    {filter_str, nullptr},
-    {unignore_str, nullptr},
-    {unfilter_str, nullptr},
+    {ignores_str, console_list_ignores},
+    {ignore_str, console_ignore},
+    {filters_str, list_filters},
+    {filter_str, console_filter},
+    {unignore_str, console_unignore},
+    {unfilter_str, console_unfilter},
     {glinfo_str, nullptr},
     {knowledge_short_str, nullptr},
     {knowledge_str, nullptr},
@@ -64,8 +67,8 @@ const builtin_command builtin_commands[] = {
     {"lc", nullptr},
     {"channel_colors", nullptr},
     {help_cmd_str, nullptr},
-    {"sto", nullptr},
-    {"storage", nullptr},
+    {"sto", console_storage},
+    {"storage", console_storage},
     {"accept_buddy", nullptr},
     {"current_song", nullptr},
     {"find", nullptr},
@@ -73,9 +76,9 @@ const builtin_command builtin_commands[] = {
     {"url", nullptr},
     {session_counters_str, nullptr},
     {"exp", nullptr},
-    {"alias", nullptr},
-    {"unalias", nullptr},
-    {"aliases", nullptr},
+    {"alias", console_alias},
+    {"unalias", console_unalias},
+    {"aliases", console_list_aliases},
     {"ckdata", nullptr},
     {reload_icons_str, nullptr},
     {open_url_str, nullptr},

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chat/afk.h"
+#include "chat/filters.h"
 #include "chat/input_line.h"
 #include "chat/save_local.h"
 #include "chat/text_buffer.h"
@@ -180,7 +181,10 @@ void change_console_input_at_top(int* flag) {
   relayout_input_field();
 }
 void change_chat_separation(int* flag) { flip_option_flag(flag); }
-void change_use_global_filters(int* flag) { flip_option_flag(flag); }
+void change_use_global_filters(int* flag) {
+  flip_option_flag(flag);
+  reload_global_filters();
+}
 void change_dark_channeltext(int* var, int value) { store_non_negative_int(var, value); }
 void change_disable_auto_highdpi_scale(int* flag) { flip_option_flag(flag); }
 void change_use_ttf(int* flag) {

@@ -10,6 +10,7 @@
 #include "chat/chat_window.h"
 #include "chat/console.h"
 #include "chat/filters.h"
+#include "chat/ignores.h"
 #include "chat/server_popup.h"
 #include "chat/text_buffer.h"
 #include "chat/urls.h"

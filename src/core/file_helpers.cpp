@@ -38,3 +38,17 @@ gzFile gzopen_either(const char* path, const char* mode) {
   if (!file) LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, path, strerror(errno));
   return file;
 }
+
+int read_stream_whole(FILE* file, std::string* out) {
+  out->clear();
+  if (!file || fseek(file, 0, SEEK_END) != 0) return 0;
+  const long size = ftell(file);
+  if (size <= 0 || fseek(file, 0, SEEK_SET) != 0) return 0;
+  out->resize(static_cast<size_t>(size));
+  const size_t got = fread(out->data(), 1, out->size(), file);
+  if (got < out->size()) {
+    out->clear();
+    return -1;
+  }
+  return 1;
+}

@@ -23,6 +23,7 @@
 #include "chat/command_table.h"
 #include "chat/console.h"
 #include "chat/filters.h"
+#include "chat/ignores.h"
 #include "chat/save_local.h"
 #include "chat/server_popup.h"
 #include "chat/text_buffer.h"

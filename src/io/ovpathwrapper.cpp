@@ -227,6 +227,11 @@ FILE* fopen_in_config_dir(const char* name, const char* mode) {
   return f ? f : fopen(name, mode);
 }
 
+int config_dir_save_path(const char* name, char* out) {
+  if (!config_dir_path(out, name)) return 0;
+  return make_dir_chain(out, 0) ? 1 : 0;
+}
+
 FILE* fopen_config_subpath(const char* name, const char* mode) {
   char path[PATH_BUFFER_SIZE];
   if (!config_dir_path(path, name, "/")) return nullptr;

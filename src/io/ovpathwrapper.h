@@ -60,6 +60,11 @@ FILE* fopen_data_file(const char* name, const char* mode);
 // "languages/<language>/name" through fopen_data_file, falling back to "languages/en/name".
 FILE* fopen_localized(const char* name, const char* mode);
 
+// The path of a configuration-folder file about to be saved (out holds PATH_BUFFER_SIZE
+// bytes), its folders created: 1, or 0 with errno set for a refused name, a path that would
+// not fit or folders that cannot be made.
+int config_dir_save_path(const char* name, char* out);
+
 // Files in the configuration folder; -1 when the name is refused or the path would not fit.
 long long file_size_in_config_dir(const char* name);
 int exists_in_config_dir(const char* name);

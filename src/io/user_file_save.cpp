@@ -112,3 +112,27 @@ int save_user_file(const char* path, const void* bytes, size_t size, unsigned ne
   return save_user_file_with(
       path, [&](FILE* out) { return size == 0 || fwrite(bytes, 1, size, out) == size; }, new_mode);
 }
+
+int append_user_file(const char* path, const void* bytes, size_t size, unsigned new_mode) {
+  if (!path || !*path) return save_user_file(path, bytes, size, new_mode);
+  std::string content;
+  if (FILE* in = fopen(path, "rb")) {
+    char block[4096];
+    size_t n;
+    while ((n = fread(block, 1, sizeof(block), in)) > 0) content.append(block, n);
+    const bool failed = ferror(in) != 0;
+    fclose(in);
+    if (failed) {
+      LOG_ERROR("Cannot append to \"%s\": reading it failed, the file is kept as it was", path);
+      errno = EIO;
+      return -1;
+    }
+  } else if (errno != ENOENT) {
+    const int error = errno;
+    LOG_ERROR("Cannot append to \"%s\": %s", path, strerror(error));
+    errno = error;
+    return -1;
+  }
+  content.append(static_cast<const char*>(bytes), size);
+  return save_user_file(path, content.data(), content.size(), new_mode);
+}

@@ -17,3 +17,7 @@
 int save_user_file_with(const char* path, const std::function<bool(FILE* out)>& write, unsigned new_mode = 0600);
 // The same for a block of bytes.
 int save_user_file(const char* path, const void* bytes, size_t size, unsigned new_mode = 0600);
+// Appends the bytes to the file (created when missing) through the same atomic save: the
+// old content is read and written again with the bytes after it, so an interrupted append
+// never leaves half a line. A file that exists but cannot be read is left alone (-1, logged).
+int append_user_file(const char* path, const void* bytes, size_t size, unsigned new_mode = 0600);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chat/afk.h"
+#include "chat/aliases.h"
 #include "chat/chat_window.h"
 #include "chat/command_table.h"
 #include "chat/console.h"
@@ -83,6 +84,16 @@ class ChatTest : public font_test::FontFixture {
     location_request_mode = 0;
     help_command_enabled = 1;
     last_pm_partner[0] = '\0';
+    // Empty filter, ignore and alias lists: the files of an earlier test are gone.
+    use_global_filters = 1;
+    use_global_ignores = 1;
+    save_ignores = 1;
+    for (const char* list : {"local_filters.txt", "local_ignores.txt", "alias.ini"}) remove_in_config_dir(list);
+    read_filter_files();
+    read_ignore_files();
+    load_alias_ini();
+    forget_storage_listing();
+    set_storage_filter("");
     reset_server_text_state();
     reset_dispatcher_state();
     end_completion();

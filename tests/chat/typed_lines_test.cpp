@@ -71,7 +71,7 @@ TEST_F(TypedLinesTest, EachKindOfLineGoesOutAsItsFrame) {
       {"%", RAW_TEXT, "%"},
       {"#gm hello guild", RAW_TEXT, "#gm hello guild"},
       {"#  gm spaced", RAW_TEXT, "#  gm spaced"},
-      {"#5 words", RAW_TEXT, "#5 words"},  // no alias is bound to 5
+      {"#123 words", RAW_TEXT, "#123 words"},  // three digits are no alias number
       // Capitals: more than four characters are lowered, four stay.
       {"HELLO THERE", RAW_TEXT, "hello there"},
       {"HEY!", RAW_TEXT, "HEY!"},

@@ -64,6 +64,23 @@ TEST(UserFileSave, AFailedWriteKeepsTheOldFileWhole) {
   }
 }
 
+TEST(UserFileSave, AppendingKeepsWhatWasThere) {
+  std::string folder = orvane_test::make_scratch_dir("append");
+  std::string path = folder + "/local_ignores.txt";
+  ASSERT_EQ(append_user_file(path.c_str(), "Bob\n", 4), 0);
+  ASSERT_EQ(append_user_file(path.c_str(), "Alice\n", 6), 0);
+  EXPECT_EQ(orvane_test::read_file(path), "Bob\nAlice\n");
+  EXPECT_EQ(only_entries(folder), "local_ignores.txt ");
+
+  // A file that cannot be read is not replaced by the new line alone.
+  if (geteuid() != 0) {
+    chmod(path.c_str(), 0200);
+    EXPECT_EQ(append_user_file(path.c_str(), "Eve\n", 4), -1);
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(orvane_test::read_file(path), "Bob\nAlice\n");
+  }
+}
+
 TEST(UserFileSave, ALinkedFileIsReplacedThroughItsLink) {
   std::string folder = orvane_test::make_scratch_dir("save_link");
   fs::create_directories(folder + "/dotfiles");
