@@ -19,3 +19,10 @@ void send_away_reply(const char*, int, int) {}
 int text_mentions_own_name(const char*, int, int) { return 0; }
 // Away mode comes with the away-from-keyboard log.
 void check_auto_away() {}
+
+// The notices, the sitting down and the summary come with the away-from-keyboard log.
+void enter_away_mode() { away_state = 1; }
+void leave_away_mode() { away_state = 0; }
+// No message is kept until the away-from-keyboard log keeps them.
+void print_pm_log_person(int) {}
+void print_pm_log_all() {}

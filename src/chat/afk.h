@@ -29,3 +29,11 @@ int text_mentions_own_name(const char* text, int length, int allow);
 // Enters or leaves away mode by the time since the last user action (the frame's periodic
 // tasks).
 void check_auto_away();
+
+// Goes away from the keyboard, and comes back.
+void enter_away_mode();
+void leave_away_mode();
+// Console "msg": the messages kept while away, of the sender with that index (0-based) or
+// of every sender.
+void print_pm_log_person(int index);
+void print_pm_log_all();

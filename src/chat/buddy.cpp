@@ -13,3 +13,5 @@ void buddy_add_or_update(const char*, int, int) {}
 void buddy_remove(const char*, int) {}
 // The request queue and its dialogs come with the buddy issue.
 void queue_buddy_request(const char*) {}
+// No request is queued until the request queue exists.
+int buddy_request_forget(const char*) { return 0; }

@@ -18,3 +18,5 @@ void buddy_add_or_update(const char* name, int type, int length);
 void buddy_remove(const char* name, int length);
 // "<name> wants to add you on his/her buddy list": queues the request for an answer.
 void queue_buddy_request(const char* name);
+// Removes the first queued request of that name (any case): 1, or 0 when none was queued.
+int buddy_request_forget(const char* name);

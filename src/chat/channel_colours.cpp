@@ -1,5 +1,7 @@
 #include "chat/channel_colours.h"
 
+#include <cstdio>
+
 #include "chat/chat_channels.h"
 #include "chat/text_buffer.h"
 
@@ -56,3 +58,16 @@ void clear_channel_colours() {
 
 // The colour files come with the channel-colour issue; the table stays as it is.
 void load_channel_colors() {}
+void save_channel_colors() {}
+
+int list_channel_colours(char*, int) {
+  ensure_initialised();
+  add_coloured_text_line(6, 3, "Your currently set channel colors:", -1);
+  for (const channel_colour& c : channel_colours) {
+    if (c.channel_number == 0 || c.colour < 0 || c.colour > 27) continue;
+    char line[32];
+    snprintf(line, sizeof(line), "Channel %u", c.channel_number);
+    add_coloured_text_line(c.colour, 3, line, -1);
+  }
+  return 1;
+}

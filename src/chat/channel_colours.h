@@ -24,3 +24,7 @@ void clear_channel_colours();
 // After each log-in: reads the character's channel colours (saves them instead when they
 // were loaded already in this run).
 void load_channel_colors();
+// Writes the table to the character's file, once it was loaded in this run.
+void save_channel_colors();
+// Console "channel_colors": every channel that has a colour, written in it; returns 1.
+int list_channel_colours(char* text, int length);

@@ -64,3 +64,7 @@ const chat_channel_name* next_channel_name() {
   if (channel_name_cursor < builtin_channel_name_count) ++channel_name_cursor;
   return current_channel_name();
 }
+
+// Joining by name comes with the channel-selection issue; until then the line goes to the
+// server as typed.
+int command_join_leave(char*, int) { return 0; }

@@ -31,3 +31,7 @@ struct chat_channel_name {
 const chat_channel_name* first_channel_name();
 const chat_channel_name* current_channel_name();
 const chat_channel_name* next_channel_name();
+
+// Console "jc" and "lc" with the text after the word: a channel named instead of numbered is
+// turned into its number; 0, so that the line goes to the server.
+int command_join_leave(char* text, int length);

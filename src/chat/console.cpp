@@ -37,3 +37,6 @@ int console_input_resized(ui_widget*, int, int, void*) {
   place_input_field_vertically();
   return 1;
 }
+
+// Finding comes with the console window's scrolling; until it exists there is no view.
+int find_in_console(char*, int) { return 1; }

@@ -24,3 +24,6 @@ struct ui_widget;
 // The input field's size-change callback outside the chat window: places the field again and
 // fits the console's text view above it.
 int console_input_resized(ui_widget* widget, int width, int height, void* user_data);
+// Console "find": scrolls the console to the newest wrapped line above the view that holds
+// the text (any case); returns 1.
+int find_in_console(char* text, int length);

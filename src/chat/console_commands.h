@@ -1,9 +1,13 @@
-// The built-in console commands and what runs with them: the minute warnings of the game
-// clock. Main thread only.
+// The built-in console commands and what runs with them: the save of all local data with its
+// automatic repeat, the minute warnings of the game clock and the summoning-attack mode.
+// Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
+
 // The client's own command words, in their order, with their handlers (the command table
-// calls this at start-up; a word whose handler is not written yet goes to the server).
+// calls this at start-up).
 void register_builtin_console_commands();
 // Frees the command help read by "#" and "?" (the command table's clean-up calls it).
 void free_command_help();
@@ -17,6 +21,19 @@ extern int help_command_enabled;
 // options `time_warning_hour`, `time_warning_sun` and `time_warning_day` ask for.
 void announce_game_minute();
 
-// Saves the local files and asks the server to save, once 5400 s have passed since the last
-// save (the frame's periodic tasks).
+// Seconds between automatic saves of the local files.
+constexpr time_t AUTO_SAVE_INTERVAL_S = 5400;
+// The frame's periodic tasks: once AUTO_SAVE_INTERVAL_S have passed since the last save
+// (local_save_clock), while connected and not fighting, saves the local files, says so and
+// asks the server to save ("#save"). Otherwise it tries again on the next call.
 void check_auto_save();
+
+// The summoning-attack mode as last set or confirmed: 1 while it is "Attack at will".
+int summon_attack_is_at_will();
+// 1 while no mode is known yet (the HUD's indicator shows it unset).
+int summon_attack_not_set();
+// A message the server-popup code sends: a five-byte POPUP_ANSWER {0, 0, 1, code} (type byte
+// first) is a summoning-attack mode, and the indicator follows it.
+void note_summon_attack_reply(const uint8_t* message, int length);
+// Back to no mode known (a new log-in, tests).
+void reset_summon_attack_state();

@@ -8,3 +8,5 @@ void save_local_date();
 // When all local data was last saved (seconds since the epoch): at log-in, by the server's
 // "You have been saved!" and by the auto-save, which counts from it.
 extern time_t last_local_save_time;
+// The clock of the save times: seconds since the epoch; tests put their own in.
+extern time_t (*local_save_clock)();

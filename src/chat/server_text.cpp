@@ -257,7 +257,7 @@ bool act_on_server_notice(char* text, int length) {
     return false;
   }
   if (contains_nocase(rest, rest_length, "You have been saved!")) {
-    last_local_save_time = time(nullptr);
+    last_local_save_time = local_save_clock();
     return false;
   }
   if (contains_nocase(rest, rest_length, "Day ends:") || contains_nocase(rest, rest_length, "This day was removed by ")) {

@@ -9,3 +9,8 @@ void destroy_url_list();
 
 // Adds every web address found in the line to the URL list.
 void find_urls_in_text(const char* text, int length);
+
+// Opens the address in the system browser.
+void open_url_in_browser(const char* url);
+// Console "url" with its argument: the URL list in the console, or opens one of it.
+int console_url(char* text, int length);

@@ -10,6 +10,7 @@
 #include "config/ini_file.h"
 #include "config/options.h"
 #include "config/string_utils.h"
+#include "config/translations.h"
 #include "core/main_loop.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/fonts.h"
@@ -124,7 +125,7 @@ void change_use_json_user_files_v1(int* flag) {
   if (!options_logged_in()) return;
   if (*flag) load_character_options_json();
   save_local_date();
-  add_coloured_text_line(3, 3, "Local files saved.", -1);
+  add_coloured_text_line(3, 3, localsaveonly_str, -1);
 }
 
 void change_sound_gain(float* var, float* value) {
@@ -228,3 +229,53 @@ void change_tilt_limit(float* var, float* value) { copy_option_float(var, value)
 void change_use_new_selection(int* flag) { flip_option_flag(flag); }
 void change_use_point_particles(int* flag) { flip_option_flag(flag); }
 void change_poor_man(int* flag) { flip_option_flag(flag); }
+void reset_video_options() {
+  static const char* const names[] = {"video_width", "video_height", "video_mode", "full_screen"};
+  for (const char* name : names) {
+    option_record* option = find_option(name, 2);
+    if (!option) continue;
+    const int value = static_cast<int>(option->initial_value);
+    if (option->type == OPT_MULTI || option->type == OPT_MULTI_ROW)
+      set_multi_option_by_name(name, static_cast<uint64_t>(value));
+    else if (option->type == OPT_BOOL)
+      set_bool_option_by_name(name, value);
+    else
+      set_int_option_by_name(name, value);
+  }
+}
+
+void store_window_size_in_video_options() {
+  if (!find_option("video_width", 2)) return;
+  set_int_option_by_name("video_width", window_width);
+  if (!find_option("video_height", 2)) return;
+  set_int_option_by_name("video_height", window_height);
+  if (!find_option("video_mode", 2)) return;
+  set_multi_option_by_name("video_mode", 0);
+}
+
+void command_set_default_fonts() {
+  struct font_defaults {
+    const char* default_text;
+    const char* font_option;
+    const char* size_option;
+    bool ui_scaled;  // the size follows the effective UI scale
+  };
+  const font_defaults categories[] = {
+      {def_ui_font, "ui_font", "ui_text_size", false},
+      {def_name_font, "name_font", "name_text_size", true},
+      {def_chat_font, "chat_font", "chat_text_size", true},
+      {def_note_font, "note_font", "note_text_size", false},
+      {def_book_font, "book_font", "book_text_size", false},
+      {def_rules_font, "rules_font", "rules_text_size", false},
+      {def_encyclopedia_font, "encyclopedia_font", "encyclopedia_text_size", false},
+  };
+  for (const font_defaults& c : categories) {
+    const int font_index = find_option_index(c.font_option, 2);
+    if (c.default_text[0] && font_index >= 0 && set_multi_option_from_text(c.default_text, font_index) == 1)
+      mark_option_for_save(c.font_option, 2);
+    if (find_option(c.size_option, 2)) {
+      set_float_option_by_name(c.size_option, c.ui_scaled ? effective_ui_scale : 1.0f);
+      mark_option_for_save(c.size_option, 2);
+    }
+  }
+}

@@ -88,3 +88,13 @@ void change_tilt_limit(float* var, float* value);        // `min_tilt_angle`, `m
 void change_use_new_selection(int* flag);                // `use_new_selection`
 void change_use_point_particles(int* flag);              // `use_point_particles`
 void change_poor_man(int* flag);                         // `poor_man`
+
+// Console "reset_res": `video_width`, `video_height`, `video_mode` and `full_screen` back to
+// the values read from "ov.ini" or the command line.
+void reset_video_options();
+// Console "save_res": the window's size becomes `video_width` x `video_height`, with
+// `video_mode` 0 (that size).
+void store_window_size_in_video_options();
+// Console "set_default_fonts": each category's font back to its `def_*_font` text and its size
+// to the default, both marked for saving.
+void command_set_default_fonts();

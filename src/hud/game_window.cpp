@@ -19,3 +19,6 @@ void create_game_root_window(int width, int height) {
 
 // No action waits for its target until the game window keeps one.
 int walk_to_attacked_target() { return 0; }
+
+// The game window's keys come with the game window; until then a pressed key does nothing.
+void press_game_window_key(key_binding) {}

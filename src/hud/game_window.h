@@ -20,3 +20,8 @@ void create_game_root_window(int width, int height);
 // "You are too far away! Get closer!": walks towards the target of a pending attack or use
 // and re-sends it; 1 when it did (the line is then not shown), else 0.
 int walk_to_attacked_target();
+
+#include "core/key_bindings.h"
+// Runs the game window's key handler for that key and modifiers; nothing without a game
+// window.
+void press_game_window_key(key_binding key);

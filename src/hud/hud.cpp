@@ -2,6 +2,10 @@
 
 #include "config/options.h"
 
+#include "chat/text_buffer.h"
+#include "config/string_utils.h"
+#include "windows/stats.h"
+
 int show_fps = 1;
 int view_analog_clock = 1;
 int view_digital_clock = 1;
@@ -40,7 +44,40 @@ void toggle_user_menus(int* flag) {
 }
 
 void toggle_all_open_windows() {}
-void fill_experience_table() {}
+uint32_t experience_table[EXPERIENCE_TABLE_SIZE];
+
+void fill_experience_table() {
+  // Each level needs a share more than the one before: 40 % up to level 10, then 30, 20,
+  // 14, 7 and 5 % for the highest levels.
+  uint64_t e = 100;
+  experience_table[0] = 0;
+  for (int i = 1; i < EXPERIENCE_TABLE_SIZE; ++i) {
+    const uint64_t p = i <= 10 ? 40 : i <= 20 ? 30 : i <= 30 ? 20 : i <= 40 ? 14 : i <= 90 ? 7 : 5;
+    e += e * p / 100;
+    experience_table[i] = static_cast<uint32_t>(e);
+  }
+}
+
+int command_exp(char*, int) {
+  for (const skill_display_row& row : skill_display_table) {
+    char line[128];
+    const uint32_t exp = *row.exp, next = *row.next_exp;
+    snprintf_capped(line, sizeof(line), "%s: level %u, %u/%u exp (%u to go)", row.name->name,
+                    static_cast<unsigned>(row.level->base), exp, next, next - exp);
+    add_coloured_text_line(3, 3, line, -1);
+  }
+  return 1;
+}
+
+int icon_bar_reload_pending = 0;
+
+int command_reload_icons(char*, int) {
+  icon_bar_reload_pending = 1;
+  return 1;
+}
+
+// The tabbed windows come with their windows; until then there is nothing to open.
+void toggle_window_on_tab(int, int, int) {}
 void cleanup_hud() {}
 void destroy_user_menus() {}
 

@@ -1,6 +1,8 @@
 // The HUD windows and the user menus.
 #pragma once
 
+#include <cstdint>
+
 #include "gfx/textures.h"
 
 // Options of this module, registered in the options table; change them only through
@@ -43,6 +45,10 @@ void toggle_user_menus(int* flag);
 
 // Hides the open windows that take part in hide-all, or shows again the ones it hid.
 void toggle_all_open_windows();
+// The experience table: entry i is the experience that level i needs, entry 0 is 0.
+constexpr int EXPERIENCE_TABLE_SIZE = 180;
+extern uint32_t experience_table[EXPERIENCE_TABLE_SIZE];
+// Fills the experience table (at start-up).
 void fill_experience_table();
 void cleanup_hud();
 void destroy_user_menus();
@@ -60,3 +66,13 @@ void hide_bars_over_root_window();
 void draw_grab_mode_cursor();
 // The HUD timer's half-second step (the frame's periodic tasks).
 void tick_hud_timer();
+
+// Console "exp": each skill's level, experience and next level in the console; returns 1.
+int command_exp(char* text, int length);
+// Console "reload_icons": the icon bar reloads its icons on its next frame; returns 1.
+int command_reload_icons(char* text, int length);
+// The icon bar's reload flag (set by "reload_icons").
+extern int icon_bar_reload_pending;
+// Opens the tabbed managed window on that tab of its tab collection, or hides it when it
+// shows that tab already.
+void toggle_window_on_tab(int managed_index, int tab_collection_id, int tab);

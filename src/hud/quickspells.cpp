@@ -47,3 +47,6 @@ void set_quickspells_packed_options(uint32_t flags, uint32_t position) {
 
 // The quick-spells bar comes with its own issue.
 void load_quickspells() {}
+
+// The quick spells are not loaded yet, so there is nothing to write.
+void write_quickspells() {}

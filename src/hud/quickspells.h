@@ -20,3 +20,5 @@ int quickspells_movable();
 
 // Reads the character's quick spells after log-in.
 void load_quickspells();
+// Writes the character's quick spells once they were loaded.
+void write_quickspells();

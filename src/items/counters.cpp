@@ -45,3 +45,7 @@ int count_kill_or_death_text(const char* text) {
 void count_event_text(const char*) {}
 void count_summon_text(const char*) {}
 void count_harvested(int) {}
+
+// The counters are not loaded yet, so there is nothing to write or list.
+void flush_counters() {}
+void list_session_counters(const char*) {}

@@ -37,3 +37,9 @@ void count_event_text(const char* text);
 void count_summon_text(const char* text);
 // Adds n to the harvests of the item being harvested.
 void count_harvested(int n);
+
+// Writes the character's counters file (once they were loaded).
+void flush_counters();
+// Console "session_counters": the session counts of the first category whose name begins
+// with the argument (any case), or of every category for an empty argument.
+void list_session_counters(const char* argument);

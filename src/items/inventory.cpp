@@ -128,3 +128,12 @@ void draw_dragged_item(int slot, int from_storage, int small) {
   (void)small;
 }
 void expire_item_use_marks() {}
+
+int current_quantity = 1;
+int custom_quantity = 1;
+
+void set_custom_quantity(int value) {
+  custom_quantity = value;
+  quantity_presets.selected = CUSTOM_QUANTITY_SLOT;
+  current_quantity = value;
+}

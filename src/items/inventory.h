@@ -98,3 +98,13 @@ extern int dragged_slot;
 void draw_dragged_item(int slot, int from_storage, int small);
 // Forgets item-use marks older than 1000 ms (the frame's periodic tasks).
 void expire_item_use_marks();
+
+// The amount that drags, deposits, withdrawals and trade offers use: the selected preset's
+// value, or the custom quantity's while that is selected.
+extern int current_quantity;
+// The custom quantity slot after the six presets (the console's "quantity" and the item
+// lists set it); it has no box and is not saved.
+constexpr int CUSTOM_QUANTITY_SLOT = QUANTITY_PRESET_COUNT;
+extern int custom_quantity;
+// Sets the custom quantity and makes it the current quantity.
+void set_custom_quantity(int value);

@@ -14,3 +14,6 @@ void cleanup_manufacture() {}
 // No recipes are kept yet.
 void load_recipes() {}
 void name_recipe_after_product(const char*) {}
+
+// The recipes are not loaded yet, so there is nothing to write.
+void save_recipes() {}

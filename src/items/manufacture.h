@@ -21,3 +21,5 @@ extern int manufacture_disable_keypress;
 void load_recipes();
 // Names the current recipe after the item just made.
 void name_recipe_after_product(const char* product_name);
+// Writes the recipes (and their names) once they were loaded.
+void save_recipes();

@@ -9,3 +9,26 @@ void passmngr_save_current_login() {}
 
 // The change command keeps no password until the password-manager issue; nothing to store.
 int passmngr_confirm_change_pass() { return 1; }
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+bool valid_password(const std::string& text) {
+  if (text.size() < 4 || text.size() > 15) return false;
+  for (unsigned char c : text)
+    if (c < 33 || c > 125) return false;
+  return true;
+}
+}  // namespace
+
+int passmngr_check_change_pass(const char* argument) {
+  std::istringstream words(argument ? argument : "");
+  std::vector<std::string> parts;
+  for (std::string word; words >> word;) parts.push_back(word);
+  if (parts.size() != 2 || !valid_password(parts[1])) return 0;
+  // The store that keeps the new password comes with the password-manager issue.
+  return 1;
+}

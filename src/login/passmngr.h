@@ -12,3 +12,8 @@ void passmngr_save_current_login();
 // The server confirmed a password change: with the manager on, the password the change
 // command kept is stored. 0 when it refused to store it, else 1 (always 1 while off).
 int passmngr_confirm_change_pass();
+
+// Console "change_pass" with its argument: 1 when it holds exactly two words and the second
+// is a valid password (4 to 15 characters, no blank, none outside '!' to '}'); with the
+// manager on, that password is kept until the server confirms the change. 0 otherwise.
+int passmngr_check_change_pass(const char* argument);

@@ -985,7 +985,7 @@ verdict on_log_in_ok(server_message&) {
   reopen_bag_under_you();
 
   set_relogin_on_connect(1);
-  last_local_save_time = time(nullptr);
+  last_local_save_time = local_save_clock();
 
   send_plain(ASK_GAME_DATE);
   send_plain(ASK_GAME_TIME);

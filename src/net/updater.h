@@ -17,3 +17,8 @@ void stopp_custom_update();
 void clean_update();
 void do_handle_update_download(void* data);
 void handle_file_download(void* data);
+
+// Console "update": starts both custom-look updates when `customupdate` is on; returns 1.
+int command_custom_update(char* text, int length);
+// Console "update_status": each custom-look archive's status line; returns 1.
+int command_update_status(char* text, int length);

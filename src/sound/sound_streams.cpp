@@ -2,6 +2,8 @@
 // streaming, playlists and the stream pass come with their own work.
 #include "sound/sound_streams.h"
 
+#include "chat/text_buffer.h"
+
 // Guarded by sound_list_mutex.
 sound_stream sound_streams[MAX_SOUND_STREAMS] = {
     {STREAM_TYPE_NONE, 0, 0, 0}, {STREAM_TYPE_NONE, 0, 0, 0}, {STREAM_TYPE_NONE, 0, 0, 0},
@@ -27,3 +29,9 @@ void read_map_music_list() {}
 
 // The playlists come with the music part of the sound issue.
 void read_server_music_list(int) {}
+
+// Until music streams are decoded, no title is known and no song plays.
+int command_current_song(char*, int) {
+  add_coloured_text_line(3, 3, "No song is currently playing", -1);
+  return 1;
+}

@@ -35,3 +35,7 @@ void run_stream_pass(int x, int y, int day, int* sleep_ms);
 void read_map_music_list();
 // PLAY_MUSIC: plays the music list "music/<number>.pll" while music is on.
 void read_server_music_list(int number);
+
+// Console "current_song": the title, artist and position of the music that plays, or that
+// none plays; returns 1.
+int command_current_song(char* text, int length);

@@ -16,3 +16,7 @@ void setup_map_window(int width, int height) {
   (void)width;
   (void)height;
 }
+
+// The current map's own marks come with the map window; until then no cell takes a mark.
+int add_map_mark_at(int, int, const char*) { return 0; }
+int add_map_mark_here(const char*) { return 0; }

@@ -16,3 +16,9 @@ extern int invasion_commands_enabled;
 
 // The next step of a running invasion command sequence (the frame's periodic tasks).
 void tick_invasion_sequence();
+
+// Console "invasion_win"/"iwin" and "stop_invasion_seq"/"istop": open the invasion window
+// or stop its sequence, 1; 0 while invasion commands are disabled, so that the line goes to
+// the server.
+int command_invasion_window(char* text, int length);
+int command_stop_invasion_sequence(char* text, int length);

@@ -1,5 +1,8 @@
 #include "windows/knowledge.h"
 
+knowledge_entry knowledge_list[KNOWLEDGE_LIST_SIZE];
+int knowledge_count = 0;
+
 void load_knowledge_list() {}
 
 // Research and the knowledge list come with the knowledge window.

@@ -17,3 +17,16 @@ void set_knowledge_text(const char* text, int length);
 // A "You are researching " line: 1 when the knowledge window was waiting for it (the line is
 // then not shown), else 0.
 int parse_research_reply(const char* text);
+
+// The knowledge list: one entry per knowledge id, the first knowledge_count read from the
+// knowledge file.
+constexpr int KNOWLEDGE_LIST_SIZE = 1024;
+struct knowledge_entry {
+  uint8_t present;     // non-zero when the player has read it
+  uint8_t mouse_over;
+  char name[40];       // 39 characters
+  uint8_t has_book;
+};
+static_assert(sizeof(knowledge_entry) == 43);
+extern knowledge_entry knowledge_list[KNOWLEDGE_LIST_SIZE];
+extern int knowledge_count;

@@ -1,5 +1,12 @@
 #include "windows/spells.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "chat/text_buffer.h"
+#include "config/translations.h"
+#include "net/connection.h"
+
 int spell_window_start_mini = 0;
 
 void read_spells_definitions() {}
@@ -17,3 +24,33 @@ void handle_buff_duration(int) {}
 void count_food_poisoning() {}
 // No buff waits for its duration until the buffs are tracked.
 void request_next_buff_duration() {}
+
+namespace {
+constexpr int SPELL_MESSAGE_MAX = 30;
+// Per run: the last spell sent, and its name ("" while the spell names are not known).
+struct last_spell_message {
+  uint8_t bytes[SPELL_MESSAGE_MAX];
+  int length;
+  char name[60];
+} last_spell = {{}, 0, ""};
+}  // namespace
+
+void send_and_remember_spell(const uint8_t* message, int length) {
+  if (!message || length <= 0 || length > SPELL_MESSAGE_MAX) return;
+  send_message_buffer(message, length);
+  memcpy(last_spell.bytes, message, static_cast<size_t>(length));
+  last_spell.length = length;
+}
+
+int command_show_spell(char*, int) {
+  if (last_spell.length <= 0) {
+    add_coloured_text_line(10, 3, no_spell_to_show_str, -1);
+    return 1;
+  }
+  char hex[SPELL_MESSAGE_MAX * 2 + 1] = "";
+  for (int i = 0; i < last_spell.length; ++i) snprintf(hex + 2 * i, 3, "%02x", last_spell.bytes[i]);
+  char line[sizeof(last_spell.name) + sizeof(hex) + 2];
+  snprintf(line, sizeof(line), "%s %s", last_spell.name, hex);
+  add_coloured_text_line(10, 3, line, -1);
+  return 1;
+}

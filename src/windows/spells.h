@@ -26,3 +26,9 @@ void count_food_poisoning();
 // Asks the server for the duration of the next buff waiting for one (the frame's periodic
 // tasks).
 void request_next_buff_duration();
+
+// Sends a spell message (its type byte first, at most 30 bytes) and keeps it as the last
+// spell.
+void send_and_remember_spell(const uint8_t* message, int length);
+// Console "show_spell": the last spell's name and bytes, or that there is none; returns 1.
+int command_show_spell(char* text, int length);

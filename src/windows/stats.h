@@ -17,3 +17,30 @@ void update_session_distance();
 void parse_full_stats(const uint8_t* payload, int length);
 // One record of SEND_PARTIAL_STATS.
 void set_single_stat(int stat_id, int value);
+
+#include "config/translations.h"
+
+// A statistic as the server sends it: the current value (with buffs and penalties) and the
+// base value. The level of a skill is its base.
+struct stat_pair {
+  int16_t base;
+  int16_t cur;
+};
+
+// The skills in the order the stats bar, the "exp" command, the calculator and the session
+// statistics number them: attack, defense, harvest, alchemy, magic, potion, summoning,
+// manufacturing, crafting, engineering, tailoring, ranging, overall.
+constexpr int SKILL_COUNT = 13;
+struct skill_display_row {
+  uint32_t* exp;       // the skill's experience
+  uint32_t* next_exp;  // the experience of its next level
+  stat_pair* level;
+  name_short_string* name;  // full and short name
+  int watched;              // shown in the stats bar
+};
+extern skill_display_row skill_display_table[SKILL_COUNT];
+// The statistics window's "Last Exp" column: the last experience gain of each skill, in the
+// same order, since the counters were last reset.
+extern int last_exp_gain[SKILL_COUNT];
+// The knowledge id being researched; 1024 and above: nothing.
+extern uint16_t researching_knowledge_id;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "engine/logging.h"
 #include "io/ovpathwrapper.h"
 #include "io/user_file_save.h"
+#include "ui/map_window.h"
 #include "login/login.h"
 
 char npc_mark_template[26] = "%s (npc)";
@@ -120,3 +122,24 @@ void remove_server_mark(int id) {
   write_server_marks_file();
   reload_map_marks();
 }
+
+mark_rgb mark_colour = {0, 255, 0};
+
+int command_mark(const char* text, int length) {
+  while (length > 0 && isspace(static_cast<unsigned char>(*text))) {
+    ++text;
+    --length;
+  }
+  if (length <= 1) return 1;
+  char mark_text[MAP_MARK_TEXT_SIZE];
+  strncpy_capped(mark_text, text, sizeof(mark_text), static_cast<size_t>(length));
+  if (add_map_mark_here(mark_text)) {
+    char line[MAP_MARK_TEXT_SIZE + 64];
+    snprintf_capped(line, sizeof(line), marked_str, mark_text);
+    add_coloured_text_line(1, 3, line, -1);
+  }
+  return 1;
+}
+
+// The current map's marks come with the map window; until then there is no mark to remove.
+void remove_map_mark_by_text(const char*, int, int) {}

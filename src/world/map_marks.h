@@ -11,6 +11,23 @@ extern int filter_3d_map_markers;
 
 extern hash_table* server_marks;
 
+// A mark's text: 511 characters.
+constexpr int MAP_MARK_TEXT_SIZE = 512;
+
+struct mark_rgb {
+  int r, g, b;
+};
+// The colour given to new own marks; 0, 255, 0 at start.
+extern mark_rgb mark_colour;
+
+// Console "mark": the text after the blanks (more than one character) becomes a mark at your
+// position, confirmed in the console; returns 1.
+int command_mark(const char* text, int length);
+// Removes the first mark whose text equals the given one (any case), a server mark also from
+// the server marks; with announce, confirms it in the console. Then the marks are saved and
+// drawn again.
+void remove_map_mark_by_text(const char* text, int length, int announce);
+
 // ---- server marks ----
 
 // A mark the server placed: on any map, kept for all maps in one table and one file per
