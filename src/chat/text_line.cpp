@@ -94,10 +94,30 @@ int text_line_insert_text(text_line* line, const char* text, int pos) {
 int text_line_rewrap(text_line* line, int font_category, int width, int* cursor, float zoom) {
   if (!line || !line->text || line->capacity == 0 || line->deleted) return 0;
   if (line->wrap_width == width && line->wrap_zoom == zoom) return line->wrapped_lines;
+  // Wrapped in a scratch copy with room for a break after every byte: the result replaces the
+  // text only when it fits the line's buffer and kept every byte, so that neither a buffer
+  // without room for the breaks nor a width narrower than one glyph loses text.
+  const size_t scratch_size = 2 * static_cast<size_t>(line->length) + 3;
+  auto* scratch = static_cast<unsigned char*>(std::malloc(scratch_size));
+  if (!scratch) return line->wrapped_lines;
+  std::memcpy(scratch, line->text, line->length);
+  scratch[line->length] = '\0';
   int widest = 0;
-  int lines = font_rewrap_buffer(reinterpret_cast<unsigned char*>(line->text), line->length, line->capacity,
-                                 font_category, width, cursor, zoom, &widest);
-  line->length = static_cast<uint16_t>(std::strlen(line->text));
+  int moved_cursor = cursor ? *cursor : 0;
+  int lines = font_rewrap_buffer(scratch, line->length, scratch_size, font_category, width,
+                                 cursor ? &moved_cursor : nullptr, zoom, &widest);
+  const size_t wrapped_length = std::strlen(reinterpret_cast<char*>(scratch));
+  if (wrapped_length + 1 <= line->capacity && (wrapped_length > 0 || line->length == 0)) {
+    std::memcpy(line->text, scratch, wrapped_length + 1);
+    line->length = static_cast<uint16_t>(wrapped_length);
+    if (cursor) *cursor = std::clamp(moved_cursor, 0, static_cast<int>(line->length));
+  } else {
+    // Left as it was: one line per line break it holds.
+    lines = 1;
+    for (int i = 0; i < line->length; ++i) lines += line->text[i] == '\n' || line->text[i] == '\r';
+    widest = 0;
+  }
+  std::free(scratch);
   line->wrapped_lines = static_cast<uint16_t>(std::clamp(lines, 0, 65535));
   line->wrap_width = static_cast<uint16_t>(std::clamp(width, 0, 65535));
   line->wrap_zoom = zoom;

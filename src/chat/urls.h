@@ -6,6 +6,9 @@
 extern char browser[120];
 
 void destroy_url_list();
+// The notepad and URL window hands its "URL list" tab window to this; the list is shown in it
+// (nothing yet: the tab stays empty).
+void fill_url_window(int window_id);
 
 // Adds every web address found in the line to the URL list.
 void find_urls_in_text(const char* text, int length);

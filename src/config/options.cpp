@@ -19,6 +19,7 @@
 
 option_record** option_table = nullptr;
 int option_count = 0;
+int options_window_no_parent = 0;
 float options_win_scale = 1.0f;
 float effective_ui_scale = 1.0f;
 

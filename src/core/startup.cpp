@@ -8,6 +8,7 @@
 #include <libxml/parser.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "chat/console.h"
 #include "chat/filters.h"
 #include "chat/ignores.h"
+#include "chat/notepad.h"
 #include "chat/save_local.h"
 #include "chat/server_popup.h"
 #include "chat/text_buffer.h"
@@ -64,8 +66,10 @@
 #include "login/passmngr.h"
 #include "login/rules.h"
 #include "net/connection.h"
+#include "net/dispatcher.h"
 #include "net/server_profiles.h"
 #include "net/updater.h"
+#include "platform/gl_driver_pin.h"
 #include "render/lights.h"
 #include "render/reflection.h"
 #include "render/scene.h"
@@ -75,6 +79,8 @@
 #include "ui/cursors.h"
 #include "ui/map_window.h"
 #include "ui/named_colours.h"
+#include "ui/tabbed_windows.h"
+#include "ui/text_box.h"
 #include "ui/windows.h"
 #include "windows/books.h"
 #include "windows/dialogues.h"
@@ -188,6 +194,17 @@ void init_o3d_cache() {
   exit(code);
 }
 
+// The tabbed windows open through the managed windows, and their tabs' owners build the tabs.
+static void wire_tabbed_windows() {
+  const tab_builder stats[4] = {init_stats_tab, init_knowledge_tab, init_counters_tab, init_session_tab};
+  const tab_builder help[4] = {init_help_tab, init_skills_tab, init_encyclopedia_tab, attach_rules_to_tab};
+  std::copy(stats, stats + 4, stats_tab_builders);
+  std::copy(help, help + 4, help_tab_builders);
+  info_tab_builders[0] = fill_notepad_window;
+  info_tab_builders[1] = fill_url_window;
+  register_tabbed_window_openers();
+}
+
 static void progress(const char* key, float percent) { advance_loading_progress(loading_message(key), percent); }
 
 // The steps between opening the window and the loading window, and the loading-window
@@ -198,6 +215,10 @@ void init_stuff() {
   init_xz_tables();
   init_zip_table();
   init_text_buffer();
+  // What the text widgets ask of the chat and the game.
+  message_hidden_by_filter = line_hidden_by_filter;
+  textedit_game = {request_game_date, game_time_in_seconds, read_your_tile_position};
+  wire_tabbed_windows();
 
   load_server_profiles("servers.lst");
   select_server_profile();
@@ -236,6 +257,7 @@ void init_stuff() {
   load_translation_files();
 
   open_game_window();
+  platform_keep_gl_driver_loaded();
   cache_setup_top(32);
   init_texture_system();
   init_o3d_cache();

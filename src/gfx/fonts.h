@@ -101,6 +101,8 @@ struct FontDescription {
 
 struct TextStyle;
 struct WrapResult;
+struct text_line;
+struct message_list_selection;
 struct TextExtent {
   int width = 0;
   int height = 0;
@@ -154,6 +156,9 @@ class FontFace {
   // Drawing (text.cpp), inside 2D mode.
   void render(const unsigned char* text, size_t len, int x, int y, const TextStyle& style, size_t selection_start,
               size_t selection_end);
+  void draw_message_list(int x, int y, const text_line* messages, int message_count, int channel_filter,
+                         int first_message, float zoom, int first_offset, int cursor, int width, int height,
+                         message_list_selection* selection);
   void draw_caret_row(int x, int y, int right_x, float zoom);
   void draw_in_world(const unsigned char* text, int max_lines, float x, float y, float z, float h_zoom, float v_zoom);
 

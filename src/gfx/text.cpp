@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "chat/text_line.h"
 #include "engine/logging.h"
 #include "gfx/gl_window.h"
 
@@ -130,6 +131,8 @@ struct line_cut {
 };
 
 }  // namespace
+
+int (*message_hidden_by_filter)(const text_line* line, int channel_filter) = nullptr;
 
 void text_set_draw_target(TextDrawTarget* target) { draw_target = target ? target : &gl_text_target; }
 
@@ -522,6 +525,160 @@ void FontFace::render(const unsigned char* text, size_t len, int x, int y, const
   draw_target->end_glyphs(*this);
 }
 
+namespace {
+
+constexpr float SELECTION_COLOUR[3] = {1.0f, 0.635f, 0.0f};
+
+// (message, offset) positions in reading order.
+bool position_before(int message_a, int offset_a, int message_b, int offset_b) {
+  return message_a < message_b || (message_a == message_b && offset_a < offset_b);
+}
+
+// The message from m on that the filter shows, or -1 when the walk ends first: at the end of
+// the list, or at a message without text or marked deleted.
+int visible_message_from(const text_line* messages, int count, int m, int filter) {
+  for (; m < count; ++m) {
+    const text_line& line = messages[m];
+    if (!line.text || line.deleted) return -1;
+    if (filter == 255 || !message_hidden_by_filter || !message_hidden_by_filter(&line, filter)) return m;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void FontFace::draw_message_list(int x, int y, const text_line* messages, int message_count, int channel_filter,
+                                 int first_message, float zoom, int first_offset, int cursor, int width, int height,
+                                 message_list_selection* selection) {
+  if (!messages || first_message < 0 || first_message >= message_count) return;
+  const int widest_glyph = static_cast<int>(std::ceil(static_cast<float>(max_glyph_width) * h_scale * zoom));
+  const int line_limit = lines_fitting(height, zoom, 1.0f);
+  if (width < widest_glyph || line_limit <= 0) return;
+  int m = visible_message_from(messages, message_count, first_message, channel_filter);
+  if (m < 0) return;
+  int offset = m == first_message ? std::clamp(first_offset, 0, static_cast<int>(messages[m].length)) : 0;
+
+  bool has_selection = false;
+  int sel_m0 = 0, sel_o0 = 0, sel_m1 = 0, sel_o1 = 0;
+  if (selection && selection->start_message >= 0 && selection->end_message >= 0) {
+    sel_m0 = selection->start_message;
+    sel_o0 = selection->start_offset;
+    sel_m1 = selection->end_message;
+    sel_o1 = selection->end_offset;
+    if (position_before(sel_m1, sel_o1, sel_m0, sel_o0)) {
+      std::swap(sel_m0, sel_m1);
+      std::swap(sel_o0, sel_o1);
+    }
+    has_selection = position_before(sel_m0, sel_o0, sel_m1, sel_o1);
+  }
+  auto record_line = [&](int line, int message, int at) {
+    if (!selection || !selection->line_starts || line >= selection->line_count) return;
+    int* entry = selection->line_starts + 2 * line;
+    if (entry[0] != -1) return;
+    entry[0] = message;
+    entry[1] = at;
+  };
+
+  colour_state colour{draw_target, {1.0f, 1.0f, 1.0f}};
+  draw_target->current_colour(colour.rgb);
+  const int step = line_step(zoom, 1.0f);
+  const int cursor_width = char_box_width(GLYPH_UNDERSCORE, zoom);
+  const int right = x + width;
+  int line = 0;
+  int pen = x;
+  int walked = 0;
+  bool cursor_pending = cursor >= 0;
+  auto draw_cursor = [&](int at_x, int at_y) {
+    draw_target->glyph_quad(at_x + glyphs[GLYPH_UNDERSCORE].x_offset, at_y - outline_width, at_x + cursor_width,
+                            at_y + line_height(zoom) + outline_width, glyphs[GLYPH_UNDERSCORE]);
+    cursor_pending = false;
+  };
+
+  draw_target->begin_glyphs(*this);
+  record_line(0, m, offset);
+  for (bool first = true; m >= 0; first = false) {
+    const text_line& message = messages[m];
+    const auto* text = reinterpret_cast<const unsigned char*>(message.text);
+    const int length = message.length;
+    const bool own_colour = message.r >= 0.0f;
+    // The colour the message's text is in where it starts drawing.
+    int last_code = first && !(offset < length && is_text_colour_code(text[offset]))
+                        ? last_colour_code(text, static_cast<size_t>(offset))
+                        : -1;
+    auto restore_colour = [&] {
+      if (last_code >= 0)
+        colour.set_code(static_cast<unsigned char>(last_code));
+      else if (own_colour)
+        colour.set(message.r, message.g, message.b);
+      else
+        colour.set(1.0f, 1.0f, 1.0f);
+    };
+    if (last_code >= 0)
+      colour.set_code(static_cast<unsigned char>(last_code));
+    else if (own_colour && !(offset < length && is_text_colour_code(text[offset])))
+      colour.set(message.r, message.g, message.b);
+    bool highlighted = false;
+    bool skipping = false;  // the rest of the line lies past the width
+    for (int i = offset;; ++i) {
+      if (cursor_pending && walked == cursor) {
+        if (!skipping && pen + cursor_width <= right)
+          draw_cursor(pen, y);
+        else if (i >= length && line + 1 < line_limit)
+          draw_cursor(x, y + step);  // after the last byte, on a line of its own
+        cursor_pending = false;
+      }
+      if (i >= length) break;
+      const unsigned char b = text[i];
+      ++walked;
+      if (b == '\n' || b == '\r') {
+        if (++line >= line_limit) {
+          draw_target->end_glyphs(*this);
+          return;
+        }
+        y += step;
+        pen = x;
+        skipping = false;
+        record_line(line, m, i + 1);
+        continue;
+      }
+      const bool selected =
+          has_selection && !position_before(m, i, sel_m0, sel_o0) && position_before(m, i, sel_m1, sel_o1);
+      if (selected != highlighted) {
+        if (selected)
+          colour.set(SELECTION_COLOUR);
+        else
+          restore_colour();
+        highlighted = selected;
+      }
+      if (is_text_colour_code(b)) {
+        last_code = b;
+        if (!selected) colour.set_code(b);
+        continue;
+      }
+      if (skipping) continue;
+      const int g = glyph_of(b);
+      if (g < 0) continue;
+      const int advance = char_advance(g, zoom);
+      if (pen + advance > right) {
+        skipping = true;
+        continue;
+      }
+      const FontGlyph& glyph = glyphs[g];
+      draw_target->glyph_quad(pen + glyph.x_offset, y - outline_width, pen + glyph.x_offset + char_box_width(g, zoom),
+                              y + line_height(zoom) + outline_width, glyph);
+      pen += advance;
+    }
+    if (highlighted) restore_colour();
+    m = visible_message_from(messages, message_count, m + 1, channel_filter);
+    if (m < 0 || ++line >= line_limit) break;
+    y += step;
+    pen = x;
+    offset = 0;
+    record_line(line, m, 0);
+  }
+  draw_target->end_glyphs(*this);
+}
+
 void FontFace::draw_caret_row(int x, int y, int right_x, float zoom) {
   const int step = char_advance(GLYPH_CARET, zoom);
   const int box = char_box_width(GLYPH_CARET, zoom);
@@ -775,6 +932,14 @@ void font_draw_split_at_column(int x, int y, const unsigned char* text, size_t n
     style.halign = 0;
     face.render(text + n, len - n, x, y, style, 0, 0);
   }
+}
+
+void font_draw_message_list(int x, int y, const text_line* messages, int message_count, int channel_filter,
+                            int first_message, float zoom, int first_offset, int cursor, int width, int height,
+                            int category, message_list_selection* selection) {
+  category_face(category, zoom)
+      .draw_message_list(x, y, messages, message_count, channel_filter, first_message, category_zoom(category, zoom),
+                         first_offset, cursor, width, height, selection);
 }
 
 void font_draw_caret_row(int x, int y, int right_x, float zoom) {

@@ -127,6 +127,32 @@ int font_rewrap_buffer(unsigned char* buffer, size_t len, size_t buffer_size, in
 void font_wrap_coloured_text(int colour, const unsigned char* text, size_t len, int width, unsigned char* out,
                              size_t out_size, float zoom);
 
+struct text_line;
+
+// Where a message list's lines start and what of it is selected: text widgets keep one and
+// the message-list drawer fills the line starts of the lines it draws.
+struct message_list_selection {
+  int* line_starts;  // line_count pairs (message index, byte offset); message -1: not recorded
+  int line_count;
+  int start_message, start_offset;  // where the selection began; -1 none
+  int end_message, end_offset;      // where it ends (exclusive); -1: no selection
+};
+
+// Asked whether a view with that channel filter (not 255) leaves a message out; null leaves
+// every message in. The chat fills it in at start-up.
+extern int (*message_hidden_by_filter)(const text_line* line, int channel_filter);
+
+// Draws messages[first_message] from byte first_offset on, and the messages after it, into
+// the box (x, y, width, height): one message after another, each starting on a new line,
+// messages that the channel filter hides skipped, the walk ending at the first message
+// without text or marked deleted. Bytes past the width are left out up to the next line
+// break. The cursor "_" is drawn before the byte that lies cursor bytes after the start
+// (-1: none). With a selection record, the line starts are recorded and the selection drawn
+// highlighted.
+void font_draw_message_list(int x, int y, const text_line* messages, int message_count, int channel_filter,
+                            int first_message, float zoom, int first_offset, int cursor, int width, int height,
+                            int category, message_list_selection* selection);
+
 // Draws a zero-terminated text in the UI font so that its first n bytes end at x and the
 // rest starts there.
 void font_draw_split_at_column(int x, int y, const unsigned char* text, size_t n, float zoom);

@@ -10,6 +10,7 @@ int floating_session_counters = 0;
 unsigned int counters_floating_flags = 0;
 
 void cleanup_counters() {}
+void init_counters_tab(int) {}
 
 // Per connection: cleared on every connection and disconnect.
 static int harvesting = 0;

@@ -8,6 +8,9 @@
 extern int floating_session_counters;
 
 void cleanup_counters();
+// The statistics window hands its Counters tab window to this; the counters are shown in it
+// (nothing yet: the tab stays empty).
+void init_counters_tab(int window_id);
 
 // Which counters show floating messages, one bit each; kept by the client state.
 extern unsigned int counters_floating_flags;

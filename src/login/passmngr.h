@@ -9,6 +9,15 @@ void passmngr_destroy();
 
 // Log-in accepted: with the password manager on, stores the user name and password.
 void passmngr_save_current_login();
+
+// What the login window asks of the manager: creating it when it is enabled, the saved
+// password of a user name (null when none), and its list window of saved logins.
+void passmngr_create();
+const char* passmngr_password_for(const char* name);
+void passmngr_toggle_logins_window();
+void passmngr_close_logins_window();
+// The login window was laid out again: the list window follows it.
+void passmngr_relayout_logins_window();
 // The server confirmed a password change: with the manager on, the password the change
 // command kept is stored. 0 when it refused to store it, else 1 (always 1 while off).
 int passmngr_confirm_change_pass();

@@ -1,15 +1,24 @@
+// orvane::TextPopup. The text lives in one text_line that the popup's read-only text box
+// shows; the layout wraps it in the chat font to the width the window may take and makes the
+// window as small as its widest wrapped line and its button row allow. When the text does
+// not fit the free screen height, the window takes a title bar, a resize corner and a
+// scrollbar at its right edge. Main thread only.
 #include "ui/text_popup.h"
 
-#include <SDL.h>
-#include <GL/gl.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "core/events.h"
+#include "engine/logging.h"
+#include "gfx/fonts.h"
 #include "gfx/gl_window.h"
 #include "gfx/text.h"
+#include "hud/hud.h"
+#include "ui/basic_widgets.h"
+#include "ui/cppwindows.h"
+#include "ui/scrollbar.h"
+#include "ui/text_box.h"
 #include "ui/widgets.h"
 #include "ui/windows.h"
 
@@ -17,165 +26,282 @@ namespace orvane {
 
 namespace {
 
-constexpr uint32_t popup_flags = WF_TITLE | WF_TITLE_TEXT | WF_MOVABLE | WF_BACKGROUND | WF_BORDER |
-                                 WF_OPEN_AT_CREATE | WF_UI_SCALED;
-constexpr int margin = 10;           // unscaled pixels around the text and the buttons
-constexpr int button_padding = 30;   // unscaled pixels a button is wider than its text
-constexpr int button_gap = 20;       // unscaled pixels between two buttons
+constexpr uint32_t POPUP_FLAGS =
+    WF_OPEN_AT_CREATE | WF_MOVABLE | WF_BACKGROUND | WF_BORDER | WF_UI_SCALED | WF_ALPHA_BORDER | WF_OPAQUE_TOGGLE;
+constexpr uint8_t POPUP_CHANNEL = 254;
+constexpr int NARROW_BUTTON_ROW = 56;  // a row narrower than this counts as 55 pixels
 
-int scaled(int pixels, float scale) { return static_cast<int>(pixels * scale + 0.5f); }
+std::basic_string<unsigned char> as_bytes(const std::string& text) {
+  return std::basic_string<unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
 
-const unsigned char* bytes(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+// The text's wrapped line count at a width, wrapped afresh (an edit leaves the kept wrap stale).
+int rewrap(text_line* text, int width) {
+  text->wrap_width = 0;
+  return text_line_rewrap(text, FONT_CATEGORY_CHAT, width, nullptr, 1.0f);
+}
 
 }  // namespace
 
-TextPopup::TextPopup(const std::string& title, const std::string& text) : title_(title), text_(text) {
-  window_id_ = win_create(title_.c_str(), -1, 0, 0, 0, 0, 0, popup_flags);
-  if (window_id_ < 0) return;
-  ui_window* win = win_get(window_id_);
-  win->owner_data = this;
-  win_set_handler(window_id_, WHK_DRAW, &TextPopup::draw_window);
-  layout();
-  win_select(window_id_);
+TextPopup::TextPopup(const std::string& title, const std::basic_string<unsigned char>& text) : title_(title) {
+  construct(text);
+}
+
+TextPopup::TextPopup(const std::string& title, const std::string& text) : title_(title) { construct(as_bytes(text)); }
+
+void TextPopup::construct(const std::basic_string<unsigned char>& initial) {
+  text_.channel = POPUP_CHANNEL;
+  text_.channel_number = 0;
+  text_.r = text_.g = text_.b = -1.0f;
+  try {
+    open_window(title_, 0, 0, 0, 0, POPUP_FLAGS);
+    ui_window* win = win_get(window);
+    gap_x = gap_y = static_cast<uint16_t>(std::lround(5 * win->scale));
+    max_width = window_width;
+
+    const std::string bytes(initial.begin(), initial.end());
+    text_line_alloc(&text_, 3 * static_cast<int>(bytes.size()));
+    text_line_set(&text_, bytes.c_str());
+
+    text_widget = static_cast<int>(wgt_add_textbox_full(window, static_cast<uint32_t>(next_id()), nullptr, gap_x, gap_y,
+                                                        window_width, window_height, 1.0f, TEXT_FIELD_LOCKED,
+                                                        FONT_CATEGORY_CHAT, &text_, 1, 255, gap_x, gap_y));
+    scrollbar_widget = static_cast<int>(wgt_add_scrollbar_full(window, static_cast<uint32_t>(next_id()), nullptr, 0,
+                                                               0, win->box_size, 0, win->scale, 0, 0, 1, 0));
+    const auto bar = static_cast<uint32_t>(scrollbar_widget);
+    // Scrolling shows the text from the scrollbar's line on.
+    wgt_set_user_data(window, bar, new widget_position_action([this](int line) {
+                        wgt_textbox_scroll_to_line(window, static_cast<uint32_t>(text_widget), line);
+                        return true;
+                      }));
+    wgt_set_click_handler(window, bar, wgt_bridge_click_pos);
+    wgt_set_drag_handler(window, bar, wgt_bridge_drag_pos);
+    wgt_set_destroy_handler(window, bar, wgt_bridge_destroy_pos);
+    add_widget_flags(scrollbar_widget, WIDGET_INVISIBLE);
+    update_layout();
+  } catch (...) {
+    close_window();
+    text_line_free(&text_);
+    throw;
+  }
 }
 
 TextPopup::~TextPopup() {
-  if (window_id_ >= 0) {
-    ui_window* win = win_get(window_id_);
-    if (win && win->owner_data == this) win_destroy(window_id_);
-  }
+  close_window();
+  text_line_free(&text_);
 }
 
-TextPopup& TextPopup::set_max_width(int pixels) {
-  max_width_ = pixels;
-  layout();
+void TextPopup::open_window(const std::string& title, int x, int y, int width, int height, uint32_t flags) {
+  window = win_create(title.c_str(), -1, 0, x, y, width, height, flags);
+  next_widget_id = 0;
+  check_and_set_handlers(*this);
+}
+
+void TextPopup::close_window() {
+  // A window of the same id that another owner made since is left alone.
+  ui_window* win = win_get(window);
+  if (win && win->owner_data == this) win_destroy(window);
+  window = -1;
+}
+
+void TextPopup::add_widget_flags(int widget_id, uint32_t flags) {
+  ui_widget* w = wgt_find(window, static_cast<uint32_t>(widget_id));
+  if (w) wgt_set_flags(window, w->id, w->flags | flags);
+}
+
+TextPopup& TextPopup::set_max_width(int width) {
+  max_width = width;
   return *this;
 }
 
-TextPopup& TextPopup::add_button(const std::string& text, std::function<bool()> on_click) {
-  auto button = std::make_unique<Button>(Button{this, buttons_.size(), text, std::move(on_click)});
-  if (window_id_ >= 0) {
-    ui_window* win = win_get(window_id_);
-    int line = font_line_height(win->font_category, win->scale);
-    int width = font_text_width(bytes(text), text.size(), win->font_category, win->scale) +
-                scaled(button_padding, win->scale);
-    auto id = static_cast<uint32_t>(buttons_.size());
-    wgt_add(window_id_, id, nullptr, 0, 0, width, line + scaled(margin, win->scale), win->scale, 0, nullptr, nullptr,
-            button.get());
-    wgt_set_draw_handler(window_id_, id, &TextPopup::draw_button);
-    wgt_set_click_handler(window_id_, id, &TextPopup::click_button);
+TextPopup& TextPopup::add_text(const std::basic_string<unsigned char>& more) {
+  const int added = static_cast<int>(more.size());
+  text_line_reserve(&text_, text_.length + 3 * added + static_cast<int>(separator.size()));
+  if (text_.text) {
+    std::string joined(text_.text, text_.length);
+    if (text_.length > 0) joined += separator;
+    joined.append(more.begin(), more.end());
+    text_line_set(&text_, joined.c_str());
   }
-  buttons_.push_back(std::move(button));
-  layout();
+  update_layout();
   return *this;
+}
+
+TextPopup& TextPopup::add_text(const std::string& more) { return add_text(as_bytes(more)); }
+
+TextPopup& TextPopup::add_button(const std::string& label, std::function<bool()> action) {
+  ui_window* win = win_get(window);
+  if (!win) return *this;
+  // An empty action would throw when clicked; a button without one only takes the click.
+  if (!action) action = [] { return true; };
+  const auto id = static_cast<uint32_t>(next_id());
+  if (wgt_add_button_full(window, id, nullptr, 0, 0, 0, 0, win->scale, 0, label.c_str()) == 0) return *this;
+  wgt_set_user_data(window, id, new widget_action(std::move(action)));
+  wgt_set_click_handler(window, id, wgt_bridge_click_void);
+  wgt_set_destroy_handler(window, id, wgt_bridge_destroy_void);
+  buttons.push_back(static_cast<int>(id));
+  labels_.push_back(label);
+  update_layout();
+  return *this;
+}
+
+int TextPopup::text_height(int lines) const {
+  if (lines <= 0) return 0;
+  return font_height_of_lines(lines, FONT_CATEGORY_CHAT, 1.0f) + 2 * gap_y + 1;
+}
+
+int TextPopup::buttons_height() const {
+  if (buttons.empty()) return 0;
+  return wgt_height(window, static_cast<uint32_t>(buttons.front())) + 3 * gap_y;
+}
+
+int TextPopup::buttons_width() const {
+  if (buttons.empty()) return 0;
+  int width = 0;
+  for (int id : buttons) width += std::max(0, wgt_width(window, static_cast<uint32_t>(id)));
+  return width + static_cast<int>(buttons.size() - 1) * gap_x;
+}
+
+int TextPopup::needed_height(int lines) const { return text_height(lines) + buttons_height(); }
+
+bool TextPopup::scrollbar_shown() const {
+  ui_widget* bar = wgt_find(window, static_cast<uint32_t>(scrollbar_widget));
+  return bar && !(bar->flags & WIDGET_INVISIBLE);
+}
+
+void TextPopup::update_layout() {
+  ui_window* win = win_get(window);
+  if (!win) return;
+  const bool has_text = text_.length > 0;
+  const int box = win->box_size;
+
+  const int min_height = has_text ? needed_height(0) : needed_height(1);
+  int row = buttons_width();
+  if (row < NARROW_BUTTON_ROW) row = NARROW_BUTTON_ROW - 1;
+  const int min_width = 2 * gap_x + box + row;
+  if (min_width >= 0 && min_height >= 0) win_set_min_size(window, min_width, min_height);
+
+  const int width = std::min(std::max(max_width, min_width), window_width - hud_x - 2 * gap_x);
+  int lines = 0;
+  int height = buttons_height();
+  if (has_text) {
+    lines = rewrap(&text_, width - 4 * gap_x);
+    height += text_height(lines);
+  }
+  const int free_height = window_height - hud_y - 2 * gap_y;
+  ui_widget* bar = wgt_find(window, static_cast<uint32_t>(scrollbar_widget));
+  bool scrolling = !bar || !(bar->flags & WIDGET_INVISIBLE);
+  const int limit = scrolling ? free_height - win->title_height : free_height;
+  if (height > limit) {
+    height = limit;
+    if (has_text) scrolling = height - buttons_height() < text_height(lines);
+  }
+  int content = 2 * gap_x;
+  if (has_text)
+    content = font_char_width('_', win->font_category, win->scale) + 2 * gap_x + static_cast<int>(text_.widest_line) +
+              2 * gap_x;
+  if (scrolling) content += box;
+
+  win_resize(window, std::min(width, content), height);
+  win = win_get(window);
+  if (!win) return;
+  win_move(window, win->parent, 0, (window_width - hud_x - win->width) / 2, (window_height - hud_y - win->height) / 2);
+}
+
+int TextPopup::on_resize(int width, int height) {
+  ui_window* win = win_get(window);
+  if (!win || text_.length == 0) return 0;
+  const int box = win->box_size;
+  const auto text_id = static_cast<uint32_t>(text_widget);
+  const auto bar = static_cast<uint32_t>(scrollbar_widget);
+  const int area = height - buttons_height();
+  int lines = rewrap(&text_, width - 4 * gap_x);
+  if (text_height(lines) > area) {
+    lines = rewrap(&text_, width - 2 * gap_x - box - 2 * gap_x);
+    wgt_resize(window, text_id, width - 2 * gap_x - box, area);
+    const int smallest = buttons_height() + std::max(3 * box, text_height(1));
+    if (height < smallest) {
+      win_resize(window, width, smallest);  // runs this handler again
+      return 1;
+    }
+    wgt_scrollbar_set_max(window, bar, std::max(0, lines - wgt_textbox_visible_lines(window, text_id)));
+    wgt_clear_flags(window, bar, WIDGET_INVISIBLE);
+    wgt_move(window, bar, win->width - box, gap_y);
+    wgt_resize(window, bar, box, area);
+    win_add_flags(window, WF_TITLE | WF_RESIZABLE);
+  } else {
+    wgt_resize(window, text_id, width - 2 * gap_x, area);
+    add_widget_flags(scrollbar_widget, WIDGET_INVISIBLE);
+    wgt_textbox_scroll_to_line(window, text_id, 0);
+    win->flags &= ~(WF_TITLE | WF_RESIZABLE);
+  }
+  int x = (win->width - buttons_width()) / 2;
+  for (int id : buttons) {
+    const auto button = static_cast<uint32_t>(id);
+    wgt_move(window, button, x, win->height - wgt_height(window, button) - gap_y);
+    x += wgt_width(window, button) + gap_x;
+  }
+  return 1;
+}
+
+int TextPopup::on_click(int flags) {
+  if (scrollbar_shown() && (flags & (CLICK_FLAG_WHEEL_UP | CLICK_FLAG_WHEEL_DOWN))) {
+    const auto bar = static_cast<uint32_t>(scrollbar_widget);
+    if (flags & CLICK_FLAG_WHEEL_UP)
+      wgt_scrollbar_step_up(window, bar);
+    else
+      wgt_scrollbar_step_down(window, bar);
+    wgt_textbox_scroll_to_line(window, static_cast<uint32_t>(text_widget), wgt_scrollbar_get_pos(window, bar));
+  }
+  return 1;
+}
+
+int TextPopup::on_ui_scale() {
+  ui_window* win = win_get(window);
+  if (!win) return 0;
+  for (int id : buttons) wgt_button_resize(window, static_cast<uint32_t>(id), 0, 0, win->scale);
+  update_layout();
+  return 1;
+}
+
+int TextPopup::on_font_change(int category) {
+  ui_window* win = win_get(window);
+  if (!win || (category != FONT_CATEGORY_CHAT && category != win->font_category)) return 0;
+  update_layout();
+  return 1;
 }
 
 void TextPopup::show() {
-  if (window_id_ < 0) return;
-  win_show(window_id_);
-  win_select(window_id_);
+  if (!win_get(window)) return;
+  win_show(window);
+  win_select(window);
 }
 
 void TextPopup::hide() {
-  if (window_id_ >= 0) win_hide(window_id_);
+  if (win_get(window)) win_hide(window);
 }
 
-bool TextPopup::shown() const { return window_id_ >= 0 && win_is_shown(window_id_); }
+bool TextPopup::shown() const { return win_is_shown(window) == 1; }
+
+std::string TextPopup::text() const {
+  std::string out;
+  for (int i = 0; text_.text && i < text_.length; ++i)
+    if (text_.text[i] != '\r') out += text_.text[i];
+  return out;
+}
 
 const std::string& TextPopup::button_text(size_t index) const {
   static const std::string none;
-  return index < buttons_.size() ? buttons_[index]->text : none;
+  return index < labels_.size() ? labels_[index] : none;
 }
 
 bool TextPopup::press_button(size_t index) {
-  if (index >= buttons_.size() || !buttons_[index]->on_click) return false;
-  // The function may replace this popup; keep it alive for the call.
-  std::function<bool()> on_click = buttons_[index]->on_click;
-  return on_click();
-}
-
-// Wraps the text to the width limit, then sizes the window around the text and the row of
-// buttons and centres it on the screen.
-void TextPopup::layout() {
-  ui_window* win = win_get(window_id_);
-  if (!win) return;
-  const float zoom = win->scale;
-  const int category = win->font_category;
-  const int pad = scaled(margin, zoom), gap = scaled(button_gap, zoom);
-  int limit = max_width_ > 0 ? max_width_ : window_width - 4 * pad;
-  if (limit < 1) limit = 1;
-
-  // Wrapping inserts breaks in place; twice the text and a terminator always hold them.
-  std::vector<unsigned char> buffer(text_.size() * 2 + 2, 0);
-  memcpy(buffer.data(), text_.data(), text_.size());
-  int widest = 0;
-  font_rewrap_buffer(buffer.data(), text_.size(), buffer.size(), category, limit, nullptr, zoom, &widest);
-  wrapped_.assign(reinterpret_cast<const char*>(buffer.data()));
-  int lines = 1 + static_cast<int>(std::count_if(wrapped_.begin(), wrapped_.end(),
-                                                 [](char c) { return c == '\n' || c == '\r'; }));
-  int text_height = font_height_of_lines(lines, category, zoom);
-
-  int row_width = 0, row_height = 0;
-  for (const auto& button : buttons_) {
-    ui_widget* w = wgt_find(window_id_, static_cast<uint32_t>(button->index));
-    if (!w) continue;
-    row_width += w->width + (row_width ? gap : 0);
-    row_height = std::max(row_height, static_cast<int>(w->height));
-  }
-  int width = std::max(widest, row_width) + 2 * pad;
-  int height = pad + text_height + pad + (row_height ? row_height + pad : 0);
-  win_resize(window_id_, width, height);
-
-  int x = (width - row_width) / 2;
-  for (const auto& button : buttons_) {
-    ui_widget* w = wgt_find(window_id_, static_cast<uint32_t>(button->index));
-    if (!w) continue;
-    wgt_move(window_id_, w->id, x, pad + text_height + pad);
-    x += w->width + gap;
-  }
-  win_move(window_id_, -1, 0, std::max(0, (window_width - width) / 2), std::max(win->title_height, (window_height - height) / 2));
-}
-
-int TextPopup::draw_window(ui_window* win) {
-  auto* popup = static_cast<TextPopup*>(win->owner_data);
-  if (!popup) return 1;
-  const int pad = scaled(margin, win->scale);
-  render_text(pad, pad, bytes(popup->wrapped_), popup->wrapped_.size(), win->font_category, TEXT_OPTION_SCALE,
-              static_cast<double>(win->scale), TEXT_OPTION_TEXT_COLOUR, 1.0, 1.0, 1.0, TEXT_OPTION_LIST_END);
-  return 1;
-}
-
-int TextPopup::draw_button(ui_widget* widget, void* user_data) {
-  auto* button = static_cast<Button*>(user_data);
-  ui_window* win = win_get(widget->window_id);
-  if (!button || !win || !SDL_GL_GetCurrentContext()) return 1;
-  const float x0 = widget->x, y0 = widget->y, x1 = widget->x + widget->width, y1 = widget->y + widget->height;
-  glDisable(GL_TEXTURE_2D);
-  glColor3fv(widget->colour);
-  glBegin(GL_LINE_LOOP);
-  glVertex2f(x0, y0);
-  glVertex2f(x1, y0);
-  glVertex2f(x1, y1);
-  glVertex2f(x0, y1);
-  glEnd();
-  glEnable(GL_TEXTURE_2D);
-  int line = font_line_height(win->font_category, win->scale);
-  render_text(widget->x + widget->width / 2, widget->y + (widget->height - line) / 2, bytes(button->text),
-              button->text.size(), win->font_category, TEXT_OPTION_SCALE, static_cast<double>(win->scale),
-              TEXT_OPTION_HALIGN, 1, TEXT_OPTION_TEXT_COLOUR, static_cast<double>(widget->colour[0]),
-              static_cast<double>(widget->colour[1]), static_cast<double>(widget->colour[2]), TEXT_OPTION_LIST_END);
-  return 1;
-}
-
-int TextPopup::click_button(ui_widget* widget, int x, int y, int flags, void* user_data) {
-  (void)widget;
-  (void)x;
-  (void)y;
-  if (!(flags & CLICK_FLAG_LEFT)) return 0;
-  auto* button = static_cast<Button*>(user_data);
-  if (!button) return 0;
-  button->popup->press_button(button->index);
-  return 1;
+  if (index >= buttons.size()) return false;
+  ui_widget* w = wgt_find(window, static_cast<uint32_t>(buttons[index]));
+  auto* action = w ? static_cast<widget_action*>(w->user_data) : nullptr;
+  if (!action) return false;
+  widget_action call = *action;  // the action may take the popup away
+  return call();
 }
 
 }  // namespace orvane

@@ -6,4 +6,5 @@ void initialize_books_registry() {}
 void show_book_by_id(int) {}
 void handle_read_book(const uint8_t*, int) {}
 void close_book_if_shown(int) {}
+void hide_book_windows() {}
 bool book_window_is_shown() { return false; }

@@ -11,5 +11,7 @@ void show_book_by_id(int book_id);
 void handle_read_book(const uint8_t* data, int length);
 // CLOSE_BOOK: closes the book window when it shows that book.
 void close_book_if_shown(int book_id);
+// Hides both book windows (the pre-game screens show without them).
+void hide_book_windows();
 // True while one of the two book windows is shown.
 bool book_window_is_shown();

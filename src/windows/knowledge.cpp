@@ -3,6 +3,7 @@
 knowledge_entry knowledge_list[KNOWLEDGE_LIST_SIZE];
 int knowledge_count = 0;
 
+void init_knowledge_tab(int) {}
 void load_knowledge_list() {}
 
 // Research and the knowledge list come with the knowledge window.

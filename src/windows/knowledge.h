@@ -1,6 +1,10 @@
 // Knowledge.
 #pragma once
 
+// The statistics window hands its Knowledge tab window to this; the tab is built in it
+// (nothing yet: the tab stays empty).
+void init_knowledge_tab(int window_id);
+
 void load_knowledge_list();
 
 #include <cstdint>

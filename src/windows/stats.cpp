@@ -2,6 +2,8 @@
 
 uint32_t last_disconnect_time = 0;
 
+void init_stats_tab(int) {}
+void init_session_tab(int) {}
 void install_derived_attribute_formulas() {}
 void update_session_distance() {}
 

@@ -7,6 +7,11 @@
 // leave the time offline out of the session.
 extern uint32_t last_disconnect_time;
 
+// The statistics window hands its Statistics and Session tab windows to these; the tabs are
+// built in them (nothing yet: the tabs stay empty).
+void init_stats_tab(int window_id);
+void init_session_tab(int window_id);
+
 void install_derived_attribute_formulas();
 void init_skill_display_table();
 void update_session_distance();

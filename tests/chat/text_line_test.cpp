@@ -133,3 +133,22 @@ TEST_F(TextLineWrapTest, RewrapStoresItsResultAndWorksOncePerWidthAndZoom) {
   text_line empty{};
   EXPECT_EQ(text_line_rewrap(&empty, FONT_CATEGORY_UI, 55, nullptr, 1.0f), 0);
 }
+
+TEST_F(TextLineWrapTest, RewrapNeverLosesTextForWantOfRoomOrWidth) {
+  // A buffer with no room for the breaks: the text stays whole, unwrapped.
+  text_line tight = make_line(8, "abc def");
+  int cursor = 5;
+  EXPECT_EQ(text_line_rewrap(&tight, FONT_CATEGORY_UI, 44, &cursor, 1.0f), 1);
+  EXPECT_STREQ(tight.text, "abc def");
+  EXPECT_EQ(cursor, 5);
+  // Room for them: wrapped.
+  text_line_reserve(&tight, 12);
+  tight.wrap_width = 0;
+  EXPECT_EQ(text_line_rewrap(&tight, FONT_CATEGORY_UI, 44, &cursor, 1.0f), 2);
+  EXPECT_STREQ(tight.text, "abc \rdef");
+  // Narrower than one glyph: left as it was.
+  tight.wrap_width = 0;
+  EXPECT_EQ(text_line_rewrap(&tight, FONT_CATEGORY_UI, 3, nullptr, 1.0f), 2);
+  EXPECT_STREQ(tight.text, "abc \rdef");
+  text_line_free(&tight);
+}

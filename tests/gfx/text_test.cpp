@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "chat/text_line.h"
 #include "font_fixture.h"
 #include "gfx/gl_window.h"
 
@@ -324,4 +325,88 @@ TEST_F(TextTest, SplitAtColumnLinesUpValues) {
   ASSERT_EQ(quads.size(), 5u);
   EXPECT_EQ(quads[2].x1, 100);
   EXPECT_EQ(quads[3].x0, 100);
+}
+
+namespace {
+
+// Messages as the text widgets hand them over; freed with the test.
+struct Messages {
+  text_line lines[4] = {};
+  explicit Messages(std::initializer_list<const char*> texts) {
+    int i = 0;
+    for (const char* text : texts) {
+      text_line& line = lines[i++];
+      line.r = line.g = line.b = -1.0f;
+      text_line_alloc(&line, 64);
+      text_line_set(&line, text);
+    }
+  }
+  ~Messages() {
+    for (text_line& line : lines) text_line_free(&line);
+  }
+};
+
+int hide_channel_4(const text_line* line, int filter) { return line->channel == 4 && filter != 4; }
+
+}  // namespace
+
+TEST_F(TextTest, AMessageListSkipsHiddenMessagesCutsAtTheWidthAndRecordsLineStarts) {
+  Messages list({"ab\rcd", "hidden", "\x86" "efghij\x8a" "k", "after the end"});
+  list.lines[1].channel = 4;
+  list.lines[3].deleted = 1;  // ends the walk
+  message_hidden_by_filter = hide_channel_4;
+  int starts[2 * 5];
+  for (int& s : starts) s = -1;
+  message_list_selection selection{starts, 5, 2, 2, 0, 1};  // from "gh" back to "b": drawn in order
+  // 44 pixels hold four glyphs; 91 pixels hold five lines.
+  font_draw_message_list(100, 200, list.lines, 4, 3, 0, 1.0f, 1, -1, 44, 91, FONT_CATEGORY_UI, &selection);
+  message_hidden_by_filter = nullptr;
+
+  const auto quads = target.quads();
+  ASSERT_EQ(quads.size(), 7u);  // b | c d | e f g h (i j k cut at the width)
+  EXPECT_EQ(quads[0].x0, 100);
+  EXPECT_EQ(quads[0].y0, 200);
+  EXPECT_EQ(quads[1].x0, 100) << "the soft break starts a new line";
+  EXPECT_EQ(quads[1].y0, 218);
+  EXPECT_EQ(quads[3].y0, 236) << "the hidden message is skipped, the next starts a line";
+  EXPECT_EQ(quads[6].x0, 133);
+  // Selected up to, not including, "f": "b", "cd", "e"; after it the colour code that the
+  // selection passed over.
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(quads[i].rgb[1], 0.635f, 1e-6) << i;
+  for (int i = 4; i < 7; ++i) expect_colour(quads[i], 250, 90, 90);
+  const int expected_starts[] = {0, 1, 0, 3, 2, 0, -1, -1, -1, -1};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(starts[i], expected_starts[i]) << i;
+  // The colour after a cut line is the one its cut-off tail left.
+  EXPECT_NEAR(target.gl_colour[2], 248 / 255.0f, 1e-6);
+}
+
+TEST_F(TextTest, AMessageListStartsInTheColourBeforeItsOffsetAndPlacesTheCursor) {
+  Messages list({"\x86" "abc", "de"});
+  // From offset 2 ("bc"): red2 from the code before it; the cursor before "c".
+  font_draw_message_list(0, 0, list.lines, 2, 255, 0, 1.0f, 2, 1, 200, 100, FONT_CATEGORY_UI, nullptr);
+  auto quads = target.quads();
+  ASSERT_EQ(quads.size(), 5u);  // b _ c d e
+  expect_colour(quads[0], 250, 90, 90);
+  EXPECT_EQ(quads[1].x0, 11) << "the cursor at the byte with its index";
+  EXPECT_EQ(quads[3].y0, 18);
+
+  // A cursor after the last byte of a full line goes to the next line when one is left.
+  target.events.clear();
+  Messages full({"abcd"});
+  font_draw_message_list(0, 0, full.lines, 1, 255, 0, 1.0f, 0, 4, 44, 100, FONT_CATEGORY_UI, nullptr);
+  quads = target.quads();
+  ASSERT_EQ(quads.size(), 5u);
+  EXPECT_EQ(quads[4].x0, 0);
+  EXPECT_EQ(quads[4].y0, 18);
+  target.events.clear();
+  font_draw_message_list(0, 0, full.lines, 1, 255, 0, 1.0f, 0, 4, 44, 19, FONT_CATEGORY_UI, nullptr);
+  EXPECT_EQ(target.quads().size(), 4u) << "no line left for it";
+
+  // Too narrow for one glyph, too low for one line, or no such message: nothing.
+  target.events.clear();
+  font_draw_message_list(0, 0, full.lines, 1, 255, 0, 1.0f, 0, -1, 5, 100, FONT_CATEGORY_UI, nullptr);
+  font_draw_message_list(0, 0, full.lines, 1, 255, 0, 1.0f, 0, -1, 100, 10, FONT_CATEGORY_UI, nullptr);
+  font_draw_message_list(0, 0, full.lines, 1, 255, 3, 1.0f, 0, -1, 100, 100, FONT_CATEGORY_UI, nullptr);
+  font_draw_message_list(0, 0, nullptr, 1, 255, 0, 1.0f, 0, -1, 100, 100, FONT_CATEGORY_UI, nullptr);
+  EXPECT_EQ(target.quads().size(), 0u);
 }

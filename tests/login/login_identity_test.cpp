@@ -47,3 +47,30 @@ TEST_F(LoginIdentity, TheErrorLine) {
   clear_login_error();
   EXPECT_STREQ(get_login_error(), "");
 }
+
+TEST_F(LoginIdentity, DetailsAreCheckedBeforeSending) {
+  struct Case {
+    const char* name;
+    const char* password;
+    int accepted;
+    const char* error;
+  } cases[] = {
+      {"ab", "secret", 0, "Error: Username MUST be at least 3 characters long!"},
+      {"", "", 0, "Error: Username MUST be at least 3 characters long!"},  // the first failure wins
+      {"abc", "abc", 0, "Error: The password MUST be at least 4 characters long!"},
+      {"abc", "with blank", 0, "Error: Bad password!"},
+      {"abc", "tilde~", 0, "Error: Bad password!"},
+      {"abc", "tab\there", 0, "Error: Bad password!"},
+      {"abc", "\xe9t\xe9t\xe9", 0, "Error: Bad password!"},
+      {"abc", "abcd", 1, ""},
+      {"Mixed_Case1", "!}{|<>?@", 1, ""},  // 33 and 125 are the edges
+      {"abc", "!!!!", 1, ""},
+  };
+  for (const Case& c : cases) {
+    clear_login_error();
+    set_login_name(c.name);
+    set_login_password(c.password);
+    EXPECT_EQ(check_login_details(), c.accepted) << c.name << " / " << c.password;
+    EXPECT_STREQ(get_login_error(), c.error) << c.name << " / " << c.password;
+  }
+}

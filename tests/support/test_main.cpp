@@ -5,6 +5,17 @@
 #include <cstdlib>
 #include <string>
 
+// The leak checker's defaults for every test program; LSAN_OPTIONS from the environment
+// (the suppressions file) is read after them. GCC 12's runtime guesses the extent of each
+// dynamic TLS block from a glibc header that the glibc we run on no longer writes: every
+// block comes out empty, except one that starts 16 bytes into a page, where it reads the
+// heap's own chunk header as the range and the scan at exit dies on a wild address. Mesa's
+// llvmpipe brings such a block (libLLVM's, 24 bytes, made when a GL context is created),
+// so GL tests crashed the leak check now and then, depending on the heap's layout. Without
+// the interception nothing goes unscanned: those blocks are heap chunks that stay reachable
+// through the loader's table of them, and our own thread_local variables are static TLS.
+extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
+
 int main(int argc, char** argv) {
   char templ[] = "/tmp/orvane_test_XXXXXX";
   const char* home = mkdtemp(templ);

@@ -25,6 +25,13 @@ void write_string_files(const std::string& data_dir);
 // "textures/gamebuttons.dds", the window shadow "textures/alphaborder.dds" and the
 // harvestable and enterable object lists.
 void write_interface_pictures(const std::string& data_dir);
+// The pre-game screens' pictures "textures/login_back.dds", "textures/console.dds" and
+// "textures/login_menu.dds".
+void write_login_pictures(const std::string& data_dir);
+// Draws the login window's icons into the gamebuttons picture (size x size, RGBA).
+void draw_login_icons(std::vector<uint8_t>& rgba, int size);
+// "languages/langsel.xml", the rules of every language and the German string files.
+void write_language_files(const std::string& data_dir);
 // "sound/sound_config.xml", its Ogg Vorbis samples, a music loop and its playlist.
 void write_sounds(const std::string& data_dir);
 

@@ -158,6 +158,7 @@ void write_title_bar_picture(const std::string& data_dir) {
       p[3] = 255;
     }
   }
+  draw_login_icons(rgba, size);
   write_dds(data_dir + "/textures/gamebuttons.dds", size, size, rgba);
 }
 

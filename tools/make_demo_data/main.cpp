@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     demo::write_icon(argv[1]);
     demo::write_font_textures(argv[1]);
     demo::write_string_files(argv[1]);
+    demo::write_language_files(argv[1]);
+    demo::write_login_pictures(argv[1]);
     demo::write_interface_pictures(argv[1]);
     demo::write_sounds(argv[1]);
     demo::write_ground_tiles(argv[1]);

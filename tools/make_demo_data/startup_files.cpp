@@ -1,5 +1,5 @@
-// The files start-up reads before the first screen: the server list, the default options
-// file and the rules.
+// The files start-up reads before the first screen: the server list and the default options
+// file (the rules come with the language files).
 #include "demo_data.h"
 
 namespace demo {
@@ -34,20 +34,6 @@ void write_startup_files(const std::string& data_dir) {
              "#enable_music= 0\n"
              "#autoupdate= 0\n"
              "#customupdate= 0\n");
-
-  write_text(data_dir, "languages/en/rules.xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<rules>\n"
-             "  <title>Rules of the Orvane demo world</title>\n"
-             "  <rule type=\"short\">\n"
-             "    <short>Be kind to other players.</short>\n"
-             "    <long>Insults, threats and harassment are not allowed in any channel.</long>\n"
-             "  </rule>\n"
-             "  <rule type=\"short\">\n"
-             "    <short>One character at a time.</short>\n"
-             "    <long>Do not play several characters at once to gain an advantage.</long>\n"
-             "  </rule>\n"
-             "</rules>\n");
 }
 
 }  // namespace demo

@@ -1,0 +1,66 @@
+// The shared root-window keys. A tabbed managed window keeps one tab set among its widgets;
+// it is found by its class, so no window has to publish its id.
+#include "hud/root_window_keys.h"
+
+#include <SDL.h>
+
+#include "config/options.h"
+#include "core/key_bindings.h"
+#include "core/startup.h"
+#include "gfx/gl_window.h"
+#include "ui/managed_windows.h"
+#include "ui/tab_set.h"
+#include "ui/windows.h"
+
+int handle_quit_and_fullscreen_keys(uint32_t key, uint32_t modifiers) {
+  if (key == 0) return 0;
+  if (key_binding_matches(K_QUIT, key, modifiers) || key_binding_matches(K_QUIT_ALT, key, modifiers)) {
+    quit_requested = 1;
+    return 1;
+  }
+  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT)) {
+    switch_fullscreen_mode();
+    return 1;
+  }
+  return 0;
+}
+
+void toggle_options_window_without_parent() {
+  options_window_no_parent = 1;
+  mwin_toggle(MW_OPTS);
+  options_window_no_parent = 0;
+}
+
+int handle_root_window_hotkeys(uint32_t key, uint32_t, uint32_t modifiers) {
+  if (handle_quit_and_fullscreen_keys(key, modifiers)) return 1;
+  if (key != 0 && key_binding_matches(K_OPTIONS, key, modifiers)) {
+    toggle_options_window_without_parent();
+    return 1;
+  }
+  return 0;
+}
+
+static ui_widget* tab_set_of(int window_id) {
+  ui_window* win = win_get(window_id);
+  if (!win) return nullptr;
+  for (ui_widget* w = win->widgets; w; w = w->next)
+    if (w->widget_class == &tabset_wclass) return w;
+  return nullptr;
+}
+
+int window_shown_on_tab(int managed_index, int tab) {
+  const int id = mwin_get_id(managed_index);
+  ui_widget* tabs = tab_set_of(id);
+  return win_is_shown(id) && tabs && wgt_tabset_get_selected(id, tabs->id) == tab;
+}
+
+void toggle_window_on_tab(int managed_index, int tab) {
+  if (window_shown_on_tab(managed_index, tab)) {
+    win_hide(mwin_get_id(managed_index));
+    return;
+  }
+  mwin_open(managed_index);
+  const int id = mwin_get_id(managed_index);
+  if (ui_widget* tabs = tab_set_of(id)) wgt_tabset_select(id, tabs->id, tab);
+  if (win_get(id) && !win_is_shown(id)) win_show(id);
+}

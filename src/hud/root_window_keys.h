@@ -1,0 +1,20 @@
+// The keys every full-window root screen shares (quit, full screen, the options window) and
+// the opening of tabbed managed windows on a given tab. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// 1 when one of the two quit bindings (the program's exit request) or the full-screen toggle
+// (Alt+Return) took the key.
+int handle_quit_and_fullscreen_keys(uint32_t key, uint32_t modifiers);
+// 1 when one of the hotkeys shared by the root windows took the key: the quit and full-screen
+// keys and "#K_OPTIONS".
+int handle_root_window_hotkeys(uint32_t key, uint32_t character, uint32_t modifiers);
+// Toggles the options window as a window without parent, so that it shows above the
+// pre-game screens.
+void toggle_options_window_without_parent();
+
+// Opens the managed tabbed window on that tab, or hides it when it shows that tab already.
+void toggle_window_on_tab(int managed_index, int tab);
+// 1 when the managed window is shown with that tab selected.
+int window_shown_on_tab(int managed_index, int tab);

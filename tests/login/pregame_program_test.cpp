@@ -1,0 +1,204 @@
+// The real client from a first start with an empty home folder to a logged-in client, against
+// the scripted test server on loopback, on a private X server, driven by real clicks and keys
+// and looked at through screenshots: the language window and its Save, the rules countdown,
+// scrolling to the end and accepting, the opening window with the server's greeting, the
+// login window taking a typed name and password, an error answer and an accepted one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+#include "support/x_session.h"
+#include "test_server/test_server.h"
+
+using namespace orvane_test;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+bool button_colour(int r, int g, int b) { return std::abs(r - 196) < 14 && std::abs(g - 145) < 14 && std::abs(b - 99) < 14; }
+bool title_orange(int r, int g, int b) { return r > 230 && g > 120 && g < 185 && b < 40; }
+bool greeting_magenta(int r, int g, int b) { return r > 190 && g > 60 && g < 130 && b > 210; }
+bool error_red(int r, int g, int b) { return r > 200 && g < 60 && b < 60; }
+bool evening_sky(int r, int, int b) { return b > 90 && b > r; }
+
+// The greeting: server channel, colour code 139 (magenta), then the text.
+const std::vector<uint8_t> GREETING = [] {
+  std::string text = "\x03\x8bWelcome to the Orvane demo server!";
+  return std::vector<uint8_t>(text.begin(), text.end());
+}();
+
+class PregameProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x.start(800, 600, 520)) << "no free X display";
+    dir = make_scratch_dir("pregame");
+    std::string cmd = "cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void TearDown() override {
+    if (client > 0) {
+      kill(client, SIGKILL);
+      waitpid(client, nullptr, 0);
+    }
+  }
+
+  void start_client(uint16_t port) {
+    write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
+               "main main 127.0.0.1 " + std::to_string(port) + " plain Test server\n");
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+      if (strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "HOME=", 5) != 0) env_text.push_back(*e);
+    env_text.push_back("DISPLAY=" + x.display());
+    env_text.push_back("HOME=" + dir + "/home");
+    env_text.push_back("ORVANE_HEADLESS=1");
+    env_text.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    std::vector<char*> env;
+    for (std::string& s : env_text) env.push_back(s.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = dir + "/Orvane.app/Contents/MacOS/orvane";
+    std::string level = "-ll=d";
+    char* argv[] = {program.data(), level.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&client, program.c_str(), &actions, nullptr, argv, env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    window = std::stoul(x.xdotool("search --sync --onlyvisible --name '^Orvane$'"));
+    ASSERT_NE(window, 0ul);
+  }
+
+  screenshot capture() { return x.capture(window, dir + "/shot.png"); }
+
+  // Reads the window back until `drawn` holds (or 30 s passed); the last read.
+  screenshot capture_when(const std::function<bool(const screenshot&)>& drawn) {
+    auto deadline = clock_type::now() + std::chrono::seconds(30);
+    screenshot s = capture();
+    while (!drawn(s) && clock_type::now() < deadline) s = capture();
+    return s;
+  }
+
+  void key(const std::string& names) { x.xdotool("key --window " + std::to_string(window) + " --delay 30 " + names); }
+  void type(const std::string& text) { x.xdotool("type --window " + std::to_string(window) + " --delay 40 " + text); }
+  void move_to(int px, int py) {
+    x.xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(px) + " " + std::to_string(py));
+  }
+  void click_at(int px, int py) {
+    move_to(px, py);
+    x.xdotool("click 1");
+  }
+
+  std::string main_log() {
+    const std::string logs = dir + "/home/.local/share/Orvane/log";
+    for (const auto& name : list_dir(logs))
+      if (name.rfind("main_", 0) == 0) return read_file(logs + "/" + name);
+    return "";
+  }
+
+  XSession x;
+  std::string dir;
+  pid_t client = -1;
+  unsigned long window = 0;
+};
+
+TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  std::atomic<int> login_requests{0};
+  server.on(10, [](test_server::Server& s, const test_server::Frame&) { s.send(0, GREETING); });
+  server.on(140, [&](test_server::Server& s, const test_server::Frame&) {
+    if (login_requests++ == 0) {
+      const std::string refusal = "Wrong password";
+      s.send(251, std::vector<uint8_t>(refusal.begin(), refusal.end()));
+    } else {
+      s.send(250);
+    }
+  });
+  start_client(server.port());
+
+  // The language window: its frame and Save button in the button colour, centred.
+  screenshot s = capture_when([](const screenshot& s) { return s.count_all(button_colour) > 100; });
+  int x0, y0, x1, y1;
+  ASSERT_TRUE(s.bounds(button_colour, &x0, &y0, &x1, &y1)) << "no language window";
+  EXPECT_NEAR((x0 + x1) / 2, 400, 10);
+  EXPECT_EQ(s.count_all(title_orange), 0) << "the rules show before the language was saved";
+  click_at(x1 - 30, y1 - 24);
+
+  // The rules window with its countdown: Return is refused while it runs.
+  s = capture_when([](const screenshot& s) { return s.count_all(title_orange) > 50; });
+  ASSERT_GT(s.count_all(title_orange), 50) << "no rules window after Save";
+  const auto rules_shown = clock_type::now();
+  move_to(400, 200);
+  for (int i = 0; i < 40; ++i) key("Next");
+  key("Return");
+  EXPECT_FALSE(server.wait_for_connections(1, 3000)) << "the rules were accepted during the countdown";
+  bool connected = false;
+  while (!connected && clock_type::now() - rules_shown < std::chrono::seconds(40)) {
+    key("Return");
+    connected = server.wait_for_connections(1, 500);
+  }
+  ASSERT_TRUE(connected) << "accepting the rules did not open the connection";
+  EXPECT_GT(clock_type::now() - rules_shown, std::chrono::seconds(8));
+
+  // The opening window shows the server's greeting.
+  ASSERT_TRUE(server.wait_for(10, 5000)) << "no version sent";
+  s = capture_when([](const screenshot& s) { return s.count_all(greeting_magenta) > 40; });
+  EXPECT_GT(s.count_all(greeting_magenta), 40) << "the greeting is not shown";
+  EXPECT_LT(s.count(700, 0, 100, 20, evening_sky), 1000) << "the login window came before a key";
+
+  // A key goes on to the login window.
+  key("space");
+  s = capture_when([](const screenshot& s) { return s.count(0, 0, 800, 20, evening_sky) > 4000; });
+  ASSERT_GT(s.count(0, 0, 800, 20, evening_sky), 4000) << "no login window";
+
+  // Name, Tab, password, Return: the exact log-in frame; the refusal shows in red.
+  move_to(700, 560);
+  type("Tester");
+  key("Tab");
+  type("secret");
+  key("Return");
+  auto request = server.wait_for(140, 10000);
+  ASSERT_TRUE(request);
+  const std::string expected("Tester secret\0", 14);
+  EXPECT_EQ(std::string(request->payload.begin(), request->payload.end()), expected);
+  s = capture_when([](const screenshot& s) { return s.count_all(error_red) > 40; });
+  EXPECT_GT(s.count(0, 0, 800, 300, error_red), 40) << "the refusal is not shown above the fields";
+
+  // Logging in again is accepted: the client asks for the game date and the login window goes.
+  key("Return");
+  request = server.wait_for(140, 10000);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(std::string(request->payload.begin(), request->payload.end()), expected);
+  EXPECT_TRUE(server.wait_for(230, 10000)) << "the accepted log-in was not taken";
+  s = capture_when([](const screenshot& s) { return s.count(0, 0, 800, 20, evening_sky) == 0; });
+  EXPECT_EQ(s.count(0, 0, 800, 20, evening_sky), 0) << "the login window stayed";
+
+  // Start-up drew its loading steps up to the full bar.
+  const std::string log = main_log();
+  EXPECT_NE(log.find("Initializing OpenGL extensions (5%)"), std::string::npos);
+  EXPECT_NE(log.find("Preparing opening window (100%)"), std::string::npos);
+  EXPECT_EQ(log.find("Loading window progress > 100%"), std::string::npos);
+
+  kill(client, SIGTERM);
+  int status = -1;
+  for (int i = 0; i < 600 && waitpid(client, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  client = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
+  const std::string state = read_file(dir + "/home/.local/share/Orvane/main/client_state.json");
+  EXPECT_NE(state.find("\"login\":{\"have_language\":true,\"rules_accepted\":true}"), std::string::npos) << state;
+}
+
+}  // namespace
