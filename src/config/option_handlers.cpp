@@ -13,6 +13,7 @@
 #include "config/translations.h"
 #include "core/main_loop.h"
 #include "eye_candy/eye_candy_wrapper.h"
+#include "gfx/actor_textures.h"
 #include "gfx/fonts.h"
 #include "gfx/gl_window.h"
 #include "gfx/video_options.h"
@@ -202,7 +203,10 @@ void change_enable_windows_autoscale(int* flag) {
 void change_options_win_scale(float* var, float* value) { copy_option_float(var, value); }
 void change_rotate_chat_log(int* flag) { flip_option_flag(flag); }
 void change_customupdate(int* flag) { flip_option_flag(flag); }
-void change_showcustomclothing(int* flag) { flip_option_flag(flag); }
+void change_showcustomclothing(int* flag) {
+  flip_option_flag(flag);
+  unload_actor_texture_cache();
+}
 void change_full_screen(int* flag) { flip_option_flag(flag); }
 void change_video_mode(int* var, int value) { store_non_negative_int(var, value); }
 void change_enable_screensaver(int* flag) { flip_option_flag(flag); }
@@ -210,7 +214,10 @@ void change_gamma(float* var, float* value) { copy_option_float(var, value); }
 void change_use_frame_buffer(int* flag) { flip_option_flag(flag); }
 void change_water_shader_quality(int* var, int value) { *var = value; }
 void change_use_150_water_shader(int* flag) { flip_option_flag(flag); }
-void change_small_actor_texture_cache(int* flag) { flip_option_flag(flag); }
+void change_small_actor_texture_cache(int* flag) {
+  flip_option_flag(flag);
+  set_actor_texture_cache_size(poor_man, *flag);
+}
 void change_use_vertex_buffers(int* flag) { flip_option_flag(flag); }
 void change_use_animation_program(int* flag) { flip_option_flag(flag); }
 void change_shadows_on(int* flag) { flip_option_flag(flag); }

@@ -3,6 +3,7 @@
 #include "chat/afk.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
+#include "gfx/actor_textures.h"
 #include "gfx/gl_window.h"
 #include "gfx/two_d.h"
 #include "gfx/textures.h"

@@ -44,6 +44,7 @@
 #include "engine/connection_log.h"
 #include "engine/logging.h"
 #include "eye_candy/eye_candy_wrapper.h"
+#include "gfx/actor_textures.h"
 #include "gfx/extensions.h"
 #include "gfx/fonts.h"
 #include "gfx/gl_window.h"
@@ -525,6 +526,8 @@ void run_shutdown_sequence() {
   // Every GL object goes while its context is current; after gl_window_cleanup a delete
   // would reach no context, and cleanup_mem frees only the memory of the texture table.
   SHUTDOWN_STEP("drop_all_gl_textures()", {
+    // The texture threads stop first, so that dropping the actor textures queues no new work.
+    free_actor_textures();
     drop_all_gl_textures();
     font_free_faces();
   });

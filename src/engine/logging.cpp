@@ -93,6 +93,9 @@ int64_t Logger::write_position() {
 
 void Logger::start_thread_log(const char* thread_name) {
   std::lock_guard<std::mutex> guard(lock_);
+  // Before start there is no log folder: a thread started that early (as in tests that run
+  // one subsystem alone) logs nowhere rather than into the working directory.
+  if (folder_.empty()) return;
   unsigned long id = thread_id_();
   if (threads_.count(id)) return;
   thread_log& log = threads_[id];

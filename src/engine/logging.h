@@ -47,7 +47,8 @@ int enter_debug_mark(const char* file, int line, const char* name);
 int leave_debug_mark(const char* file, int line, const char* name);
 
 // Starts the calling thread's log file under the given thread name ("server_message",
-// "update_streams", ...). A second call from the same thread keeps the first file.
+// "update_streams", ...). A second call from the same thread keeps the first file; a call
+// before start_logging opens nothing and the thread's lines are dropped.
 void init_thread_log(const char* name);
 
 #define LOG_ERROR(...) log_error(__FILE__, __LINE__, __VA_ARGS__)

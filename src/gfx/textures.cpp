@@ -15,6 +15,7 @@
 #include "core/hash_table.h"
 #include "core/main_loop.h"
 #include "engine/logging.h"
+#include "gfx/actor_textures.h"
 #include "gfx/dds.h"
 #include "gfx/extensions.h"
 #include "gfx/images.h"
@@ -126,10 +127,11 @@ void init_texture_system() {
   texture_handles = static_cast<texture_entry*>(calloc(TEXTURE_TABLE_SIZE, sizeof(texture_entry)));
   texture_count = 0;
   last_bound_texture = -2;
+  init_actor_textures();
 }
 
 void free_texture_cache() {
-  unload_actor_texture_cache();
+  free_actor_textures();
   if (texture_handles) {
     for (uint32_t i = 0; i < texture_count; ++i)
       if (texture_handles[i].id) glDeleteTextures(1, &texture_handles[i].id);
@@ -339,5 +341,3 @@ void drop_all_gl_textures() {
   }
   unload_actor_texture_cache();
 }
-
-void unload_actor_texture_cache() {}

@@ -107,8 +107,7 @@ void bind_gl_texture_cached(uint32_t id);
 // internal_request: 0 as the source, 1-8 a plain internal format, 9-11 driver compression.
 uint32_t build_texture(const image_record* image, int repeat, int min_filter, int anisotropic,
                        int internal_request);
-// Deletes every GL texture; entries stay and reload at their next bind.
+// Deletes every GL texture (the actor atlases too); entries stay and reload at their next bind.
 void drop_all_gl_textures();
 // The texture cache's shrink callback: gives an idle entry's GL texture back; bytes freed.
 size_t unload_texture_entry(void* entry);
-void unload_actor_texture_cache();

@@ -35,6 +35,8 @@ texture_handle hud_button_textures[2] = {TEXTURE_NONE, TEXTURE_NONE};
 int hud_timer_keep_state = 0;
 int hud_x = 64;
 int hud_y = 48;
+int hud_strip_width = 64;
+int hud_strip_height = 49;
 
 void toggle_indicators(int* flag) { *flag = !*flag; }
 

@@ -38,6 +38,10 @@ extern int hud_timer_keep_state;
 // The HUD's right-hand and bottom strips taken from the 3D view, in pixels (0 while hidden).
 extern int hud_x;
 extern int hud_y;
+// The nominal HUD strips (right width, bottom height) that full-window views such as the map
+// view are placed beside, whether or not the HUD is shown; the UI scale sets them.
+extern int hud_strip_width;   // 64 at scale 1
+extern int hud_strip_height;  // 49 at scale 1
 
 // Change handlers of `show_indicators` and `enable_user_menus`.
 void toggle_indicators(int* flag);

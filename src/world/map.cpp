@@ -13,6 +13,7 @@
 #include "engine/logging.h"
 
 int map_loaded = 0;
+int current_map_index = -1;
 
 void destroy_map() {
   map_loaded = 0;

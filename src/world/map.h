@@ -5,6 +5,9 @@
 #include "world/tile_map.h"
 
 extern int map_loaded;  // 1 from a successful map change until destroy_map
+// The current map's index in the map list (continent_maps), -1 when it is not listed; set by
+// the map change.
+extern int current_map_index;
 
 // Frees everything of the current map: culling tree, tile and height maps, objects, lights
 // and clusters. Also called at shutdown.

@@ -20,6 +20,23 @@ int filter_3d_map_markers = 0;
 
 hash_table* server_marks = nullptr;
 
+map_mark map_marks[MAP_MARK_SLOTS];
+int map_mark_count = 0;
+map_mark other_map_marks[MAP_MARK_SLOTS];
+int other_map_mark_count = 0;
+int other_map_width = 0;
+int other_map_height = 0;
+
+int mark_filter_active = 0;
+char mark_filter_text[MARK_FILTER_SIZE] = "";
+mark_rgb mark_colour = {0, 255, 0};
+int pending_mark_active = 0;
+int pending_mark_x = 0;
+int pending_mark_y = 0;
+
+// The own marks' file comes with the map change; until then marks live for the session only.
+void write_map_marks_file() {}
+
 namespace {
 
 constexpr int SERVER_MARK_BUCKETS = 50;
@@ -104,8 +121,8 @@ void write_server_marks_file() {
   if (result == 0) LOG_DEBUG("Wrote server markings to file '%s'", path);
 }
 
-// The current map's mark list comes with the map-change issue; until then there is no list
-// to merge the server marks into.
+// Reading the own marks' file and merging the server marks come with the map change; until
+// then the list in memory already is what a reload would give.
 void reload_map_marks() {}
 
 void add_server_mark(const server_mark& mark) {
@@ -123,8 +140,6 @@ void remove_server_mark(int id) {
   reload_map_marks();
 }
 
-mark_rgb mark_colour = {0, 255, 0};
-
 int command_mark(const char* text, int length) {
   while (length > 0 && isspace(static_cast<unsigned char>(*text))) {
     ++text;
@@ -141,5 +156,5 @@ int command_mark(const char* text, int length) {
   return 1;
 }
 
-// The current map's marks come with the map window; until then there is no mark to remove.
+// Removing a mark by its text comes with the marks' own file; until then nothing is removed.
 void remove_map_mark_by_text(const char*, int, int) {}

@@ -1,5 +1,10 @@
-// Map marks; the server marks are kept in a hash table by server id.
+// Map marks: short texts pinned to height-map cells of a map. The current map's list holds the
+// player's own marks first and then the server's marks merged in; the map window keeps a
+// second list for another map it shows. The server marks of every map are kept in a hash
+// table by server id. Main thread only.
 #pragma once
+
+#include <cstdint>
 
 #include "core/hash_table.h"
 
@@ -13,12 +18,44 @@ extern hash_table* server_marks;
 
 // A mark's text: 511 characters.
 constexpr int MAP_MARK_TEXT_SIZE = 512;
+constexpr int MAP_MARK_SLOTS = 300;     // own marks and merged server marks together
+constexpr int MAX_USER_MAP_MARKS = 250;  // own marks of one map
+constexpr int MARK_FILTER_SIZE = 40;     // 39 characters
+
+struct map_mark {
+  int32_t x, y;                    // height-map cells; x < 0 marks a deleted or empty slot
+  char text[MAP_MARK_TEXT_SIZE];
+  uint8_t server_side;             // 1: merged from the server marks
+  int32_t server_id;               // -1 for own marks
+  int r, g, b;                     // 0-255
+};
 
 struct mark_rgb {
   int r, g, b;
 };
+
+// The current map's marks: map_mark_count slots in use.
+extern map_mark map_marks[MAP_MARK_SLOTS];
+extern int map_mark_count;
+// Another map picked in the continent view: its marks and its size in tiles.
+extern map_mark other_map_marks[MAP_MARK_SLOTS];
+extern int other_map_mark_count;
+extern int other_map_width;
+extern int other_map_height;
+
+// The map window's mark filter: while active only marks whose text holds the filter text
+// (any case) are shown or deleted.
+extern int mark_filter_active;
+extern char mark_filter_text[MARK_FILTER_SIZE];
 // The colour given to new own marks; 0, 255, 0 at start.
 extern mark_rgb mark_colour;
+// A mark being placed in the map window: its cell; the text is the typed input line.
+extern int pending_mark_active;
+extern int pending_mark_x;
+extern int pending_mark_y;
+
+// Writes the current map's own marks to their file.
+void write_map_marks_file();
 
 // Console "mark": the text after the blanks (more than one character) becomes a mark at your
 // position, confirmed in the console; returns 1.
@@ -45,7 +82,8 @@ void reset_server_marks();
 void load_server_marks();
 // Writes every server mark to that file, one "%d %d %d %s %s" line each.
 void write_server_marks_file();
-// The current map's marks again: its own marks and the server marks of that map.
+// The current map's marks again: its own marks read back from their file into map_marks and
+// the server marks of that map merged in.
 void reload_map_marks();
 // SEND_MAP_MARKER: replaces any mark of the same id, then writes the file and reloads.
 void add_server_mark(const server_mark& mark);

@@ -1,7 +1,28 @@
 #include "world/pathfinder.h"
 
+#include <cstdint>
+
+#include "ui/map_window.h"
+#include "world/tile_map.h"
+
 int always_pathfinding = 0;
 int pf_search_destination_area = 1;
+walk_destination path_destination = {0, 0, 0};
+
+int map_window_point_to_cell_sized(int mx, int my, int* cx, int* cy, int width, int height) {
+  const map_view_rects& v = map_view_layout;
+  if (width <= 0 || height <= 0 || v.map_right <= v.map_left || v.map_bottom <= v.map_top) return 0;
+  if (mx < v.map_left || mx >= v.map_right || my < v.map_top || my >= v.map_bottom) return 0;
+  // 64-bit products: a 4096-tile map on a large screen passes 2^31.
+  const int64_t cells_x = 6ll * width, cells_y = 6ll * height;
+  *cx = static_cast<int>(cells_x * (mx - v.map_left) / (v.map_right - v.map_left));
+  *cy = static_cast<int>(cells_y - cells_y * (my - v.map_top) / (v.map_bottom - v.map_top) - 1);
+  return 1;
+}
+
+int map_window_point_to_cell(int mx, int my, int* cx, int* cy) {
+  return map_window_point_to_cell_sized(mx, my, cx, cy, map_width, map_height);
+}
 
 void step_along_walk_path() {}
 

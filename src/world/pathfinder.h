@@ -8,6 +8,21 @@ extern int pf_search_destination_area;
 
 void step_along_walk_path();
 
+// The target cell of the walk being followed, for the map view's cross.
+struct walk_destination {
+  int x, y;  // height-map cells
+  int set;   // 1 while a walk is followed
+};
+extern walk_destination path_destination;
+
+// 1 when the window point lies in the map square of the map view (left and top edges
+// inside, right and bottom outside), with the height-map cell of a map of width x height
+// tiles under it in *cx, *cy; the square's top edge is the map's far (high y) edge. 0 and
+// nothing written otherwise.
+int map_window_point_to_cell_sized(int mx, int my, int* cx, int* cy, int width, int height);
+// The same for the current map.
+int map_window_point_to_cell(int mx, int my, int* cx, int* cy);
+
 struct actor_record;
 
 // Plans a walk of the actor to cell (x, y) and starts it: 1 when a path was found, else 0.

@@ -97,7 +97,13 @@ TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
 
   auto files = list_dir(log_dir(run.home));
   ASSERT_FALSE(files.empty());
-  EXPECT_TRUE(std::regex_match(files[0], std::regex("main_[0-9a-f]+\\.log"))) << files[0];
+  // The main thread's log, beside those of the threads that log on their own.
+  int main_logs = 0;
+  for (const auto& f : files) {
+    EXPECT_TRUE(std::regex_match(f, std::regex("[a-z_]+_[0-9a-f]+\\.log"))) << f;
+    if (f.rfind("main_", 0) == 0) ++main_logs;
+  }
+  EXPECT_EQ(main_logs, 1);
   auto lines = split_lines(main_log(run.home));
   ASSERT_GT(lines.size(), 10u);
   std::regex stamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}, .*)");
@@ -134,7 +140,9 @@ TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
   ASSERT_NE(gl_end, steps.begin());
   ASSERT_NE(gl_end, steps.end());
   EXPECT_EQ(gl_end[-1], "drop_all_gl_textures()");
-  EXPECT_EQ(steps.size(), 65u);  // 48 steps (no map, no frame buffer) plus the 17 of cleanup_mem
+  // 48 steps (no map, no frame buffer) plus the 17 of cleanup_mem, and the four lines
+  // cleanup_mapinfo logs as it frees the map lists.
+  EXPECT_EQ(steps.size(), 69u);
 }
 
 TEST(Program, FailedStartsEndWithTheirExitCodes) {

@@ -63,6 +63,10 @@ void write_maps(const std::string& data_dir);
 void write_3d_objects(const std::string& data_dir);
 // "textures/eye_candy.dds" (the particle atlas) and "textures/eye_candy_burn.dds".
 void write_effect_textures(const std::string& data_dir);
+// The part pictures and masks of one equipped human, "textures/actors/human_<part>.dds".
+void write_actor_textures(const std::string& data_dir);
+// The map window's legend "maps/legend.dds" and the parchment "textures/paper1.dds".
+void write_map_window_pictures(const std::string& data_dir);
 // The cal3d actor models of "actors/": a humanoid and a four-legged creature.
 void write_actor_models(const std::string& data_dir);
 

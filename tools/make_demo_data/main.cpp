@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     demo::write_maps(argv[1]);
     demo::write_3d_objects(argv[1]);
     demo::write_effect_textures(argv[1]);
+    demo::write_actor_textures(argv[1]);
+    demo::write_map_window_pictures(argv[1]);
     demo::write_actor_models(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
