@@ -60,13 +60,15 @@ struct idle_group {
   anim_slot anims[MAX_IDLE_GROUP_ANIMS];
 };
 
-// Body-part tables, one entry per part id; names are data file names. The entries that the
-// drawing reads are complete here; the others are declared for the definition reader.
-struct part_entry;          // head, cape, helmet, neck
-struct leg_part_entry;      // legs, boots
-struct shirt_part_entry;
-struct skin_part_entry;
-struct part_texture_entry;  // hair, eyes
+// Body-part tables, one entry per part id; names are data file names. An entry the data
+// never filled has empty names and mesh_index -1.
+struct part_entry {  // head, cape, helmet, neck
+  char mesh[128];
+  char skin[128];
+  char skinmask[128];
+  int32_t glow;        // glow_mode
+  int32_t mesh_index;  // cal3d core mesh id, -1 none
+};
 
 struct shield_part_entry {
   char mesh[128];
@@ -75,6 +77,38 @@ struct shield_part_entry {
   int32_t glow;          // glow_mode
   int32_t mesh_index;    // cal3d core mesh id, -1 none
   int32_t missile_type;  // -1 none
+};
+
+struct leg_part_entry {  // legs, boots
+  char skin[128];
+  char mesh[128];
+  char mask[128];  // "legsmask" or "bootsmask"
+  int32_t glow;
+  int32_t mesh_index;
+};
+
+struct shirt_part_entry {
+  char mesh[128];
+  char arms[128];
+  char torso[128];
+  char armsmask[128];
+  char torsomask[128];
+  int32_t mesh_index;
+};
+
+struct skin_part_entry {
+  char hands[128];
+  char head[128];
+  char arms[128];
+  char torso[128];
+  char legs[128];
+  char feet[128];
+  int32_t unused;  // -1
+};
+
+struct part_texture_entry {  // hair, eyes
+  char texture[128];
+  int32_t unused;  // -1
 };
 
 struct weapon_part_entry {
@@ -145,10 +179,46 @@ struct attachment_def {
 extern actor_definition actors_defs[MAX_ACTOR_DEFS];
 extern attachment_def attachment_defs[MAX_ACTOR_DEFS][MAX_ACTOR_DEFS];
 
+// Where the definitions are read from, relative to the data folder.
+#define ACTOR_DEFS_DIR "actor_defs"
+#define ACTOR_DEFS_FILE "actor_defs.xml"
+// The text start-up ends with when the definitions cannot be read.
+#define ACTOR_DEFS_FATAL_TEXT "Failed to read actor defs. See logs, going to exit."
+
+// Lets go of everything a previous load left (part tables, core and hardware models, emote
+// frame tables) and zero-fills both tables.
 void clear_actor_definitions();
-void load_actor_definitions();
+// Clears the tables, sets cal3d's loading mode and reads "actor_defs/actor_defs.xml" with the
+// files it includes. 1 when the file and every definition in it read well; 0 otherwise,
+// every problem logged (start-up then ends the program with ACTOR_DEFS_FATAL_TEXT).
+int load_actor_definitions();
+// Reads one definition file (a data file name) into the tables as they are; 1 or 0 as above.
+int read_actor_defs_file(const char* path);
+
+// Part look-ups for the ids the server sends: the entry, or null when the type has no
+// definition, the table is missing or the id lies outside the table. An entry the data never
+// filled has empty names and mesh_index -1, which mean "none" too.
+const part_entry* actor_def_head(const actor_definition* definition, int id);
+const shield_part_entry* actor_def_shield(const actor_definition* definition, int id);
+const part_entry* actor_def_cape(const actor_definition* definition, int id);
+const part_entry* actor_def_helmet(const actor_definition* definition, int id);
+const part_entry* actor_def_neck(const actor_definition* definition, int id);
+const weapon_part_entry* actor_def_weapon(const actor_definition* definition, int id);
+const shirt_part_entry* actor_def_shirt(const actor_definition* definition, int id);
+const skin_part_entry* actor_def_skin(const actor_definition* definition, int id);
+const part_texture_entry* actor_def_hair(const actor_definition* definition, int id);
+const part_texture_entry* actor_def_eyes(const actor_definition* definition, int id);
+const leg_part_entry* actor_def_boots(const actor_definition* definition, int id);
+const leg_part_entry* actor_def_legs(const actor_definition* definition, int id);
+// The definition of an actor type, or null outside 0..255 and for a slot never defined.
+const actor_definition* actor_def_for_type(int actor_type);
+// The emote frame of that number (the one read last when several share it), or null.
+const anim_slot* find_emote_frame(const actor_definition* definition, int frame);
+
 void load_emote_definitions();
+// Frees the emote table and every definition's emote frame table.
 void free_emotes();
+// Frees every definition's part tables, hardware model and core model.
 void free_actor_defs();
 
 // The height of an actor type's eyes over its feet, for a scale of 1, in world units; the

@@ -65,3 +65,5 @@ void set_transformation_buffers(actor_record* actor) {
     }
   }
 }
+
+void build_actor_type_hardware_model(actor_definition* definition) { (void)definition; }

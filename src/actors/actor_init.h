@@ -8,6 +8,7 @@
 #include <vector>
 
 class CalCoreModel;
+struct actor_definition;
 class CalModel;
 struct actor_record;
 
@@ -34,3 +35,9 @@ worn_mesh_map* cal_model_worn_meshes(CalModel* model);
 void update_actor_bounding_box(actor_record* actor);
 // Recomputes the bone matrices of every worn hardware mesh after a model update.
 void set_transformation_buffers(actor_record* actor);
+
+// Builds the hardware model and GL buffers of a definition for skinning on the graphics card;
+// called by the definition reader for each definition while hardware skinning is on. Until the
+// vertex programs are there the definition keeps no hardware model, and its actors are drawn
+// by software skinning.
+void build_actor_type_hardware_model(actor_definition* definition);

@@ -309,7 +309,10 @@ void init_stuff() {
   progress("init_actor_defs", 4);
   clear_actor_definitions();
   LOG_DEBUG("Init actor defs");
-  load_actor_definitions();
+  if (!load_actor_definitions()) {
+    LOG_ERROR("%s", ACTOR_DEFS_FATAL_TEXT);
+    fatal_start_exit(__FILE__, __LINE__, ACTOR_DEFS_FATAL_TEXT, 1);
+  }
   LOG_DEBUG("Init actor defs done");
   load_emote_definitions();
   load_missile_definitions();

@@ -157,7 +157,9 @@ bool read_zip64_sizes(zip_slot& slot, const zip_entry& entry, unz_file_info64* i
     const uint16_t id = reader_u16_le(fields);
     const uint16_t length = reader_u16_le(fields);
     const uint8_t* data = reader_take(fields, length);
-    if (!data || id != 0x0001) continue;
+    // A field longer than what is left ends the walk: the reader stays where it was.
+    if (!data) break;
+    if (id != 0x0001) continue;
     byte_reader sizes = make_byte_reader(data, length);
     auto u64 = [&sizes] {
       const uint64_t low = reader_u32_le(sizes);

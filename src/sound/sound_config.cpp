@@ -756,24 +756,8 @@ void setup_server_sounds() {
   for (int i = 0; i < MAX_SERVER_SOUNDS; ++i) server_sounds[i] = find_sound_type_by_name(names[i]);
 }
 
-// Includes of the configuration read only data files the file system knows, by legal names:
-// never an absolute path, a parent folder or another scheme.
-xmlExternalEntityLoader default_entity_loader = nullptr;
-xmlParserInputPtr confined_entity_loader(const char* url, const char* id, xmlParserCtxtPtr context) {
-  if (!url || !file_name_is_legal(url) || strchr(url, ':') || !vfs_exists_anywhere(url)) {
-    LOG_ERROR("%s: Refused include '%s'", sndconfig_str, url ? url : "");
-    return nullptr;
-  }
-  return default_entity_loader(url, id, context);
-}
-
-xmlDoc* parse_config_document(const char* path) {
-  default_entity_loader = xmlGetExternalEntityLoader();
-  xmlSetExternalEntityLoader(confined_entity_loader);
-  xmlDoc* doc = xmlReadFile(path, nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
-  xmlSetExternalEntityLoader(default_entity_loader);
-  return doc;
-}
+// Includes of the configuration read only data files the file system knows, by legal names.
+xmlDoc* parse_config_document(const char* path) { return xml_read_with_includes(path, sndconfig_str); }
 
 // --- Warnings ---
 

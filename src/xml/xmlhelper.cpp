@@ -1,5 +1,6 @@
 #include "xml/xmlhelper.h"
 
+#include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlstring.h>
 #include <strings.h>
@@ -10,6 +11,7 @@
 #include "config/string_utils.h"
 #include "engine/logging.h"
 #include "io/ovfilewrapper.h"
+#include "io/ovpathwrapper.h"
 #include "ui/extended_exception.h"
 
 namespace {
@@ -31,6 +33,32 @@ int xml_input_close(void* context) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loader libxml2 had before a confined parse, and whose refusals are being logged.
+xmlExternalEntityLoader default_entity_loader = nullptr;
+const char* include_reader = "";
+
+xmlParserInputPtr confined_entity_loader(const char* url, const char* id, xmlParserCtxtPtr context) {
+  if (!url || !file_name_is_legal(url) || strchr(url, ':') || !vfs_exists_anywhere(url)) {
+    LOG_ERROR("%s: Refused include '%s'", include_reader, url ? url : "");
+    return nullptr;
+  }
+  return default_entity_loader(url, id, context);
+}
+
+}  // namespace
+
+xmlDoc* xml_read_with_includes(const char* path, const char* who) {
+  default_entity_loader = xmlGetExternalEntityLoader();
+  include_reader = who ? who : "";
+  xmlSetExternalEntityLoader(confined_entity_loader);
+  xmlDoc* doc = xmlReadFile(path, nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
+  xmlSetExternalEntityLoader(default_entity_loader);
+  include_reader = "";
+  return doc;
+}
 
 void register_xml_input_callbacks() {
   if (xmlRegisterInputCallbacks(xml_input_match, xml_input_open, xml_input_read, xml_input_close) < 0)

@@ -16,6 +16,12 @@
 // first XML file is read.
 void register_xml_input_callbacks();
 
+// Parses a data file with entity substitution and without network access. Its external
+// entities (includes) are read only when the name is a legal data file name that the virtual
+// file system knows; any other (absolute, "..", another scheme, missing) is refused and logged
+// as "<who>: Refused include '<name>'". Null when the file cannot be read or parsed.
+xmlDoc* xml_read_with_includes(const char* path, const char* who);
+
 // An attribute by exact name: its number, or the default (0 for the int form) when missing.
 float xml_prop_float(const xmlNode* node, const char* attribute, float default_value);
 int xml_prop_int(const xmlNode* node, const char* attribute);

@@ -154,6 +154,7 @@ TEST(Program, FailedStartsEndWithTheirExitCodes) {
       {"languages/en/rules.xml", 3, "The rules.xml file was not found"},
       {"servers.lst", 1, "Fatal error: servers.lst file missing!"},
       {"ov.ini", 1, "Failure reading ov.ini"},
+      {"actor_defs/actor_defs.xml", 1, "Failed to read actor defs. See logs, going to exit."},
   };
   for (const auto& c : cases) {
     std::string bundle = copy_bundle(make_scratch_dir("bundle"));

@@ -219,6 +219,21 @@ TEST_F(Vfs, Zip64ArchivesAreRead) {
   orvane_test::LogWatch log;
   EXPECT_EQ(open_text("m.txt"), "data folder copy");
   EXPECT_TRUE(log.has("lacks the 64-bit sizes")) << log.text();
+
+  // An extra field that claims more bytes than the entry holds ends the walk over the fields.
+  std::string long_field = zip_with("longfield.zip", "m.txt", text, "-q -0");
+  bytes = read_file(long_field);
+  central = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  const size_t name_length = static_cast<uint8_t>(bytes[central + 28]) | static_cast<uint8_t>(bytes[central + 29]) << 8;
+  ASSERT_GT(static_cast<uint8_t>(bytes[central + 30]) | static_cast<uint8_t>(bytes[central + 31]) << 8, 4);
+  bytes.replace(central + 24, 4, std::string("\xFF\xFF\xFF\xFF", 4));
+  bytes.replace(central + 46 + name_length + 2, 2, std::string("\xFF\xFF", 2));
+  write_file(long_field, bytes);
+  load_zip_archive(long_field.c_str());
+  orvane_test::LogWatch long_log;
+  EXPECT_EQ(open_text("m.txt"), "data folder copy");
+  EXPECT_TRUE(long_log.has("Zip member 'm.txt' in '" + long_field + "' lacks")) << long_log.text();
 }
 
 TEST_F(Vfs, HigherSlotWinsAndUnloadUncoversTheLowerOne) {

@@ -45,6 +45,20 @@ class Camera : public ::testing::Test {
  protected:
   void SetUp() override {
     main_bbox_tree = alloc_empty_bbox_tree();
+    reset_camera_globals();
+    loop_time_ms = last_camera_time = 1000;
+  }
+  void TearDown() override {
+    destroy_all_actors();
+    your_actor_id = -1;
+    free_tile_map();
+    free_bbox_tree(main_bbox_tree);
+    main_bbox_tree = nullptr;
+    // The cases leave first-person, extended and follow modes and odd tilt limits behind;
+    // later frame tests of the program expect the plain camera.
+    reset_camera_globals();
+  }
+  static void reset_camera_globals() {
     camera_view = {-60.0f, 0.0f, 45.0f};
     camera_zoom_level = new_zoom_level = 3.0f;
     camera_x = camera_y = camera_z = 0.0f;
@@ -62,15 +76,6 @@ class Camera : public ::testing::Test {
     min_tilt_angle = 30.0f;
     max_tilt_angle = 90.0f;
     max_zoom_level = 4.0f;
-    dispatch_state = {};
-    loop_time_ms = last_camera_time = 1000;
-  }
-  void TearDown() override {
-    destroy_all_actors();
-    your_actor_id = -1;
-    free_tile_map();
-    free_bbox_tree(main_bbox_tree);
-    main_bbox_tree = nullptr;
     dispatch_state = {};
   }
   static void frame_after(int ms) {

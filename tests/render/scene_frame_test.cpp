@@ -141,6 +141,8 @@ class SceneFrame : public world_test::MapFixture {
     skybox_update_delay = 0;
     loop_time_ms = last_camera_time = 5000;
     camera_reset_request = 1;
+    // The plain camera behind you, whatever modes earlier tests of the program left.
+    first_person_view = extended_cam = follow_cam = 0;
     camera_view = {-60.0f, 0.0f, 45.0f};
     camera_zoom_level = new_zoom_level = 3.0f;
     reset_periodic_tasks();

@@ -233,32 +233,56 @@ void paint(skin_texture& tex) {
   });
 }
 
-void body(mesh_builder& m) {
-  const int L = 1, R = -1;
-  m.ellipsoid({0.0f, 0.0f, 0.97f}, {0.15f, 0.10f, 0.12f}, ROOT, TROUSERS_RECT, 12, 8);
-  m.ellipsoid({0.0f, 0.0f, 1.14f}, {0.15f, 0.105f, 0.16f}, BACK1, TUNIC_RECT, 12, 8);
-  m.ellipsoid({0.0f, 0.005f, 1.30f}, {0.18f, 0.112f, 0.175f}, BACK3, TUNIC_RECT, 14, 8);
-  m.ellipsoid({0.0f, 0.0f, 1.025f}, {0.155f, 0.105f, 0.03f}, BACK1, BELT_RECT, 14, 4);
+// The body in the four parts an equipped character exchanges (head, torso with arms, legs,
+// feet), and whole for a plain actor.
+void head(mesh_builder& m) {
   m.capsule({0.0f, 0.0f, 1.44f}, {0.0f, 0.0f, 1.57f}, 0.058f, 0.052f, NECK, SKIN_RECT, 8, 4);
   m.ellipsoid({0.0f, -0.005f, 1.665f}, {0.098f, 0.11f, 0.122f}, HEAD, HEAD_RECT, 16, 12);
   m.ellipsoid({0.0f, -0.112f, 1.65f}, {0.018f, 0.022f, 0.03f}, HEAD, SKIN_RECT, 6, 4);
-  for (int side : {L, R}) {
+}
+
+void torso(mesh_builder& m) {
+  m.ellipsoid({0.0f, 0.0f, 1.14f}, {0.15f, 0.105f, 0.16f}, BACK1, TUNIC_RECT, 12, 8);
+  m.ellipsoid({0.0f, 0.005f, 1.30f}, {0.18f, 0.112f, 0.175f}, BACK3, TUNIC_RECT, 14, 8);
+  m.ellipsoid({0.0f, 0.0f, 1.025f}, {0.155f, 0.105f, 0.03f}, BACK1, BELT_RECT, 14, 4);
+  for (int side : {1, -1}) {
     const float x = static_cast<float>(side);
-    const int upper = side == L ? UPPERARM_L : UPPERARM_R;
-    const int fore = side == L ? FOREARM_L : FOREARM_R;
-    const int hand = side == L ? HAND_L : HAND_R;
-    const int thigh = side == L ? THIGH_L : THIGH_R;
-    const int shin = side == L ? SHIN_L : SHIN_R;
-    const int foot = side == L ? FOOT_L : FOOT_R;
+    const int upper = side == 1 ? UPPERARM_L : UPPERARM_R;
+    const int fore = side == 1 ? FOREARM_L : FOREARM_R;
+    const int hand = side == 1 ? HAND_L : HAND_R;
     m.ellipsoid({0.175f * x, 0.0f, 1.40f}, {0.07f, 0.07f, 0.065f}, upper, SLEEVE_RECT, 10, 6);
     m.capsule({0.20f * x, 0.0f, 1.43f}, {0.23f * x, 0.0f, 1.16f}, 0.058f, 0.046f, upper, SLEEVE_RECT, 10, 6);
     m.capsule({0.23f * x, 0.0f, 1.16f}, {0.25f * x, -0.01f, 0.95f}, 0.045f, 0.036f, fore, SKIN_RECT, 10, 6);
     m.ellipsoid({0.255f * x, -0.012f, 0.885f}, {0.033f, 0.045f, 0.06f}, hand, SKIN_RECT, 8, 6);
+  }
+}
+
+void legs(mesh_builder& m) {
+  m.ellipsoid({0.0f, 0.0f, 0.97f}, {0.15f, 0.10f, 0.12f}, ROOT, TROUSERS_RECT, 12, 8);
+  for (int side : {1, -1}) {
+    const float x = static_cast<float>(side);
+    const int thigh = side == 1 ? THIGH_L : THIGH_R;
+    const int shin = side == 1 ? SHIN_L : SHIN_R;
     m.capsule({0.10f * x, 0.0f, 0.95f}, {0.10f * x, 0.0f, 0.51f}, 0.078f, 0.06f, thigh, TROUSERS_RECT, 10, 6);
     m.capsule({0.10f * x, 0.0f, 0.51f}, {0.10f * x, 0.005f, 0.12f}, 0.058f, 0.046f, shin, TROUSERS_RECT, 10, 6);
+  }
+}
+
+void feet(mesh_builder& m) {
+  for (int side : {1, -1}) {
+    const float x = static_cast<float>(side);
+    const int shin = side == 1 ? SHIN_L : SHIN_R;
+    const int foot = side == 1 ? FOOT_L : FOOT_R;
     m.capsule({0.10f * x, 0.005f, 0.32f}, {0.10f * x, 0.01f, 0.10f}, 0.064f, 0.056f, shin, BOOTS_RECT, 10, 6);
     m.ellipsoid({0.10f * x, -0.045f, 0.055f}, {0.055f, 0.115f, 0.055f}, foot, BOOTS_RECT, 10, 6);
   }
+}
+
+void body(mesh_builder& m) {
+  legs(m);
+  torso(m);
+  head(m);
+  feet(m);
 }
 
 void sword(mesh_builder& m) {
@@ -355,7 +379,13 @@ void die(float t, pose& p) {
 // The files of "actors/human/".
 model_files files() {
   return {"medium.csf", bones, TEXTURE_SIZE, paint,
-          {{"human.cmf", body}, {"sword.cmf", sword}, {"shield.cmf", shield}},
+          {{"human.cmf", body},
+           {"human_head.cmf", head},
+           {"human_torso.cmf", torso},
+           {"human_legs.cmf", legs},
+           {"human_feet.cmf", feet},
+           {"sword.cmf", sword},
+           {"shield.cmf", shield}},
           {"human.crf", "human.dds", {200, 180, 170}},
           {{"idle.caf", 3.0f, 30, idle}, {"walk.caf", 1.0f, 24, walk}, {"run.caf", 0.6f, 18, run},
            {"attack.caf", 0.9f, 27, attack}, {"die.caf", 1.4f, 35, die}}};
