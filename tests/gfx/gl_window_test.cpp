@@ -8,6 +8,7 @@
 #include "gfx/extensions.h"
 #include "gfx/gl_test_window.h"
 #include "gfx/gl_window.h"
+#include "hud/hud.h"
 #include "render/camera.h"
 
 namespace {
@@ -159,7 +160,13 @@ TEST_F(GameWindowTest, ModeChangesResizeUnlessFullScreenIsAsked) {
 TEST_F(GameWindowTest, SceneProjectionKeepsTheFarMatrixForTheSky) {
   open_with_mode(4);
   isometric = 1;
+  // The HUD strips of UI scale 1, whatever an earlier test left.
+  const int saved_hud_x = hud_x, saved_hud_y = hud_y;
+  hud_x = 64;
+  hud_y = 49;
   set_scene_projection();
+  hud_x = saved_hud_x;
+  hud_y = saved_hud_y;
   GLdouble projection[16];
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
   // The orthographic box: x scale 1 / (zoom * aspect), with aspect (800 - 64) / (600 - 49),
