@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "../tests/eye_candy/probe_effect.h"
+#include "../tests/eye_candy/settable_effect.h"
 #include "config/string_utils.h"
 #include "core/cache.h"
 #include "eye_candy/eye_candy.h"
@@ -68,7 +68,7 @@ BENCHMARK(BM_PlainLoopMovesPoints);
 // the engine stays at its cap.
 class FadingParticle : public ec::Particle {
  public:
-  FadingParticle(ec_test::ProbeEffect* effect, const ec::Vec3& position, const ec::Vec3& velocity)
+  FadingParticle(ec_test::SettableEffect* effect, const ec::Vec3& position, const ec::Vec3& velocity)
       : ec::Particle(effect, effect->mover.get(), position, velocity, 0.5f) {
     color[0] = color[1] = color[2] = 1.0f;
     alpha = ec::random_unit();
@@ -82,7 +82,7 @@ class FadingParticle : public ec::Particle {
   float base_light() override { return 0.002f; }
 };
 
-// The engine filled to its cap with probe effects around the centre.
+// The engine filled to its cap with settable effects around the centre.
 struct full_engine {
   full_engine() {
     manager.set_thresholds(CAP, 15.0f, 45.0f);
@@ -90,7 +90,7 @@ struct full_engine {
     manager.time_diff = STEP;
     for (int e = 0; e < EFFECTS; ++e) {
       positions[e] = ec::Vec3(static_cast<float>(e % 6) - 3.0f, 0.0f, static_cast<float>(e / 6) - 2.5f);
-      auto* effect = new ec_test::ProbeEffect(&manager, &positions[e], &dead[e]);
+      auto* effect = new ec_test::SettableEffect(&manager, &positions[e], &dead[e]);
       manager.push_back_effect(effect);
       for (int i = 0; i < CAP / EFFECTS; ++i) {
         auto* p = new FadingParticle(effect, positions[e] + ec::random_direction(0.5f), ec::random_direction(0.1f));

@@ -15,11 +15,11 @@
 #include "eye_candy/eye_candy.h"
 #include "gfx/dds.h"
 #include "gfx/images.h"
-#include "probe_effect.h"
+#include "settable_effect.h"
 #include "support/test_support.h"
 
-using ec_test::ProbeEffect;
-using ec_test::ProbeParticle;
+using ec_test::SettableEffect;
+using ec_test::SettableParticle;
 
 namespace {
 
@@ -37,13 +37,13 @@ class Engine : public testing::Test {
   }
   void TearDown() override { ec::set_time_source(nullptr); }
 
-  ProbeEffect* add_effect(ec::Vec3* where, bool* dead, int kind = ec::EC_LAMP) {
-    auto* e = new ProbeEffect(&manager, where, dead, kind);
+  SettableEffect* add_effect(ec::Vec3* where, bool* dead, int kind = ec::EC_LAMP) {
+    auto* e = new SettableEffect(&manager, where, dead, kind);
     manager.push_back_effect(e);
     return e;
   }
-  void fill(ProbeEffect* e, int n) {
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(manager.push_back_particle(new ProbeParticle(e, ec::Vec3())));
+  void fill(SettableEffect* e, int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(manager.push_back_particle(new SettableParticle(e, ec::Vec3())));
   }
 
   // A new dead flag that outlives the manager: effects still held when the test ends set
@@ -84,7 +84,7 @@ TEST_F(Engine, DetailLevelFromParticleCountAndFrameRate) {
   };
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect* e = add_effect(&where, &dead);
+  SettableEffect* e = add_effect(&where, &dead);
   int have = 0;
   for (const level_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.particles << " particles at " << c.framerate << " fps");
@@ -103,9 +103,9 @@ TEST_F(Engine, DetailLevelFromParticleCountAndFrameRate) {
 TEST_F(Engine, StepSetsTheLevelOnEveryEffectAndRemembersItRounded) {
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect* capped = add_effect(&where, &dead);
+  SettableEffect* capped = add_effect(&where, &dead);
   capped->desired_LOD = 4;
-  ProbeEffect* free_one = add_effect(&where, &dead);
+  SettableEffect* free_one = add_effect(&where, &dead);
   manager.framerate = 25.0f;  // level 5.5
   manager.time_diff = 100000;
   manager.advance();
@@ -126,7 +126,7 @@ TEST_F(Engine, SetDetailLevelRounding) {
   };
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect e(&manager, &where, &dead);
+  SettableEffect e(&manager, &where, &dead);
   for (const lod_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "LOD " << c.lod << " desired " << c.desired << " level " << c.level);
     e.LOD = c.lod;
@@ -161,7 +161,7 @@ TEST_F(Engine, CullingAroundTheCameraCentre) {
     SCOPED_TRACE(c.what);
     bool& dead = flag();
     ec::Vec3 where(manager.center.x + c.offset.x, manager.center.y + c.offset.y, manager.center.z + c.offset.z);
-    ProbeEffect* e = add_effect(&where, &dead, c.kind);
+    SettableEffect* e = add_effect(&where, &dead, c.kind);
     e->active = c.active_before;
     manager.advance();
     EXPECT_EQ(e->active, c.active_after);
@@ -183,7 +183,7 @@ TEST_F(Engine, BoundedEffectsAddTheirRadius) {
   RoundRange range(100.0f);
   bool& dead = flag();
   ec::Vec3 where(25.0f, 0, 0);  // 625: inside 576 + 100
-  ProbeEffect* e = add_effect(&where, &dead, ec::EC_MISSILE);
+  SettableEffect* e = add_effect(&where, &dead, ec::EC_MISSILE);
   e->bounds = &range;
   manager.advance();
   EXPECT_TRUE(e->active);
@@ -203,11 +203,11 @@ TEST_F(Engine, ParticleCap) {
   manager.set_thresholds(5, 13.0f, 37.0f);
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect* e = add_effect(&where, &dead);
-  const int before = ProbeParticle::alive;
+  SettableEffect* e = add_effect(&where, &dead);
+  const int before = SettableParticle::alive;
   fill(e, 5);
-  EXPECT_FALSE(manager.push_back_particle(new ProbeParticle(e, ec::Vec3())));
-  EXPECT_EQ(ProbeParticle::alive, before + 5);  // the refused one was deleted
+  EXPECT_FALSE(manager.push_back_particle(new SettableParticle(e, ec::Vec3())));
+  EXPECT_EQ(SettableParticle::alive, before + 5);  // the refused one was deleted
   EXPECT_EQ(manager.particle_list.size(), 5u);
   EXPECT_EQ(e->particles.size(), 5u);
   EXPECT_NEAR(manager.light_estimate, 5 * 0.002f, 1e-6f);
@@ -220,10 +220,10 @@ TEST_F(Engine, ParticlesMoveAndDieInTheStep) {
   manager.time_diff = 500000;
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect* e = add_effect(&where, &dead);
-  auto* mover = new ProbeParticle(e, ec::Vec3(1, 2, 3), ec::Vec3(2, 0, -4));
-  auto* dying = new ProbeParticle(e, ec::Vec3(), ec::Vec3(), 1.0f);
-  auto* last = new ProbeParticle(e, ec::Vec3());
+  SettableEffect* e = add_effect(&where, &dead);
+  auto* mover = new SettableParticle(e, ec::Vec3(1, 2, 3), ec::Vec3(2, 0, -4));
+  auto* dying = new SettableParticle(e, ec::Vec3(), ec::Vec3(), 1.0f);
+  auto* last = new SettableParticle(e, ec::Vec3());
   ASSERT_TRUE(manager.push_back_particle(mover));
   ASSERT_TRUE(manager.push_back_particle(dying));
   ASSERT_TRUE(manager.push_back_particle(last));
@@ -253,13 +253,13 @@ TEST_F(Engine, FrameRateZeroPassesOverEveryParticle) {
   bool& dead_near = flag();
   bool& dead_far = flag();
   ec::Vec3 near_point, far_point(100.0f, 0, 0);
-  ProbeEffect* near_effect = add_effect(&near_point, &dead_near);
-  ProbeEffect* far_effect = add_effect(&far_point, &dead_far);
-  auto* moving = new ProbeParticle(near_effect, ec::Vec3(), ec::Vec3(1, 0, 0));
-  auto* frozen_removable = new ProbeParticle(far_effect, ec::Vec3());
-  auto* frozen_kept = new ProbeParticle(far_effect, ec::Vec3());
+  SettableEffect* near_effect = add_effect(&near_point, &dead_near);
+  SettableEffect* far_effect = add_effect(&far_point, &dead_far);
+  auto* moving = new SettableParticle(near_effect, ec::Vec3(), ec::Vec3(1, 0, 0));
+  auto* frozen_removable = new SettableParticle(far_effect, ec::Vec3());
+  auto* frozen_kept = new SettableParticle(far_effect, ec::Vec3());
   frozen_kept->can_remove = false;
-  for (ProbeParticle* p : {moving, frozen_removable, frozen_kept}) ASSERT_TRUE(manager.push_back_particle(p));
+  for (SettableParticle* p : {moving, frozen_removable, frozen_kept}) ASSERT_TRUE(manager.push_back_particle(p));
   manager.advance();
   EXPECT_FALSE(far_effect->active);
   EXPECT_EQ(moving->steps, 0);
@@ -282,16 +282,16 @@ TEST_F(Engine, ThinningPassesOverAShareOfParticlesEvenlySpread) {
     SCOPED_TRACE(c.framerate);
     bool& dead = flag();
     ec::Vec3 where;
-    ProbeEffect* e = add_effect(&where, &dead);
-    std::vector<ProbeParticle*> particles;
+    SettableEffect* e = add_effect(&where, &dead);
+    std::vector<SettableParticle*> particles;
     for (int i = 0; i < 1000; ++i) {
-      particles.push_back(new ProbeParticle(e, ec::Vec3()));
+      particles.push_back(new SettableParticle(e, ec::Vec3()));
       ASSERT_TRUE(manager.push_back_particle(particles.back()));
     }
     manager.framerate = c.framerate;
     manager.advance();
     int stepped = 0, longest_run = 0, run = 0;
-    for (ProbeParticle* p : particles) {
+    for (SettableParticle* p : particles) {
       stepped += p->steps;
       run = p->steps ? 0 : run + 1;
       longest_run = std::max(longest_run, run);
@@ -308,8 +308,8 @@ TEST_F(Engine, InactiveParticlesFreezeUntilRecalled) {
   manager.framerate = INF;
   bool& dead = flag();
   ec::Vec3 far_point(0, 0, 100.0f);
-  ProbeEffect* e = add_effect(&far_point, &dead);
-  auto* p = new ProbeParticle(e, ec::Vec3(), ec::Vec3(1, 0, 0));
+  SettableEffect* e = add_effect(&far_point, &dead);
+  auto* p = new SettableParticle(e, ec::Vec3(), ec::Vec3(1, 0, 0));
   ASSERT_TRUE(manager.push_back_particle(p));
   manager.advance();
   EXPECT_EQ(p->steps, 0);  // turned inactive this tick
@@ -329,7 +329,7 @@ TEST_F(Engine, InactiveParticlesFreezeUntilRecalled) {
 TEST_F(Engine, ExpiryRecalls) {
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect* e = add_effect(&where, &dead);
+  SettableEffect* e = add_effect(&where, &dead);
   e->expiry = fake_now;
   manager.advance();
   EXPECT_FALSE(e->recall);
@@ -339,9 +339,9 @@ TEST_F(Engine, ExpiryRecalls) {
 }
 
 // A kind that wrongly ends while it still has particles.
-class HastyEffect : public ProbeEffect {
+class HastyEffect : public SettableEffect {
  public:
-  using ProbeEffect::ProbeEffect;
+  using SettableEffect::SettableEffect;
   bool step(ec::Usec) override { return false; }
 };
 
@@ -350,25 +350,25 @@ TEST_F(Engine, AnEffectThatEndsEarlyTakesItsParticlesAlong) {
   ec::Vec3 where;
   auto* hasty = new HastyEffect(&manager, &where, &dead);
   manager.push_back_effect(hasty);
-  const int before = ProbeParticle::alive;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(manager.push_back_particle(new ProbeParticle(hasty, ec::Vec3())));
+  const int before = SettableParticle::alive;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(manager.push_back_particle(new SettableParticle(hasty, ec::Vec3())));
   manager.advance();
   EXPECT_TRUE(dead);
   EXPECT_TRUE(manager.particle_list.empty());
-  EXPECT_EQ(ProbeParticle::alive, before);
+  EXPECT_EQ(SettableParticle::alive, before);
 }
 
 TEST_F(Engine, ClearDeletesEverythingAndMarksTheCreators) {
   bool& dead_a = flag();
   bool& dead_b = flag();
   ec::Vec3 a, b;
-  const int before = ProbeParticle::alive;
+  const int before = SettableParticle::alive;
   fill(add_effect(&a, &dead_a), 4);
   add_effect(&b, &dead_b);
   manager.clear();
   EXPECT_TRUE(dead_a);
   EXPECT_TRUE(dead_b);
-  EXPECT_EQ(ProbeParticle::alive, before);
+  EXPECT_EQ(SettableParticle::alive, before);
   EXPECT_TRUE(manager.effects.empty());
   EXPECT_FLOAT_EQ(manager.light_estimate, 0.0f);
 }
@@ -376,16 +376,16 @@ TEST_F(Engine, ClearDeletesEverythingAndMarksTheCreators) {
 TEST_F(Engine, ParticleConstructionFollowsTheEffect) {
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect e(&manager, &where, &dead);
+  SettableEffect e(&manager, &where, &dead);
   e.motion_blur_points = 3;
   fake_now = 2000000000;
-  ProbeParticle p(&e, ec::Vec3(1, 2, 3), ec::Vec3(4, 5, 6), 2.5f);
+  SettableParticle p(&e, ec::Vec3(1, 2, 3), ec::Vec3(4, 5, 6), 2.5f);
   EXPECT_EQ(p.base, &manager);
   // Heap particles sit in cache-line slots, and a freed slot serves the next particle.
-  auto* heap = new ProbeParticle(&e, ec::Vec3());
+  auto* heap = new SettableParticle(&e, ec::Vec3());
   EXPECT_EQ(reinterpret_cast<uintptr_t>(heap) % 64, 0u);
   delete heap;
-  auto* again = new ProbeParticle(&e, ec::Vec3());
+  auto* again = new SettableParticle(&e, ec::Vec3());
   EXPECT_EQ(again, heap);
   delete again;
   EXPECT_EQ(p.born, fake_now);
@@ -450,7 +450,7 @@ TEST_F(Engine, RandomDirectionsHaveTheirLength) {
 
 TEST_F(Engine, EffectsWithoutPositionHaveNoCluster) {
   bool& dead = flag();
-  ProbeEffect e(&manager, nullptr, &dead);
+  SettableEffect e(&manager, nullptr, &dead);
   EXPECT_EQ(ec::effect_cluster(&e), 0);
   ec::Vec3 far_away(1e30f, 0, NaN);
   e.pos = &far_away;
@@ -460,8 +460,8 @@ TEST_F(Engine, EffectsWithoutPositionHaveNoCluster) {
 TEST_F(Engine, FlareWithoutFlaringReadsNoPosition) {
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect e(&manager, &where, &dead);
-  ProbeParticle p(&e, ec::Vec3());
+  SettableEffect e(&manager, &where, &dead);
+  SettableParticle p(&e, ec::Vec3());
   p.pos = ec::Vec3(NaN, 0, 0);
   EXPECT_FLOAT_EQ(p.flare(), 1.0f);
   p.pos = ec::Vec3(0.3f, 0.1f, 0.2f);
@@ -478,8 +478,8 @@ TEST_F(Engine, BrokenParticleInvariantsStopTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   bool& dead = flag();
   ec::Vec3 where;
-  ProbeEffect e(&manager, &where, &dead);
-  ProbeParticle p(&e, ec::Vec3());
+  SettableEffect e(&manager, &where, &dead);
+  SettableParticle p(&e, ec::Vec3());
   p.flare_frequency = 0.0f;
   EXPECT_DEATH(p.flare(), "flare_frequency");
   p.flare_frequency = 1.0f;
@@ -507,7 +507,7 @@ class Quads : public Engine {
  protected:
   void SetUp() override {
     Engine::SetUp();
-    effect = std::make_unique<ProbeEffect>(&manager, &where, &dead);
+    effect = std::make_unique<SettableEffect>(&manager, &where, &dead);
     manager.corner_offset[0] = ec::Vec3(1, 0, 0);
     manager.corner_offset[1] = ec::Vec3(0, 1, 0);
     effect->vertex_data = reinterpret_cast<float*>(buffer);
@@ -517,7 +517,7 @@ class Quads : public Engine {
 
   bool& dead = flag();
   ec::Vec3 where;
-  std::unique_ptr<ProbeEffect> effect;
+  std::unique_ptr<SettableEffect> effect;
   vertex buffer[64] = {};
 };
 
@@ -559,7 +559,7 @@ TEST_F(Quads, NonFiniteCornersAreDrawnAtTheOriginAndTheCapacityHolds) {
 
 TEST_F(Quads, AParticleAndItsFadingTrail) {
   effect->motion_blur_points = 3;
-  ProbeParticle p(effect.get(), ec::Vec3(1, 0, 0), ec::Vec3(), 5.0f);
+  SettableParticle p(effect.get(), ec::Vec3(1, 0, 0), ec::Vec3(), 5.0f);
   p.color[0] = 0.5f;
   p.alpha = 0.8f;
   const ec::Usec half_second = 500000;

@@ -20,11 +20,11 @@
 #include "gfx/textures.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
-#include "probe_effect.h"
+#include "settable_effect.h"
 #include "render/lights.h"
 
-using ec_test::ProbeEffect;
-using ec_test::ProbeParticle;
+using ec_test::SettableEffect;
+using ec_test::SettableParticle;
 
 namespace {
 
@@ -70,13 +70,13 @@ class Drawing : public orvane_test::GameWindowTest {
     GameWindowTest::TearDown();
   }
 
-  ProbeEffect* add_effect(int kind = ec::EC_LAMP) {
-    auto* e = new ProbeEffect(manager.get(), &origin, &dead, kind);
+  SettableEffect* add_effect(int kind = ec::EC_LAMP) {
+    auto* e = new SettableEffect(manager.get(), &origin, &dead, kind);
     manager->push_back_effect(e);
     return e;
   }
-  ProbeParticle* add_particle(ProbeEffect* e, const ec::Vec3& where, float size = 1.0f) {
-    auto* p = new ProbeParticle(e, where, ec::Vec3(), size);
+  SettableParticle* add_particle(SettableEffect* e, const ec::Vec3& where, float size = 1.0f) {
+    auto* p = new SettableParticle(e, where, ec::Vec3(), size);
     EXPECT_TRUE(manager->push_back_particle(p));
     return p;
   }
@@ -124,9 +124,9 @@ TEST_F(Drawing, BurningQuadsAddAndBlendedQuadsCover) {
       {0.0f, 0.5f, 0.45f, 0.325f, 0.2f},  // half added
       {0.5f, 1.0f, 0.6f, 0.35f, 0.1f},    // between the two
   };
-  ProbeEffect* e = add_effect();
+  SettableEffect* e = add_effect();
   // Billboard factor 0.2, twice: size 12.5 spans half the view each way.
-  ProbeParticle* p = add_particle(e, ec::Vec3(), 12.5f);
+  SettableParticle* p = add_particle(e, ec::Vec3(), 12.5f);
   p->color[0] = 0.5f;
   p->color[1] = 0.25f;
   p->color[2] = 0.0f;
@@ -156,8 +156,8 @@ TEST_F(Drawing, BurningQuadsAddAndBlendedQuadsCover) {
 }
 
 TEST_F(Drawing, QuadsFaceTheCamera) {
-  ProbeEffect* e = add_effect();
-  ProbeParticle* p = add_particle(e, ec::Vec3(), 12.5f);
+  SettableEffect* e = add_effect();
+  SettableParticle* p = add_particle(e, ec::Vec3(), 12.5f);
   p->burn = 1.0f;
   p->color[1] = 0.0f;  // magenta
   // Turned about the view axis, the quad still covers the centre; turned by 90 degrees about
@@ -170,13 +170,13 @@ TEST_F(Drawing, QuadsFaceTheCamera) {
 }
 
 TEST_F(Drawing, VertexBuffersGrowInSteps) {
-  ProbeEffect* plain = add_effect();
+  SettableEffect* plain = add_effect();
   for (int i = 0; i < 17; ++i) add_particle(plain, ec::Vec3());
-  ProbeEffect* trailing = add_effect();
+  SettableEffect* trailing = add_effect();
   trailing->motion_blur_points = 3;
-  std::vector<ProbeParticle*> trail;
+  std::vector<SettableParticle*> trail;
   for (int i = 0; i < 17; ++i) trail.push_back(add_particle(trailing, ec::Vec3()));
-  ProbeEffect* empty = add_effect();
+  SettableEffect* empty = add_effect();
   frame();
   EXPECT_EQ(plain->quad_capacity, 32u);
   EXPECT_EQ(plain->quad_count, 17u);
@@ -206,7 +206,7 @@ class RoundRange : public ec::BoundingRange {
 
 TEST_F(Drawing, BoundedEffectsLeaveOutFarParticles) {
   RoundRange range;
-  ProbeEffect* e = add_effect();
+  SettableEffect* e = add_effect();
   e->bounds = &range;
   add_particle(e, ec::Vec3(1, 0, 1));
   add_particle(e, ec::Vec3(0, 0, 24.5f));
@@ -221,8 +221,8 @@ TEST_F(Drawing, BoundedEffectsLeaveOutFarParticles) {
 TEST_F(Drawing, BrightParticlesLightTheScene) {
   for (GLenum light : {GL_LIGHT4, GL_LIGHT5, GL_LIGHT6}) manager->add_light(static_cast<int>(light));
   EXPECT_FALSE(glIsEnabled(GL_LIGHT4));
-  ProbeEffect* e = add_effect();
-  auto* p = new ProbeParticle(e, ec::Vec3(0.5f, 0.25f, -0.75f));
+  SettableEffect* e = add_effect();
+  auto* p = new SettableParticle(e, ec::Vec3(0.5f, 0.25f, -0.75f));
   p->light = 2.0f;  // light estimate 2
   ASSERT_TRUE(manager->push_back_particle(p));
   p->color[0] = 1.0f;
@@ -278,11 +278,11 @@ TEST_F(Drawing, BrightParticlesLightTheScene) {
 }
 
 // An effect that draws one shape in its pre_draw, as light columns do.
-class ColumnEffect : public ProbeEffect {
+class ColumnEffect : public SettableEffect {
  public:
-  using ProbeEffect::ProbeEffect;
+  using SettableEffect::SettableEffect;
   void pre_draw(ec::Usec usec) override {
-    ProbeEffect::pre_draw(usec);
+    SettableEffect::pre_draw(usec);
     if (column) column->draw();
     if (mesh) mesh->draw(mesh_alpha);
   }
@@ -319,9 +319,9 @@ TEST_F(Drawing, ExitDeletesEverythingWhileTheContextLives) {
   ec_setup_engine();
   ec_register_gl_light(GL_LIGHT4);
   bool gone = false;
-  auto* e = new ProbeEffect(&ec_manager, &origin, &gone);
+  auto* e = new SettableEffect(&ec_manager, &origin, &gone);
   ec_manager.push_back_effect(e);
-  auto* p = new ProbeParticle(e, ec::Vec3());
+  auto* p = new SettableParticle(e, ec::Vec3());
   p->light = 1.0f;
   ASSERT_TRUE(ec_manager.push_back_particle(p));
   ec_manager.time_diff = 100000;

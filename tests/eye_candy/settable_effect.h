@@ -1,4 +1,4 @@
-// A probe effect and particle for the engine's tests and benchmark: the smallest kinds that
+// A settable effect and particle for the engine's tests and benchmark: the smallest kinds that
 // plug into the manager, with every answer the manager asks for settable.
 #pragma once
 
@@ -8,9 +8,9 @@
 
 namespace ec_test {
 
-class ProbeEffect : public ec::Effect {
+class SettableEffect : public ec::Effect {
  public:
-  ProbeEffect(ec::EffectManager* manager, ec::Vec3* position, bool* dead_flag, int kind_number = ec::EC_LAMP)
+  SettableEffect(ec::EffectManager* manager, ec::Vec3* position, bool* dead_flag, int kind_number = ec::EC_LAMP)
       : kind_number_(kind_number) {
     base = manager;
     pos = position;
@@ -34,16 +34,16 @@ class ProbeEffect : public ec::Effect {
   int kind_number_;
 };
 
-class ProbeParticle : public ec::Particle {
+class SettableParticle : public ec::Particle {
  public:
-  ProbeParticle(ProbeEffect* effect, const ec::Vec3& position, const ec::Vec3& velocity = ec::Vec3(),
+  SettableParticle(SettableEffect* effect, const ec::Vec3& position, const ec::Vec3& velocity = ec::Vec3(),
                 float particle_size = 1.0f)
       : ec::Particle(effect, effect->mover.get(), position, velocity, particle_size) {
     color[0] = color[1] = color[2] = 1.0f;
     alpha = 1.0f;
     ++alive;
   }
-  ~ProbeParticle() override { --alive; }
+  ~SettableParticle() override { --alive; }
   bool step(ec::Usec) override {
     ++steps;
     return lives;
