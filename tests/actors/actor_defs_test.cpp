@@ -21,14 +21,7 @@ namespace {
 class ActorDefs : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool once = [] {
-      init_localised_strings();
-      init_xz_tables();
-      register_xml_input_callbacks();
-      return true;
-    }();
-    (void)once;
-    init_zip_table();
+    orvane_test::init_data_reading();
     folder_ = orvane_test::make_scratch_dir("actor_defs");
     ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "/actor_defs' && ln -sfn '" + demo_data_dir() + "actors' '" +
                            folder_ + "/actors'")

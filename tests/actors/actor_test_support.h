@@ -42,13 +42,7 @@ inline std::string path(const model_files& m, const char* file) { return std::st
 class DemoDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool once = [] {
-      init_localised_strings();
-      init_xz_tables();
-      return true;
-    }();
-    (void)once;
-    init_zip_table();
+    orvane_test::init_data_reading();
     strcpy_capped(data_dir, demo_data_dir().c_str(), sizeof(data_dir));
     set_cal3d_loading_mode();
   }

@@ -23,11 +23,6 @@ class CalAnim : public DemoDataTest {
  protected:
   void SetUp() override {
     DemoDataTest::SetUp();
-    static const bool once = [] {
-      register_xml_input_callbacks();
-      return true;
-    }();
-    (void)once;
     alloc_sound_data();
     load_sound_config();
     mesh = define(TYPE, HUMAN);
