@@ -1,5 +1,10 @@
 #include "login/passmngr.h"
 
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
 int passmngr_enabled = 0;
 
 void passmngr_destroy() {}
@@ -15,11 +20,6 @@ void passmngr_relayout_logins_window() {}
 
 // The change command keeps no password until the password-manager code; nothing to store.
 int passmngr_confirm_change_pass() { return 1; }
-
-#include <cstring>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 bool valid_password(const std::string& text) {
