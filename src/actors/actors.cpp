@@ -22,6 +22,7 @@ overhead_view_flag_set overhead_view_flags = {1, 0, 0, 1, 0, 0, 0};
 int use_alpha_banner = 0;
 int cm_banner_disabled = 0;
 int buff_icon_size = 32;
+int buff_icons_shown = 1;
 int your_dynamic_banner_colour = 1;
 int player_dynamic_banner_colour = 1;
 int creature_dynamic_banner_colour = 1;
@@ -415,3 +416,8 @@ void set_bubble_by_actor_id(int, const char*) {}
 void queue_actor_emote(int, int) {}
 
 void draw_actors_and_banners(int, int) {}
+
+// Skinning on the graphics card comes with the hardware-skinning code; until then no program
+// loads and actors are skinned by cal3d on the processor.
+int load_actor_animation_programs() { return 0; }
+void free_actor_animation_programs() {}

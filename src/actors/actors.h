@@ -40,6 +40,12 @@ extern int showcustomclothing;
 extern int small_actor_texture_cache;
 extern int use_animation_program;
 
+// 1 when buff icons are drawn over actors: `buff_icon_size` is 5 or more.
+extern int buff_icons_shown;
+// The vertex programs that skin actors on the graphics card: 1 when all of them loaded.
+int load_actor_animation_programs();
+void free_actor_animation_programs();
+
 // What is drawn over actors; kept between runs by the client state.
 struct overhead_view_flag_set {
   int view_health_bar;  // 1 at start

@@ -4,7 +4,10 @@
 
 #include "chat/chat_channels.h"
 #include "chat/console.h"
+#include "chat/input_line.h"
 #include "chat/text_line.h"
+#include "ui/managed_windows.h"
+#include "ui/windows.h"
 
 int enable_chat_show_hide = 0;
 int max_chat_lines = 10;
@@ -77,3 +80,24 @@ void reset_chat_window_counts() {}
 // tab to follow a typed line and nothing above the input at the top.
 void select_tab_for_typed_line(const char*) {}
 int get_tab_bar_bottom() { return 1; }
+
+int tab_bar_window_id = -1;
+
+// The tab bar, the chat window's slots and their counts come with the chat-styles code; until
+// then only existing windows are shown and there are no tabs to carry or lines to count.
+void show_tab_bar() {
+  if (win_get(tab_bar_window_id)) win_show(tab_bar_window_id);
+}
+void convert_chat_tabs(int) {}
+void recount_chat_window_lines() {}
+
+void reveal_chat_output() {
+  if (windowed_chat == 2) {
+    const int chat = mwin_get_id(MW_CHAT);
+    if (win_get(chat)) win_show(chat);
+  } else {
+    if (windowed_chat == 1) show_tab_bar();
+    chat_lines_shown = max_chat_lines;
+  }
+  place_input_field(-1);
+}

@@ -546,7 +546,7 @@ int json_user_files_in_use() {
 }
 
 void force_json_user_files() {
-  if (use_json_user_files_v1 || !options_logged_in()) return;
+  if (use_json_user_files_v1 || !options_logged_in() || json_user_files_refused()) return;
   option_record* option = find_option("use_json_user_files_v1", INI_FILE_VAR);
   if (!option) return;
   LOG_INFO("Forcing JSON files");

@@ -1,8 +1,6 @@
 // Change handlers of the options table. Five plain handlers serve most options; the others
-// are named per option so that the table already calls the handler that will carry each
-// change into the module it concerns. Until a module can take its change, its handler does
-// the plain flip or store. A handler decides the value: the variable is written here only.
-// Main thread only.
+// are named per option and carry each change into the module it concerns. A handler decides
+// the value: the variable is written here only. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +15,20 @@ void set_window_scale_option(float* var, float* value);
 // Applies or lifts the settings that `poor_man` trades for speed; called after "ov.ini" was
 // read and by the handler of `poor_man`.
 void apply_poor_man_settings(int* poor_man_flag);
+// After a frame buffer, shadow, reflection or water option changed: the GL buffers they need
+// are freed and made again as the options now say. Nothing before GL is known.
+void refresh_gl_buffers_for_options();
+// reapply_scale_options and rerun_gl_option_handlers, which lower modules call, are declared
+// with the GL extensions.
+
+// Colour the text fields of `ttf_directory` and `language` in the options window by whether
+// the folder they name exists.
+void colour_ttf_directory_field();
+void colour_language_field();
+
+// 1 once the player switched the JSON user files off himself in this run: the saves then keep
+// the older files instead of switching back.
+int json_user_files_refused();
 
 // The handlers of their own, by option.
 void change_disable_focus_clickthrough(int* flag);    // `disable_focus_clickthrough`
@@ -33,6 +45,9 @@ void change_max_chat_lines(int* var, int value);      // `max_chat_lines`
 // `local_chat_separate`, `guild_chat_separate`, `server_chat_separate`, `mod_chat_separate`
 void change_chat_separation(int* flag);
 void change_auto_afk_time(int* var, int value);     // `auto_afk_time`
+// `time_warning_hour`, `time_warning_sun`, `time_warning_day`: minutes before the event, or -1
+// for no warning.
+void change_time_warning(int* var, int value);
 void change_use_global_filters(int* flag);          // `use_global_filters`
 void change_dark_channeltext(int* var, int value);  // `dark_channeltext`
 void change_disable_auto_highdpi_scale(int* flag);  // `disable_auto_highdpi_scale`
@@ -67,8 +82,8 @@ void change_water_shader_quality(int* var, int value);  // `water_shader_quality
 void change_use_150_water_shader(int* flag);            // `use_150_water_shader`
 void change_small_actor_texture_cache(int* flag);       // `small_actor_texture_cache`
 void change_use_vertex_buffers(int* flag);              // `use_vertex_buffers`
-void change_use_animation_program(int* flag);           // `use_animation_program`, `use_animation_program`
-void change_shadows_on(int* flag);                      // `shadows_on`, `shadows_on`
+void change_use_animation_program(int* flag);           // `use_animation_program`
+void change_shadows_on(int* flag);                      // `shadows_on`
 void change_use_shadow_mapping(int* flag);              // `use_shadow_mapping`
 void change_shadow_map_size(int* var, int value);       // `shadow_map_size`
 void change_clouds_shadows(int* flag);                  // `clouds_shadows`

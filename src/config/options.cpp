@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/options_window.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "engine/logging.h"
@@ -19,7 +20,6 @@
 
 option_record** option_table = nullptr;
 int option_count = 0;
-int options_window_no_parent = 0;
 float options_win_scale = 1.0f;
 float effective_ui_scale = 1.0f;
 
@@ -270,6 +270,7 @@ int toggle_OPT_BOOL_by_name(const char* name) {
   }
   call_flag_handler(option);
   option->saved = 0;
+  options_window_show_value(option);
   return 1;
 }
 
@@ -286,6 +287,7 @@ void set_bool_option_by_name(const char* name, int value) {
   *flag = !value;
   call_flag_handler(option);
   option->saved = 0;
+  options_window_show_value(option);
 }
 
 int set_int_option_by_name(const char* name, int value) {
@@ -296,8 +298,9 @@ int set_int_option_by_name(const char* name, int value) {
   }
   call_int_handler(option, value);
   option->saved = 0;
-  // The spin box of the options window shows the variable, which only the handler writes.
-  return 0;
+  // The spin box shows the variable, which only the handler writes: a refused value never
+  // appears in it.
+  return options_window_show_value(option);
 }
 
 void set_float_option_by_name(const char* name, float value) {
@@ -308,6 +311,7 @@ void set_float_option_by_name(const char* name, float value) {
   }
   call_float_handler(option, value);
   option->saved = 0;
+  options_window_show_value(option);
 }
 
 void set_multi_option_by_name(const char* name, uint64_t index) {
@@ -323,10 +327,10 @@ void set_multi_option_by_name(const char* name, uint64_t index) {
   }
   call_int_handler(option, static_cast<int>(index));
   option->saved = 0;
+  options_window_show_value(option);
 }
 
 void select_option_choice(const char* name, int index, int update_window) {
-  (void)update_window;  // the options window keeps its select lists in step when it exists
   option_record* option = find_option(name, INI_FILE_VAR);
   if (!option) {
     LOG_ERROR("Can't find var '%s', type 'INI_FILE_VAR'", name);
@@ -335,16 +339,20 @@ void select_option_choice(const char* name, int index, int update_window) {
   if (index < 0 || static_cast<uint64_t>(index) >= option->choice_count) return;
   call_int_handler(option, index);
   option->saved = 0;
+  if (update_window) options_window_show_value(option);
 }
 
 void append_option_choice(const char* name, const char* label, const char* value, int update_window) {
-  (void)update_window;
   option_record* option = find_option(name, INI_FILE_VAR);
   if (!option) {
     LOG_ERROR("Can't find var '%s', type 'INI_FILE_VAR'", name);
     return;
   }
-  if (!push_choice(option, label, value)) LOG_ERROR("Failed to reallocate elements for variable '%s'", option->name);
+  if (!push_choice(option, label, value)) {
+    LOG_ERROR("Failed to reallocate elements for variable '%s'", option->name);
+    return;
+  }
+  if (update_window) options_window_add_choice(option, option->choice_count - 1);
 }
 
 void clear_option_choices(const char* name) {
@@ -354,6 +362,7 @@ void clear_option_choices(const char* name) {
     return;
   }
   option->choice_count = 0;  // the array stays for the next appends
+  options_window_clear_choices(option);
 }
 
 void set_language_option(const char* code) {
@@ -474,5 +483,3 @@ void reset_options_for_tests() {
   startup_finished = 0;
 }
 
-// The options window is not built yet, so no rebuild is ever scheduled.
-void rebuild_options_window_if_pending() {}

@@ -109,9 +109,6 @@ extern int option_count;
 
 // The options window's own scale; the window itself reads it.
 extern float options_win_scale;
-// While set, opening the options window makes it a window without parent, so that it shows
-// above the pre-game root windows.
-extern int options_window_no_parent;
 
 // Appends one option. The extras by kind: OPT_FLOAT three doubles (min, max, step);
 // OPT_INT and OPT_INT_HIDDEN two ints (min, max); OPT_MULTI and OPT_MULTI_ROW choice labels
@@ -182,6 +179,3 @@ int count_options_on_tab(int tab);
 // Test support: frees the table and resets the module's flags to their start-up state.
 void reset_options_for_tests();
 
-// Rebuilds the options window when a rebuild was scheduled and it is hidden (the frame's
-// periodic tasks).
-void rebuild_options_window_if_pending();

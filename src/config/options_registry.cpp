@@ -320,17 +320,17 @@ void register_all_options() {
                   "Mixed item filter", 0,
                   "Hide messages about items you made while the trade, inventory or manufacturing window is not open.",
                   2);
-  register_option(OPT_INT, "time_warning_hour", "warn_h", &time_warning_hour, store_non_negative_int,
+  register_option(OPT_INT, "time_warning_hour", "warn_h", &time_warning_hour, change_time_warning,
                   "Time warning for new hour", -1,
                   "If set to -1, there will be no warning given. Otherwise, you will get a notification in console "
                   "this many minutes before the new hour",
                   2, -1, 30);
-  register_option(OPT_INT, "time_warning_sun", "warn_s", &time_warning_sun, store_non_negative_int,
+  register_option(OPT_INT, "time_warning_sun", "warn_s", &time_warning_sun, change_time_warning,
                   "Time warning for dawn/dusk", -1,
                   "If set to -1, there will be no warning given. Otherwise, you will get a notification in console "
                   "this many minutes before sunrise/sunset",
                   2, -1, 30);
-  register_option(OPT_INT, "time_warning_day", "warn_d", &time_warning_day, store_non_negative_int,
+  register_option(OPT_INT, "time_warning_day", "warn_d", &time_warning_day, change_time_warning,
                   "Time warning for new #day", -1,
                   "If set to -1, there will be no warning given. Otherwise, you will get a notification in console "
                   "this many minutes before the new day",
@@ -568,7 +568,8 @@ void register_all_options() {
                   "The program used to open web links clicked in the game.", 4);
   register_option(OPT_BOOL, "write_ini_on_exit", "wini", &write_ini_on_exit, flip_option_flag, "Save INI", 1,
                   "Save changed options to the options file when the client closes and at each auto-save.", 4);
-  register_option(OPT_STRING, "data_dir", "dir", data_dir, change_data_dir, "Data Directory", sizeof(data_dir),
+  register_option(OPT_STRING, "data_dir", "dir", data_dir_setting, change_data_dir, "Data Directory",
+                  sizeof(data_dir_setting),
                   "Place were we keep our data. Can only be changed with a Client restart.", 4);
   register_option(OPT_BOOL, "use_perserver_updates_dir", "uaupdir", &use_perserver_updates_dir, flip_option_flag,
                   "Use Per-Server Updates Directory", 0,
@@ -827,4 +828,8 @@ void register_all_options() {
       9);
 
   add_video_mode_choices();
+
+  // These text fields are coloured by whether the folder they name exists.
+  find_option("ttf_directory", INI_FILE_VAR)->on_window_show = colour_ttf_directory_field;
+  find_option("language", INI_FILE_VAR)->on_window_show = colour_language_field;
 }

@@ -33,6 +33,7 @@
 #include "config/client_state.h"
 #include "config/ini_file.h"
 #include "config/options.h"
+#include "config/options_window.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "core/cache.h"
@@ -204,6 +205,7 @@ static void wire_tabbed_windows() {
   info_tab_builders[0] = fill_notepad_window;
   info_tab_builders[1] = fill_url_window;
   register_tabbed_window_openers();
+  register_options_window();
 }
 
 static void progress(const char* key, float percent) { advance_loading_progress(loading_message(key), percent); }

@@ -309,5 +309,3 @@ bool gl_version_at_least(int major, int minor) {
 
 const char* gl_version_text() { return version_levels[gl_version_level].text; }
 
-void rerun_gl_option_handlers() {}
-void reapply_scale_options() {}

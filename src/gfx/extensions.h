@@ -117,6 +117,9 @@ const char* gl_version_text();
 // with free(); null when the context gives none.
 char* collect_gl_extension_names();
 
+// Once GL is known: the options that need GL features run their change handlers again, so that
+// values read before GL existed are tested against what the driver can do (option handlers).
 void rerun_gl_option_handlers();
-// Re-applies the UI and text size options after the display's pixel scale changed.
+// Re-applies the UI and text size options after the display's pixel scale changed (option
+// handlers).
 void reapply_scale_options();

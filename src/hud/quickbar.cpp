@@ -1,3 +1,12 @@
 #include "hud/quickbar.h"
 
+#include "ui/managed_windows.h"
+#include "ui/windows.h"
+
 quickbar_layout_state quickbar_layout = {QUICKBAR_HORIZONTAL, 1};
+
+// The quickbar window is made by the quickbar code; until then an existing window is shown.
+void open_quickbar_window() {
+  const int id = mwin_get_id(MW_QUICKBAR);
+  if (win_get(id)) win_show(id);
+}

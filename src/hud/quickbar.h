@@ -10,3 +10,7 @@ struct quickbar_layout_state {
   int draggable;    // 0 or 1; 1 at start
 };
 extern quickbar_layout_state quickbar_layout;
+
+// Makes the quickbar window (managed window 16) on first use, else brings its flags up to
+// date and shows it.
+void open_quickbar_window();

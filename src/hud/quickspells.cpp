@@ -4,6 +4,7 @@
 #include "config/client_state.h"
 #include "hud/hud.h"
 #include "ui/managed_windows.h"
+#include "ui/windows.h"
 
 namespace {
 constexpr int VERTICAL = 1;
@@ -50,3 +51,10 @@ void load_quickspells() {}
 
 // The quick spells are not loaded yet, so there is nothing to write.
 void write_quickspells() {}
+
+// The quick-spells window is made by the quick-spells code; until then an existing window is
+// shown.
+void open_quickspells_window() {
+  const int id = mwin_get_id(MW_QUICKSPELLS);
+  if (win_get(id)) win_show(id);
+}

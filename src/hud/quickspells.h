@@ -18,6 +18,9 @@ int quickspells_direction();
 // 1 when the bar has a title bar and can be dragged; never while it is not relocatable.
 int quickspells_movable();
 
+// Makes the quick-spells window (managed window 17) on first use, else brings its flags up to
+// date and shows it.
+void open_quickspells_window();
 // Reads the character's quick spells after log-in.
 void load_quickspells();
 // Writes the character's quick spells once they were loaded.

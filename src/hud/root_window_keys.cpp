@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "config/options.h"
+#include "config/options_window.h"
 #include "core/key_bindings.h"
 #include "core/startup.h"
 #include "gfx/gl_window.h"
@@ -26,9 +26,9 @@ int handle_quit_and_fullscreen_keys(uint32_t key, uint32_t modifiers) {
 }
 
 void toggle_options_window_without_parent() {
-  options_window_no_parent = 1;
+  options_opened_from_screen = 1;
   mwin_toggle(MW_OPTS);
-  options_window_no_parent = 0;
+  options_opened_from_screen = 0;
 }
 
 int handle_root_window_hotkeys(uint32_t key, uint32_t, uint32_t modifiers) {

@@ -13,3 +13,9 @@ void get_watched_stats(int out[WATCHED_STAT_COUNT]);
 // Sets them together: a value outside 0..13 becomes 0, and a first entry that is no skill
 // becomes 13, as the first entry always names one.
 void set_watched_stats(const int values[WATCHED_STAT_COUNT]);
+
+// The stats bar window's id, negative while it does not exist.
+extern int stats_bar_window_id;
+// Makes the stats bar window on first use, then lays it out again (the action points bar
+// comes and goes with the option `show_action_bar`).
+void open_stats_bar_window();

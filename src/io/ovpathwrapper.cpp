@@ -24,6 +24,7 @@ static const int VERSION_MAJOR = 1, VERSION_MINOR = 9, VERSION_RELEASE = 7;
 
 // Options: set by the options table.
 char data_dir[DATA_DIR_SIZE] = "./";
+char data_dir_setting[DATA_DIR_SIZE] = "./";
 int use_perserver_updates_dir = 0;
 
 // Per run: each filled once, on first use, on the main thread during start-up.
@@ -197,6 +198,7 @@ int mkdir_in_config_dir(const char* name) {
 }
 
 void check_data_dir() {
+  strcpy_capped(data_dir, data_dir_setting, sizeof(data_dir));
   struct stat st;
   if (stat(data_dir, &st) == 0) return;
   char cwd[PATH_BUFFER_SIZE];
@@ -205,6 +207,7 @@ void check_data_dir() {
               "Given data_dir was: \"%s\". Using \"%s\".\n",
               "ov.ini", data_dir, cwd);
   strcpy_capped(data_dir, "./", sizeof(data_dir));
+  strcpy_capped(data_dir_setting, "./", sizeof(data_dir_setting));
 }
 
 // Opens a configuration-folder path built by config_dir_path; a writing mode creates its

@@ -14,9 +14,12 @@
 constexpr int PATH_BUFFER_SIZE = 1024;
 constexpr int DATA_DIR_SIZE = 90;
 
-// The `data_dir` option: the game data folder, "./" by default (start-up changes into the
-// bundle's data folder first).
+// The game data folder the running client reads from, "./" by default (start-up changes into
+// the bundle's data folder first). It takes the `data_dir` option once, when start-up checks
+// it, so that a folder typed later takes effect at the next start.
 extern char data_dir[DATA_DIR_SIZE];
+// The `data_dir` option as set, and as "ov.ini" keeps it.
+extern char data_dir_setting[DATA_DIR_SIZE];
 // The `use_perserver_updates_dir` option: 1 gives every server profile its own updates
 // folder. Read once, by the first updates_dir call.
 extern int use_perserver_updates_dir;
@@ -43,6 +46,8 @@ int make_dir_0770(const char* path);
 // mkdir of configuration folder + name; -1 with EINVAL for a refused name, ENAMETOOLONG when
 // the path is too long.
 int mkdir_in_config_dir(const char* name);
+// Start-up: the running folder takes the `data_dir` option; a folder that does not exist is
+// replaced by "./" (with a warning) in both.
 void check_data_dir();
 
 // Each returns a stdio stream or null; the caller closes it. A refused name gives null.

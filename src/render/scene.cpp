@@ -6,6 +6,7 @@
 #include "chat/afk.h"
 #include "chat/console_commands.h"
 #include "config/options.h"
+#include "config/options_window.h"
 #include "core/main_loop.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/gl_window.h"

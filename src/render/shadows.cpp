@@ -22,3 +22,11 @@ void draw_shadowed_scene(int) {
   draw_blended_3d_pass();
 }
 void configure_shadow_texture_unit() {}
+
+int shadow_map_size_pixels = 1024;
+unsigned int shadow_depth_texture = 0;
+
+// The shadow map itself comes with the shadow code; until then there is no frame buffer to
+// make or free.
+void create_shadow_fbo() {}
+void release_shadow_fbo() {}

@@ -10,3 +10,12 @@ void render_shadow_depth_map();
 // water: the water in view, 0 to 2.
 void draw_shadowed_scene(int water);
 void configure_shadow_texture_unit();
+
+// The shadow map's edge in pixels; the `shadow_map_size` handler keeps it.
+extern int shadow_map_size_pixels;
+// The shadow map's depth texture while no frame buffer object holds it, 0 none.
+extern unsigned int shadow_depth_texture;
+// Makes the shadow-map frame buffer with a depth texture of shadow_map_size_pixels.
+void create_shadow_fbo();
+// Frees the shadow-map frame buffer and its depth texture.
+void release_shadow_fbo();

@@ -12,6 +12,14 @@ int water_shader_level_limit();
 
 extern float water_texture_offsets[2];  // advanced by the fast timer
 
+// The best water shader the driver built: 0 when the basic ones failed, 1 without the noise
+// variants, 2 with them.
+int max_water_shader_level();
+// With the new water shader: makes and fills the water mesh's vertex array.
+void setup_water_vertex_array();
+// Logs which water shader is in use.
+void log_water_shader_choice();
+
 // The water of the 3D view, as the game window draws it. The water drawing comes with the
 // water code; until then no water is seen, and nothing is drawn for it.
 // The water in view: 0 none, 1 plain, 2 reflecting.

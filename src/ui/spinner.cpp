@@ -235,6 +235,13 @@ uint32_t wgt_add_spinner(int window_id, wgt_plain_handler on_init, int x, int y,
                               step, text_scale, value);
 }
 
+int wgt_spinner_show_value(int window_id, uint32_t widget_id) {
+  spinner_data* d = data_of(wgt_find(window_id, widget_id));
+  if (!d) return 0;
+  show_value(d);
+  return 1;
+}
+
 const char* wgt_spinner_text(int window_id, uint32_t widget_id) {
   spinner_data* d = data_of(wgt_find(window_id, widget_id));
   return d ? d->text : nullptr;

@@ -24,6 +24,9 @@ uint32_t wgt_add_spinner_full(int window_id, uint32_t widget_id, wgt_plain_handl
 // Next free id.
 uint32_t wgt_add_spinner(int window_id, wgt_plain_handler on_init, int x, int y, int width, int height,
                          float minimum, float maximum, uint8_t kind, float step, float text_scale, void* value);
+// The box shows its bound value again, dropping what was typed ("%i" or "%.2f"). 1; 0 when
+// not found.
+int wgt_spinner_show_value(int window_id, uint32_t widget_id);
 // The text being typed or shown; null when not found.
 const char* wgt_spinner_text(int window_id, uint32_t widget_id);
 // What the box shows at its next draw, into out: 1 when it is drawn in red (the typed text,

@@ -7,3 +7,10 @@ struct minimap_state {
   int open_on_start;     // 0 or 1
 };
 extern minimap_state minimap_settings;
+
+// The minimap's drawing scale: the option `minimap_scale`, times the display's pixel scale
+// unless that is turned off; its change handler keeps it.
+extern float minimap_effective_scale;
+// Makes the minimap window (managed window 19) on first use at its remembered position, else
+// shows it; the index is the managed window's and is not used.
+void show_minimap_window(int index);

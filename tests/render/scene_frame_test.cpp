@@ -16,6 +16,7 @@
 #include "scene_draw_support.h"
 #include "actors/actors.h"
 #include "chat/afk.h"
+#include "config/options_window.h"
 #include "chat/console_commands.h"
 #include "config/options.h"
 #include "core/cache.h"
