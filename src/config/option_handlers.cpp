@@ -384,10 +384,11 @@ void change_showcustomclothing(int* flag) {
 
 void change_use_json_user_files_v1(int* flag) {
   *flag = !*flag;
+  // The player may go back to the older files (for an older client): once he switched them
+  // off in game, the saves must not switch him over again. A file from before the switch
+  // existed still moves to the new format.
+  if (options_startup_finished()) json_files_refused = !*flag;
   if (!options_logged_in()) return;
-  // The player may go back to the older files (for an older client); the save below and the
-  // ones after it must not switch him over again.
-  json_files_refused = !*flag;
   if (*flag) load_character_options_json();
   save_local_date();
   add_coloured_text_line(3, SERVER_CHANNEL, localsaveonly_str, -1);

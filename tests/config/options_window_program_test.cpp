@@ -4,28 +4,20 @@
 // and the client quit with its key; "ov.ini" is then rewritten in place, the changed lines
 // where they were and every line the client does not know kept.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/client_program.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
 
 using namespace orvane_test;
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 // The options window's tags, boxes and lines; its frame is drawn a little darker.
 bool gui_colour(int r, int g, int b) { return std::abs(r - 196) < 14 && std::abs(g - 145) < 14 && std::abs(b - 99) < 14; }
@@ -56,8 +48,7 @@ class OptionsWindowProgram : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(x.start(800, 600, 560)) << "no free X display";
     dir = make_scratch_dir("options_program");
-    std::string cmd = "cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(ClientProgram::copy_bundle(dir));
     config = dir + "/home/.local/share/Orvane/main/";
     ASSERT_EQ(std::system(("mkdir -p '" + config + "'").c_str()), 0);
     write_file(config + "ov.ini", PLAYER_INI);
@@ -68,54 +59,6 @@ class OptionsWindowProgram : public testing::Test {
                "\"opts_window\":{\"pos_x\":20,\"pos_y\":30}}\n");
     // Nobody listens on the server's port: the opening screen stays.
     write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst", "main main 127.0.0.1 9 plain Test server\n");
-  }
-  void TearDown() override {
-    if (client > 0) {
-      kill(client, SIGKILL);
-      waitpid(client, nullptr, 0);
-    }
-  }
-
-  void start_client() {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-      if (strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "HOME=", 5) != 0) env_text.push_back(*e);
-    env_text.push_back("DISPLAY=" + x.display());
-    env_text.push_back("HOME=" + dir + "/home");
-    env_text.push_back("ORVANE_HEADLESS=1");
-    env_text.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    std::vector<char*> env;
-    for (std::string& s : env_text) env.push_back(s.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = dir + "/Orvane.app/Contents/MacOS/orvane";
-    char* argv[] = {program.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&client, program.c_str(), &actions, nullptr, argv, env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    window = std::stoul(x.xdotool("search --sync --onlyvisible --name '^Orvane$'"));
-    ASSERT_NE(window, 0ul);
-  }
-
-  screenshot capture() { return x.capture(window, dir + "/shot.png"); }
-  screenshot capture_when(const std::function<bool(const screenshot&)>& drawn) {
-    auto deadline = clock_type::now() + std::chrono::seconds(30);
-    screenshot s = capture();
-    while (!drawn(s) && clock_type::now() < deadline) s = capture();
-    return s;
-  }
-  void key(const std::string& names) { x.xdotool("key --window " + std::to_string(window) + " --delay 30 " + names); }
-  void type(const std::string& text) {
-    x.xdotool("type --window " + std::to_string(window) + " --delay 40 '" + text + "'");
-  }
-  void move_to(int px, int py) {
-    x.xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(px) + " " + std::to_string(py));
-  }
-  void click_at(int px, int py) {
-    move_to(px, py);
-    x.xdotool("click 1");
   }
 
   // The window's left frame line: a column that is the frame colour over nearly all of the
@@ -173,9 +116,8 @@ class OptionsWindowProgram : public testing::Test {
   }
 
   XSession x;
+  ClientProgram client{x};
   std::string dir, config;
-  pid_t client = -1;
-  unsigned long window = 0;
 };
 
 std::vector<std::string> lines_of(const std::string& text) { return split_lines(text); }
@@ -189,14 +131,14 @@ std::string line_starting(const std::vector<std::string>& lines, const std::stri
 }  // namespace
 
 TEST_F(OptionsWindowProgram, ChangesMadeInTheWindowReachOvIniInPlace) {
-  start_client();
+  ASSERT_TRUE(client.start(dir, {}));
   int left = -1, top = -1;
-  screenshot s = capture();
+  screenshot s = client.capture();
   // Ctrl+O on the opening screen (and, should a key have gone on to the login screen, there).
   for (int tries = 0; tries < 4 && !find_window(s, &left, &top); ++tries) {
-    move_to(700, 560);
-    key("ctrl+o");
-    s = capture_when([&](const screenshot& shot) { return find_window(shot, &left, &top); });
+    client.move_to(700, 560);
+    client.key("ctrl+o");
+    s = client.capture_when([&](const screenshot& shot) { return find_window(shot, &left, &top); });
   }
   ASSERT_TRUE(find_window(s, &left, &top)) << "the options window did not open";
   EXPECT_NEAR(left, 20, 2);
@@ -209,68 +151,61 @@ TEST_F(OptionsWindowProgram, ChangesMadeInTheWindowReachOvIniInPlace) {
   // Every tab, one after the other: no control lies beyond the window's right or bottom edge.
   const int tag_y = top + 5 + TAG_ROW / 2;
   auto nothing_outside = [&](const std::string& what) {
-    move_to(790, 595);  // no hint lines below the window
-    const screenshot shot = capture();
+    client.move_to(790, 595);  // no hint lines below the window
+    const screenshot shot = client.capture();
     const int beside = shot.count(right + 3, 0, shot.w, shot.h, gui_colour);
     const int below = shot.count(0, top + WINDOW_HEIGHT + 3, right + 3, shot.h, gui_colour);
     EXPECT_EQ(beside + below, 0) << what;
   };
   const int shown_at_first = static_cast<int>(edges.size()) - 1;
   for (int i = 0; i < shown_at_first; ++i) {
-    click_at((edges[i] + edges[i + 1]) / 2, tag_y);
+    client.click_at((edges[i] + edges[i + 1]) / 2, tag_y);
     nothing_outside("tab " + std::to_string(i));
   }
   // The tags that do not fit come into view behind the right arrow; the last one is tab 9.
   const int arrow_x = left + 5 + (right - left - 10) - 20 - 13;
-  for (int i = 0; i < 10; ++i) click_at(arrow_x, top + 5 + 13);
-  edges = tag_edges(capture(), left, top, right);
+  for (int i = 0; i < 10; ++i) client.click_at(arrow_x, top + 5 + 13);
+  edges = tag_edges(client.capture(), left, top, right);
   ASSERT_GE(edges.size(), 2u);
   const int last = static_cast<int>(edges.size()) - 1;
   for (int tab = 9; tab >= shown_at_first; --tab) {
     const int i = last - (9 - tab);
     ASSERT_GT(i, 0) << "tab " << tab << " not reached";
-    click_at((edges[i - 1] + edges[i]) / 2, tag_y);
+    client.click_at((edges[i - 1] + edges[i]) / 2, tag_y);
     nothing_outside("tab " + std::to_string(tab));
   }
-  for (int i = 0; i < 10; ++i) click_at(left + 5 + 13, top + 5 + 13);  // back to the first tags
-  edges = tag_edges(capture(), left, top, right);
+  for (int i = 0; i < 10; ++i) client.click_at(left + 5 + 13, top + 5 + 13);  // back to the first tags
+  edges = tag_edges(client.capture(), left, top, right);
   ASSERT_GE(edges.size(), 5u);
 
   // The second tag, "HUD": its first row is "Show FPS", which the file has on.
-  click_at((edges[1] + edges[2]) / 2, tag_y);
-  s = capture_when([&](const screenshot& shot) { return first_box_filled(shot, left, top); });
+  client.click_at((edges[1] + edges[2]) / 2, tag_y);
+  s = client.capture_when([&](const screenshot& shot) { return first_box_filled(shot, left, top); });
   ASSERT_TRUE(first_box_filled(s, left, top)) << "the HUD tab did not show";
-  click_at(left + 10 + 7, top + 5 + TAG_ROW + 5 + 2 + 7);
-  s = capture_when([&](const screenshot& shot) { return !first_box_filled(shot, left, top); });
+  client.click_at(left + 10 + 7, top + 5 + TAG_ROW + 5 + 2 + 7);
+  s = client.capture_when([&](const screenshot& shot) { return !first_box_filled(shot, left, top); });
   EXPECT_FALSE(first_box_filled(s, left, top)) << "\"Show FPS\" stayed on";
 
   // The fourth tag, "Font": typing in the UI font list (its fifth row) scrolls to the first
   // font whose name holds the text, and a click on the first item shown chooses it.
   struct stat font_file;
   const bool font_present = stat(FOUND_FONT_FILE, &font_file) == 0;
-  edges = tag_edges(capture(), left, top, right);
+  edges = tag_edges(client.capture(), left, top, right);
   ASSERT_GE(edges.size(), 5u);
-  click_at((edges[3] + edges[4]) / 2, tag_y);
+  client.click_at((edges[3] + edges[4]) / 2, tag_y);
   const int content_width = right - left - 10 - 20;  // less the margins and the scrollbar
   const int list_x = left + 5 + content_width - 5 - 60;
   const int list_y = top + 5 + TAG_ROW + 106 + 10;
   if (font_present) {
-    move_to(list_x, list_y);
-    type("condensed bold italic");
-    click_at(list_x, list_y);
+    client.move_to(list_x, list_y);
+    client.type("condensed bold italic");
+    client.click_at(list_x, list_y);
   }
 
   // Alt+X quits; the options go to "ov.ini" on the way out.
-  move_to(780, 580);
-  key("alt+x");
-  int status = -1;
-  for (int i = 0; i < 600 && waitpid(client, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (waitpid(client, &status, WNOHANG) == 0) {
-    kill(client, SIGTERM);
-    waitpid(client, &status, 0);
-  }
-  client = -1;
+  client.move_to(780, 580);
+  client.key("alt+x");
+  const int status = client.wait_for_exit(30000);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
 
   const std::vector<std::string> before = lines_of(PLAYER_INI);
