@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "actors/actor_init.h"
@@ -231,10 +232,30 @@ const xmlNode* default_for(const xmlNode* defaults, const xmlNode* part) {
   return found;
 }
 
-// Copies the default's child text into field when the field is still empty.
-void take_default(char* field, size_t size, const xmlNode* fallback, const char* child) {
-  if (field[0] || !fallback) return;
-  xml_copy_child_text(field, size, fallback, child);
+// A name field of a part entry and the child element that gives it.
+struct text_field {
+  const char* element;
+  char* dest;
+  size_t size;
+  template <size_t N>
+  text_field(const char* element_name, char (&field)[N]) : element(element_name), dest(field), size(N) {}
+};
+
+// Copies child's text into the field it names; false when it names none of them.
+bool copy_named_field(const xmlNode* child, std::initializer_list<text_field> fields) {
+  for (const text_field& f : fields)
+    if (named(child, f.element)) {
+      copy_text(f.dest, f.size, child);
+      return true;
+    }
+  return false;
+}
+
+// Fills each field that is still empty from the default's child of the same name.
+void take_defaults(const xmlNode* fallback, std::initializer_list<text_field> fields) {
+  if (!fallback) return;
+  for (const text_field& f : fields)
+    if (!f.dest[0]) xml_copy_child_text(f.dest, f.size, fallback, f.element);
 }
 
 // --- The reader of one definition ---
@@ -255,6 +276,17 @@ const xml_name_value sound_frame_names[] = {
 int glow_of(const xmlNode* node) {
   const int mode = find_value_by_name(glow_mode_names, text_of(node).c_str(), "glow mode");
   return mode < 0 ? GLOW_NONE : mode;
+}
+
+// The children every worn item has (heads, capes, helmets, necks, shields, weapons); false
+// for any other.
+template <typename T>
+bool read_worn_field(T* entry, const xmlNode* child) {
+  if (named(child, "glow")) {
+    entry->glow = glow_of(child);
+    return true;
+  }
+  return copy_named_field(child, {{"mesh", entry->mesh}, {"skin", entry->skin}, {"skinmask", entry->skinmask}});
 }
 
 class definition_reader {
@@ -319,9 +351,9 @@ class definition_reader {
     } else if (named(node, "eyes")) {
       return read_texture_part(node, &actor_definition::eyes, MAX_EYES_PARTS);
     } else if (named(node, "boots")) {
-      return read_leg_part(node, &actor_definition::boots, MAX_BOOTS_PARTS, "bootsmask");
+      return read_leg_part(node, &actor_definition::boots, MAX_BOOTS_PARTS, "boots");
     } else if (named(node, "legs")) {
-      return read_leg_part(node, &actor_definition::legs, MAX_LEGS_PARTS, "legsmask");
+      return read_leg_part(node, &actor_definition::legs, MAX_LEGS_PARTS, "legs");
     } else if (named(node, "cape")) {
       return read_body_part(node, &actor_definition::capes, MAX_CAPE_PARTS, "cape", true);
     } else if (named(node, "head")) {
@@ -466,10 +498,17 @@ class definition_reader {
     return def_->*table ? &(def_->*table)[id] : nullptr;
   }
 
-  // Part children that are not one of the element's own fields.
-  bool unknown_property(const char* part, const xmlNode* child) {
-    LOG_ERROR("unknown %s property \"%s\"", part, name_of(child));
-    return false;
+  // Reads the part element's children through read_field; a child it does not take is
+  // logged as an unknown property of the part, and the others are still read.
+  template <typename ReadField>
+  bool read_part_children(const xmlNode* node, const char* part, ReadField read_field) {
+    bool ok = true;
+    for_each_element(node, [&](const xmlNode* child) {
+      if (read_field(child)) return;
+      LOG_ERROR("unknown %s property \"%s\"", part, name_of(child));
+      ok = false;
+    });
+    return ok;
   }
 
   // head, cape, helmet, neck
@@ -481,22 +520,10 @@ class definition_reader {
       id = xml_attr_lookup(node, "number", "head number", head_number_names);
     part_entry* entry = part_slot(node, table, capacity, id);
     if (!entry) return false;
-    bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
-      if (named(child, "mesh"))
-        copy_text(entry->mesh, sizeof(entry->mesh), child);
-      else if (named(child, "skin"))
-        copy_text(entry->skin, sizeof(entry->skin), child);
-      else if (named(child, "skinmask"))
-        copy_text(entry->skinmask, sizeof(entry->skinmask), child);
-      else if (named(child, "glow"))
-        entry->glow = glow_of(child);
-      else
-        ok = unknown_property(part, child);
-    });
+    const bool ok = read_part_children(node, part, [&](const xmlNode* child) { return read_worn_field(entry, child); });
     const xmlNode* fallback = default_for(defaults_, node);
-    if (skin_default) take_default(entry->skin, sizeof(entry->skin), fallback, "skin");
-    take_default(entry->mesh, sizeof(entry->mesh), fallback, "mesh");
+    if (skin_default) take_defaults(fallback, {{"skin", entry->skin}});
+    take_defaults(fallback, {{"mesh", entry->mesh}});
     entry->mesh_index = load_part_mesh(def_, entry->mesh, def_->*table, capacity, def_->mesh_scale);
     return ok;
   }
@@ -505,22 +532,12 @@ class definition_reader {
     if (!has_content(node, actor_name())) return false;
     shield_part_entry* entry = part_slot(node, &actor_definition::shields, MAX_SHIELD_PARTS, attr_int(node, "id"));
     if (!entry) return false;
-    bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
-      if (named(child, "mesh"))
-        copy_text(entry->mesh, sizeof(entry->mesh), child);
-      else if (named(child, "skin"))
-        copy_text(entry->skin, sizeof(entry->skin), child);
-      else if (named(child, "skinmask"))
-        copy_text(entry->skinmask, sizeof(entry->skinmask), child);
-      else if (named(child, "glow"))
-        entry->glow = glow_of(child);
-      else if (named(child, "missile"))
-        entry->missile_type = xml_node_int(child);
-      else
-        ok = unknown_property("shield", child);
+    const bool ok = read_part_children(node, "shield", [&](const xmlNode* child) {
+      if (!named(child, "missile")) return read_worn_field(entry, child);
+      entry->missile_type = xml_node_int(child);
+      return true;
     });
-    take_default(entry->mesh, sizeof(entry->mesh), default_for(defaults_, node), "mesh");
+    take_defaults(default_for(defaults_, node), {{"mesh", entry->mesh}});
     entry->mesh_index = load_part_mesh(def_, entry->mesh, def_->shields, MAX_SHIELD_PARTS, def_->bone_scale);
     return ok;
   }
@@ -532,29 +549,13 @@ class definition_reader {
     if (!entry) return false;
     entry->turn_horse = attr_int(node, "turn_horse");
     entry->unarmed = attr_int(node, "unarmed") > 0 ? 1 : 0;
-    bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
+    const bool ok = read_part_children(node, "weapon", [&](const xmlNode* child) {
+      if (read_worn_field(entry, child)) return true;
       const char* name = name_of(child);
-      if (named(child, "mesh")) {
-        copy_text(entry->mesh, sizeof(entry->mesh), child);
-        return;
-      }
-      if (named(child, "skin")) {
-        copy_text(entry->skin, sizeof(entry->skin), child);
-        return;
-      }
-      if (named(child, "skinmask")) {
-        copy_text(entry->skinmask, sizeof(entry->skinmask), child);
-        return;
-      }
-      if (named(child, "glow")) {
-        entry->glow = glow_of(child);
-        return;
-      }
       for (int slot = 0; slot < NUM_WEAPON_FRAMES; ++slot)
         if (strcasecmp(name, names().weapon[slot].c_str()) == 0) {
           entry->frames[slot] = anim_of(def_, child);
-          return;
+          return true;
         }
       // "snd_attack_up1".."snd_attack_down10" give only the sound of frames 0 to 19.
       for (int slot = 0; slot < 20; ++slot)
@@ -563,14 +564,14 @@ class definition_reader {
             const std::string sound = text_of(child);
             set_frame_sound(&entry->frames[slot], sound.c_str(), xml_attr_string(child, "sound_scale"));
           }
-          return;
+          return true;
         }
-      ok = unknown_property("weapon", child);
+      return false;
     });
     const xmlNode* fallback = default_for(defaults_, node);
-    take_default(entry->skin, sizeof(entry->skin), fallback, "skin");
+    take_defaults(fallback, {{"skin", entry->skin}});
     // Weapons 47 and 48 are drawn without a mesh of their own even when a default has one.
-    if (id != 47 && id != 48) take_default(entry->mesh, sizeof(entry->mesh), fallback, "mesh");
+    if (id != 47 && id != 48) take_defaults(fallback, {{"mesh", entry->mesh}});
     entry->mesh_index = load_part_mesh(def_, entry->mesh, def_->weapons, MAX_WEAPON_PARTS, def_->bone_scale);
     return ok;
   }
@@ -579,25 +580,14 @@ class definition_reader {
     if (!has_content(node, actor_name())) return false;
     shirt_part_entry* entry = part_slot(node, &actor_definition::shirts, MAX_SHIRT_PARTS, attr_int(node, "id"));
     if (!entry) return false;
-    bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
-      if (named(child, "mesh"))
-        copy_text(entry->mesh, sizeof(entry->mesh), child);
-      else if (named(child, "arms"))
-        copy_text(entry->arms, sizeof(entry->arms), child);
-      else if (named(child, "torso"))
-        copy_text(entry->torso, sizeof(entry->torso), child);
-      else if (named(child, "armsmask"))
-        copy_text(entry->armsmask, sizeof(entry->armsmask), child);
-      else if (named(child, "torsomask"))
-        copy_text(entry->torsomask, sizeof(entry->torsomask), child);
-      else
-        ok = unknown_property("shirt", child);
+    const bool ok = read_part_children(node, "shirt", [&](const xmlNode* child) {
+      return copy_named_field(child, {{"mesh", entry->mesh},
+                                      {"arms", entry->arms},
+                                      {"torso", entry->torso},
+                                      {"armsmask", entry->armsmask},
+                                      {"torsomask", entry->torsomask}});
     });
-    const xmlNode* fallback = default_for(defaults_, node);
-    take_default(entry->arms, sizeof(entry->arms), fallback, "arms");
-    take_default(entry->mesh, sizeof(entry->mesh), fallback, "mesh");
-    take_default(entry->torso, sizeof(entry->torso), fallback, "torso");
+    take_defaults(default_for(defaults_, node), {{"arms", entry->arms}, {"mesh", entry->mesh}, {"torso", entry->torso}});
     entry->mesh_index = load_part_mesh(def_, entry->mesh, def_->shirts, MAX_SHIRT_PARTS, def_->mesh_scale);
     return ok;
   }
@@ -609,51 +599,32 @@ class definition_reader {
       id = xml_attr_lookup(node, "color", "skin color", skin_colour_names);
     skin_part_entry* entry = part_slot(node, &actor_definition::skins, MAX_SKIN_PARTS, id);
     if (!entry) return false;
-    bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
-      if (named(child, "hands"))
-        copy_text(entry->hands, sizeof(entry->hands), child);
-      else if (named(child, "head"))
-        copy_text(entry->head, sizeof(entry->head), child);
-      else if (named(child, "torso"))
-        copy_text(entry->torso, sizeof(entry->torso), child);
-      else if (named(child, "arms"))
-        copy_text(entry->arms, sizeof(entry->arms), child);
-      else if (named(child, "legs"))
-        copy_text(entry->legs, sizeof(entry->legs), child);
-      else if (named(child, "feet"))
-        copy_text(entry->feet, sizeof(entry->feet), child);
-      else
-        ok = unknown_property("skin", child);
+    const bool ok = read_part_children(node, "skin", [&](const xmlNode* child) {
+      return copy_named_field(child, {{"hands", entry->hands},
+                                      {"head", entry->head},
+                                      {"torso", entry->torso},
+                                      {"arms", entry->arms},
+                                      {"legs", entry->legs},
+                                      {"feet", entry->feet}});
     });
-    const xmlNode* fallback = default_for(defaults_, node);
-    take_default(entry->hands, sizeof(entry->hands), fallback, "hands");
-    take_default(entry->head, sizeof(entry->head), fallback, "head");
+    take_defaults(default_for(defaults_, node), {{"hands", entry->hands}, {"head", entry->head}});
     return ok;
   }
 
-  bool read_leg_part(const xmlNode* node, leg_part_entry* actor_definition::*table, int capacity,
-                     const char* mask_name) {
+  // legs, boots; the mask child is named for the part ("legsmask", "bootsmask").
+  bool read_leg_part(const xmlNode* node, leg_part_entry* actor_definition::*table, int capacity, const char* part) {
     if (!has_content(node, actor_name())) return false;
     leg_part_entry* entry = part_slot(node, table, capacity, attr_int(node, "id"));
     if (!entry) return false;
-    const char* part = table == &actor_definition::legs ? "legs" : "boots";
-    bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
-      if (named(child, "skin"))
-        copy_text(entry->skin, sizeof(entry->skin), child);
-      else if (named(child, "mesh"))
-        copy_text(entry->mesh, sizeof(entry->mesh), child);
-      else if (named(child, mask_name))
-        copy_text(entry->mask, sizeof(entry->mask), child);
-      else if (named(child, "glow"))
+    const std::string mask_name = std::string(part) + "mask";
+    const bool ok = read_part_children(node, part, [&](const xmlNode* child) {
+      if (named(child, "glow")) {
         entry->glow = glow_of(child);
-      else
-        ok = unknown_property(part, child);
+        return true;
+      }
+      return copy_named_field(child, {{"skin", entry->skin}, {"mesh", entry->mesh}, {mask_name.c_str(), entry->mask}});
     });
-    const xmlNode* fallback = default_for(defaults_, node);
-    take_default(entry->skin, sizeof(entry->skin), fallback, "skin");
-    take_default(entry->mesh, sizeof(entry->mesh), fallback, "mesh");
+    take_defaults(default_for(defaults_, node), {{"skin", entry->skin}, {"mesh", entry->mesh}});
     entry->mesh_index = load_part_mesh(def_, entry->mesh, def_->*table, capacity, def_->mesh_scale);
     return ok;
   }

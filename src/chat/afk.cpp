@@ -13,7 +13,7 @@ void free_pm_log() {}
 
 int away_state = 0;
 
-// The message log, the replies and the name test come with the away-from-keyboard issue.
+// The message log, the replies and the name test come with the away-from-keyboard code.
 void store_away_message(const char*, int) {}
 void send_away_reply(const char*, int, int) {}
 int text_mentions_own_name(const char*, int, int) { return 0; }

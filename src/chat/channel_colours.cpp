@@ -56,7 +56,7 @@ void clear_channel_colours() {
   channel_colours_initialised = true;
 }
 
-// The colour files come with the channel-colour issue; the table stays as it is.
+// The colour files come with the channel-colour code; the table stays as it is.
 void load_channel_colors() {}
 void save_channel_colors() {}
 

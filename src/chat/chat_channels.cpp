@@ -40,7 +40,7 @@ void reset_joined_channels() {
   active_slot = 0;
 }
 
-// The built-in channel names; reading "channels.xml" comes with the chat-channels issue.
+// The built-in channel names; reading "channels.xml" comes with the chat-channels code.
 static const chat_channel_name builtin_channel_names[] = {
     {1, "Newbie", "Newbie Q&A about the game"},
     {3, "Market", "Trading, hiring, and price checks"},
@@ -65,6 +65,6 @@ const chat_channel_name* next_channel_name() {
   return current_channel_name();
 }
 
-// Joining by name comes with the channel-selection issue; until then the line goes to the
+// Joining by name comes with the channel-selection code; until then the line goes to the
 // server as typed.
 int command_join_leave(char*, int) { return 0; }

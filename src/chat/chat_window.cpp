@@ -73,7 +73,7 @@ void chat_views_note_line(text_line* line) {
 
 void reset_chat_window_counts() {}
 
-// The tab bar and the chat window come with the chat-styles issue; until then there is no
+// The tab bar and the chat window come with the chat-styles code; until then there is no
 // tab to follow a typed line and nothing above the input at the top.
 void select_tab_for_typed_line(const char*) {}
 int get_tab_bar_bottom() { return 1; }

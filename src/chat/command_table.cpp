@@ -75,8 +75,6 @@ void read_command_words(const char* file_name) {
   fclose(file);
 }
 
-bool begins_nocase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
-
 // Where the completed part of the line begins for a kind.
 int part_start(const char* line, int cursor, int kind) {
   const int length = static_cast<int>(strlen(line));

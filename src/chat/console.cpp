@@ -31,7 +31,7 @@ void reset_console_view() {
   reset_chat_lines_shown();
 }
 
-// The console window comes with the console issue; until then the callback only keeps the
+// The console window comes with its own code; until then the callback only keeps the
 // field in its place.
 int console_input_resized(ui_widget*, int, int, void*) {
   place_input_field_vertically();

@@ -14,6 +14,7 @@
 #include "config/translations.h"
 #include "core/file_helpers.h"
 #include "engine/logging.h"
+#include "gfx/text.h"
 #include "io/ovpathwrapper.h"
 #include "io/user_file_save.h"
 
@@ -49,10 +50,6 @@ bool storage_listing_received = false;
 char storage_filter[STORAGE_FILTER_SIZE] = "";
 
 bool is_letter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
-bool is_colour_byte(char c) {
-  const unsigned char b = static_cast<unsigned char>(c);
-  return b >= 127 && b <= 154;
-}
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool entry_counts(const word_filter& f) { return f.word_length > 0 && (f.local || use_global_filters); }
@@ -147,10 +144,10 @@ std::string argument_of(const char* text, int length) {
 // as it is.
 void apply_caps_filter(char* text, int n) {
   int i = 0;
-  while (i < n && is_colour_byte(text[i])) ++i;
+  while (i < n && is_text_colour_code(text[i])) ++i;
   const bool bracketed = (i < n && text[i] == '[') || (i + 1 < n && text[i + 1] == '[');
   while (i < n && text[i] != ':' && (bracketed || text[i] != ' ')) ++i;
-  while (i < n && (text[i] == ' ' || text[i] == ':' || is_colour_byte(text[i]))) ++i;
+  while (i < n && (text[i] == ' ' || text[i] == ':' || is_text_colour_code(text[i]))) ++i;
   const int rest = n - i;
   if (rest >= 5 && looks_all_caps(text + i, rest))
     for (int k = i; k < n; ++k) text[k] = static_cast<char>(tolower(static_cast<unsigned char>(text[k])));

@@ -12,6 +12,7 @@
 #include "config/translations.h"
 #include "core/file_helpers.h"
 #include "engine/logging.h"
+#include "gfx/text.h"
 #include "io/ovpathwrapper.h"
 #include "io/user_file_save.h"
 
@@ -46,8 +47,6 @@ struct ignore_slot {
 // Per run: filled at start-up, changed by the commands.
 ignore_slot ignore_list[MAX_IGNORES];
 
-bool is_colour_byte(unsigned char b) { return b >= 127 && b <= 154; }
-
 void log_save_failure() { LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, LOCAL_IGNORES_FILE, strerror(errno)); }
 
 void append_local_ignore(const char* name) {
@@ -80,7 +79,7 @@ std::string take_name(const char* text, int length, int start, unsigned stops) {
   for (int i = start; i >= 0 && i < length && static_cast<int>(name.size()) < SCREEN_NAME_MAX; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\0' || ((stops & STOP_BLANK) && c == ' ') || ((stops & STOP_COLON) && c == ':') ||
-        ((stops & STOP_COLOUR) && is_colour_byte(c)) || ((stops & STOP_DASH) && c == '-') ||
+        ((stops & STOP_COLOUR) && is_text_colour_code(c)) || ((stops & STOP_DASH) && c == '-') ||
         ((stops & STOP_BRACKET) && c == ']') || ((stops & STOP_WHITE_SPACE) && isspace(c)))
       break;
     name += static_cast<char>(c);
@@ -201,7 +200,7 @@ int name_chars_valid(const char* text) {
 int ignore_screen_line(const char* text, int length, int channel) {
   if (!text || length <= 0 || channel == 8) return 0;
   int lead = 0;
-  while (lead < length && is_colour_byte(static_cast<unsigned char>(text[lead]))) ++lead;
+  while (lead < length && is_text_colour_code(static_cast<unsigned char>(text[lead]))) ++lead;
 
   std::string name;
   bool own_rule = true;

@@ -1,9 +1,9 @@
 // Saving all local user data at once: at shutdown, by the auto-save and on request.
 #pragma once
 
-void save_local_date();
-
 #include <ctime>
+
+void save_local_date();
 
 // When all local data was last saved (seconds since the epoch): at log-in, by the server's
 // "You have been saved!" and by the auto-save, which counts from it.

@@ -25,6 +25,7 @@
 #include "config/translations.h"
 #include "core/main_loop.h"
 #include "engine/logging.h"
+#include "gfx/text.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
 #include "items/counters.h"
@@ -90,10 +91,6 @@ repeated_notice repeated_notices[] = {
     {"You cannot access the storage from here!", 0, 0},
 };
 constexpr int STORAGE_NOTICE = 2;
-
-bool is_colour_byte(unsigned char c) { return c >= 127 && c <= 154; }
-
-bool begins_nocase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
 
 bool contains_nocase(const char* text, int length, const char* pattern) {
   return find_substring_nocase(text, static_cast<size_t>(length), pattern, strlen(pattern)) != nullptr;
@@ -330,9 +327,9 @@ bool your_player_name(char* out, size_t size) {
   actor_registry_token token = acquire_registry_your_actor(&you);
   if (!you) return false;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(you->name);
-  while (*p && is_colour_byte(*p)) ++p;
+  while (*p && is_text_colour_code(*p)) ++p;
   size_t n = 0;
-  while (p[n] && p[n] != ' ' && !is_colour_byte(p[n]) && n + 1 < size) {
+  while (p[n] && p[n] != ' ' && !is_text_colour_code(p[n]) && n + 1 < size) {
     out[n] = static_cast<char>(p[n]);
     ++n;
   }
@@ -353,7 +350,7 @@ int process_server_text(char* text, int length, int buffer_size, int channel) {
   // stops opening.
   {
     int skip = 0;
-    while (skip < length && is_colour_byte(static_cast<unsigned char>(text[skip]))) ++skip;
+    while (skip < length && is_text_colour_code(static_cast<unsigned char>(text[skip]))) ++skip;
     const char* after = text + skip;
     if (length - skip >= static_cast<int>(strlen(help_rq_str)) && after[0] == '#' &&
         (begins_nocase(after, help_rq_str) || begins_nocase(after, "#mod chat")))
@@ -406,7 +403,7 @@ int process_server_text(char* text, int length, int buffer_size, int channel) {
       }
     } else if (server_notice) {
       int end = 1;
-      while (end < length && text[end] != ' ' && text[end] != ':' && !is_colour_byte(static_cast<unsigned char>(text[end])))
+      while (end < length && text[end] != ' ' && text[end] != ':' && !is_text_colour_code(static_cast<unsigned char>(text[end])))
         ++end;
       if (end < length - 15 && begins_nocase(text + end, " wants to trade")) {
         send_away_reply(rest, length - 1, CHAT_SERVER);
@@ -477,7 +474,7 @@ int match_emote_word(const char* word, int speaker_is_you) {
 int local_text_is_only_emotes(const char* text) {
   if (!text) return 0;
   const char* p = text;
-  while (*p && is_colour_byte(static_cast<unsigned char>(*p))) ++p;
+  while (*p && is_text_colour_code(static_cast<unsigned char>(*p))) ++p;
   int name_length = 0;
   while (name_length < SPEAKER_NAME_LIMIT && p[name_length] && p[name_length] != ':' && p[name_length] != ' ')
     ++name_length;
@@ -513,7 +510,7 @@ int local_text_is_only_emotes(const char* text) {
     const unsigned char c = static_cast<unsigned char>(*q);
     if (c == ' ') {
       end_word();
-    } else if (!is_colour_byte(c)) {
+    } else if (!is_text_colour_code(c)) {
       if (word_length < EMOTE_WORD_LIMIT) word[word_length++] = static_cast<char>(c);
       else word_too_long = true;
     }

@@ -182,6 +182,8 @@ int looks_all_caps(const char* text, int len) {
   return letters >= len / 2 || !has_digit;
 }
 
+bool begins_nocase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
+
 char* lowercase_in_place(char* text) {
   if (!text) return text;
   for (char* p = text; *p; ++p) *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));

@@ -40,6 +40,8 @@ char* utf8_to_latin1_copy(const char* text, int len);
 // a blank. Null for a null text; the caller frees it.
 char* utf8_to_latin1_blanked_copy(const char* text, int len);
 
+// Whether text begins with prefix, ignoring case.
+bool begins_nocase(const char* text, const char* prefix);
 // The first place in the first text_len bytes of text (or up to its NUL) where the pattern
 // matches ignoring case, or null.
 const char* find_substring_nocase(const char* text, size_t text_len, const char* pattern, size_t pattern_len);

@@ -68,21 +68,6 @@ uint32_t all_masks(const dds_pixel_format& pf) {
   return pf.m_red_mask | pf.m_green_mask | pf.m_blue_mask | pf.m_alpha_mask;
 }
 
-// Bytes a pixel of a layout kept as it is takes when it is uploaded.
-uint32_t kept_layout_bytes(uint32_t format) {
-  switch (format) {
-    case IMG_A8:
-    case IMG_L8: return 1;
-    case IMG_RGBA4:
-    case IMG_R5G6B5:
-    case IMG_RGB5_A1:
-    case IMG_LA8: return 2;
-    case IMG_RGB8:
-    case IMG_BGR8: return 3;
-    default: return 4;
-  }
-}
-
 // ---- block decoding ----
 // The expansions and interpolations are single-precision products truncated to bytes; these
 // exact constants give the documented results (a 6-bit 63 becomes 254, a 5-bit 31 255).
@@ -315,6 +300,20 @@ int decompress_dds(byte_reader& reader, const dds_header& header, uint32_t code,
 }
 
 }  // namespace
+
+uint32_t dds_kept_layout_bytes(uint32_t format) {
+  switch (format) {
+    case IMG_A8:
+    case IMG_L8: return 1;
+    case IMG_RGBA4:
+    case IMG_R5G6B5:
+    case IMG_RGB5_A1:
+    case IMG_LA8: return 2;
+    case IMG_RGB8:
+    case IMG_BGR8: return 3;
+    default: return 4;
+  }
+}
 
 int is_dds_data(const void* bytes, size_t size) { return bytes && size >= 4 && memcmp(bytes, "DDS ", 4) == 0; }
 
@@ -557,7 +556,7 @@ int load_dds_data(const void* data, size_t size, const char* name, int decoder_f
   // A layout is kept as it is only when its pixels are exactly as wide as the file's: a 32-bit
   // pixel with the masks of a 24-bit layout, or a luminance or alpha file whose written count
   // differs from its layout, goes through the masks instead.
-  const bool layout_fits = header.m_pixel_format.m_bit_count / 8 == kept_layout_bytes(format);
+  const bool layout_fits = header.m_pixel_format.m_bit_count / 8 == dds_kept_layout_bytes(format);
   const bool convert = !compressed && (unpack || needs_conversion || !layout_fits);
 
   if (compressed && !keep) {

@@ -71,6 +71,9 @@ int read_dds_header(byte_reader& reader, const char* name, dds_header* header);
 // DDS_FORMAT_UNSUPPORTED for an unknown FourCC.
 uint32_t detect_dds_format(const dds_header& header, uint8_t* alpha, int* needs_conversion);
 
+// Bytes a pixel of an uncompressed layout kept as it is takes when it is uploaded.
+uint32_t dds_kept_layout_bytes(uint32_t format);
+
 // Bytes of one level: RGBA output with `rgba`, four bytes a pixel with `four_bytes` for
 // uncompressed files, otherwise the file's own layout.
 uint64_t dds_level_size(const dds_header& header, uint32_t level, int rgba, int four_bytes);

@@ -4,7 +4,7 @@
 //
 // So far the mode is kept and handed round, the pointer over the 3D view is the walk pointer
 // and a right click puts the mode back to walking; the choice of pointer by what lies under
-// the mouse and the stepping through the modes come with the action-mode issue.
+// the mouse and the stepping through the modes come with the action-mode code.
 #pragma once
 
 // The mouse pointers (cursor_kind), numbered as the pointer bitmap's cells.

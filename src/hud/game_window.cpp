@@ -489,7 +489,7 @@ int game_window_click(ui_window* win, int x, int y, int flags) {
 
 int game_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint32_t modifiers) {
   // The shared root-window keys first; the game's own hotkeys come with the root-window keys
-  // issue; typed text goes to the input line.
+  // code; typed text goes to the input line.
   if (handle_root_window_hotkeys(key, character, modifiers)) return 1;
   return input_field_keypress(key, character, modifiers);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "chat/text_buffer.h"
+#include "chat/urls.h"
 #include "config/client_state.h"
 #include "config/options.h"
 #include "config/string_utils.h"
@@ -21,16 +22,11 @@
 #include "hud/action_modes.h"
 #include "hud/game_window.h"
 #include "login/newchar.h"
-#include "chat/urls.h"
 #include "ui/managed_windows.h"
+#include "ui/map_window.h"
 #include "ui/windows.h"
 #include "windows/stats.h"
-#include "ui/map_window.h"
 #include "world/map.h"
-
-#include "chat/text_buffer.h"
-#include "config/string_utils.h"
-#include "windows/stats.h"
 
 int show_fps = 1;
 int view_analog_clock = 1;

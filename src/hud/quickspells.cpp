@@ -45,7 +45,7 @@ void set_quickspells_packed_options(uint32_t flags, uint32_t position) {
 }
 
 
-// The quick-spells bar comes with its own issue.
+// The quick-spells bar comes with its own code.
 void load_quickspells() {}
 
 // The quick spells are not loaded yet, so there is nothing to write.

@@ -1,6 +1,8 @@
 // The storage window.
 #pragma once
 
+#include <cstdint>
+
 // Its switches (0 or 1); kept between runs by the client state.
 struct storage_switches {
   int autoclose;
@@ -10,8 +12,6 @@ struct storage_switches {
   int sort_items;
 };
 extern storage_switches storage_window_switches;
-
-#include <cstdint>
 
 // STORAGE_LIST: a signed count byte, then per category an id byte and a NUL-terminated name.
 void set_storage_categories(const uint8_t* payload, int length);

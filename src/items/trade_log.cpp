@@ -8,5 +8,5 @@ void destroy_trade_log() {}
 void trade_log_write_if_done() {}
 void trade_log_closed() {}
 
-// The trade log has no running trade to end until the trade-log issue keeps one.
+// The trade log has no running trade to end until the trade-log code keeps one.
 void trade_log_aborted() {}

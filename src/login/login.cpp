@@ -367,14 +367,10 @@ int build_login_window(int width, int height) {
   win_set_handler(id, WHK_NEW_FONT, &font_change_login_window);
 
   const float scale = win_get(id)->scale;
-  // The password box takes an id of 0 for a failed add and frees its data then, though the
-  // widget stays: the boxes are made under passing ids and given their own ids afterwards.
-  const uint32_t user_box = wgt_add_password_box_full(id, wgt_next_free_id(), nullptr, 0, 0, 0, 0, scale,
-                                                      PASSWORD_SHOWN, username_field, FIELD_SIZE);
-  const uint32_t pass_box = wgt_add_password_box_full(id, wgt_next_free_id(), nullptr, 0, 0, 0, 0, scale,
-                                                      PASSWORD_HIDDEN, password_field, FIELD_SIZE);
-  if (ui_widget* w = wgt_find(id, user_box)) w->id = LOGIN_USERNAME_BOX;
-  if (ui_widget* w = wgt_find(id, pass_box)) w->id = LOGIN_PASSWORD_BOX;
+  wgt_add_password_box_full(id, LOGIN_USERNAME_BOX, nullptr, 0, 0, 0, 0, scale, PASSWORD_SHOWN, username_field,
+                            FIELD_SIZE);
+  wgt_add_password_box_full(id, LOGIN_PASSWORD_BOX, nullptr, 0, 0, 0, 0, scale, PASSWORD_HIDDEN, password_field,
+                            FIELD_SIZE);
   for (uint32_t box : {LOGIN_USERNAME_BOX, LOGIN_PASSWORD_BOX}) {
     wgt_set_colour(id, box, 0.0f, 0.9f, 1.0f);
     wgt_set_flags(id, box, FIELD_IDLE);
@@ -433,10 +429,7 @@ void set_login_name(const char* text) {
     if (passmngr_enabled) mark_option_for_save("username", INI_FILE_VAR);
   }
   put_into_field(LOGIN_USERNAME_BOX, username);
-  if (strcmp(username, username_lower) != 0) {
-    strcpy_capped(username_lower, username, sizeof(username_lower));
-    for (char* c = username_lower; *c; ++c) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
-  }
+  lowercase_in_place(strcpy_capped(username_lower, username, sizeof(username_lower)));
 }
 
 void set_login_password(const char* text) {

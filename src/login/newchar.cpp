@@ -4,7 +4,7 @@ int newchar_root_window_id = -1;
 
 void close_newchar_windows() {}
 
-// The new-character screen comes with its own issue; until then it has no windows to open,
+// The new-character screen comes with its own code; until then it has no windows to open,
 // destroy or tell.
 void enter_new_character_screen() {}
 void destroy_newchar_windows() {}

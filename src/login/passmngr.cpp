@@ -1,10 +1,15 @@
 #include "login/passmngr.h"
 
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
 int passmngr_enabled = 0;
 
 void passmngr_destroy() {}
 
-// The password store and its list window come with the password-manager issue; until then
+// The password store and its list window come with the password-manager code; until then
 // nothing is stored, no password is known and there is no list window.
 void passmngr_save_current_login() {}
 void passmngr_create() {}
@@ -13,13 +18,8 @@ void passmngr_toggle_logins_window() {}
 void passmngr_close_logins_window() {}
 void passmngr_relayout_logins_window() {}
 
-// The change command keeps no password until the password-manager issue; nothing to store.
+// The change command keeps no password until the password-manager code; nothing to store.
 int passmngr_confirm_change_pass() { return 1; }
-
-#include <cstring>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 bool valid_password(const std::string& text) {
@@ -35,6 +35,6 @@ int passmngr_check_change_pass(const char* argument) {
   std::vector<std::string> parts;
   for (std::string word; words >> word;) parts.push_back(word);
   if (parts.size() != 2 || !valid_password(parts[1])) return 0;
-  // The store that keeps the new password comes with the password-manager issue.
+  // The store that keeps the new password comes with the password-manager code.
   return 1;
 }

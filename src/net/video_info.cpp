@@ -1,4 +1,4 @@
 #include "net/video_info.h"
 
-// The report comes with the video-information issue.
+// The report comes with the video-information code.
 void send_video_info() {}

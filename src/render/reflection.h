@@ -17,6 +17,6 @@ extern int water_mesh_capacity;  // tiles
 // Makes room in the water mesh for the map's water tiles (tile numbers 0 and 231-254).
 void reserve_water_mesh(int tiles);
 
-// The reflection of the scene in reflecting water; it comes with the water issue.
+// The reflection of the scene in reflecting water; it comes with the water code.
 void prepare_reflection_target();
 void render_water_reflection();

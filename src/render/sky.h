@@ -31,5 +31,5 @@ void update_sky_body_positions();
 void enable_scene_fog();
 
 // The sky layer behind the scene, lifted by its vertical offset; it comes with the sky
-// drawing issue.
+// drawing code.
 void draw_sky_layer();

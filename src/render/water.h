@@ -13,7 +13,7 @@ int water_shader_level_limit();
 extern float water_texture_offsets[2];  // advanced by the fast timer
 
 // The water of the 3D view, as the game window draws it. The water drawing comes with the
-// water issue; until then no water is seen, and nothing is drawn for it.
+// water code; until then no water is seen, and nothing is drawn for it.
 // The water in view: 0 none, 1 plain, 2 reflecting.
 int classify_visible_water();
 void draw_plain_water_tiles();

@@ -27,7 +27,7 @@ void run_stream_pass(int x, int y, int day, int* sleep_ms) {
 
 void read_map_music_list() {}
 
-// The playlists come with the music part of the sound issue.
+// The playlists come with the music part of the sound code.
 void read_server_music_list(int) {}
 
 // Until music streams are decoded, no title is known and no song plays.

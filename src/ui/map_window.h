@@ -79,7 +79,7 @@ void draw_map_marks(const map_mark* marks, int count, int width, int height);
 void draw_cursor_cell(int width, int height);
 
 // Readies the view for the current map: 1 when the map has a view to show. The view comes
-// with the map-window issue; until then there is none.
+// with the map window's code; until then there is none.
 int open_current_map_view();
 // Adds an own mark of the current map at cell (x, y) in the colour for new marks and saves
 // the marks: 1, or 0 for a cell outside the map or a full list (told in the console).

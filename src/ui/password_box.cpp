@@ -357,11 +357,11 @@ uint32_t wgt_add_password_box_full(int window_id, uint32_t widget_id, wgt_plain_
     height = font_line_height(win->font_category, text_scale) + 2 * static_cast<int>(2 * text_scale + 0.5f);
   const uint32_t id = wgt_add(window_id, widget_id, on_init, x, y, width, height, text_scale, 0,
                               &password_box_wclass, d, nullptr);
-  if (id == 0) {
-    std::free(d);
-    return 0;
-  }
-  if (ui_widget* w = wgt_find(window_id, id); w && w->class_data == d) update_visible_range(w, d);
+  // Widget id 0 is a valid id, so success is told by the widget itself: wgt_add fails only
+  // when the init handler took the window away, and the class's destroy then freed d.
+  ui_widget* made = wgt_find(window_id, widget_id);
+  if (!made || made->class_data != d) return 0;
+  update_visible_range(made, d);
   return id;
 }
 

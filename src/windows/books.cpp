@@ -2,7 +2,7 @@
 
 void initialize_books_registry() {}
 
-// The book window comes with the books issue.
+// The book window comes with the books code.
 void show_book_by_id(int) {}
 void handle_read_book(const uint8_t*, int) {}
 void close_book_if_shown(int) {}

@@ -1,9 +1,9 @@
 // Books.
 #pragma once
 
-void initialize_books_registry();
-
 #include <cstdint>
+
+void initialize_books_registry();
 
 // OPEN_BOOK: opens the book (asking the server for a book it does not hold).
 void show_book_by_id(int book_id);

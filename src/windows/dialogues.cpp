@@ -15,7 +15,7 @@ int npc_portrait = 8;
 
 npc_response npc_responses[NPC_RESPONSE_COUNT];
 
-// The dialogue window comes with the NPC dialogue issue; until then what an NPC says has
+// The dialogue window comes with the NPC dialogue code; until then what an NPC says has
 // nowhere to show, and the responses are only kept.
 void display_npc_text(const char*, int) {}
 

@@ -1,6 +1,8 @@
 // NPC dialogues.
 #pragma once
 
+#include <cstdint>
+
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
 extern int use_keypress_dialog_boxes;
@@ -14,8 +16,6 @@ struct dialogue_copy_switch_set {
   int excludes_newlines;
 };
 extern dialogue_copy_switch_set dialogue_copy_switches;
-
-#include <cstdint>
 
 // The NPC talked to: its name (at most 20 characters from the server; the quest log reads it
 // as the giver of a quest) and its portrait (-1 none).

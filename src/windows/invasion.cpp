@@ -53,7 +53,7 @@ void enable_invasion_commands() { invasion_commands_enabled = 1; }
 // No sequence runs until the invasion window exists.
 void tick_invasion_sequence() {}
 
-// The window and its sequence come with the invasion window's issue; once enabled the
+// The window and its sequence come with the invasion window's code; once enabled the
 // commands stay in the client.
 int command_invasion_window(char*, int) { return invasion_commands_enabled ? 1 : 0; }
 int command_stop_invasion_sequence(char*, int) { return invasion_commands_enabled ? 1 : 0; }

@@ -1,13 +1,13 @@
 // Knowledge.
 #pragma once
 
+#include <cstdint>
+
 // The statistics window hands its Knowledge tab window to this; the tab is built in it
 // (nothing yet: the tab stays empty).
 void init_knowledge_tab(int window_id);
 
 void load_knowledge_list();
-
-#include <cstdint>
 
 // After every HERE_YOUR_STATS: asks for the research state, or updates the research rate.
 void after_full_stats();

@@ -8,5 +8,5 @@ void cleanup_floating_messages() {}
 void free_astro_buffer() {}
 void reset_floating_texts() {}
 
-// The astrology window comes with its issue; until then every reading is shown as text.
+// The astrology window comes with its own code; until then every reading is shown as text.
 int parse_astrology_text(const char*) { return 0; }

@@ -41,7 +41,7 @@ void set_quest_log_option_bits(unsigned int bits) {
 // Per connection: the quest whose entry the next NPC text is; 0xFFFF none.
 static int pending_quest_id = 0xFFFF;
 
-// The quest list and log come with the quest-log issue; until then only the awaited entry is
+// The quest list and log come with the quest-log window; until then only the awaited entry is
 // kept, which the dispatcher's text handling asks about.
 void load_questlog() {}
 void add_questlog_line(const char*, int) { pending_quest_id = 0xFFFF; }

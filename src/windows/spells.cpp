@@ -11,7 +11,7 @@ int spell_window_start_mini = 0;
 
 void read_spells_definitions() {}
 
-// The magic window, its sigils and the active spell slots come with the spells issue.
+// The magic window, its sigils and the active spell slots come with the spells window's code.
 void set_known_sigils(uint32_t, uint32_t) {}
 void show_spell_item_text(const char*, int) {}
 void set_active_spell(int, int) {}

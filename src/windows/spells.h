@@ -1,12 +1,12 @@
 // Spells and sigils.
 #pragma once
 
+#include <cstdint>
+
 void read_spells_definitions();
 
 // The spells window opens minimised (0 or 1); kept by the client state.
 extern int spell_window_start_mini;
-
-#include <cstdint>
 
 // GET_YOUR_SIGILS: the sigils owned, bits 0-31 and 32-63.
 void set_known_sigils(uint32_t mask0_31, uint32_t mask32_63);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "config/translations.h"
+
 // When the connection was last lost (SDL ticks, 0 = not since start); the session statistics
 // leave the time offline out of the session.
 extern uint32_t last_disconnect_time;
@@ -16,14 +18,10 @@ void install_derived_attribute_formulas();
 void init_skill_display_table();
 void update_session_distance();
 
-#include <cstdint>
-
 // HERE_YOUR_STATS: every statistic (the dispatcher passes at least 225 bytes).
 void parse_full_stats(const uint8_t* payload, int length);
 // One record of SEND_PARTIAL_STATS.
 void set_single_stat(int stat_id, int value);
-
-#include "config/translations.h"
 
 // A statistic as the server sends it: the current value (with buffs and penalties) and the
 // base value. The level of a skill is its base.

@@ -2,7 +2,7 @@
 
 ground_bag_grid_size ground_bag_grid = {10, 5};
 
-// The bags and their window come with the ground-bags issue.
+// The bags and their window come with the ground-bags code.
 void show_ground_items(const uint8_t*) {}
 void add_ground_item(const uint8_t*) {}
 void remove_ground_item(int) {}

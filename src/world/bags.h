@@ -27,6 +27,6 @@ void add_ground_bags_from_list(const uint8_t* payload);
 void reopen_bag_under_you();
 
 // Asks for the nearest bag strictly closer than distance cells to the cell: 1 when one was
-// found. Opening the bag drawn with a 3D object comes with the ground-bags issue.
+// found. Opening the bag drawn with a 3D object comes with the ground-bags code.
 int open_nearest_bag_near_tile(int x, int y, float distance);
 void open_bag_by_object_id(int object_id);

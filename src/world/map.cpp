@@ -55,7 +55,7 @@ int load_map_and_setup(const char* name) {
 
 // The least of the map change that logging into a world needs: the map, its fall-back, the
 // marks and the loaded flag. Bags, mines, particles, effects, sounds, missiles, the sky set,
-// the music and the minimap come with the map-change issue.
+// the music and the minimap come with the map-change code.
 void enter_new_map(const char* name) {
   LOG_INFO("Map change to %s", name);
   mark_bbox_tree_dirty(main_bbox_tree);

@@ -90,5 +90,5 @@ void add_server_mark(const server_mark& mark);
 // REMOVE_MAP_MARKER: removes the mark of that id, then writes the file and reloads.
 void remove_server_mark(int id);
 
-// The labels of the marks near you in the 3D view; they come with the map-change issue.
+// The labels of the marks near you in the 3D view; they come with the map-change code.
 void draw_map_mark_labels();

@@ -4,7 +4,7 @@ void load_missile_definitions() {}
 
 void turn_actor_aim_bones(actor_record* actor) { (void)actor; }
 
-// Missiles and range actions come with the missiles issue.
+// Missiles and range actions come with the missiles code.
 void missiles_aim_at_b(int, int) {}
 void missiles_aim_at_xyz(int, const float[3]) {}
 void missiles_fire_a_to_b(int, int) {}

@@ -15,6 +15,6 @@ void missiles_fire_a_to_b(int actor_id, int target_id);
 void missiles_fire_a_to_xyz(int actor_id, const float point[3]);
 void missiles_fire_xyz_to_b(const float point[3], int target_id);
 
-// The missiles' flight and their traces; they come with the missiles issue.
+// The missiles' flight and their traces; they come with the missiles code.
 void advance_missiles();
 void render_missile_traces();

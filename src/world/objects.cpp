@@ -153,6 +153,15 @@ void for_listed_ids(const uint8_t* ids, int length, int limit, Apply apply) {
   }
 }
 
+// Sets one byte field of every listed object that exists in the table.
+template <typename Instance>
+void set_listed_field(Instance* const* table, int limit, uint8_t Instance::*field, int value, const uint8_t* ids,
+                      int length) {
+  for_listed_ids(ids, length, limit, [&](int id) {
+    if (table[id]) table[id]->*field = static_cast<uint8_t>(value);
+  });
+}
+
 // Ids a list may name: below the next id, which map placeholders can push past the table.
 int listed_id_limit() { return next_object3d_id < MAX_OBJECTS_3D ? next_object3d_id : MAX_OBJECTS_3D; }
 
@@ -413,15 +422,11 @@ void remove_3d_object_by_server(int id) {
 }
 
 void set_3d_objects_shown(int value, const uint8_t* ids, int length) {
-  for_listed_ids(ids, length, listed_id_limit(), [value](int id) {
-    if (object3d_table[id]) object3d_table[id]->display = static_cast<uint8_t>(value);
-  });
+  set_listed_field(object3d_table, listed_id_limit(), &object3d_instance::display, value, ids, length);
 }
 
 void set_3d_objects_state(int value, const uint8_t* ids, int length) {
-  for_listed_ids(ids, length, listed_id_limit(), [value](int id) {
-    if (object3d_table[id]) object3d_table[id]->state = static_cast<uint8_t>(value);
-  });
+  set_listed_field(object3d_table, listed_id_limit(), &object3d_instance::state, value, ids, length);
 }
 
 object3d_instance* find_shown_3d_object_near(float x, float y) {
@@ -462,7 +467,7 @@ void draw_3d_object_material(object3d_instance* object, int material, int lit, i
   if (object->self_lit && lit && (!sun_is_up || map_is_dungeon)) glColor3f(object->r, object->g, object->b);
   glPushMatrix();
   glMultMatrixf(object->matrix);
-  if (!map_is_dungeon && detail && (clouds_shadows || use_shadow_mapping) && multitexture_available()) {
+  if (detail && detail_unit_wanted()) {
     const float s[4] = {object->detail_s[0], object->detail_s[1], object->detail_s[2],
                         object->detail_s[3] + DETAIL_SHIFT_S};
     const float t[4] = {object->detail_t[0], object->detail_t[1], object->detail_t[2],
@@ -635,15 +640,11 @@ void destroy_all_2d_objects() {
 void destroy_all_2d_object_defs() {}
 
 void set_2d_objects_shown(int value, const uint8_t* ids, int length) {
-  for_listed_ids(ids, length, MAX_OBJECTS_2D, [value](int id) {
-    if (object2d_table[id]) object2d_table[id]->display = static_cast<uint8_t>(value);
-  });
+  set_listed_field(object2d_table, MAX_OBJECTS_2D, &object2d_instance::display, value, ids, length);
 }
 
 void set_2d_objects_state(int value, const uint8_t* ids, int length) {
-  for_listed_ids(ids, length, MAX_OBJECTS_2D, [value](int id) {
-    if (object2d_table[id]) object2d_table[id]->state = static_cast<uint8_t>(value);
-  });
+  set_listed_field(object2d_table, MAX_OBJECTS_2D, &object2d_instance::state, value, ids, length);
 }
 
 void draw_visible_2d_objects() {}

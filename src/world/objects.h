@@ -128,5 +128,5 @@ int get_2d_object_bbox(int id, float out[6]);
 void destroy_all_2d_objects();
 void destroy_all_2d_object_defs();
 
-// Draws the 2D objects in view; it comes with the 2D objects issue.
+// Draws the 2D objects in view; it comes with the 2D objects code.
 void draw_visible_2d_objects();

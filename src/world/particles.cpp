@@ -21,7 +21,7 @@ int add_map_particle_sys(const char* path, int dynamic, float x, float y, float 
 // The fireflies are an effect of the effect engine, whose bounds and fireflies kinds do not
 // exist yet: no object gets any.
 void add_lantern_fireflies(const object3d_instance* object) { (void)object; }
-// The particle systems come with the particles issue.
+// The particle systems come with the particles code.
 void spawn_particle_system_at_tile(const char*, int, int, int) {}
 void place_fire_particles_at_tile(int, int, int, float) {}
 void remove_fire_at_tile(int, int) {}

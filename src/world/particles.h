@@ -32,5 +32,5 @@ void remove_fire_at_tile(int x, int y);
 // dispatcher has checked that they are all there).
 void add_teleporters_from_list(const uint8_t* payload);
 
-// Draws the particle systems in view; it comes with the particle drawing issue.
+// Draws the particle systems in view; it comes with the particle drawing code.
 void display_particles();

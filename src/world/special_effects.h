@@ -10,5 +10,5 @@ void handle_send_special_effect(int code, int caster_id, int second, int third);
 void release_special_effects_of_actor(int actor_id);
 
 // Advances the special effects on actors and, with draw set, draws them; they come with the
-// special effects issue.
+// special effects code.
 void update_and_draw_special_effects(int draw);

@@ -23,7 +23,7 @@ float precipitation_strength();
 // A thunder from the server: sound 0-4, striking at world (x, y).
 void start_lightning(int sound, float x, float y);
 
-// Lightning and precipitation in the 3D view; they come with the weather issue.
+// Lightning and precipitation in the 3D view; they come with the weather code.
 // 1 while a lightning flash lights the scene.
 int lightning_active();
 void apply_lightning_light();

@@ -21,14 +21,7 @@ namespace {
 class ActorDefs : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool once = [] {
-      init_localised_strings();
-      init_xz_tables();
-      register_xml_input_callbacks();
-      return true;
-    }();
-    (void)once;
-    init_zip_table();
+    orvane_test::init_data_reading();
     folder_ = orvane_test::make_scratch_dir("actor_defs");
     ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "/actor_defs' && ln -sfn '" + demo_data_dir() + "actors' '" +
                            folder_ + "/actors'")
@@ -488,21 +481,9 @@ TEST_F(ActorDefs, SoundsAreReadOnlyWithASoundConfiguration) {
   }
 
   alloc_sound_data();
-  ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "/sound' && touch '" + folder_ + "/sound/a.ogg'").c_str()), 0);
-  orvane_test::write_file(folder_ + "/sound/sound_config.xml",
-                          "<?xml version=\"1.0\"?><sound_config>"
-                          "<sound name=\"Step\"><variant><main_sound>sound/a.ogg</main_sound></variant></sound>"
-                          "<sound name=\"Swing\"><variant><main_sound>sound/a.ogg</main_sound></variant></sound>"
-                          "</sound_config>");
-  // The configuration is read from this folder alone.
-  char here[4096];
-  ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
-  ASSERT_EQ(chdir(folder_.c_str()), 0);
-  strcpy_capped(data_dir, "./", sizeof(data_dir));
-  const int read = read_sound_config_file("sound/sound_config.xml");
-  strcpy_capped(data_dir, (folder_ + "/").c_str(), sizeof(data_dir));
-  ASSERT_EQ(chdir(here), 0);
-  ASSERT_EQ(read, 1);
+  ASSERT_NO_FATAL_FAILURE(
+      read_sound_config_in(folder_, "<sound name=\"Step\"><variant><main_sound>sound/a.ogg</main_sound></variant></sound>"
+                                    "<sound name=\"Swing\"><variant><main_sound>sound/a.ogg</main_sound></variant></sound>"));
   const int step = find_sound_type_by_name("Step");
   const int swing = find_sound_type_by_name("Swing");
   LogWatch log;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cal3d/cal3d.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "actors/actor_defs.h"
@@ -17,6 +19,7 @@
 #include "config/translations.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
+#include "sound/sound_config.h"
 #include "support/test_support.h"
 
 namespace actor_test {
@@ -38,17 +41,29 @@ constexpr model_files WOLF{"actors/wolf/", "canine.csf", "wolf.cmf", 19};
 
 inline std::string path(const model_files& m, const char* file) { return std::string(m.folder) + file; }
 
+// Reads a sound configuration of the given <sound> elements through the file system from
+// folder alone; their files are an empty "sound/a.ogg" there. data_dir is left as it was.
+// Call it inside ASSERT_NO_FATAL_FAILURE.
+inline void read_sound_config_in(const std::string& folder, const std::string& sounds) {
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "/sound' && touch '" + folder + "/sound/a.ogg'").c_str()), 0);
+  orvane_test::write_file(folder + "/sound/sound_config.xml",
+                          "<?xml version=\"1.0\"?><sound_config>" + sounds + "</sound_config>");
+  const std::string saved_data_dir = data_dir;
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  strcpy_capped(data_dir, "./", sizeof(data_dir));
+  const int read = read_sound_config_file("sound/sound_config.xml");
+  strcpy_capped(data_dir, saved_data_dir.c_str(), sizeof(data_dir));
+  ASSERT_EQ(chdir(here), 0);
+  ASSERT_EQ(read, 1);
+}
+
 // Data files are read from the demo data folder; the loader mode is the client's.
 class DemoDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool once = [] {
-      init_localised_strings();
-      init_xz_tables();
-      return true;
-    }();
-    (void)once;
-    init_zip_table();
+    orvane_test::init_data_reading();
     strcpy_capped(data_dir, demo_data_dir().c_str(), sizeof(data_dir));
     set_cal3d_loading_mode();
   }

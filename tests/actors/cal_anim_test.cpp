@@ -23,11 +23,6 @@ class CalAnim : public DemoDataTest {
  protected:
   void SetUp() override {
     DemoDataTest::SetUp();
-    static const bool once = [] {
-      register_xml_input_callbacks();
-      return true;
-    }();
-    (void)once;
     alloc_sound_data();
     load_sound_config();
     mesh = define(TYPE, HUMAN);
@@ -53,23 +48,11 @@ class CalAnim : public DemoDataTest {
     DemoDataTest::TearDown();
   }
   void load_sound_config() {
-    const std::string folder = orvane_test::make_scratch_dir("anim_sounds");
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/sound' && touch '" + folder + "/sound/a.ogg'").c_str()), 0);
-    orvane_test::write_file(folder + "/sound/sound_config.xml",
-                            "<?xml version=\"1.0\"?><sound_config>"
-                            "<sound name=\"Step\"><variant><main_sound>sound/a.ogg</main_sound></variant>"
-                            "<loops>0</loops><type>walking</type></sound>"
-                            "<sound name=\"Swing\"><variant><main_sound>sound/a.ogg</main_sound></variant>"
-                            "<loops>1</loops><type>actor</type></sound></sound_config>");
-    // The configuration is read through the file system from this folder alone.
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    strcpy_capped(data_dir, "./", sizeof(data_dir));
-    const int read = read_sound_config_file("sound/sound_config.xml");
-    strcpy_capped(data_dir, demo_data_dir().c_str(), sizeof(data_dir));
-    ASSERT_EQ(chdir(here), 0);
-    ASSERT_EQ(read, 1);
+    ASSERT_NO_FATAL_FAILURE(read_sound_config_in(orvane_test::make_scratch_dir("anim_sounds"),
+                                                 "<sound name=\"Step\"><variant><main_sound>sound/a.ogg</main_sound>"
+                                                 "</variant><loops>0</loops><type>walking</type></sound>"
+                                                 "<sound name=\"Swing\"><variant><main_sound>sound/a.ogg</main_sound>"
+                                                 "</variant><loops>1</loops><type>actor</type></sound>"));
     step_sound = find_sound_type_by_name("Step");
     swing_sound = find_sound_type_by_name("Swing");
     ASSERT_GE(step_sound, 0);

@@ -580,21 +580,6 @@ TEST_F(DdsFromTools, AtiFilesFollowTheirSource) {
 // the pixel block handed on must hold every byte that layout needs, or the file is refused.
 namespace {
 
-// Bytes one pixel of a kept uncompressed layout takes when it is uploaded.
-uint32_t layout_bytes(uint32_t format) {
-  switch (format) {
-    case IMG_A8:
-    case IMG_L8: return 1;
-    case IMG_RGBA4:
-    case IMG_R5G6B5:
-    case IMG_RGB5_A1:
-    case IMG_LA8: return 2;
-    case IMG_RGB8:
-    case IMG_BGR8: return 3;
-    default: return 4;
-  }
-}
-
 TEST(DdsLayouts, KeptLayoutIsBackedByItsBytes) {
   struct mismatch {
     const char* what;
@@ -619,7 +604,7 @@ TEST(DdsLayouts, KeptLayoutIsBackedByItsBytes) {
     image_record image{};
     LogWatch log;
     if (load_dds_data(file.data(), file.size(), c.what, 0, 0, 0, 0, &image)) {
-      EXPECT_GE(image.sizes[0], 16u * layout_bytes(image.format)) << c.what;
+      EXPECT_GE(image.sizes[0], 16u * dds_kept_layout_bytes(image.format)) << c.what;
     } else {
       EXPECT_EQ(image.data, nullptr) << c.what;
       EXPECT_TRUE(log.has(c.what)) << c.what << ": " << log.text();

@@ -29,14 +29,7 @@ inline std::string demo_data_dir() { return std::string(ORVANE_TEST_BUNDLE) + "/
 class SoundFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool once = [] {
-      init_localised_strings();
-      init_xz_tables();
-      register_xml_input_callbacks();
-      return true;
-    }();
-    (void)once;
-    init_zip_table();
+    orvane_test::init_data_reading();
     log_ = std::make_unique<LogWatch>();
     al_faults::reset();
     saved_inputs_ = sound_thread_world;

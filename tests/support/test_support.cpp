@@ -14,11 +14,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "config/translations.h"
 #include "core/main_loop.h"
 #include "engine/logging.h"
+#include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "net/connection.h"
 #include "test_server/test_server.h"
+#include "xml/xmlhelper.h"
 
 namespace orvane_test {
 
@@ -32,6 +35,17 @@ const std::string& test_home() {
     return std::string(h ? h : "/tmp");
   }();
   return home;
+}
+
+void init_data_reading() {
+  static const bool once = [] {
+    init_localised_strings();
+    init_xz_tables();
+    register_xml_input_callbacks();
+    return true;
+  }();
+  (void)once;
+  init_zip_table();
 }
 
 std::string make_scratch_dir(const std::string& name) {

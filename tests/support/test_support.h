@@ -25,6 +25,11 @@ void write_file(const std::string& path, const std::string& content);
 std::vector<std::string> split_lines(const std::string& text);
 std::vector<std::string> list_dir(const std::string& path);
 
+// Readies the data readers as the client's start-up does: the English texts, the xz check
+// and libxml2's input callbacks once per program, and an empty zip table on every call. Call
+// it from a fixture's SetUp and clear_zip_archives from its TearDown.
+void init_data_reading();
+
 // The main thread's log file of the current server profile, after start_logging("log").
 std::string main_log_text();
 

@@ -79,6 +79,24 @@ TEST_F(PasswordBoxTest, AHiddenBoxDrawsOnlyStarsAndItsViewFollowsTheCursor) {
   }
 }
 
+TEST_F(PasswordBoxTest, WidgetIdZeroMakesAWorkingBoxAndAnAddThatLosesItsWindowGivesZero) {
+  const uint32_t id = wgt_add_password_box_full(win, 0, nullptr, 10, 10, 200, 0, 1.0f, PASSWORD_SHOWN, buffer, 32);
+  EXPECT_EQ(id, 0u);
+  ASSERT_NE(wgt_password_box_data(win, 0), nullptr) << "id 0 is a made box, its data kept";
+  point_at(0, 2, 2);
+  type("ab");
+  EXPECT_STREQ(buffer, "ab");
+
+  // The init handler takes the window away: the class frees the data once, the add gives 0.
+  const int doomed = win_create("D", -1, 0, 0, 0, 100, 100, 0);
+  auto close_window = [](ui_widget* w, void*) -> int {
+    win_destroy(w->window_id);
+    return 1;
+  };
+  EXPECT_EQ(wgt_add_password_box_full(doomed, 5, close_window, 0, 0, 80, 0, 1.0f, PASSWORD_HIDDEN, buffer, 32), 0u);
+  EXPECT_EQ(win_get(doomed), nullptr);
+}
+
 TEST_F(PasswordBoxTest, TypingEditsWithinTheBufferAndALockedBoxRefusesKeys) {
   box(PASSWORD_SHOWN, 20, 8);
   type("abcdefghij");
