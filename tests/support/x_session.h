@@ -245,9 +245,9 @@ class XProgramTest : public testing::Test {
 
   screenshot capture() { return x.capture(window, dir + "/shot.png"); }
 
-  // Reads the window back until `drawn` holds (or 30 s passed); the last read.
-  screenshot capture_when(const std::function<bool(const screenshot&)>& drawn) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Reads the window back until `drawn` holds (or `seconds` passed); the last read.
+  screenshot capture_when(const std::function<bool(const screenshot&)>& drawn, int seconds = 30) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     screenshot s = capture();
     while (!drawn(s) && std::chrono::steady_clock::now() < deadline) s = capture();
     return s;
