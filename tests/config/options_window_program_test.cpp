@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "support/client_program.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
 
@@ -43,12 +44,12 @@ const char* const PLAYER_INI =
 
 const char* const FOUND_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSerifCondensed-BoldItalic.ttf";
 
-class OptionsWindowProgram : public testing::Test {
+class OptionsWindowProgram : public XProgramTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.start(800, 600, 560)) << "no free X display";
     dir = make_scratch_dir("options_program");
-    ASSERT_TRUE(ClientProgram::copy_bundle(dir));
+    ASSERT_EQ(std::system(("cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'").c_str()), 0);
     config = dir + "/home/.local/share/Orvane/main/";
     ASSERT_EQ(std::system(("mkdir -p '" + config + "'").c_str()), 0);
     write_file(config + "ov.ini", PLAYER_INI);
@@ -59,6 +60,19 @@ class OptionsWindowProgram : public testing::Test {
                "\"opts_window\":{\"pos_x\":20,\"pos_y\":30}}\n");
     // Nobody listens on the server's port: the opening screen stays.
     write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst", "main main 127.0.0.1 9 plain Test server\n");
+  }
+
+  // The program ended by itself within 30 s: its wait status; otherwise it is asked to.
+  int wait_for_exit() {
+    int status = -1;
+    for (int i = 0; i < 600; ++i) {
+      if (waitpid(program, &status, WNOHANG) == program) {
+        program = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return end_program();
   }
 
   // The window's left frame line: a column that is the frame colour over nearly all of the
@@ -115,9 +129,7 @@ class OptionsWindowProgram : public testing::Test {
     return s.count(left + 10 + 4, top + 5 + TAG_ROW + 5 + 2 + 4, 7, 7, gui_colour) > 40;
   }
 
-  XSession x;
-  ClientProgram client{x};
-  std::string dir, config;
+  std::string config;
 };
 
 std::vector<std::string> lines_of(const std::string& text) { return split_lines(text); }
@@ -131,14 +143,14 @@ std::string line_starting(const std::vector<std::string>& lines, const std::stri
 }  // namespace
 
 TEST_F(OptionsWindowProgram, ChangesMadeInTheWindowReachOvIniInPlace) {
-  ASSERT_TRUE(client.start(dir, {}));
+  start_program({dir + "/Orvane.app/Contents/MacOS/orvane"}, game_client_settings(dir), "^Orvane$");
   int left = -1, top = -1;
-  screenshot s = client.capture();
+  screenshot s = capture();
   // Ctrl+O on the opening screen (and, should a key have gone on to the login screen, there).
   for (int tries = 0; tries < 4 && !find_window(s, &left, &top); ++tries) {
-    client.move_to(700, 560);
-    client.key("ctrl+o");
-    s = client.capture_when([&](const screenshot& shot) { return find_window(shot, &left, &top); });
+    move_to(700, 560);
+    key("ctrl+o");
+    s = capture_when([&](const screenshot& shot) { return find_window(shot, &left, &top); });
   }
   ASSERT_TRUE(find_window(s, &left, &top)) << "the options window did not open";
   EXPECT_NEAR(left, 20, 2);
@@ -151,61 +163,61 @@ TEST_F(OptionsWindowProgram, ChangesMadeInTheWindowReachOvIniInPlace) {
   // Every tab, one after the other: no control lies beyond the window's right or bottom edge.
   const int tag_y = top + 5 + TAG_ROW / 2;
   auto nothing_outside = [&](const std::string& what) {
-    client.move_to(790, 595);  // no hint lines below the window
-    const screenshot shot = client.capture();
+    move_to(790, 595);  // no hint lines below the window
+    const screenshot shot = capture();
     const int beside = shot.count(right + 3, 0, shot.w, shot.h, gui_colour);
     const int below = shot.count(0, top + WINDOW_HEIGHT + 3, right + 3, shot.h, gui_colour);
     EXPECT_EQ(beside + below, 0) << what;
   };
   const int shown_at_first = static_cast<int>(edges.size()) - 1;
   for (int i = 0; i < shown_at_first; ++i) {
-    client.click_at((edges[i] + edges[i + 1]) / 2, tag_y);
+    click_at((edges[i] + edges[i + 1]) / 2, tag_y);
     nothing_outside("tab " + std::to_string(i));
   }
   // The tags that do not fit come into view behind the right arrow; the last one is tab 9.
   const int arrow_x = left + 5 + (right - left - 10) - 20 - 13;
-  for (int i = 0; i < 10; ++i) client.click_at(arrow_x, top + 5 + 13);
-  edges = tag_edges(client.capture(), left, top, right);
+  for (int i = 0; i < 10; ++i) click_at(arrow_x, top + 5 + 13);
+  edges = tag_edges(capture(), left, top, right);
   ASSERT_GE(edges.size(), 2u);
   const int last = static_cast<int>(edges.size()) - 1;
   for (int tab = 9; tab >= shown_at_first; --tab) {
     const int i = last - (9 - tab);
     ASSERT_GT(i, 0) << "tab " << tab << " not reached";
-    client.click_at((edges[i - 1] + edges[i]) / 2, tag_y);
+    click_at((edges[i - 1] + edges[i]) / 2, tag_y);
     nothing_outside("tab " + std::to_string(tab));
   }
-  for (int i = 0; i < 10; ++i) client.click_at(left + 5 + 13, top + 5 + 13);  // back to the first tags
-  edges = tag_edges(client.capture(), left, top, right);
+  for (int i = 0; i < 10; ++i) click_at(left + 5 + 13, top + 5 + 13);  // back to the first tags
+  edges = tag_edges(capture(), left, top, right);
   ASSERT_GE(edges.size(), 5u);
 
   // The second tag, "HUD": its first row is "Show FPS", which the file has on.
-  client.click_at((edges[1] + edges[2]) / 2, tag_y);
-  s = client.capture_when([&](const screenshot& shot) { return first_box_filled(shot, left, top); });
+  click_at((edges[1] + edges[2]) / 2, tag_y);
+  s = capture_when([&](const screenshot& shot) { return first_box_filled(shot, left, top); });
   ASSERT_TRUE(first_box_filled(s, left, top)) << "the HUD tab did not show";
-  client.click_at(left + 10 + 7, top + 5 + TAG_ROW + 5 + 2 + 7);
-  s = client.capture_when([&](const screenshot& shot) { return !first_box_filled(shot, left, top); });
+  click_at(left + 10 + 7, top + 5 + TAG_ROW + 5 + 2 + 7);
+  s = capture_when([&](const screenshot& shot) { return !first_box_filled(shot, left, top); });
   EXPECT_FALSE(first_box_filled(s, left, top)) << "\"Show FPS\" stayed on";
 
   // The fourth tag, "Font": typing in the UI font list (its fifth row) scrolls to the first
   // font whose name holds the text, and a click on the first item shown chooses it.
   struct stat font_file;
   const bool font_present = stat(FOUND_FONT_FILE, &font_file) == 0;
-  edges = tag_edges(client.capture(), left, top, right);
+  edges = tag_edges(capture(), left, top, right);
   ASSERT_GE(edges.size(), 5u);
-  client.click_at((edges[3] + edges[4]) / 2, tag_y);
+  click_at((edges[3] + edges[4]) / 2, tag_y);
   const int content_width = right - left - 10 - 20;  // less the margins and the scrollbar
   const int list_x = left + 5 + content_width - 5 - 60;
   const int list_y = top + 5 + TAG_ROW + 106 + 10;
   if (font_present) {
-    client.move_to(list_x, list_y);
-    client.type("condensed bold italic");
-    client.click_at(list_x, list_y);
+    move_to(list_x, list_y);
+    type("'condensed bold italic'");
+    click_at(list_x, list_y);
   }
 
   // Alt+X quits; the options go to "ov.ini" on the way out.
-  client.move_to(780, 580);
-  client.key("alt+x");
-  const int status = client.wait_for_exit(30000);
+  move_to(780, 580);
+  key("alt+x");
+  const int status = wait_for_exit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
 
   const std::vector<std::string> before = lines_of(PLAYER_INI);

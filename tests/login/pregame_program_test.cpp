@@ -4,8 +4,6 @@
 // scrolling to the end and accepting, the opening window with the server's greeting, the
 // login window taking a typed name and password, an error answer and an accepted one.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/client_program.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
 #include "test_server/test_server.h"
@@ -38,26 +35,20 @@ const std::vector<uint8_t> GREETING = [] {
   return std::vector<uint8_t>(text.begin(), text.end());
 }();
 
-class PregameProgram : public testing::Test {
+class PregameProgram : public XProgramTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.start(800, 600, 520)) << "no free X display";
     dir = make_scratch_dir("pregame");
-    ASSERT_TRUE(ClientProgram::copy_bundle(dir));
+    std::string cmd = "cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
   void start_client(uint16_t port) {
     write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
                "main main 127.0.0.1 " + std::to_string(port) + " plain Test server\n");
-    ASSERT_TRUE(client.start(dir, {"-ll=d"}));
+    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "-ll=d"}, game_client_settings(dir), "^Orvane$");
   }
-
-  screenshot capture() { return client.capture(); }
-  screenshot capture_when(const std::function<bool(const screenshot&)>& drawn) { return client.capture_when(drawn); }
-  void key(const std::string& names) { client.key(names); }
-  void type(const std::string& text) { client.type(text); }
-  void move_to(int px, int py) { client.move_to(px, py); }
-  void click_at(int px, int py) { client.click_at(px, py); }
 
   std::string main_log() {
     const std::string logs = dir + "/home/.local/share/Orvane/log";
@@ -66,9 +57,6 @@ class PregameProgram : public testing::Test {
     return "";
   }
 
-  XSession x;
-  ClientProgram client{x};
-  std::string dir;
 };
 
 TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
@@ -92,10 +80,17 @@ TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
   ASSERT_TRUE(s.bounds(button_colour, &x0, &y0, &x1, &y1)) << "no language window";
   EXPECT_NEAR((x0 + x1) / 2, 400, 10);
   EXPECT_EQ(s.count_all(title_orange), 0) << "the rules show before the language was saved";
-  click_at(x1 - 30, y1 - 24);
+  // On a loaded machine the first click can come before the window takes input: click again
+  // while the language window is still up and the rules have not come.
+  const auto rules_shown_by = [](const screenshot& s) { return s.count_all(title_orange) > 50; };
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    click_at(x1 - 30, y1 - 24);
+    s = capture_when(rules_shown_by, 5);
+    if (rules_shown_by(s) || s.count_all(button_colour) <= 100) break;
+  }
 
   // The rules window with its countdown: Return is refused while it runs.
-  s = capture_when([](const screenshot& s) { return s.count_all(title_orange) > 50; });
+  s = capture_when(rules_shown_by);
   ASSERT_GT(s.count_all(title_orange), 50) << "no rules window after Save";
   const auto rules_shown = clock_type::now();
   move_to(400, 200);
@@ -149,7 +144,7 @@ TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
   EXPECT_NE(log.find("Preparing opening window (100%)"), std::string::npos);
   EXPECT_EQ(log.find("Loading window progress > 100%"), std::string::npos);
 
-  const int status = client.terminate();
+  const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
   const std::string state = read_file(dir + "/home/.local/share/Orvane/main/client_state.json");
   EXPECT_NE(state.find("\"login\":{\"have_language\":true,\"rules_accepted\":true}"), std::string::npos) << state;
