@@ -81,13 +81,10 @@ void reset_chat_window_counts() {}
 void select_tab_for_typed_line(const char*) {}
 int get_tab_bar_bottom() { return 1; }
 
-int tab_bar_window_id = -1;
-
 // The tab bar, the chat window's slots and their counts come with the chat-styles code; until
-// then only existing windows are shown and there are no tabs to carry or lines to count.
-void show_tab_bar() {
-  if (win_get(tab_bar_window_id)) win_show(tab_bar_window_id);
-}
+// then there is no bar to show, no tabs to carry and no lines to count.
+int tab_bar_window() { return -1; }
+void show_tab_bar() {}
 void convert_chat_tabs(int) {}
 void recount_chat_window_lines() {}
 

@@ -45,13 +45,13 @@ void select_tab_for_typed_line(const char* text);
 // The y below the tab bar (its y + height + 4) while the tabbed style shows it, else 1.
 int get_tab_bar_bottom();
 
-// The tab bar window of the tabbed style, negative while it does not exist.
-extern int tab_bar_window_id;
+// The tab bar window of the tabbed style, -1 before it exists.
+int tab_bar_window();
 // Makes the tab bar window on first use, else shows it.
 void show_tab_bar();
-// The chat style changed between tabbed (1) and chat window (2): the open channel tabs are
-// carried over to the new style.
-void convert_chat_tabs(int new_style);
+// `windowed_chat` changed between the tab bar (1) and the chat window (2): the channel tabs
+// of the old style are carried over to the new one.
+void convert_chat_tabs(int previous_style);
 // After a font, width or separation change: the chat window's slots count their wrapped
 // lines again.
 void recount_chat_window_lines();

@@ -193,8 +193,8 @@ void change_windowed_chat(int* var, int value) {
   *var = value;
   if (value == 1) {
     if (game_root_window_id >= 0) show_tab_bar();
-  } else if (tab_bar_window_id >= 0) {
-    win_hide(tab_bar_window_id);
+  } else if (tab_bar_window() >= 0) {
+    win_hide(tab_bar_window());
   }
   if (value == 2 && game_root_window_id >= 0) {
     open_chat_window();
@@ -202,7 +202,7 @@ void change_windowed_chat(int* var, int value) {
     const int chat = mwin_get_id(MW_CHAT);
     if (win_get(chat)) win_hide(chat);
   }
-  if ((previous == 1 || previous == 2) && previous != value) convert_chat_tabs(value);
+  if ((previous == 1 || previous == 2) && previous != value) convert_chat_tabs(previous);
   reveal_chat_output();
 }
 

@@ -21,6 +21,8 @@ class OptionsTest : public ::testing::Test {
   void SetUp() override {
     static int run = 0;
     ASSERT_EQ(chdir(orvane_test::make_scratch_dir("options_" + std::to_string(++run)).c_str()), 0);
+    // The English texts, whatever a test before this one loaded over them.
+    init_localised_strings();
     username[0] = '\0';
     password[0] = '\0';
     strcpy_capped(npc_mark_template, "%s (npc)", sizeof(npc_mark_template));

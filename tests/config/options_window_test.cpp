@@ -63,6 +63,7 @@ class OptionsWindowTest : public orvane_test::GameWindowTest {
     options_win_scale = 1.0f;
     dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0};
     SDL_SetModState(KMOD_NONE);
+    mouse_x = mouse_y = 0;
     mwin_set_pos(MW_OPTS, 20, 30);
     mwin_set_default_pos(MW_OPTS, 0);
   }
@@ -193,6 +194,8 @@ TEST_F(OptionsWindowTest, EveryTabKeepsItsRowsInsideTheWindow) {
     away.motion.x = 790;
     away.motion.y = 590;
     dispatch_sdl_event(&away);
+    // Hover marks of one frame are drawn in the next: two frames after the pointer left.
+    orvane_test::draw_windows_frame();
     orvane_test::draw_windows_frame();
     drawing_test::save_frame(shots + "/tab" + std::to_string(tab) + ".bmp");
     int outside = 0;
