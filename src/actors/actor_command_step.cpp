@@ -460,7 +460,9 @@ void after_command_step(actor_record* actor, actor_record* attached, void*, acto
     start_actor_idle(actor, attached);
   }
 
-  if (actor->cur_anim.anim_index == -1) actor->command_busy = 0;
+  // Nothing runs to wait for; a walk still holds the actor until it reaches its cell, or an
+  // actor without a model would start its next step from the cell it is leaving.
+  if (actor->cur_anim.anim_index == -1 && !actor->moving) actor->command_busy = 0;
   // A command with nothing to wait for (no action, no walk, no turn) frees the actor at
   // once; otherwise a code without animation of its own would hold its queue for good.
   if (actor->command_busy && !actor->busy && !actor->moving && !actor->rotating) actor->command_busy = 0;
