@@ -393,3 +393,49 @@ TEST_F(ActorCommands, ANewActorFromTheServerStandsWithItsIdleOrLiesDead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorCommands, AimModeRaisesAimsAndLowersTheWeapon) {
+  actor_definition& h = actors_defs[RIDER];
+  h.weapons = static_cast<weapon_part_entry*>(calloc(MAX_WEAPON_PARTS, sizeof(weapon_part_entry)));
+  for (anim_slot& f : h.weapons[0].frames) f = attack;
+  h.weapons[0].frames[22] = run;  // the aim idle, a cycle
+  actor_record* a = add(1, RIDER, human_mesh);
+  a->range_action_count = 1;
+
+  // The first run raises the weapon and stays at the head; the second takes aim.
+  queue(a, {52});
+  pass();
+  EXPECT_EQ(a->cur_anim.anim_index, attack.anim_index) << "cal_range_in";
+  EXPECT_EQ(a->ranged_stance, 1);
+  EXPECT_EQ(a->last_command, 56);
+  EXPECT_EQ(a->queued_commands[0], 52);
+  for (int i = 0; i < 200 && a->queued_commands[0] == 52; ++i) pass(50);
+  EXPECT_EQ(a->cur_anim.anim_index, run.anim_index) << "cal_range_idle";
+  EXPECT_EQ(a->last_command, 52);
+  EXPECT_EQ(a->ranged_stance, 1);
+
+  // Leaving: the weapon goes down and the stance ends once that has played.
+  queue(a, {53});
+  for (int i = 0; i < 4 && a->last_command != 53; ++i) pass();
+  EXPECT_EQ(a->cur_anim.anim_index, attack.anim_index) << "cal_range_out";
+  EXPECT_EQ(a->ranged_stance, 2);
+  for (int i = 0; i < 200 && a->command_busy; ++i) pass(50);
+  EXPECT_EQ(a->ranged_stance, 0);
+
+  // Out of aim mode, leaving and firing are refused with a log line and hold nothing.
+  LogWatch log;
+  queue(a, {53, 55});
+  pass();
+  pass();
+  EXPECT_TRUE(log.has("trying to leave range mode while we are not in it => aborting safely..."));
+  EXPECT_TRUE(log.has("trying to fire an arrow out of range mode => aborting!"));
+  EXPECT_EQ(a->queued_commands[0], 0);
+  EXPECT_EQ(a->ranged_stance, 0);
+
+  free(h.weapons);
+  h.weapons = nullptr;
+}
+
+}  // namespace
