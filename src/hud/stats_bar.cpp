@@ -1,5 +1,7 @@
 #include "hud/stats_bar.h"
 
+#include "core/main_loop.h"
+
 int watched_stats_locked = 0;
 int stats_bar_window_id = -1;
 
@@ -18,3 +20,10 @@ void set_watched_stats(const int values[WATCHED_STAT_COUNT]) {
 // The stats bar window and its layout come with the stats bar code; until then no window
 // exists to make or lay out.
 void open_stats_bar_window() {}
+
+// Per run: the last change of your health.
+static health_change last_change{0, 0};
+
+void note_health_loss(int amount) { last_change = {-amount, loop_time_ms}; }
+void note_health_gain(int amount) { last_change = {amount, loop_time_ms}; }
+const health_change& last_health_change() { return last_change; }

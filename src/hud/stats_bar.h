@@ -1,6 +1,8 @@
 // The stats bar in the HUD's bottom strip and the skills it watches.
 #pragma once
 
+#include <cstdint>
+
 constexpr int WATCHED_STAT_COUNT = 5;
 // Skill numbers run from 1 to this; 0 is no skill.
 constexpr int WATCHABLE_SKILL_COUNT = 13;
@@ -19,3 +21,13 @@ extern int stats_bar_window_id;
 // Makes the stats bar window on first use, then lays it out again (the action points bar
 // comes and goes with the option `show_action_bar`).
 void open_stats_bar_window();
+
+// The last change of your health (material points) and when it came (loop_time_ms), which
+// the bar shows beside your health.
+struct health_change {
+  int amount;     // negative for a loss
+  uint32_t time;  // loop_time_ms
+};
+void note_health_loss(int amount);
+void note_health_gain(int amount);
+const health_change& last_health_change();
