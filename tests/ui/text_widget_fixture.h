@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/options.h"
 #include "config/translations.h"
 #include "core/events.h"
 #include "gfx/fonts.h"
@@ -77,6 +78,7 @@ class TextWidgetTest : public orvane_test::GameWindowTest {
     ctxmenu_free_all();
     for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
     ui_scale = 1.0f;
+    effective_ui_scale = 1.0f;  // whatever an earlier test left
     disable_window_scaling_controls = 0;
     dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0};
     SDL_SetModState(KMOD_NONE);

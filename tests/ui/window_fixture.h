@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/options.h"
 #include "config/translations.h"
 #include "core/events.h"
 #include "gfx/gl_test_window.h"
@@ -66,6 +67,7 @@ class WindowTest : public ::testing::Test {
     disable_window_scaling_controls = 0;
     opaque_window_backgrounds = 0;
     ui_scale = 1.0f;
+    effective_ui_scale = 1.0f;  // whatever an earlier test left
     SDL_SetModState(KMOD_NONE);
     win_clock = fake_clock;
   }
