@@ -13,3 +13,4 @@ void missiles_fire_xyz_to_b(const float[3], int) {}
 
 void advance_missiles() {}
 void render_missile_traces() {}
+void reset_missiles() {}
