@@ -45,6 +45,7 @@ class MapMarks : public ChatTest {
     map_mark_count = 0;
     mark_colour = {0, 255, 0};
     mark_filter_active = 0;
+    make_dir_chain(marks_path().c_str(), 0);
     remove(marks_path().c_str());
     remove(server_marks_path().c_str());
     reset_server_marks();

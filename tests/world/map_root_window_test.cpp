@@ -187,6 +187,7 @@ TEST_F(MapRootWindow, ClicksSwitchViewsOpenAnotherMapAndDeleteMarks) {
   orvane_test::write_file(data + "maps/other.bmp", "only looked for");
   const std::vector<uint8_t> other = demo::encode(demo::map_desc(8, 16));
   orvane_test::write_file(data + "maps/other.ovm", std::string(other.begin(), other.end()));
+  ASSERT_EQ(make_dir_chain((std::string(server_config_dir()) + "maps/").c_str(), 0), 1);
   orvane_test::write_file(std::string(server_config_dir()) + "maps/other.ovm.txt", "7 9|1,2,3| Over there\n");
   load_continent_map_lists();
   current_map_index = 0;
