@@ -51,6 +51,22 @@ void free_path_nodes() {
   pf_node_count = 0;
 }
 
+namespace {
+
+// Your last cells, newest first, each packed as y * 65536 + (x & 0xFFFF); -1 for none.
+// Cleared with the walk.
+constexpr int WALK_HISTORY_LENGTH = 20;
+int64_t walk_history[WALK_HISTORY_LENGTH] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// A repeated cell this near the goal (cells, in x and in y) means the walk circles.
+constexpr int LOOP_GOAL_REACH = 4;
+
+void forget_walk_history() {
+  for (int64_t& cell : walk_history) cell = -1;
+}
+
+}  // namespace
+
 int map_window_point_to_cell_sized(int mx, int my, int* cx, int* cy, int width, int height) {
   const map_view_rects& v = map_view_layout;
   if (width <= 0 || height <= 0 || v.map_right <= v.map_left || v.map_bottom <= v.map_top) return 0;
@@ -82,7 +98,17 @@ int walk_path_first_step(int* x, int* y) {
 }
 
 int walk_path_followed() { return 0; }
-void cancel_walk_path() {}
+void cancel_walk_path() { forget_walk_history(); }
+
+int path_walker_is_looping(int x, int y) {
+  const int64_t cell = static_cast<int64_t>(y) * 65536 + (x & 0xFFFF);
+  bool repeated = false;
+  for (int64_t old : walk_history) repeated = repeated || old == cell;
+  for (int i = WALK_HISTORY_LENGTH - 1; i > 0; --i) walk_history[i] = walk_history[i - 1];
+  walk_history[0] = cell;
+  if (!repeated || !path_destination.set) return 0;
+  return abs(path_destination.x - x) <= LOOP_GOAL_REACH && abs(path_destination.y - y) <= LOOP_GOAL_REACH ? 1 : 0;
+}
 
 void walk_to_map_point() {
   int cx, cy;
