@@ -98,3 +98,5 @@ void reveal_chat_output() {
   }
   place_input_field(-1);
 }
+
+void hide_tab_bar() {}

@@ -58,3 +58,5 @@ void recount_chat_window_lines();
 // Chat output becomes shown in the current style, with `max_chat_lines` lines over the game
 // window, and the input field is placed again.
 void reveal_chat_output();
+// Hides the tab bar window (the map window shows without it).
+void hide_tab_bar();

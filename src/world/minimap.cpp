@@ -11,3 +11,6 @@ void show_minimap_window(int) {
   const int id = mwin_get_id(MW_MINIMAP);
   if (win_get(id)) win_show(id);
 }
+
+// The minimap window comes with the minimap code; until it exists there is nothing to load.
+void load_minimap_textures() {}

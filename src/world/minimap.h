@@ -14,3 +14,6 @@ extern float minimap_effective_scale;
 // Makes the minimap window (managed window 19) on first use at its remembered position, else
 // shows it; the index is the managed window's and is not used.
 void show_minimap_window(int index);
+// (Re)loads the current map's picture into the minimap window; nothing while the window does
+// not exist. Called by the map change.
+void load_minimap_textures();
