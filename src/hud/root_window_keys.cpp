@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "chat/chat_window.h"
 #include "config/options.h"
 #include "core/key_bindings.h"
 #include "core/startup.h"
@@ -37,7 +38,7 @@ int handle_root_window_hotkeys(uint32_t key, uint32_t, uint32_t modifiers) {
     toggle_options_window_without_parent();
     return 1;
   }
-  return 0;
+  return handle_chat_tab_keys(key, modifiers);
 }
 
 static ui_widget* tab_set_of(int window_id) {
