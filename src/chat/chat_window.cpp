@@ -308,6 +308,11 @@ int chat_window_resize(ui_window* win, int width, int height) {
   return 1;
 }
 
+int chat_window_new_font(ui_window* win, int category) {
+  if (category != FONT_CATEGORY_CHAT && category != win->font_category) return 0;
+  return chat_window_resize(win, win->width, win->height);
+}
+
 int chat_window_close(ui_window*) {
   if (enable_chat_show_hide) {
     output_shown = false;
@@ -350,6 +355,7 @@ void create_chat_window() {
   win_set_handler(chat_win, WHK_DRAW, chat_window_draw);
   win_set_handler(chat_win, WHK_RESIZE, chat_window_resize);
   win_set_handler(chat_win, WHK_CLOSE, chat_window_close);
+  win_set_handler(chat_win, WHK_NEW_FONT, chat_window_new_font);
   win_set_handler(chat_win, WHK_CLICK, chat_window_click);
   win_set_handler(chat_win, WHK_DESTROY, forget_chat_window);
 
@@ -556,34 +562,34 @@ int handle_chat_tab_keys(uint32_t key, uint32_t modifiers) {
 }
 
 // Keys step through the tabs after "Options" and "History" in the tabbed style; the chat
-// window steps through its tabs the same way, and back from "All" to the last.
-void next_chat_tab() {
-  if (windowed_chat == 1) {
-    tab_bar_next();
-    return;
-  }
+// window steps through its tabs the same way (after the last to the third), and back from the
+// first tabs to the last.
+static void step_chat_window_tab(bool forward) {
   if (windowed_chat != 2 || !chat_window()) return;
   const int count = wgt_tabset_count(chat_win, TABSET_ID);
   if (count <= 1) return;
   const int current = wgt_tabset_get_selected(chat_win, TABSET_ID);
-  int next = current + 1;
-  if (next >= count) next = count > 2 ? 2 : 0;
-  wgt_tabset_select(chat_win, TABSET_ID, next);
+  int to;
+  if (forward)
+    to = current + 1 < count ? current + 1 : (count > 2 ? 2 : 0);
+  else
+    to = current == 2 || current <= 0 ? count - 1 : current - 1;
+  wgt_tabset_select(chat_win, TABSET_ID, to);
   switch_to_slot(slot_of_tab_window(wgt_tabset_selected_window(chat_win, TABSET_ID)), true);
 }
 
+void next_chat_tab() {
+  if (windowed_chat == 1)
+    tab_bar_next();
+  else
+    step_chat_window_tab(true);
+}
+
 void prev_chat_tab() {
-  if (windowed_chat == 1) {
+  if (windowed_chat == 1)
     tab_bar_prev();
-    return;
-  }
-  if (windowed_chat != 2 || !chat_window()) return;
-  const int count = wgt_tabset_count(chat_win, TABSET_ID);
-  if (count <= 1) return;
-  const int current = wgt_tabset_get_selected(chat_win, TABSET_ID);
-  const int previous = current == 2 || current <= 0 ? count - 1 : current - 1;
-  wgt_tabset_select(chat_win, TABSET_ID, previous);
-  switch_to_slot(slot_of_tab_window(wgt_tabset_selected_window(chat_win, TABSET_ID)), true);
+  else
+    step_chat_window_tab(false);
 }
 
 int get_chat_lines_shown() { return chat_lines_shown; }

@@ -141,9 +141,14 @@ int console_draw(ui_window* win) {
 int console_post_draw(ui_window*) {
   if (scroll_offset <= 0 || !widget_gl_ready()) return 1;
   const int bottom = input_area + text_area_height();
+  const int line = font_line_height(FONT_CATEGORY_CHAT, 1.0f);
+  // The marks take the place of the lowest line, which would show through them.
+  glDisable(GL_TEXTURE_2D);
+  glColor3f(0.0f, 0.0f, 0.0f);
+  gl_filled_rect(TEXT_X, bottom - line, TEXT_X + get_console_text_width(), bottom);
+  glEnable(GL_TEXTURE_2D);
   glColor3f(1.0f, 1.0f, 1.0f);
-  font_draw_caret_row(TEXT_X, bottom - font_line_height(FONT_CATEGORY_CHAT, 1.0f), TEXT_X + get_console_text_width(),
-                      1.0f);
+  font_draw_caret_row(TEXT_X, bottom - line, TEXT_X + get_console_text_width(), 1.0f);
   return 1;
 }
 

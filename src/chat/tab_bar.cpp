@@ -52,6 +52,7 @@ struct bar_tab {
   uint8_t channel;
   uint32_t button;
   bool highlighted;
+  std::string title;
   std::string description;
 };
 
@@ -76,16 +77,26 @@ int find_button(uint32_t button) {
   return -1;
 }
 
+// A channel tab draws its own title on the left and its two marks on the right, so that the
+// marks never cover the name: padding, the title, then a plus and a close mark, each a mark
+// wide with padding after it.
+constexpr float TAB_PADDING = 15.0f;  // of the text scale, as a button's own margin
+constexpr float MARK_GAP = 6.0f;
+
+int mark_size(const ui_widget* w) { return std::max(4, font_line_height(w->font_category, w->text_scale) / 2); }
+int mark_room(const ui_widget* w) { return mark_size(w) + static_cast<int>(MARK_GAP * w->text_scale); }
 // The room on a channel tab's right for its close mark.
-int close_mark_room(const ui_widget* w) { return w->height * 2 / 3; }
+int close_mark_room(const ui_widget* w) { return mark_room(w) + static_cast<int>(MARK_GAP * w->text_scale); }
 
 int tab_width(int channel, const char* title) {
   const ui_window* win = win_get(bar_win);
   const int category = win ? win->font_category : FONT_CATEGORY_UI;
   const float scale = LABEL_SCALE * bar_scale();
-  int width = wgt_button_size_for_text(title, category, scale);
-  if (numbered(channel)) width += (font_line_height(category, scale) + static_cast<int>(12 * scale)) * 2 / 3;
-  return width;
+  if (!numbered(channel)) return wgt_button_size_for_text(title, category, scale);
+  const int text = font_text_width(reinterpret_cast<const unsigned char*>(title), strlen(title), category, scale);
+  const int mark = std::max(4, font_line_height(category, scale) / 2);
+  const int gap = static_cast<int>(MARK_GAP * scale);
+  return static_cast<int>(TAB_PADDING * scale) + text + 2 * (gap + mark) + 2 * gap;
 }
 
 void lay_out_bar() {
@@ -116,26 +127,31 @@ void send_select_channel(int channel) {
   send_message_buffer(message, sizeof(message));
 }
 
-// A channel tab draws its close mark on the right; the active channel's tab a plus in the
-// channel's colour and, while the input line is addressed to it ("@", not "@@"), a dotted
-// underline.
+// A channel tab: its title, the close mark on the right, and on the active channel's tab a plus
+// in the channel's colour and, while the input line is addressed to it ("@", not "@@"), a
+// dotted underline.
 int draw_tab_marks(ui_widget* w, void*) {
   const int index = find_button(w->id);
   if (index < 0 || !numbered(tabs[index].channel) || !widget_gl_ready()) return 1;
-  const int room = close_mark_room(w);
-  const int r = std::max(2, room / 4);
+  const std::string& title = tabs[index].title;
+  const int mark = mark_size(w), r = mark / 2, cy = w->y + w->height / 2;
+  apply_widget_colour(w);
+  render_text(w->x + static_cast<int>(TAB_PADDING * w->text_scale), cy, title.c_str(), title.size(), w->font_category,
+              TEXT_OPTION_VALIGN, 3, TEXT_OPTION_SCALE, static_cast<double>(w->text_scale), TEXT_OPTION_LIST_END);
   glDisable(GL_TEXTURE_2D);
   apply_widget_colour(w);
-  draw_x_mark(w->x + w->width - room / 2 - 2, w->y + w->height / 2, r, 1);
+  const int close_x = w->x + w->width - close_mark_room(w) + r;
+  draw_x_mark(close_x, cy, r, 1);
   if (tabs[index].channel - CHAT_CHANNEL1 == active_channel_slot()) {
     const int colour = channel_colour_of(joined_channel_number(tabs[index].channel));
     if (colour >= 0)
       glColor3ub(text_colour_table[colour][0], text_colour_table[colour][1], text_colour_table[colour][2]);
-    const int cx = w->x + w->width - room - r - 2, cy = w->y + w->height / 2;
+    const int cx = close_x - mark_room(w);
     gl_filled_rect(cx - r, cy - 1, cx + r, cy + 1);
     gl_filled_rect(cx - 1, cy - r, cx + 1, cy + r);
     const char* typed = input_text_line.text;
     if (typed && typed[0] == '@' && typed[1] != '@') {
+      apply_widget_colour(w);
       glEnable(GL_LINE_STIPPLE);
       glLineStipple(1, 0xCCCC);
       glLineWidth(3.0f);
@@ -185,7 +201,7 @@ int bar_post_draw(ui_window* win) {
 // Tabs follow the window's scale and font.
 int refit_tabs(ui_window*) {
   for (int i = 0; i < tab_count; ++i)
-    wgt_button_resize(bar_win, tabs[i].button, tab_width(tabs[i].channel, chat_tab_title(tabs[i].channel)), 0,
+    wgt_button_resize(bar_win, tabs[i].button, tab_width(tabs[i].channel, tabs[i].title.c_str()), 0,
                       LABEL_SCALE * bar_scale());
   lay_out_bar();
   return 1;
@@ -401,8 +417,9 @@ int tab_bar_add_tab(int channel) {
   }
   const char* description = nullptr;
   const char* title = chat_tab_title(channel, &description);
+  // A channel tab draws its title itself, beside its marks.
   const uint32_t button = wgt_add_button_full(bar_win, wgt_next_free_id(), nullptr, 0, 0, tab_width(channel, title), 0,
-                                              LABEL_SCALE * bar_scale(), BUTTON_BOXED, title);
+                                              LABEL_SCALE * bar_scale(), BUTTON_BOXED, numbered(channel) ? "" : title);
   if (!wgt_find(bar_win, button)) return -1;
   wgt_set_click_handler(bar_win, button, tab_button_click);
   wgt_set_hover_handler(bar_win, button, tab_button_hover);
@@ -411,6 +428,7 @@ int tab_bar_add_tab(int channel) {
   tab.channel = static_cast<uint8_t>(channel);
   tab.button = button;
   tab.highlighted = false;
+  tab.title = title;
   tab.description = description ? description : "";
   ++tab_count;
   lay_out_bar();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
 #include "test_server/demo_world.h"
@@ -27,83 +28,15 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-constexpr int WIDTH = 800;
-constexpr int HEIGHT = 600;
-
 // The paving of the square around you, lit by the noon sun: light grey-brown.
 bool paving(int r, int g, int b) { return r > 90 && r >= g && g >= b && r - b > 12 && r - b < 70; }
 // The HUD's strips: dark slate.
 bool slate(int r, int g, int b) { return b > r && r + g + b < 300 && r + g + b > 60; }
 bool evening_sky(int r, int, int b) { return b > 90 && b > r; }
 
-class DemoWorldProgram : public testing::Test {
+class DemoWorldProgram : public DemoClientProgram {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(x.start(WIDTH, HEIGHT, 560)) << "no free X display";
-    dir = make_scratch_dir("demo_world");
-    ASSERT_EQ(std::system(("cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'").c_str()), 0);
-    // A user who chose the language and accepted the rules before.
-    const std::string profile = dir + "/home/.local/share/Orvane/demo";
-    ASSERT_EQ(std::system(("mkdir -p '" + profile + "'").c_str()), 0);
-    write_file(profile + "/client_state.json", "{\"login\":{\"have_language\":true,\"rules_accepted\":true}}\n");
-    ASSERT_EQ(std::system(("cp '" + dir + "/Orvane.app/Contents/Resources/data/ov.ini' '" + profile + "/'").c_str()), 0);
-  }
-  void TearDown() override {
-    if (client > 0) {
-      kill(client, SIGKILL);
-      waitpid(client, nullptr, 0);
-    }
-  }
-
-  void start_client(uint16_t port) {
-    write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
-               "main main 127.0.0.1 1 plain Not this one\n"
-               "demo demo 127.0.0.1 " + std::to_string(port) + " plain The demo world\n");
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-      if (strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "HOME=", 5) != 0) env_text.push_back(*e);
-    env_text.push_back("DISPLAY=" + x.display());
-    env_text.push_back("HOME=" + dir + "/home");
-    env_text.push_back("ORVANE_HEADLESS=1");
-    env_text.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    std::vector<char*> env;
-    for (std::string& s : env_text) env.push_back(s.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = dir + "/Orvane.app/Contents/MacOS/orvane";
-    std::string size = "--video_mode=4";  // 800 x 600
-    std::string profile = "demo";         // the server profile word comes last
-    char* argv[] = {program.data(), size.data(), profile.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&client, program.c_str(), &actions, nullptr, argv, env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    window = std::stoul(x.xdotool("search --sync --onlyvisible --name '^Orvane$'"));
-    ASSERT_NE(window, 0ul);
-  }
-
-  screenshot capture() { return x.capture(window, dir + "/shot.png"); }
-  screenshot capture_when(const std::function<bool(const screenshot&)>& drawn) {
-    auto deadline = clock_type::now() + std::chrono::seconds(30);
-    screenshot s = capture();
-    while (!drawn(s) && clock_type::now() < deadline) s = capture();
-    return s;
-  }
-  void key(const std::string& names) { x.xdotool("key --window " + std::to_string(window) + " --delay 30 " + names); }
-  void type(const std::string& text) { x.xdotool("type --window " + std::to_string(window) + " --delay 40 " + text); }
-  void move_to(int px, int py) {
-    x.xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(px) + " " + std::to_string(py));
-  }
-  void click_at(int px, int py) {
-    move_to(px, py);
-    x.xdotool("click 1");
-  }
-
-  XSession x;
-  std::string dir;
-  pid_t client = -1;
-  unsigned long window = 0;
+  DemoWorldProgram() : DemoClientProgram(560) {}
 };
 
 TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
@@ -138,7 +71,8 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   EXPECT_GT(s.count(view_w / 2 - 50, view_h / 2 - 50, 100, 100, paving), 8000) << "no paving around you";
   EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 160, slate), 56 * (HEIGHT - 160) * 8 / 10) << "no right strip";
   EXPECT_GT(s.count(10, view_h + 4, view_w - 20, 40, slate), (view_w - 20) * 40 * 8 / 10) << "no bottom strip";
-  EXPECT_EQ(s.count(0, 0, view_w, 20, evening_sky), 0) << "the login window stayed";
+  // Right of the chat tab bar, whose blue tabs sit at the top left.
+  EXPECT_EQ(s.count(300, 0, view_w - 300, 20, evening_sky), 0) << "the login window stayed";
 
   // A click on the ground up and to the right: the walk goes out with the cell under the
   // pointer, and the demo world walks you there.
@@ -171,12 +105,7 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   }
   EXPECT_TRUE(said) << "the typed line did not reach the server";
 
-  kill(client, SIGTERM);
-  int status = -1;
-  for (int i = 0; i < 600 && waitpid(client, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  client = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
+  EXPECT_TRUE(stop_client()) << read_file(dir + "/err.txt");
 }
 
 }  // namespace
