@@ -97,7 +97,7 @@ int lines_fitting() {
   if (!win) return 1;
   const ui_widget* out = slots[current_slot].open ? wgt_find(slots[current_slot].tab_id, slots[current_slot].out_id)
                                                   : nullptr;
-  const int height = out ? out->height - 2 * TEXT_MARGIN : 0;
+  const int height = out ? out->height - 2 * static_cast<int>(TEXT_MARGIN * win->scale) : 0;
   return std::max(1, font_lines_fitting(height, FONT_CATEGORY_CHAT, 1.0f));
 }
 
@@ -218,6 +218,8 @@ void switch_to_slot(int i, bool from_click) {
 // After a click on the tab set: tabs the player closed, a right-click for a channel's colour,
 // or another tab selected.
 int tabs_clicked(ui_widget*, int, int, int flags, void*) {
+  // The wheel over the text scrolls the window (its own click handler).
+  if (!(flags & (CLICK_FLAG_LEFT | CLICK_FLAG_MIDDLE | CLICK_FLAG_RIGHT))) return 0;
   for (int i = 1; i < MAX_CHAT_TABS; ++i) {
     if (!slots[i].open || wgt_tabset_find_window(chat_win, TABSET_ID, slots[i].tab_id) >= 0) continue;
     const int channel = slots[i].channel;
@@ -298,7 +300,8 @@ int chat_window_resize(ui_window* win, int width, int height) {
     tabs->height = static_cast<uint16_t>(tabs_height);
     wgt_tabset_resize_tabs(tabs, tabs_width, text_box_height());
   }
-  wgt_resize(chat_win, SCROLLBAR_ID, bar_width, std::max(1, height - win->box_size));
+  // Between the close box and the resize corner.
+  wgt_resize(chat_win, SCROLLBAR_ID, bar_width, std::max(1, height - 2 * win->box_size));
   wgt_move(chat_win, SCROLLBAR_ID, width - bar_width, win->box_size);
   text_width = std::max(1, tabs_width - 2 * static_cast<int>(TEXT_MARGIN * s));
   for (int i = 0; i < MAX_CHAT_TABS; ++i)
@@ -377,7 +380,7 @@ void create_chat_window() {
                    tag + font_height_of_lines(3, FONT_CATEGORY_CHAT, 1.0f) + get_input_field_height() + 4 * margin);
   mwin_attach_scale(chat_win, MW_CHAT);
   mwin_place_after_create(MW_CHAT);
-  recount_chat_window_lines();
+  if (ui_window* win = chat_window()) chat_window_resize(win, win->width, win->height);
 }
 
 void open_chat_window_by_index(int) { open_chat_window(); }
