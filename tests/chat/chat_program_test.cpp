@@ -2,6 +2,7 @@
 // server's list of joined channels opens the channel's tab in the tab bar; clicking it makes it
 // the active channel, a typed '@' line goes out to it, and its close mark leaves the channel.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <optional>
@@ -93,5 +94,6 @@ TEST_F(ChatProgram, AJoinedChannelsTabSelectsTalksAndLeaves) {
   EXPECT_EQ(s.count(x0 + 4, 0, x1 - x0 - 4, BAR_HEIGHT, current_green), 0) << "the channel's tab is gone";
   EXPECT_GT(s.count(0, 0, x0, BAR_HEIGHT, current_green), 20) << "All is current";
 
-  EXPECT_TRUE(stop_client()) << read_file(dir + "/err.txt");
+  const int status = end_program();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
 }

@@ -4,10 +4,6 @@
 // actor with the HUD's frame; a click on the ground sends the walk and the server walks you
 // there; typed chat comes back.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -105,7 +101,8 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   }
   EXPECT_TRUE(said) << "the typed line did not reach the server";
 
-  EXPECT_TRUE(stop_client()) << read_file(dir + "/err.txt");
+  const int status = end_program();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
 }
 
 }  // namespace
