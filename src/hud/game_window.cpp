@@ -497,7 +497,7 @@ int game_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint
 int game_window_on_show(ui_window*) {
   set_hud_layout(HUD_LAYOUT_IN_GAME);
   hud_windows_on();
-  if (windowed_chat == 1) show_tab_bar();
+  if (windowed_chat == 1 && chat_output_visible()) show_tab_bar();
   mark_bbox_tree_dirty(main_bbox_tree);
   return 1;
 }
