@@ -4,6 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include <cal3d/cal3d.h>
+
+#include "actors/actor_animation.h"
+#include "actors/actor_init.h"
+#include "actors/cal.h"
 #include "actors/emotes.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
@@ -71,6 +76,27 @@ const actor_definition& definition_of(int actor_type) {
 
 int step_time_for(int definition_step, uint32_t buffs) {
   return (buffs & BUFF_DOUBLE_SPEED) ? definition_step / 2 : definition_step;
+}
+
+// The model of a new actor: the definition's base mesh, then its idle with partner (rider or
+// mount, or null) or, for the dead, the end of its dying. Nothing without a core model.
+void set_up_actor_model(actor_record* actor, actor_record* partner) {
+  const actor_definition& definition = definition_of(actor->actor_type);
+  if (!definition.core_model) return;
+  actor->cal_model = cal_model_new(definition.core_model);
+  if (!actor->cal_model) return;
+  if (definition.shirts && definition.shirts[0].mesh_index >= 0)
+    actor->cal_model->attachMesh(definition.shirts[0].mesh_index);
+  if (actor->dead) {
+    cal_actor_set_anim(actor, partner, definition.frames[FRAME_DIE1]);
+    actor->busy = 1;
+    // Long enough for any dying to lie at its end.
+    actor->cal_model->update(1000.0f);
+  } else {
+    start_actor_idle(actor, partner);
+  }
+  update_actor_bounding_box(actor);
+  if (use_animation_program) set_transformation_buffers(actor);
 }
 
 // What a frame code of the add-actor message says about the actor.
@@ -280,6 +306,7 @@ void add_actor_from_server(const uint8_t* payload, int length) {
   strncpy_capped(actor->name, name, sizeof(actor->name), MAX_PLAIN_ACTOR_NAME);
 
   actor_record* mount = mount_type >= 0 ? add_attached_actor(actor, mount_type) : nullptr;
+  set_up_actor_model(actor, mount);
   apply_actor_buffs(actor, mount, buffs);
   check_summoned_creature(actor);
   add_actor_to_registry(actor, mount);
@@ -313,6 +340,7 @@ actor_record* add_attached_actor(actor_record* rider, int mount_type) {
   else
     mount->step_ms = rider->step_ms;
   mount->z = terrain_height_at(static_cast<float>(mount->tile_x), static_cast<float>(mount->tile_y));
+  set_up_actor_model(mount, rider);
   return mount;
 }
 
@@ -356,32 +384,7 @@ int last_summoned_actor_id() {
 
 // ---- kept by other parts of the actor code ----
 
-void step_all_actor_commands(actor_registry_token token) { (void)token; }
-void update_actors_after_commands() {
-  actor_registry_token token = acquire_actor_registry();
-  release_actor_registry(token);
-}
-void advance_all_actor_animations() {}
 void free_near_actor_list() {}
-
-void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs) {
-  if (!actor) return;
-  actor->step_ms = step_time_for(definition_of(actor->actor_type).step_duration, buffs);
-  if (mount) {
-    mount->buffs = buffs & BUFF_DOUBLE_SPEED;
-    mount->step_ms = actor->step_ms;
-  }
-  actor->buffs = buffs;
-  // The effects of buff bits 2 and 6 start with the buff effects.
-}
-
-void release_actor_animation_state(actor_record* actor) {
-  // Models and enhanced actors are made by their own code, which frees them here as it
-  // comes; so far no record holds one.
-  stop_sound(actor->actor_sound);
-  actor->actor_sound = 0;
-  ec_release_actor(actor);
-}
 
 int view_text_as_overtext = 0;
 
@@ -391,21 +394,9 @@ void set_bubble_by_actor_name(const char* name, const char* text) {
   (void)text;
 }
 
-void set_actor_buffs(int actor_id, uint32_t buffs) {
-  actor_record* actor = nullptr;
-  actor_record* attached = nullptr;
-  actor_registry_token token = acquire_registry_actor_and_attachment(actor_id, &actor, &attached);
-  if (!token) return;
-  apply_actor_buffs(actor, attached, buffs);
-  release_actor_registry(token);
-}
-
-// Enhanced actors, the emote queues, damage, health, equipment and speech bubbles come with
-// their own parts of the actor code; until then these messages change nothing.
+// Enhanced actors, the emote queues, equipment and speech bubbles come with their own parts
+// of the actor code; until then these messages change nothing.
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
-void actor_damaged(int, int) {}
-void actor_healed(int, int) {}
-void set_actor_health_value(int, int) {}
 void actor_wear_item(int, int, int) {}
 void take_off_actor_item_by_id(int, int) {}
 void set_bubble_by_actor_id(int, const char*) {}
