@@ -20,6 +20,7 @@
 #include "chat/aliases.h"
 #include "chat/afk.h"
 #include "chat/buddy.h"
+#include "chat/chat_channels.h"
 #include "chat/chat_window.h"
 #include "chat/command_table.h"
 #include "chat/console.h"
