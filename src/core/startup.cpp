@@ -17,6 +17,7 @@
 
 #include "actors/actors.h"
 #include "actors/actor_defs.h"
+#include "actors/emotes.h"
 #include "chat/aliases.h"
 #include "chat/afk.h"
 #include "chat/buddy.h"
