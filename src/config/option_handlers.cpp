@@ -188,15 +188,19 @@ void change_minimap_scale(float* var, float* value) {
   if (shown) show_minimap_window(MW_MINIMAP);
 }
 
+// The chat views live over the game window: before it exists (while "ov.ini" is read, on the
+// pre-game screens) a chat option is only stored, and the game window shows the chosen views.
+static bool chat_views_exist() { return game_root_window_id >= 0; }
+
 void change_windowed_chat(int* var, int value) {
   const int previous = *var;
   *var = value;
-  if (value == 1) {
-    if (game_root_window_id >= 0) show_tab_bar();
-  } else if (tab_bar_window() >= 0) {
+  if (!chat_views_exist()) return;
+  if (value == 1)
+    show_tab_bar();
+  else if (tab_bar_window() >= 0)
     win_hide(tab_bar_window());
-  }
-  if (value == 2 && game_root_window_id >= 0) {
+  if (value == 2) {
     open_chat_window();
   } else {
     const int chat = mwin_get_id(MW_CHAT);
@@ -208,7 +212,7 @@ void change_windowed_chat(int* var, int value) {
 
 void change_enable_chat_show_hide(int* flag) {
   flip_option_flag(flag);
-  reveal_chat_output();
+  if (chat_views_exist()) reveal_chat_output();
 }
 
 void change_console_input_at_top(int* flag) {
@@ -218,7 +222,7 @@ void change_console_input_at_top(int* flag) {
 
 void change_max_chat_lines(int* var, int value) {
   store_non_negative_int(var, value);
-  reveal_chat_output();
+  if (chat_views_exist()) reveal_chat_output();
 }
 
 void change_chat_separation(int* flag) {
