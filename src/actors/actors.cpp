@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include <cal3d/cal3d.h>
+
+#include "actors/actor_init.h"
+#include "actors/cal.h"
 #include "actors/emotes.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
@@ -132,6 +136,27 @@ void apply_frame_pose(actor_record* actor, int code, const emote_def* emote) {
     default:
       break;
   }
+}
+
+// The model of a new record: the definition's base mesh, then the standing idle (with the
+// partner it is linked with), or for a dead actor the end of its dying; then its box. A type
+// without core model leaves the record without model.
+void set_up_actor_model(actor_record* actor, actor_record* partner, bool dead) {
+  const actor_definition& definition = definition_of(actor->actor_type);
+  if (!definition.core_model) return;
+  actor->cal_model = cal_model_new(definition.core_model);
+  if (!actor->cal_model) return;
+  if (definition.shirts) model_attach_mesh(actor, definition.shirts[0].mesh_index);
+  if (dead) {
+    cal_actor_set_anim(actor, partner, definition.frames[FRAME_DIE1]);
+    actor->busy = 1;
+    actor->cal_model->update(1000.0f);
+  } else {
+    // The animation code chooses among the idle poses once it steps the actor.
+    cal_actor_set_anim(actor, partner, definition.frames[FRAME_IDLE]);
+  }
+  update_actor_bounding_box(actor);
+  if (use_animation_program) set_transformation_buffers(actor);
 }
 
 // ---- your summoned creature ----
@@ -280,6 +305,7 @@ void add_actor_from_server(const uint8_t* payload, int length) {
   strncpy_capped(actor->name, name, sizeof(actor->name), MAX_PLAIN_ACTOR_NAME);
 
   actor_record* mount = mount_type >= 0 ? add_attached_actor(actor, mount_type) : nullptr;
+  set_up_actor_model(actor, mount, actor->dead != 0);
   apply_actor_buffs(actor, mount, buffs);
   check_summoned_creature(actor);
   add_actor_to_registry(actor, mount);
@@ -313,6 +339,7 @@ actor_record* add_attached_actor(actor_record* rider, int mount_type) {
   else
     mount->step_ms = rider->step_ms;
   mount->z = terrain_height_at(static_cast<float>(mount->tile_x), static_cast<float>(mount->tile_y));
+  set_up_actor_model(mount, rider, false);
   return mount;
 }
 
@@ -362,7 +389,6 @@ void update_actors_after_commands() {
   release_actor_registry(token);
 }
 void advance_all_actor_animations() {}
-void free_near_actor_list() {}
 void request_actor_resync(int flags) { (void)flags; }
 
 void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs) {
@@ -377,20 +403,17 @@ void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs)
 }
 
 void release_actor_animation_state(actor_record* actor) {
-  // Models and enhanced actors are made by their own code, which frees them here as it
-  // comes; so far no record holds one.
+  // Enhanced actors are made by their own code, which frees their texture slot and parts
+  // here as it comes.
+  cal_model_free(actor->cal_model);
+  actor->cal_model = nullptr;
   stop_sound(actor->actor_sound);
   actor->actor_sound = 0;
   ec_release_actor(actor);
 }
 
-int view_text_as_overtext = 0;
-
-// Speech bubbles come with the actor banners.
-void set_bubble_by_actor_name(const char* name, const char* text) {
-  (void)name;
-  (void)text;
-}
+// The icons come with the buff code.
+void draw_actor_buff_icons(actor_record*, float, float, float) {}
 
 void set_actor_buffs(int actor_id, uint32_t buffs) {
   actor_record* actor = nullptr;
@@ -401,8 +424,7 @@ void set_actor_buffs(int actor_id, uint32_t buffs) {
   release_actor_registry(token);
 }
 
-// Enhanced actors, the command and emote queues, damage, health, equipment and speech
-// bubbles come with their own parts of the actor code; until then these messages change
+// Enhanced actors, the command and emote queues, damage, health and equipment come with their own parts of the actor code; until then these messages change
 // nothing.
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
 void queue_command_for_actor_id(int, uint8_t) {}
@@ -411,7 +433,4 @@ void actor_healed(int, int) {}
 void set_actor_health_value(int, int) {}
 void actor_wear_item(int, int, int) {}
 void take_off_actor_item_by_id(int, int) {}
-void set_bubble_by_actor_id(int, const char*) {}
 void queue_actor_emote(int, int) {}
-
-void draw_actors_and_banners(int, int) {}

@@ -223,10 +223,12 @@ void check_summoned_creature(const actor_record* actor);
 void step_all_actor_commands(actor_registry_token token);
 void update_actors_after_commands();
 void advance_all_actor_animations();
-void free_near_actor_list();
 void request_actor_resync(int flags);
 // The step time and buff bits of an actor (and its mount) from a buff set.
 void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs);
+// The buff icons over an actor's banner, their row centred on the window point (x, y) at
+// that depth.
+void draw_actor_buff_icons(actor_record* actor, float x, float y, float depth);
 // Lets go of what an actor's animation holds as its record is destroyed.
 void release_actor_animation_state(actor_record* actor);
 
@@ -252,8 +254,3 @@ void set_bubble_by_actor_id(int actor_id, const char* text);
 // SEND_BUFFS: the actor's new buff set; an unknown id is ignored.
 void set_actor_buffs(int actor_id, uint32_t buffs);
 void queue_actor_emote(int actor_id, int emote_id);
-
-// Draws the actors in view, with their banners when banners is set; pass 0 plain, 1 the
-// reflection, 2 the shadow depth, 3 the shadowed scene. It comes with the actor drawing
-// issue.
-void draw_actors_and_banners(int banners, int pass);
