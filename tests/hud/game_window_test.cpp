@@ -253,10 +253,10 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   draw_frame();
   draw_frame();
   save("demo_world_frame.png");
-  // You stand in the middle of the paved square: the 3D view's middle shows the paving's
+  // You stand in the middle of the paved square: the view around you shows the paving's
   // light grey-brown (168, 156, 138 before light), red over green over blue.
   const int view_w = WIDTH - hud_x, view_h = HEIGHT - hud_y;
-  const rgb paving = mean(view_w / 2 - 10, view_h / 2 - 10, view_w / 2 + 10, view_h / 2 + 10);
+  const rgb paving = mean(view_w / 4 - 10, view_h * 3 / 4 - 10, view_w / 4 + 10, view_h * 3 / 4 + 10);
   EXPECT_GT(paving[0], 60);
   EXPECT_GT(paving[0], paving[1]);
   EXPECT_GT(paving[1], paving[2]);
