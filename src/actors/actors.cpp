@@ -389,7 +389,6 @@ void update_actors_after_commands() {
   release_actor_registry(token);
 }
 void advance_all_actor_animations() {}
-void request_actor_resync(int flags) { (void)flags; }
 
 void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs) {
   if (!actor) return;
@@ -424,10 +423,9 @@ void set_actor_buffs(int actor_id, uint32_t buffs) {
   release_actor_registry(token);
 }
 
-// Enhanced actors, the command and emote queues, damage, health and equipment come with their own parts of the actor code; until then these messages change
-// nothing.
+// Enhanced actors, the emote queues, damage, health and equipment come with their own parts
+// of the actor code; until then these messages change nothing.
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
-void queue_command_for_actor_id(int, uint8_t) {}
 void actor_damaged(int, int) {}
 void actor_healed(int, int) {}
 void set_actor_health_value(int, int) {}

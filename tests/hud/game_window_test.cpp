@@ -51,6 +51,7 @@
 #include "render/bbox_tree.h"
 #include "render/camera.h"
 #include "render/lights.h"
+#include "render/scene_draw_support.h"
 #include "render/scene.h"
 #include "support/test_support.h"
 #include "test_server/demo_world.h"
@@ -72,15 +73,10 @@ class GameWindowInDemoWorld : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     gl.open("game", WIDTH, HEIGHT);
-    fill_daylight_colour_tables();
-    precompute_sun_positions();
-    if (!gl.context) return;
-    set_default_gl_material();
-    configure_gl_light_slots();
-    switch_off_point_lights();
+    scene_test::set_up_scene_lighting(gl.context != nullptr);
   }
   static void TearDownTestSuite() {
-    free_ground_tile_buffer();
+    scene_test::release_scene_gl();
     gl.close();
   }
 

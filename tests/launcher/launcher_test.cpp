@@ -1,19 +1,9 @@
 // The launcher program itself, run from a bundle of its own beside a stand-in game client,
 // on a private X server, driven by real clicks and keys (xdotool) and looked at through
 // screenshots of its window.
-#include <SDL.h>
-#include <SDL_image.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,28 +12,13 @@
 #include "launcher/launcher_layout.h"
 #include "launcher/launcher_test_support.h"
 #include "support/test_support.h"
-
-extern char** environ;
+#include "support/x_session.h"
 
 using namespace launcher_test;
 
 namespace {
 
-// A window's pixels as read back from the X server.
-struct screenshot {
-  int w = 0, h = 0;
-  std::vector<Uint8> rgba;
-
-  int count(const launcher_rect& r, const std::function<bool(int, int, int)>& match) const {
-    int n = 0;
-    for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, h); ++y)
-      for (int x = std::max(r.x, 0); x < std::min(r.x + r.w, w); ++x) {
-        const Uint8* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-        if (match(p[0], p[1], p[2])) ++n;
-      }
-    return n;
-  }
-};
+using orvane_test::screenshot;
 
 bool ink(int r, int g, int b) { return r < 110 && g < 110 && b < 110; }
 bool accent(int r, int, int b) { return b > 170 && r < 90; }
@@ -55,22 +30,7 @@ launcher_rect check_label(launcher_control c) {
   return {launcher_check_label_x, row.y, row.x + row.w - launcher_check_label_x, row.h};
 }
 
-// Runs a command line and gives back its standard output; `ok` tells whether it exited 0.
-std::string run(const std::string& command, bool* ok) {
-  std::string out;
-  FILE* f = popen(command.c_str(), "r");
-  if (!f) {
-    *ok = false;
-    return out;
-  }
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) out.append(buffer, n);
-  *ok = pclose(f) == 0;
-  return out;
-}
-
-class Launcher : public testing::Test {
+class Launcher : public orvane_test::XProgramTest {
  protected:
   void SetUp() override {
     dir = orvane_test::make_scratch_dir("launcher");
@@ -80,55 +40,9 @@ class Launcher : public testing::Test {
     std::filesystem::create_directories(records);
     // A copy, not a link: the launcher finds the client beside its own file's real place.
     std::filesystem::copy_file(ORVANE_TEST_LAUNCHER, apps + "/Orvane_Launcher.app/Contents/MacOS/Orvane_Launcher");
-    start_display();
-  }
-
-  void TearDown() override {
-    if (launcher > 0) {
-      kill(launcher, SIGKILL);
-      waitpid(launcher, nullptr, 0);
-    }
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
-  }
-
-  // A private X server, so that no other test's window or pointer gets in the way of our
-  // clicks. Xvfb writes its display number to the pipe once it takes connections.
-  void start_display() {
-    for (int tries = 0; tries < 100 && display.empty(); ++tries) {
-      int number = 400 + (getpid() + tries) % 100;
-      int fds[2];
-      ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      std::string name = ":" + std::to_string(number);
-      const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                            nullptr};
-      pid_t pid;
-      int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      close(fds[1]);
-      ASSERT_EQ(spawned, 0) << "Xvfb cannot be started";
-      std::string said;
-      char c;
-      pollfd p{fds[0], POLLIN, 0};
-      while (said.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1) said += c;
-      close(fds[0]);
-      if (said.find('\n') != std::string::npos) {
-        display = name;
-        xvfb = pid;
-      } else {
-        // Taken by another server: this one gave up.
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-    ASSERT_FALSE(display.empty()) << "no free X display";
+    // A private X server, so that no other test's window or pointer gets in the way of our
+    // clicks.
+    ASSERT_TRUE(x.start(800, 600, 400)) << "no free X display";
   }
 
   void install_client() {
@@ -138,32 +52,10 @@ class Launcher : public testing::Test {
   std::string client_path() const { return apps + "/Orvane.app/Contents/MacOS/orvane"; }
 
   void start_launcher() {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-      if (strncmp(*e, "DISPLAY=", 8) != 0) env_text.push_back(*e);
-    env_text.push_back("DISPLAY=" + display);
-    std::vector<char*> env;
-    for (std::string& s : env_text) env.push_back(s.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = apps + "/Orvane_Launcher.app/Contents/MacOS/Orvane_Launcher";
-    char* argv[] = {program.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&launcher, program.c_str(), &actions, nullptr, argv, env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    std::string id = xdotool("search --sync --onlyvisible --name '^Orvane Launcher$'");
-    window = std::stoul(id);
-    ASSERT_NE(window, 0ul);
+    start_program({apps + "/Orvane_Launcher.app/Contents/MacOS/Orvane_Launcher"}, {}, "^Orvane Launcher$");
   }
 
-  std::string xdotool(const std::string& args) {
-    bool ok = false;
-    std::string out = run("DISPLAY=" + display + " timeout 30 xdotool " + args + " 2>&1", &ok);
-    EXPECT_TRUE(ok) << "xdotool " << args << ": " << out;
-    return out;
-  }
+  std::string xdotool(const std::string& args) { return x.xdotool(args); }
 
   void click(launcher_control c) {
     launcher_rect r = launcher_control_rect(c);
@@ -182,34 +74,13 @@ class Launcher : public testing::Test {
   }
 
   // Looks without collecting, so that the exit status stays for launcher_exit.
-  bool launcher_running() { return !wait_for_end(launcher, 0); }
+  bool launcher_running() { return !wait_for_end(program, 0); }
 
   // The launcher ends by itself with status 0 (a sanitizer's report would make it 1).
   void expect_launcher_exits_cleanly() {
-    int status = wait_for_exit(launcher);
-    if (status != -1) launcher = -1;
+    int status = wait_for_exit(program);
+    if (status != -1) program = -1;
     EXPECT_EQ(status, 0) << "the launcher said:\n" << orvane_test::read_file(dir + "/err.txt");
-  }
-
-  screenshot capture() {
-    screenshot s;
-    std::string file = dir + "/shot.png";
-    bool ok = false;
-    std::string out = run("DISPLAY=" + display + " timeout 20 import -silent -window " + std::to_string(window) + " " + file + " 2>&1", &ok);
-    EXPECT_TRUE(ok) << out;
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (!loaded) return s;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return s;
-    s.w = rgba->w;
-    s.h = rgba->h;
-    s.rgba.resize(static_cast<size_t>(s.w) * s.h * 4);
-    for (int y = 0; y < s.h; ++y)
-      memcpy(&s.rgba[static_cast<size_t>(y) * s.w * 4], static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch,
-             static_cast<size_t>(s.w) * 4);
-    SDL_FreeSurface(rgba);
-    return s;
   }
 
   // The window is drawn a moment after it shows or after an input; reads it back until
@@ -221,10 +92,7 @@ class Launcher : public testing::Test {
     return s;
   }
 
-  std::string dir, apps, records, display;
-  pid_t xvfb = -1;
-  pid_t launcher = -1;
-  unsigned long window = 0;
+  std::string apps, records;
 };
 
 struct start_case {
@@ -275,7 +143,7 @@ TEST_F(Launcher, KeepOpenStartsASecondClientAndClosingTheWindowQuits) {
   screenshot s = capture_when([](const screenshot& s) { return s.count(launcher_status_rect, success_green) > 20; });
   EXPECT_GT(s.count(launcher_status_rect, success_green), 20) << "the start is not shown";
 
-  ASSERT_TRUE(ask_window_to_close(display, window));
+  ASSERT_TRUE(ask_window_to_close(x.display(), window));
   expect_launcher_exits_cleanly();
 }
 
@@ -339,7 +207,7 @@ TEST_F(Launcher, ScreenshotShowsTheWindowWithItsLabels) {
   EXPECT_EQ(s.count(launcher_check_box(control_keepopen), accent), 0);
   EXPECT_TRUE(labelled(s));
 
-  ASSERT_TRUE(ask_window_to_close(display, window));
+  ASSERT_TRUE(ask_window_to_close(x.display(), window));
   expect_launcher_exits_cleanly();
 }
 

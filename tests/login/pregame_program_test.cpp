@@ -4,10 +4,6 @@
 // scrolling to the end and accepting, the opening window with the server's greeting, the
 // login window taking a typed name and password, an error answer and an accepted one.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -39,7 +35,7 @@ const std::vector<uint8_t> GREETING = [] {
   return std::vector<uint8_t>(text.begin(), text.end());
 }();
 
-class PregameProgram : public testing::Test {
+class PregameProgram : public XProgramTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.start(800, 600, 520)) << "no free X display";
@@ -47,57 +43,11 @@ class PregameProgram : public testing::Test {
     std::string cmd = "cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
-  void TearDown() override {
-    if (client > 0) {
-      kill(client, SIGKILL);
-      waitpid(client, nullptr, 0);
-    }
-  }
 
   void start_client(uint16_t port) {
     write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
                "main main 127.0.0.1 " + std::to_string(port) + " plain Test server\n");
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-      if (strncmp(*e, "DISPLAY=", 8) != 0 && strncmp(*e, "HOME=", 5) != 0) env_text.push_back(*e);
-    env_text.push_back("DISPLAY=" + x.display());
-    env_text.push_back("HOME=" + dir + "/home");
-    env_text.push_back("ORVANE_HEADLESS=1");
-    env_text.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    std::vector<char*> env;
-    for (std::string& s : env_text) env.push_back(s.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = dir + "/Orvane.app/Contents/MacOS/orvane";
-    std::string level = "-ll=d";
-    char* argv[] = {program.data(), level.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&client, program.c_str(), &actions, nullptr, argv, env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    window = std::stoul(x.xdotool("search --sync --onlyvisible --name '^Orvane$'"));
-    ASSERT_NE(window, 0ul);
-  }
-
-  screenshot capture() { return x.capture(window, dir + "/shot.png"); }
-
-  // Reads the window back until `drawn` holds (or 30 s passed); the last read.
-  screenshot capture_when(const std::function<bool(const screenshot&)>& drawn) {
-    auto deadline = clock_type::now() + std::chrono::seconds(30);
-    screenshot s = capture();
-    while (!drawn(s) && clock_type::now() < deadline) s = capture();
-    return s;
-  }
-
-  void key(const std::string& names) { x.xdotool("key --window " + std::to_string(window) + " --delay 30 " + names); }
-  void type(const std::string& text) { x.xdotool("type --window " + std::to_string(window) + " --delay 40 " + text); }
-  void move_to(int px, int py) {
-    x.xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(px) + " " + std::to_string(py));
-  }
-  void click_at(int px, int py) {
-    move_to(px, py);
-    x.xdotool("click 1");
+    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "-ll=d"}, game_client_settings(dir), "^Orvane$");
   }
 
   std::string main_log() {
@@ -107,10 +57,6 @@ class PregameProgram : public testing::Test {
     return "";
   }
 
-  XSession x;
-  std::string dir;
-  pid_t client = -1;
-  unsigned long window = 0;
 };
 
 TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
@@ -134,10 +80,17 @@ TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
   ASSERT_TRUE(s.bounds(button_colour, &x0, &y0, &x1, &y1)) << "no language window";
   EXPECT_NEAR((x0 + x1) / 2, 400, 10);
   EXPECT_EQ(s.count_all(title_orange), 0) << "the rules show before the language was saved";
-  click_at(x1 - 30, y1 - 24);
+  // On a loaded machine the first click can come before the window takes input: click again
+  // while the language window is still up and the rules have not come.
+  const auto rules_shown_by = [](const screenshot& s) { return s.count_all(title_orange) > 50; };
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    click_at(x1 - 30, y1 - 24);
+    s = capture_when(rules_shown_by, 5);
+    if (rules_shown_by(s) || s.count_all(button_colour) <= 100) break;
+  }
 
   // The rules window with its countdown: Return is refused while it runs.
-  s = capture_when([](const screenshot& s) { return s.count_all(title_orange) > 50; });
+  s = capture_when(rules_shown_by);
   ASSERT_GT(s.count_all(title_orange), 50) << "no rules window after Save";
   const auto rules_shown = clock_type::now();
   move_to(400, 200);
@@ -191,11 +144,7 @@ TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
   EXPECT_NE(log.find("Preparing opening window (100%)"), std::string::npos);
   EXPECT_EQ(log.find("Loading window progress > 100%"), std::string::npos);
 
-  kill(client, SIGTERM);
-  int status = -1;
-  for (int i = 0; i < 600 && waitpid(client, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  client = -1;
+  const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
   const std::string state = read_file(dir + "/home/.local/share/Orvane/main/client_state.json");
   EXPECT_NE(state.find("\"login\":{\"have_language\":true,\"rules_accepted\":true}"), std::string::npos) << state;

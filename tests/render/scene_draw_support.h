@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include "gfx/extensions.h"
 #include "gfx/gl_window.h"
 #include "gfx/two_d.h"
 #include "render/bbox_tree.h"
@@ -20,6 +21,24 @@
 #include "world/tile_map.h"
 
 namespace scene_test {
+
+// The lighting the scene starts from: the daylight tables and, with a GL context current, the
+// default material and the light slots with every point light off.
+inline void set_up_scene_lighting(bool have_gl_context) {
+  fill_daylight_colour_tables();
+  precompute_sun_positions();
+  if (!have_gl_context) return;
+  set_default_gl_material();
+  configure_gl_light_slots();
+  switch_off_point_lights();
+}
+
+// Before the test window's context goes: frees the ground's buffer and forgets the context's
+// extensions, so that the tests after it run as without GL.
+inline void release_scene_gl() {
+  free_ground_tile_buffer();
+  gl_extension_set = 0;
+}
 
 // Draws the scene in the 3D view; after_scene (if any) runs before 2D mode comes back.
 inline void draw_scene_as_game_window(void (*after_scene)() = nullptr) {

@@ -115,16 +115,10 @@ class SceneFrame : public world_test::MapFixture {
  protected:
   static void SetUpTestSuite() {
     gl.open("scene", VIEW, VIEW);
-    fill_daylight_colour_tables();
-    precompute_sun_positions();
-    if (!gl.context) return;
-    set_default_gl_material();
-    configure_gl_light_slots();
-    switch_off_point_lights();
+    scene_test::set_up_scene_lighting(gl.context != nullptr);
   }
   static void TearDownTestSuite() {
-    free_ground_tile_buffer();
-    gl_extension_set = 0;
+    scene_test::release_scene_gl();
     gl.close();
   }
   void SetUp() override {

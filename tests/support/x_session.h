@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -38,6 +40,11 @@ struct screenshot {
         if (match(p[0], p[1], p[2])) ++n;
       }
     return n;
+  }
+  // The same for any rectangle type with x, y, w and h.
+  template <class Rect>
+  int count(const Rect& r, const std::function<bool(int, int, int)>& match) const {
+    return count(r.x, r.y, r.w, r.h, match);
   }
   int count_all(const std::function<bool(int, int, int)>& match) const { return count(0, 0, w, h, match); }
   // The smallest rectangle holding every matching pixel; false when none matches.
@@ -127,6 +134,46 @@ class XSession {
 
   const std::string& display() const { return display_; }
 
+  // Starts `argv` (argv[0] is the program's path) on this X server with this process's
+  // environment, in which DISPLAY and each "NAME=value" of `settings` take the place of any
+  // NAME already there; standard output and error go to the two files.
+  bool spawn(const std::vector<std::string>& argv, const std::vector<std::string>& settings,
+             const std::string& out_file, const std::string& err_file, pid_t* pid) {
+    std::vector<std::string> env_text = settings;
+    env_text.push_back("DISPLAY=" + display_);
+    auto replaced = [&](const char* entry) {
+      for (const std::string& s : env_text)
+        if (strncmp(entry, s.c_str(), s.find('=') + 1) == 0) return true;
+      return false;
+    };
+    for (char** e = environ; *e; ++e)
+      if (!replaced(*e)) env_text.push_back(*e);
+    std::vector<char*> env;
+    for (std::string& s : env_text) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> arg_pointers;
+    for (std::string& s : args) arg_pointers.push_back(s.data());
+    arg_pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int spawned = posix_spawn(pid, args[0].c_str(), &actions, nullptr, arg_pointers.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0;
+  }
+
+  // The first visible window whose title matches `title_pattern`, once it shows; 0 when none.
+  unsigned long wait_for_window(const std::string& title_pattern) {
+    const std::string id = xdotool("search --sync --onlyvisible --name '" + title_pattern + "'");
+    try {
+      return std::stoul(id);
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+
   std::string xdotool(const std::string& args) {
     bool ok = false;
     std::string out = run_command("DISPLAY=" + display_ + " timeout 30 xdotool " + args + " 2>&1", &ok);
@@ -159,6 +206,67 @@ class XSession {
  private:
   std::string display_;
   pid_t xvfb_ = -1;
+};
+
+// The settings the game client runs with here: a home folder of its own under `dir`, fatal
+// errors on standard error rather than in a box nobody closes, Mesa's software renderer.
+inline std::vector<std::string> game_client_settings(const std::string& dir) {
+  return {"HOME=" + dir + "/home", "ORVANE_HEADLESS=1", "LIBGL_ALWAYS_SOFTWARE=1"};
+}
+
+// A test that runs one program on a private X server and drives its window: `program` and
+// `window` once `start_program` ran, its output in "out.txt" and "err.txt" of `dir`.
+class XProgramTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (program > 0) {
+      kill(program, SIGKILL);
+      waitpid(program, nullptr, 0);
+    }
+  }
+
+  void start_program(const std::vector<std::string>& argv, const std::vector<std::string>& settings,
+                     const std::string& title_pattern) {
+    ASSERT_TRUE(x.spawn(argv, settings, dir + "/out.txt", dir + "/err.txt", &program)) << argv[0];
+    window = x.wait_for_window(title_pattern);
+    ASSERT_NE(window, 0ul);
+  }
+
+  // Asks the program to quit and collects it: its wait status, or -1 when it still ran after
+  // 30 s.
+  int end_program() {
+    kill(program, SIGTERM);
+    int status = -1;
+    for (int i = 0; i < 600 && waitpid(program, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    program = -1;
+    return status;
+  }
+
+  screenshot capture() { return x.capture(window, dir + "/shot.png"); }
+
+  // Reads the window back until `drawn` holds (or `seconds` passed); the last read.
+  screenshot capture_when(const std::function<bool(const screenshot&)>& drawn, int seconds = 30) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    screenshot s = capture();
+    while (!drawn(s) && std::chrono::steady_clock::now() < deadline) s = capture();
+    return s;
+  }
+
+  void key(const std::string& names) { x.xdotool("key --window " + std::to_string(window) + " --delay 30 " + names); }
+  void type(const std::string& text) { x.xdotool("type --window " + std::to_string(window) + " --delay 40 " + text); }
+  void move_to(int px, int py) {
+    x.xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(px) + " " + std::to_string(py));
+  }
+  void click_at(int px, int py) {
+    move_to(px, py);
+    x.xdotool("click 1");
+  }
+
+  XSession x;
+  std::string dir;
+  pid_t program = -1;
+  unsigned long window = 0;
 };
 
 }  // namespace orvane_test

@@ -5,12 +5,10 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "chat/text_buffer.h"
 #include "chat/text_line.h"
@@ -21,6 +19,9 @@
 #include "ui/context_menus.h"
 #include "ui/widgets.h"
 #include "ui/windows.h"
+#include "xclip_support.h"
+
+using namespace xclip_test;
 
 namespace {
 std::string pasted;
@@ -33,44 +34,6 @@ int record_paste(ui_widget*, const char* text) {
 const ui_widget_class paste_class = {nullptr, nullptr, nullptr, nullptr, nullptr,      nullptr,
                                      nullptr, nullptr, nullptr, nullptr, record_paste, nullptr};
 
-// Runs a command to its end while this thread keeps SDL's events flowing, so that the
-// selection the client owns is served to it. Its standard output.
-std::string run_serving(const std::string& command) {
-  std::atomic<bool> done{false};
-  std::string output;
-  std::thread reader([&] {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, n);
-      pclose(pipe);
-    }
-    done = true;
-  });
-  const uint32_t start = SDL_GetTicks();
-  while (!done && SDL_GetTicks() - start < 10000) {
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    std::this_thread::yield();
-  }
-  reader.join();
-  return output;
-}
-
-std::string xclip_output() { return run_serving("xclip -o -selection clipboard 2>/dev/null"); }
-
-// Hands the bytes to xclip, which keeps the selection from then on, and waits until it
-// serves them (its parent returns before the X server may have heard of the new owner).
-bool xclip_holds(const std::string& utf8) {
-  std::string path = orvane_test::test_home() + "/clipboard_in.txt";
-  orvane_test::write_file(path, utf8);
-  if (std::system(("xclip -i -selection clipboard < '" + path + "' >/dev/null 2>&1").c_str()) != 0) return false;
-  for (int attempt = 0; attempt < 50; ++attempt)
-    if (xclip_output() == utf8) return true;
-  return false;
-}
-
 // Runs the queued events as the main loop would.
 void run_events() {
   SDL_Event event;
@@ -79,15 +42,12 @@ void run_events() {
 }
 }  // namespace
 
-class ClipboardTest : public orvane_test::GameWindowTest {
+class ClipboardTest : public WithClipboard<orvane_test::GameWindowTest> {
  protected:
   int win = -1;
-  std::unique_ptr<orvane_test::ClipboardLock> lock;
   void SetUp() override {
-    GameWindowTest::SetUp();
+    WithClipboard::SetUp();
     if (IsSkipped()) return;
-    if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xclip";
-    lock = std::make_unique<orvane_test::ClipboardLock>();
     open_with_mode(4);
     win_free_all();
     ctxmenu_free_all();
@@ -97,11 +57,8 @@ class ClipboardTest : public orvane_test::GameWindowTest {
     pastes = 0;
   }
   void TearDown() override {
-    if (!IsSkipped()) {
-      put_text_on_clipboard("");  // takes the selection back: a waiting xclip ends
-      win_free_all();
-    }
-    GameWindowTest::TearDown();
+    if (!IsSkipped()) win_free_all();
+    WithClipboard::TearDown();
   }
 };
 

@@ -314,21 +314,15 @@ TEST_F(ManagedWindowTest, RootWindowsFollowTheGameWindowSizeAndGoInOrder) {
 
 // The real game window under Xvfb: the X window is resized from outside, as a player or the
 // window manager would, and the event pump carries the change to the managed windows.
-class ManagedWindowDisplayTest : public orvane_test::GameWindowTest {
+class ManagedWindowDisplayTest : public ShownGameWindowTest {
  protected:
   void SetUp() override {
-    GameWindowTest::SetUp();
-    if (IsSkipped()) return;
-    open_with_mode(4);  // 800 x 600
-    win_free_all();
-    mwin_reset_table();
+    ShownGameWindowTest::SetUp();
+    if (!IsSkipped()) mwin_reset_table();
   }
   void TearDown() override {
-    if (!IsSkipped()) {
-      win_free_all();
-      mwin_reset_table();
-    }
-    GameWindowTest::TearDown();
+    if (!IsSkipped()) mwin_reset_table();
+    ShownGameWindowTest::TearDown();
   }
 };
 

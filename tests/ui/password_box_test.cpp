@@ -5,17 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "support/test_support.h"
 #include "text_widget_fixture.h"
 #include "ui/clipboard.h"
 #include "ui/text_box.h"
+#include "xclip_support.h"
 
 using namespace text_widget_test;
 
@@ -193,43 +192,9 @@ TEST_F(PasswordBoxTest, TheShownFormSelectsByShiftAndByDragging) {
 
 namespace {
 
-std::string run_serving(const std::string& command) {
-  std::atomic<bool> done{false};
-  std::string output;
-  std::thread reader([&] {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe) {
-      char chunk[4096];
-      size_t n;
-      while ((n = fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, n);
-      pclose(pipe);
-    }
-    done = true;
-  });
-  const uint32_t start = SDL_GetTicks();
-  while (!done && SDL_GetTicks() - start < 10000) {
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    std::this_thread::yield();
-  }
-  reader.join();
-  return output;
-}
-
-class PasswordClipboardTest : public PasswordBoxTest {
+class PasswordClipboardTest : public xclip_test::WithClipboard<PasswordBoxTest> {
  protected:
-  void SetUp() override {
-    PasswordBoxTest::SetUp();
-    if (IsSkipped()) return;
-    if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xclip";
-    lock = std::make_unique<orvane_test::ClipboardLock>();
-  }
-  void TearDown() override {
-    if (lock) put_text_on_clipboard("");
-    PasswordBoxTest::TearDown();
-  }
-  static std::string clipboard() { return run_serving("xclip -o -selection clipboard 2>/dev/null"); }
-  std::unique_ptr<orvane_test::ClipboardLock> lock;
+  static std::string clipboard() { return xclip_test::xclip_output(); }
 };
 
 }  // namespace

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "chat/text_line.h"
 #include "core/key_bindings.h"
@@ -19,8 +17,10 @@
 #include "text_widget_fixture.h"
 #include "ui/clipboard.h"
 #include "ui/scrollbar.h"
+#include "xclip_support.h"
 
 using namespace text_widget_test;
+using namespace xclip_test;
 
 namespace {
 
@@ -31,31 +31,6 @@ std::string plain(const text_line& line) {
   for (char c : text_of(line))
     if (c != '\r') out += c;
   return out;
-}
-
-// Runs a command to its end while this thread keeps SDL's events flowing, so that the
-// clipboard the client owns is served to it; its standard output.
-std::string run_serving(const std::string& command) {
-  std::atomic<bool> done{false};
-  std::string output;
-  std::thread reader([&] {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, n);
-      pclose(pipe);
-    }
-    done = true;
-  });
-  const uint32_t start = SDL_GetTicks();
-  while (!done && SDL_GetTicks() - start < 10000) {
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    std::this_thread::yield();
-  }
-  reader.join();
-  return output;
 }
 
 class TextBoxTest : public TextWidgetTest {
@@ -415,35 +390,13 @@ TEST_F(TextBoxTest, ViewsStartAtAMessageOrALineCountedAcrossMessages) {
 
 namespace {
 
-class TextBoxClipboardTest : public TextBoxTest {
- protected:
-  void SetUp() override {
-    TextBoxTest::SetUp();
-    if (IsSkipped()) return;
-    if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xclip";
-    lock = std::make_unique<orvane_test::ClipboardLock>();
-  }
-  void TearDown() override {
-    if (lock) put_text_on_clipboard("");
-    TextBoxTest::TearDown();
-  }
-  // Another program's text on the clipboard, once the X server serves it.
-  bool other_program_holds(const std::string& text) {
-    const std::string path = orvane_test::test_home() + "/text_box_clip.txt";
-    orvane_test::write_file(path, text);
-    if (std::system(("xclip -i -selection clipboard < '" + path + "' >/dev/null 2>&1").c_str()) != 0) return false;
-    for (int attempt = 0; attempt < 50; ++attempt)
-      if (run_serving("xclip -o -selection clipboard 2>/dev/null") == text) return true;
-    return false;
-  }
-  std::unique_ptr<orvane_test::ClipboardLock> lock;
-};
+class TextBoxClipboardTest : public WithClipboard<TextBoxTest> {};
 
 }  // namespace
 
 TEST_F(TextBoxClipboardTest, APasteLongerThanTheBoxIsCutAndAPasteForAGoneBoxIsDropped) {
   const uint32_t id = editable(16, "<>");
-  ASSERT_TRUE(other_program_holds(std::string(100, 'x')));
+  ASSERT_TRUE(xclip_holds(std::string(100, 'x')));
   data(id)->cursor = 1;
   press(SDLK_INSERT, KMOD_LSHIFT);  // #K_PASTE_ALT
   EXPECT_EQ(plain(lines[0]), "<>") << "the text arrives through the event loop";
@@ -474,7 +427,7 @@ TEST_F(TextBoxClipboardTest, CopyAndCutPutTheSelectionOnTheClipboard) {
   data(id)->cursor = 5;
   wgt_textbox_on_key(w, 0, 0, SDLK_RIGHT, 0, KMOD_LCTRL | KMOD_LSHIFT);
   wgt_textbox_on_key(w, 0, 0, SDLK_c, 0, KMOD_LGUI);
-  EXPECT_EQ(run_serving("xclip -o -selection clipboard 2>/dev/null"), "this ");
+  EXPECT_EQ(xclip_output(), "this ");
   EXPECT_EQ(plain(lines[0]), "copy this text");
 
   wgt_textbox_on_key(w, 0, 0, SDLK_x, 0, KMOD_LGUI);  // #K_CUT

@@ -223,19 +223,7 @@ TEST_F(TextPopupTest, BindingAnObjectToAWindowThatDoesNotExistThrows) {
 
 namespace {
 
-class TextPopupDrawingTest : public orvane_test::GameWindowTest {
- protected:
-  void SetUp() override {
-    GameWindowTest::SetUp();
-    if (IsSkipped()) return;
-    open_with_mode(4);  // 800 x 600
-    win_free_all();
-  }
-  void TearDown() override {
-    win_free_all();
-    GameWindowTest::TearDown();
-  }
-};
+class TextPopupDrawingTest : public ShownGameWindowTest {};
 
 }  // namespace
 

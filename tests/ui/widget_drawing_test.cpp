@@ -15,31 +15,22 @@
 #include "ui/widgets.h"
 #include "ui/windows.h"
 #include "drawing_support.h"
+#include "window_fixture.h"
 
 namespace {
 const rgb navy{0, 0, 128};  // the window's background
 }
 
-class WidgetDrawingTest : public orvane_test::GameWindowTest {
+class WidgetDrawingTest : public ShownGameWindowTest {
  protected:
   int win = -1;
   void SetUp() override {
-    GameWindowTest::SetUp();
+    ShownGameWindowTest::SetUp();
     if (IsSkipped()) return;
-    open_with_mode(4);  // 800 x 600
-    win_free_all();
-    ctxmenu_free_all();
     mouse_x = mouse_y = -100;
     win = win_create("W", -1, 0, 100, 100, 500, 400, WF_BACKGROUND | WF_OPEN_AT_CREATE | WF_OPAQUE_TOGGLE);
     win_set_colour(win, 0, 0, 0, 0.5f, 1);
     win_get(win)->opaque = 1;
-  }
-  void TearDown() override {
-    if (!IsSkipped()) {
-      win_free_all();
-      ctxmenu_free_all();
-    }
-    GameWindowTest::TearDown();
   }
   // A pixel at a point of the window's content.
   static rgb at(int x, int y) { return pixel(100 + x, 100 + y); }

@@ -22,16 +22,14 @@
 #include "ui/context_menus.h"
 #include "ui/windows.h"
 #include "drawing_support.h"
+#include "window_fixture.h"
 
-class WindowDrawingTest : public orvane_test::GameWindowTest {
+class WindowDrawingTest : public ShownGameWindowTest {
  protected:
   int root = -1, a = -1, b = -1;
   void SetUp() override {
-    GameWindowTest::SetUp();
+    ShownGameWindowTest::SetUp();
     if (IsSkipped()) return;
-    open_with_mode(4);  // 800 x 600
-    win_free_all();
-    ctxmenu_free_all();
     mouse_x = mouse_y = -100;
     root = win_create("root", -1, 0, 0, 0, window_width, window_height,
                       WF_ROOT_WINDOW | WF_BACKGROUND | WF_OPEN_AT_CREATE);
@@ -41,11 +39,6 @@ class WindowDrawingTest : public orvane_test::GameWindowTest {
     for (int id : {a, b}) win_get(id)->opaque = 1;
     win_set_colour(a, 0, 1, 0, 0, 1);
     win_set_colour(b, 0, 0, 0, 1, 1);
-  }
-  void TearDown() override {
-    win_free_all();
-    ctxmenu_free_all();
-    GameWindowTest::TearDown();
   }
 };
 

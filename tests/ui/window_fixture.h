@@ -10,6 +10,7 @@
 
 #include "config/translations.h"
 #include "core/events.h"
+#include "gfx/gl_test_window.h"
 #include "gfx/gl_window.h"
 #include "ui/context_menus.h"
 #include "ui/managed_windows.h"
@@ -78,4 +79,24 @@ class WindowTest : public ::testing::Test {
     return win_create(name, -1, 0, x, y, w, h, WF_GAME_WINDOW | extra);
   }
   static int order_of(int id) { return win_get(id)->order; }
+};
+
+// The real game window at 800 x 600 under Xvfb with an empty window manager and no menus,
+// emptied again after the test.
+class ShownGameWindowTest : public orvane_test::GameWindowTest {
+ protected:
+  void SetUp() override {
+    GameWindowTest::SetUp();
+    if (IsSkipped()) return;
+    open_with_mode(4);  // 800 x 600
+    win_free_all();
+    ctxmenu_free_all();
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      win_free_all();
+      ctxmenu_free_all();
+    }
+    GameWindowTest::TearDown();
+  }
 };

@@ -19,6 +19,7 @@
 #include "gfx/textures.h"
 #include "gfx/video_options.h"
 #include "render/scene.h"
+#include "render/scene_draw_support.h"
 #include "world/map_loader.h"
 #include "world/tile_map.h"
 #include "world_test_support.h"
@@ -34,9 +35,8 @@ class GroundDraw : public world_test::MapFixture {
  protected:
   static void SetUpTestSuite() { gl.open("ground", VIEW, VIEW); }
   static void TearDownTestSuite() {
-    free_ground_tile_buffer();
     // The other world tests run without a GL context: they must not see its extensions.
-    gl_extension_set = 0;
+    scene_test::release_scene_gl();
     gl.close();
   }
   void SetUp() override {
