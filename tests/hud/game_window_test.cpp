@@ -159,17 +159,29 @@ class GameWindowInDemoWorld : public ::testing::Test {
     return options;
   }
 
-  // What the main loop does with the server's frames, until the condition holds (5 s at most).
+  // What the main loop does with the server's frames and the actors until the condition
+  // holds (10 s at most). The actors play their commands on the test's clock, 20 ms a round:
+  // the command step every 60 ms and the animation every round.
   bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       flush_send_buffer();
       get_connection().receive_step(queue, 20);
       dispatch_queued_messages(queue);
+      loop_time_ms += 20;
+      if (map_loaded && loop_time_ms - last_actor_step >= 60) {
+        actor_registry_token token = acquire_actor_registry();
+        step_all_actor_commands(token);
+        release_actor_registry(token);
+        update_actors_after_commands();
+        last_actor_step = loop_time_ms;
+      }
+      advance_all_actor_animations();
     }
     return true;
   }
+  uint32_t last_actor_step = 0;
 
   void log_in() {
     set_login_name("Tester");
