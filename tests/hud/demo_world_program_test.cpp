@@ -39,6 +39,8 @@ bool tunic(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
 bool name_white(int r, int g, int b) { return r > 230 && g > 230 && b > 230; }
 bool npc_blue(int r, int g, int b) { return r < 150 && g > 150 && b > 200; }
 bool bar_green(int r, int g, int b) { return g > 150 && r < 90 && b < 90; }
+// The townsman's dark boots and trousers.
+bool boots(int r, int g, int b) { return r < 70 && g < 60 && b < 45; }
 
 // The box of the pixels inside a rectangle that match; false when none does.
 struct box {
@@ -128,8 +130,11 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
     return find_box(s, mid_x - 60, mid_y - 150, 120, 60, name_white, name) &&
            find_box(s, mid_x - 30, mid_y - 90, 60, 170, tunic, &model) && name->y1 < model.y0;
   };
-  box name, guard;
+  box name, guard, legs;
   EXPECT_TRUE(name_over_you(s, &name)) << "your name over you";
+  // Where you stand: below the middle of your boots.
+  ASSERT_TRUE(find_box(s, mid_x - 25, mid_y - 60, 50, 200, boots, &legs)) << "your legs";
+  const int feet_x = legs.mid_x(), feet_y = legs.y1;
   ASSERT_TRUE(find_box(s, 0, 0, view_w, view_h, npc_blue, &guard)) << "the guard's name";
   EXPECT_GT(guard.x0, mid_x) << "the guard stands right of you";
   EXPECT_LT(guard.y1, mid_y) << "and further off";
@@ -156,9 +161,9 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   EXPECT_EQ(ay, wy);
 
   // The client plays the moves: the camera follows you, so you stay in the middle with your
-  // name over you while the world slides by; the guard's name comes down and to the left by
-  // about the way from the middle to where you clicked.
-  const int guard_x = guard.mid_x() - (click_x - mid_x), guard_y = guard.mid_y() - (click_y - mid_y);
+  // name over you while the world slides by: the ground you clicked comes to lie under your
+  // feet, and the guard's name moves down and to the left by as much.
+  const int guard_x = guard.mid_x() + feet_x - click_x, guard_y = guard.mid_y() + feet_y - click_y;
   auto arrived = [&](const screenshot& s) {
     box n, g;
     return name_over_you(s, &n) && find_box(s, 0, 0, view_w, view_h, npc_blue, &g) &&
