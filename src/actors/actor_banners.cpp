@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "actors/actors.h"
+#include "actors/buffs.h"
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"

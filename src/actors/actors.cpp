@@ -6,6 +6,7 @@
 
 #include <cal3d/cal3d.h>
 
+#include "actors/actor_animation.h"
 #include "actors/actor_init.h"
 #include "actors/cal.h"
 #include "actors/emotes.h"
@@ -77,6 +78,27 @@ int step_time_for(int definition_step, uint32_t buffs) {
   return (buffs & BUFF_DOUBLE_SPEED) ? definition_step / 2 : definition_step;
 }
 
+// The model of a new actor: the definition's base mesh, then its idle with partner (rider or
+// mount, or null) or, for the dead, the end of its dying. Nothing without a core model.
+void set_up_actor_model(actor_record* actor, actor_record* partner) {
+  const actor_definition& definition = definition_of(actor->actor_type);
+  if (!definition.core_model) return;
+  actor->cal_model = cal_model_new(definition.core_model);
+  if (!actor->cal_model) return;
+  // Through the mesh bookkeeping, so that hardware skinning knows the meshes worn.
+  if (definition.shirts) model_attach_mesh(actor, definition.shirts[0].mesh_index);
+  if (actor->dead) {
+    cal_actor_set_anim(actor, partner, definition.frames[FRAME_DIE1]);
+    actor->busy = 1;
+    // Long enough for any dying to lie at its end.
+    actor->cal_model->update(1000.0f);
+  } else {
+    start_actor_idle(actor, partner);
+  }
+  update_actor_bounding_box(actor);
+  if (use_animation_program) set_transformation_buffers(actor);
+}
+
 // What a frame code of the add-actor message says about the actor.
 enum class frame_class { normal, dead, emote, unknown };
 
@@ -136,27 +158,6 @@ void apply_frame_pose(actor_record* actor, int code, const emote_def* emote) {
     default:
       break;
   }
-}
-
-// The model of a new record: the definition's base mesh, then the standing idle (with the
-// partner it is linked with), or for a dead actor the end of its dying; then its box. A type
-// without core model leaves the record without model.
-void set_up_actor_model(actor_record* actor, actor_record* partner, bool dead) {
-  const actor_definition& definition = definition_of(actor->actor_type);
-  if (!definition.core_model) return;
-  actor->cal_model = cal_model_new(definition.core_model);
-  if (!actor->cal_model) return;
-  if (definition.shirts) model_attach_mesh(actor, definition.shirts[0].mesh_index);
-  if (dead) {
-    cal_actor_set_anim(actor, partner, definition.frames[FRAME_DIE1]);
-    actor->busy = 1;
-    actor->cal_model->update(1000.0f);
-  } else {
-    // The animation code chooses among the idle poses once it steps the actor.
-    cal_actor_set_anim(actor, partner, definition.frames[FRAME_IDLE]);
-  }
-  update_actor_bounding_box(actor);
-  if (use_animation_program) set_transformation_buffers(actor);
 }
 
 // ---- your summoned creature ----
@@ -305,7 +306,7 @@ void add_actor_from_server(const uint8_t* payload, int length) {
   strncpy_capped(actor->name, name, sizeof(actor->name), MAX_PLAIN_ACTOR_NAME);
 
   actor_record* mount = mount_type >= 0 ? add_attached_actor(actor, mount_type) : nullptr;
-  set_up_actor_model(actor, mount, actor->dead != 0);
+  set_up_actor_model(actor, mount);
   apply_actor_buffs(actor, mount, buffs);
   check_summoned_creature(actor);
   add_actor_to_registry(actor, mount);
@@ -339,7 +340,7 @@ actor_record* add_attached_actor(actor_record* rider, int mount_type) {
   else
     mount->step_ms = rider->step_ms;
   mount->z = terrain_height_at(static_cast<float>(mount->tile_x), static_cast<float>(mount->tile_y));
-  set_up_actor_model(mount, rider, false);
+  set_up_actor_model(mount, rider);
   return mount;
 }
 
@@ -383,52 +384,9 @@ int last_summoned_actor_id() {
 
 // ---- kept by other parts of the actor code ----
 
-void step_all_actor_commands(actor_registry_token token) { (void)token; }
-void update_actors_after_commands() {
-  actor_registry_token token = acquire_actor_registry();
-  release_actor_registry(token);
-}
-void advance_all_actor_animations() {}
-
-void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs) {
-  if (!actor) return;
-  actor->step_ms = step_time_for(definition_of(actor->actor_type).step_duration, buffs);
-  if (mount) {
-    mount->buffs = buffs & BUFF_DOUBLE_SPEED;
-    mount->step_ms = actor->step_ms;
-  }
-  actor->buffs = buffs;
-  // The effects of buff bits 2 and 6 start with the buff effects.
-}
-
-void release_actor_animation_state(actor_record* actor) {
-  // Enhanced actors are made by their own code, which frees their texture slot and parts
-  // here as it comes.
-  cal_model_free(actor->cal_model);
-  actor->cal_model = nullptr;
-  stop_sound(actor->actor_sound);
-  actor->actor_sound = 0;
-  ec_release_actor(actor);
-}
-
-// The icons come with the buff code.
-void draw_actor_buff_icons(actor_record*, float, float, float) {}
-
-void set_actor_buffs(int actor_id, uint32_t buffs) {
-  actor_record* actor = nullptr;
-  actor_record* attached = nullptr;
-  actor_registry_token token = acquire_registry_actor_and_attachment(actor_id, &actor, &attached);
-  if (!token) return;
-  apply_actor_buffs(actor, attached, buffs);
-  release_actor_registry(token);
-}
-
-// Enhanced actors, the emote queues, damage, health and equipment come with their own parts
+// Enhanced actors, the emote queues and equipment come with their own parts
 // of the actor code; until then these messages change nothing.
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
-void actor_damaged(int, int) {}
-void actor_healed(int, int) {}
-void set_actor_health_value(int, int) {}
 void actor_wear_item(int, int, int) {}
 void take_off_actor_item_by_id(int, int) {}
 void queue_actor_emote(int, int) {}

@@ -229,9 +229,6 @@ void advance_all_actor_animations();
 void request_actor_resync(int show);
 // The step time and buff bits of an actor (and its mount) from a buff set.
 void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs);
-// The buff icons over an actor's banner, their row centred on the window point (x, y) at
-// that depth.
-void draw_actor_buff_icons(actor_record* actor, float x, float y, float depth);
 // Lets go of what an actor's animation holds as its record is destroyed.
 void release_actor_animation_state(actor_record* actor);
 

@@ -2,6 +2,7 @@
 // start-up, the light set-up and the exit reach it. Main thread only.
 #include "eye_candy/eye_candy_wrapper.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -66,8 +67,7 @@ int ec_object_obstruction_count() { return static_cast<int>(object_obstructions.
 ec_effect_handle* harvesting_effect_handle = nullptr;
 
 // Actor obstructions are kept as records too, one per actor record, until the obstruction
-// kinds exist; actor-anchored effects come with the effect interface, so no effect follows
-// an actor yet.
+// kinds exist.
 namespace {
 struct actor_obstruction {
   int actor_id;
@@ -80,8 +80,53 @@ void ec_new_actor_obstruction(actor_record* actor, float force) {
   if (actor) actor_obstructions.push_back({actor->actor_id, force});
 }
 
+// Actor-anchored effects are kept as records of what was asked for until their effect kinds
+// exist; a handle lives from its creation until it is recalled or its actor goes.
+struct ec_effect_handle {
+  int kind;
+  const actor_record* actor;  // by record: a new record of the same id may come before the old goes
+  int level_of_detail;
+};
+
+namespace {
+std::vector<std::unique_ptr<ec_effect_handle>> actor_effects;
+
+ec_effect_handle* add_actor_effect(int kind, const actor_record* actor, int level_of_detail) {
+  if (!actor) return nullptr;
+  actor_effects.push_back(std::make_unique<ec_effect_handle>(ec_effect_handle{kind, actor, level_of_detail}));
+  return actor_effects.back().get();
+}
+
+ec_impact_request last_impact{};
+int impact_count = 0;
+}  // namespace
+
+ec_effect_handle* ec_add_actor_ongoing_effect_kind0(actor_record* actor, int level_of_detail, float, float, float) {
+  return add_actor_effect(0, actor, level_of_detail);
+}
+
+ec_effect_handle* ec_add_actor_ongoing_effect_kind1(actor_record* actor, int level_of_detail, float, float, float) {
+  return add_actor_effect(1, actor, level_of_detail);
+}
+
+void ec_recall_effect(ec_effect_handle* handle) {
+  std::erase_if(actor_effects, [handle](const auto& effect) { return effect.get() == handle; });
+}
+
+int ec_actor_effect_count() { return static_cast<int>(actor_effects.size()); }
+
+void ec_add_damage_impact_effect(int level_of_detail, float x, float y, float z, float dx, float dy, float dz,
+                                 float strength) {
+  last_impact = ec_impact_request{level_of_detail, {x, y, z}, {dx, dy, dz}, strength};
+  ++impact_count;
+}
+
+const ec_impact_request& ec_last_damage_impact() { return last_impact; }
+int ec_damage_impact_count() { return impact_count; }
+
 void ec_release_actor(actor_record* actor) {
   if (!actor) return;
+  std::erase_if(actor_effects, [actor](const auto& effect) { return effect->actor == actor; });
   // The first obstruction of that actor id goes.
   for (auto it = actor_obstructions.begin(); it != actor_obstructions.end(); ++it)
     if (it->actor_id == actor->actor_id) {

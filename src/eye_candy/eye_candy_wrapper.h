@@ -49,6 +49,31 @@ void ec_new_actor_obstruction(actor_record* actor, float force);
 void ec_release_actor(actor_record* actor);
 // Obstructions held for actors.
 int ec_actor_obstruction_count();
+
+// Ongoing effects at an actor's head (types 0 and 1 stand for buff bits 2 and 6), with the
+// level of detail and the hue, saturation and scale factors. The handle is the caller's
+// only to recall the effect; ec_release_actor lets go of the actor's effects too.
+ec_effect_handle* ec_add_actor_ongoing_effect_kind0(actor_record* actor, int level_of_detail, float hue,
+                                                    float saturation, float scale);
+ec_effect_handle* ec_add_actor_ongoing_effect_kind1(actor_record* actor, int level_of_detail, float hue,
+                                                    float saturation, float scale);
+// Marks the effect for recall; the handle is gone afterwards. Null is ignored.
+void ec_recall_effect(ec_effect_handle* handle);
+// Effects anchored to actors that were made and not yet recalled or released.
+int ec_actor_effect_count();
+
+// An impact of blood at a point, thrown along a direction with a strength.
+void ec_add_damage_impact_effect(int level_of_detail, float x, float y, float z, float dx, float dy, float dz,
+                                 float strength);
+// What the last damage impact asked for, and how many were asked for this run.
+struct ec_impact_request {
+  int level_of_detail;
+  float point[3];
+  float direction[3];
+  float strength;
+};
+const ec_impact_request& ec_last_damage_impact();
+int ec_damage_impact_count();
 // Keeps the harvesting effect on your actor while you harvest (the frame's periodic tasks).
 void ec_update_harvesting_effect();
 

@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "actors/actor_drawing.h"
+#include "actors/actor_movement.h"
 #include "actors/actors.h"
 #include "chat/chat_window.h"
 #include "chat/input_line.h"
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "core/events.h"
+#include "core/key_bindings.h"
 #include "core/main_loop.h"
 #include "core/misc.h"
 #include "eye_candy/eye_candy_wrapper.h"
@@ -492,6 +494,10 @@ int game_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint
   // The shared root-window keys first; the game's own hotkeys come with the root-window keys
   // code; typed text goes to the input line.
   if (handle_root_window_hotkeys(key, character, modifiers)) return 1;
+  if (key_binding_matches(K_ADVANCE, key, modifiers)) {
+    step_your_actor_forward();
+    return 1;
+  }
   return input_field_keypress(key, character, modifiers);
 }
 

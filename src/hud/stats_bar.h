@@ -1,6 +1,8 @@
 // The stats bar in the HUD's bottom strip and the skills it watches.
 #pragma once
 
+#include <cstdint>
+
 constexpr int WATCHED_STAT_COUNT = 5;
 // Skill numbers run from 1 to this; 0 is no skill.
 constexpr int WATCHABLE_SKILL_COUNT = 13;
@@ -13,3 +15,13 @@ void get_watched_stats(int out[WATCHED_STAT_COUNT]);
 // Sets them together: a value outside 0..13 becomes 0, and a first entry that is no skill
 // becomes 13, as the first entry always names one.
 void set_watched_stats(const int values[WATCHED_STAT_COUNT]);
+
+// The last change of your health (material points) and when it came (loop_time_ms), which
+// the bar shows beside your health.
+struct health_change {
+  int amount;     // negative for a loss
+  uint32_t time;  // loop_time_ms
+};
+void note_health_loss(int amount);
+void note_health_gain(int amount);
+const health_change& last_health_change();

@@ -41,6 +41,12 @@ void count_summon_text(const char* text);
 // Adds n to the harvests of the item being harvested.
 void count_harvested(int n);
 
+// A hit brought this actor's health to 0: a kill of yours or your death, by what the actors
+// around tell. The caller holds the actor registry lock as token.
+struct actor_record;
+struct registry_lock_token;
+void tally_actor_death(actor_record* actor, registry_lock_token* token);
+
 // Writes the character's counters file (once they were loaded).
 void flush_counters();
 // Console "session_counters": the session counts of the first category whose name begins

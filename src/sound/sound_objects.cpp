@@ -3,6 +3,8 @@
 // and the choice of walking sounds. Loading and playing samples come with their own work.
 #include "sound/sound_objects.h"
 
+#include <random>
+
 #include "actors/actor_defs.h"
 #include "actors/actors.h"
 #include "config/translations.h"
@@ -199,4 +201,33 @@ sound_cookie start_server_sound(int number, int x, int y, int gain) {
     return 0;
   }
   return add_sound_object_gain(server_sounds[number], x, y, 0, static_cast<float>(gain));
+}
+
+namespace {
+
+const actor_definition* type_definition(const actor_record* actor) {
+  return actor && actor->actor_type >= 0 && actor->actor_type < MAX_ACTOR_DEFS ? &actors_defs[actor->actor_type]
+                                                                                : nullptr;
+}
+
+sound_cookie sound_at_actor(const actor_record* actor, int sound, float gain) {
+  if (sound < 0) return 0;
+  return add_sound_object_gain(sound, static_cast<int>(actor->x * 2), static_cast<int>(actor->y * 2),
+                               actor->actor_id == your_actor_id, gain);
+}
+
+// Main thread: the battle cries' chance.
+std::minstd_rand battlecry_random(3);
+
+}  // namespace
+
+sound_cookie start_actor_type_sound(const actor_record* actor) {
+  const actor_definition* definition = type_definition(actor);
+  return definition ? sound_at_actor(actor, definition->frames[FRAME_DIE1].sound, 1.0f) : 0;
+}
+
+sound_cookie start_actor_battlecry(const actor_record* actor) {
+  const actor_definition* definition = type_definition(actor);
+  if (!definition || battlecry_random() % 3 != 2) return 0;
+  return sound_at_actor(actor, definition->battlecry_sound, definition->battlecry_sound_scale);
 }

@@ -61,6 +61,12 @@ int sound_object_loops_forever(sound_cookie cookie);
 // type, else the default walking sound; started at the actor (local for you) with the
 // animation's gain unless it already plays. The caller holds the actor registry lock.
 void choose_actor_walking_sound(actor_record* actor, int sound);
+// The death sound of the actor's type (its "CAL_die1" frame's sound) at the actor, local for
+// your own actor, gain 1.0; the cookie, or 0 for no actor or no sound.
+sound_cookie start_actor_type_sound(const actor_record* actor);
+// One time in three the battle cry of the actor's type at the actor, with its gain; the
+// cookie, or 0.
+sound_cookie start_actor_battlecry(const actor_record* actor);
 // The same with gain 1.0; windows and widgets call it with (type, 0, 0, 1).
 void play_sound_object(int type, int x, int y, int local);
 // Stops every playing sound object (on a disconnect and a map change).

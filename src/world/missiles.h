@@ -18,3 +18,13 @@ void missiles_fire_xyz_to_b(const float point[3], int target_id);
 // The missiles' flight and their traces; they come with the missiles code.
 void advance_missiles();
 void render_missile_traces();
+
+// The actor's range actions (the aimed shots it has queued, oldest first) lose their done
+// entries (states 1 and 3) at the head; the rest keeps its order.
+void drop_done_range_actions(actor_record* actor);
+// The turn (degrees, a multiple of 45) that faces the actor towards the point, with the aim
+// angles of its aiming bone (radians) in *horizontal and *vertical.
+float aim_angles_towards_point(float* horizontal, float* vertical, actor_record* actor, const float point[3]);
+// Fires the actor's missile towards the point with the shot kind (0 missed, 1 hit, 2
+// critical).
+void launch_actor_missile(actor_record* actor, const float point[3], int shot_kind);
