@@ -22,6 +22,7 @@
 #include "gfx/gl_window.h"
 #include "gfx/text.h"
 #include "gfx/textures.h"
+#include "hud/game_window.h"
 #include "render/camera.h"
 #include "render/frustum.h"
 #include "render/selection.h"
@@ -89,7 +90,12 @@ class ActorDrawing : public ::testing::Test {
     window_height = H;
     loop_time_ms = 100000;
     your_actor_id = YOU;
+    // The banners as they are at start, whatever an earlier test switched.
     overhead_view_flags = {1, 0, 0, 1, 0, 0, 0};
+    use_floating_messages = 1;
+    use_view_mode_instance = 0;
+    use_alpha_banner = 0;
+    your_dynamic_banner_colour = player_dynamic_banner_colour = creature_dynamic_banner_colour = 1;
     first_person_view = 0;
     camera_rotation = 0.0f;
     reset_banner_off_notice();

@@ -362,6 +362,8 @@ TEST_F(GameWindowInDemoWorld, TheGuardGreetsYouAndYourChatShowsOverYou) {
 // A right click on your own name opens the banner menu (and steps the mode as any right
 // click); with the menu disabled the same click only steps the mode.
 TEST_F(GameWindowInDemoWorld, ARightClickOnYourNameOpensTheBannerMenu) {
+  overhead_view_flags.view_names = 1;
+  cm_banner_disabled = 0;
   log_in();
   draw_frame();
   // Your name: the white pixels over the middle of the view.
