@@ -10,3 +10,8 @@ struct quickbar_layout_state {
   int draggable;    // 0 or 1; 1 at start
 };
 extern quickbar_layout_state quickbar_layout;
+
+// The quickbar's own action mode: 0 pick up or drag, 1 look, 2 use, 3 use with; 2 at start.
+extern int quickbar_action_mode;
+// Takes modes 0 to 3 unless the option `independant_quickbar_action_modes` is on.
+void set_quickbar_action_mode(int mode);
