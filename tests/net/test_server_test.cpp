@@ -259,4 +259,14 @@ TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(std::string(lines[0].begin(), lines[0].end()), std::string("\x00\x85Walker: \x85hi", 13));
   EXPECT_TRUE(client.take(2, 1, 6).empty()) << "no step past the goal";
+
+  // A client that dropped its actors gets them again where they now stand: you at (195, 190)
+  // facing east (+x, 90 degrees) after your last step.
+  client.send(8, nullptr, 0);
+  const auto again = client.take(1, 3);
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(again[0].begin(), again[0].begin() + 10),
+            (std::vector<uint8_t>{1, 0, 195, 0, 190, 0, 0, 0, 90, 0}));
+  EXPECT_EQ(again[1], added[1]);
+  EXPECT_EQ(again[2], added[2]);
 }

@@ -21,6 +21,7 @@ constexpr uint8_t LOG_IN_OK = 250;
 constexpr uint8_t CREATE_CHAR_OK = 252;
 // From the client.
 constexpr uint8_t WALK_TO_TILE = 1;
+constexpr uint8_t RESEND_NEARBY_ACTORS = 8;
 constexpr uint8_t LATENCY_PROBE = 13;
 constexpr uint8_t LOGIN_REQUEST = 140;
 constexpr uint8_t CREATE_CHARACTER_REQUEST = 141;
@@ -84,6 +85,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   server_.on(WALK_TO_TILE, [this](Server&, const Frame& f) { on_walk(f); });
   server_.on(RAW_TEXT, [this](Server&, const Frame& f) { on_text(f); });
   server_.on(LATENCY_PROBE, [this](Server&, const Frame& f) { on_probe(f); });
+  server_.on(RESEND_NEARBY_ACTORS, [this](Server&, const Frame&) { on_resend(); });
   walker_ = std::thread([this] { walker(); });
 }
 
@@ -131,12 +133,8 @@ void DemoWorld::on_login(const Frame& frame) {
   put16(minute, options_.minute);
   server_.send(NEW_MINUTE, minute);
   server_.send(KILL_ALL_ACTORS);
-  server_.send(ADD_NEW_ACTOR, add_actor_payload(YOUR_ID, x_, y_, 0, TOWNSMAN_TYPE, FRAME_IDLE, 60, 60, KIND_PLAYER,
-                                                name_));
-  server_.send(ADD_NEW_ACTOR, add_actor_payload(GUARD_ID, options_.start_x + GUARD_DX, options_.start_y + GUARD_DY,
-                                                270, TOWNSMAN_TYPE, FRAME_IDLE, 100, 100, KIND_NPC, "Guard"));
-  server_.send(ADD_NEW_ACTOR, add_actor_payload(WOLF_ID, options_.start_x + WOLF_DX, options_.start_y + WOLF_DY, 90,
-                                                WOLF_TYPE, FRAME_IDLE, 40, 40, KIND_CREATURE, "Wolf"));
+  heading_ = 0;
+  send_actors();
   server_.send(RAW_TEXT, local_chat(std::string(1, static_cast<char>(LOCAL_CHAT_COLOUR)) +
                                     "Welcome to the demo world, " + name + "!"));
   std::vector<uint8_t> said;
@@ -145,7 +143,21 @@ void DemoWorld::on_login(const Frame& frame) {
   server_.send(NPC_SAY_OVERTEXT, said);
 }
 
+void DemoWorld::send_actors() {
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(YOUR_ID, x_, y_, static_cast<int16_t>(heading_), TOWNSMAN_TYPE,
+                                                FRAME_IDLE, 60, 60, KIND_PLAYER, name_));
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(GUARD_ID, options_.start_x + GUARD_DX, options_.start_y + GUARD_DY,
+                                                270, TOWNSMAN_TYPE, FRAME_IDLE, 100, 100, KIND_NPC, "Guard"));
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(WOLF_ID, options_.start_x + WOLF_DX, options_.start_y + WOLF_DY, 90,
+                                                WOLF_TYPE, FRAME_IDLE, 40, 40, KIND_CREATURE, "Wolf"));
+}
+
 void DemoWorld::on_create_character(const Frame&) { server_.send(CREATE_CHAR_OK); }
+
+void DemoWorld::on_resend() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (logged_in_) send_actors();
+}
 
 void DemoWorld::on_walk(const Frame& frame) {
   if (frame.payload.size() < 4) return;
@@ -194,6 +206,7 @@ void DemoWorld::walker() {
     const int dy = sign(target_y_ - y_);
     x_ += dx;
     y_ += dy;
+    heading_ = direction_of(dx, dy) * 45;
     std::vector<uint8_t> step;
     put16(step, YOUR_ID);
     step.push_back(static_cast<uint8_t>(WALK_COMMAND + direction_of(dx, dy)));

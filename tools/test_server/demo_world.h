@@ -2,7 +2,8 @@
 // any name and password, answers the log-in, tells the client who it is, sends it to the demo
 // map with your actor and a few others, walks your actor one cell at a time towards the cell
 // of each walk request with the move commands of the actor-command message, lets the guard
-// greet you over his head, echoes chat as local chat and answers latency probes.
+// greet you over his head, echoes chat as local chat, answers latency probes and sends the
+// actors again, where they now stand, when the client asks for them.
 //
 // Written from the protocol's message tables, never from the client's code. Threads: the
 // handlers run on the server thread; one walker thread of its own sends the steps. Every
@@ -66,6 +67,9 @@ class DemoWorld {
   void on_walk(const Frame& frame);
   void on_text(const Frame& frame);
   void on_probe(const Frame& frame);
+  void on_resend();
+  // Adds your actor, the guard and the wolf at their places; lock_ held.
+  void send_actors();
   void walker();
 
   Server& server_;
@@ -78,6 +82,7 @@ class DemoWorld {
   bool logged_in_ = false;
   std::string name_;
   int x_ = 0, y_ = 0;               // your cell
+  int heading_ = 0;                  // your heading in degrees, from your last step
   int target_x_ = 0, target_y_ = 0;  // where you walk to
   std::thread walker_;
 };
