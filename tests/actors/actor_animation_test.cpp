@@ -346,7 +346,9 @@ TEST_F(ActorCommands, AMountWaitsForItsRidersCombatStance) {
   while (mount->queued_commands[0] == MOUNT_PLACEHOLDER_COMMAND && passes < 200) {
     pass(50);
     ++passes;
-    if (mount->queued_commands[0] == MOUNT_PLACEHOLDER_COMMAND) EXPECT_EQ(mount->moving, 0);
+    if (mount->queued_commands[0] == MOUNT_PLACEHOLDER_COMMAND) {
+      EXPECT_EQ(mount->moving, 0);
+    }
   }
   EXPECT_EQ(mount->queued_commands[0], 20) << "released when the rider's stance ended";
   EXPECT_GT(passes * 50, 700) << "not before the swing (0.9 s) has played";
