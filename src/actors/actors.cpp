@@ -385,7 +385,6 @@ int last_summoned_actor_id() {
 // ---- kept by other parts of the actor code ----
 
 void free_near_actor_list() {}
-void request_actor_resync(int flags) { (void)flags; }
 
 int view_text_as_overtext = 0;
 
@@ -395,10 +394,9 @@ void set_bubble_by_actor_name(const char* name, const char* text) {
   (void)text;
 }
 
-// Enhanced actors, the command and emote queues, equipment and speech bubbles come with
-// their own parts of the actor code; until then these messages change nothing.
+// Enhanced actors, the emote queues, equipment and speech bubbles come with their own parts
+// of the actor code; until then these messages change nothing.
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
-void queue_command_for_actor_id(int, uint8_t) {}
 void actor_wear_item(int, int, int) {}
 void take_off_actor_item_by_id(int, int) {}
 void set_bubble_by_actor_id(int, const char*) {}

@@ -224,7 +224,10 @@ void step_all_actor_commands(actor_registry_token token);
 void update_actors_after_commands();
 void advance_all_actor_animations();
 void free_near_actor_list();
-void request_actor_resync(int flags);
+// Drops every actor and asks the server to send them all again (RESEND_NEARBY_ACTORS); with
+// show set the console says so first. Not while the registry is walked or a record is held:
+// the queue's own overflow defers it (actor_commands.h).
+void request_actor_resync(int show);
 // The step time and buff bits of an actor (and its mount) from a buff set.
 void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs);
 // Lets go of what an actor's animation holds as its record is destroyed.
@@ -238,7 +241,8 @@ void set_bubble_by_actor_name(const char* name, const char* text);
 
 // ADD_NEW_ENHANCED_ACTOR: the payload, whose name's NUL lies inside it.
 void add_enhanced_actor_from_server(const uint8_t* payload, int length);
-// Appends one command to the actor's queue.
+// ACTOR_COMMANDS: appends one command to the queue of the actor (and its rider or mount); an
+// id no actor has is logged and ignored. Takes the registry lock.
 void queue_command_for_actor_id(int actor_id, uint8_t command);
 void actor_damaged(int actor_id, int amount);
 void actor_healed(int actor_id, int amount);

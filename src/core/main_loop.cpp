@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "actors/actor_commands.h"
 #include "actors/actors.h"
 #include "core/cache.h"
 #include "core/events.h"
@@ -84,6 +85,8 @@ static void run_one_pass() {
   loop_time_ms = SDL_GetTicks();
   update_session_distance();
   dispatch_queued_messages(message_queue);
+  // An overflowing command queue asked for every actor again while its records were in use.
+  run_deferred_actor_resync();
   flush_send_buffer();
 
   if (map_loaded && loop_time_ms - last_actor_step > 60) {

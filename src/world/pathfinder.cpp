@@ -1,6 +1,7 @@
 #include "world/pathfinder.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "ui/map_window.h"
 #include "world/tile_map.h"
@@ -8,6 +9,22 @@
 int always_pathfinding = 0;
 int pf_search_destination_area = 1;
 walk_destination path_destination = {0, 0, 0};
+
+namespace {
+
+// Your last cells, newest first, each packed as y * 65536 + (x & 0xFFFF); -1 for none.
+// Cleared with the walk.
+constexpr int WALK_HISTORY_LENGTH = 20;
+int64_t walk_history[WALK_HISTORY_LENGTH] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// A repeated cell this near the goal (cells, in x and in y) means the walk circles.
+constexpr int LOOP_GOAL_REACH = 4;
+
+void forget_walk_history() {
+  for (int64_t& cell : walk_history) cell = -1;
+}
+
+}  // namespace
 
 int map_window_point_to_cell_sized(int mx, int my, int* cx, int* cy, int width, int height) {
   const map_view_rects& v = map_view_layout;
@@ -40,4 +57,14 @@ int walk_path_first_step(int* x, int* y) {
 }
 
 int walk_path_followed() { return 0; }
-void cancel_walk_path() {}
+void cancel_walk_path() { forget_walk_history(); }
+
+int path_walker_is_looping(int x, int y) {
+  const int64_t cell = static_cast<int64_t>(y) * 65536 + (x & 0xFFFF);
+  bool repeated = false;
+  for (int64_t old : walk_history) repeated = repeated || old == cell;
+  for (int i = WALK_HISTORY_LENGTH - 1; i > 0; --i) walk_history[i] = walk_history[i - 1];
+  walk_history[0] = cell;
+  if (!repeated || !path_destination.set) return 0;
+  return abs(path_destination.x - x) <= LOOP_GOAL_REACH && abs(path_destination.y - y) <= LOOP_GOAL_REACH ? 1 : 0;
+}

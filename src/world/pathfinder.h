@@ -33,5 +33,9 @@ int walk_path_first_step(int* x, int* y);
 
 // 1 while a click-to-walk path is being followed.
 int walk_path_followed();
-// Stops following the path.
+// Stops following the path and forgets your recent cells.
 void cancel_walk_path();
+// Records a new cell of your actor in the walker's history of your last 20 cells: 1 when the
+// cell was among them and the walk's goal lies within 4 cells of it in x and in y (the walk
+// goes round in circles near its end; the caller cancels it), else 0.
+int path_walker_is_looping(int x, int y);

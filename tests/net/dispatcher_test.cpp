@@ -617,25 +617,15 @@ class DispatcherConnectionTest : public DispatcherTest {
   }
   void TearDown() override {
     cleanup_tcp();
-    while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
-      free(message->frame);
-      free(message);
-    }
-    queue_destroy(queue);
+    orvane_test::destroy_frame_queue(queue);
     DispatcherTest::TearDown();
   }
 
   // Lets the connection read what the server sent and dispatches it, as the main loop does.
   void receive_and_dispatch(size_t frames) {
-    for (int tries = 0; tries < 50 && queued() < frames; ++tries) get_connection().receive_step(queue, 100);
-    ASSERT_EQ(queued(), frames);
+    ASSERT_EQ(orvane_test::receive_frames(queue, frames), frames);
     dispatch_queued_messages(queue);
     flush_send_buffer();
-  }
-  size_t queued() {
-    size_t n = 0;
-    for (queue_node* node = queue_peek_node(queue); node; node = node->next) ++n;
-    return n;
   }
 
   static test_server::Server::Options quiet() {

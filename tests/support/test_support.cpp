@@ -16,6 +16,7 @@
 
 #include "config/translations.h"
 #include "core/main_loop.h"
+#include "core/queue.h"
 #include "engine/logging.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
@@ -152,6 +153,25 @@ bool attach_connection_to(test_server::Server& server) {
   }
   loop_time_ms += 10000;  // clear of the send filters' windows
   return true;
+}
+
+size_t receive_frames(sync_queue* queue, size_t count) {
+  size_t waiting = 0;
+  for (int tries = 0; tries < 50; ++tries) {
+    waiting = 0;
+    for (queue_node* node = queue_peek_node(queue); node; node = node->next) ++waiting;
+    if (waiting >= count) break;
+    get_connection().receive_step(queue, 100);
+  }
+  return waiting;
+}
+
+void destroy_frame_queue(sync_queue* queue) {
+  while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
+    free(message->frame);
+    free(message);
+  }
+  queue_destroy(queue);
 }
 
 }  // namespace orvane_test

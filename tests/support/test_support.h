@@ -11,6 +11,7 @@
 namespace test_server {
 class Server;
 }
+struct sync_queue;
 
 namespace orvane_test {
 
@@ -64,5 +65,10 @@ class ClipboardLock {
 // and moves the main-loop clock past the send filters' windows. False when the server saw no
 // connection within 5 s.
 bool attach_connection_to(test_server::Server& server);
+// Lets the client's connection read into queue until count frames wait there (at most about
+// 5 s); the number that wait.
+size_t receive_frames(sync_queue* queue, size_t count);
+// Frees every frame left in the queue, then the queue.
+void destroy_frame_queue(sync_queue* queue);
 
 }  // namespace orvane_test
