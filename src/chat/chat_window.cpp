@@ -77,3 +77,4 @@ void reset_chat_window_counts() {}
 // tab to follow a typed line and nothing above the input at the top.
 void select_tab_for_typed_line(const char*) {}
 int get_tab_bar_bottom() { return 1; }
+void hide_tab_bar() {}

@@ -44,3 +44,5 @@ void reset_chat_window_counts();
 void select_tab_for_typed_line(const char* text);
 // The y below the tab bar (its y + height + 4) while the tabbed style shows it, else 1.
 int get_tab_bar_bottom();
+// Hides the tab bar window (the map window shows without it).
+void hide_tab_bar();

@@ -94,6 +94,7 @@
 #include "windows/stats.h"
 #include "world/map.h"
 #include "world/map_marks.h"
+#include "world/map_root_window.h"
 #include "world/mines.h"
 #include "world/missiles.h"
 #include "world/objects.h"

@@ -31,6 +31,10 @@ void ec_destroy_all_effects() {
   ec_manager.clear();
 }
 
+void ec_recall_all_effects() {
+  for (ec::Effect* effect : ec_manager.effects) effect->recall = true;
+}
+
 // Map codes are unpacked by the effect kinds, which do not exist yet: no effect starts.
 ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z) {
   (void)code;

@@ -19,6 +19,8 @@ void ec_register_gl_light(int gl_light);
 // At exit, before the GL context goes: deletes every effect and particle and switches the
 // lent lights off.
 void ec_destroy_all_effects();
+// A map change: every live effect winds down and is deleted once its particles are gone.
+void ec_recall_all_effects();
 
 // An effect the rest of the client holds only to recall it; owned by the effect interface.
 struct ec_effect_handle;

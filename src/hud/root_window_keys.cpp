@@ -4,10 +4,13 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "config/options.h"
 #include "core/key_bindings.h"
 #include "core/startup.h"
 #include "gfx/gl_window.h"
+#include "gfx/text.h"
 #include "ui/managed_windows.h"
 #include "ui/tab_set.h"
 #include "ui/windows.h"
@@ -38,6 +41,22 @@ int handle_root_window_hotkeys(uint32_t key, uint32_t, uint32_t modifiers) {
     return 1;
   }
   return 0;
+}
+
+int edit_text_line_by_key(char* text, int size, uint32_t key, uint32_t character) {
+  if (!text || size <= 0) return 0;
+  const unsigned char ch = key_unicode_low_byte(character);
+  size_t length = strnlen(text, static_cast<size_t>(size));
+  if (key == SDLK_BACKSPACE || ch == 127) {
+    if (length > 0) text[length - 1] = 0;
+    return 1;
+  }
+  if (ch < 0x20 || !font_char_printable(ch)) return 0;
+  if (length + 1 < static_cast<size_t>(size)) {
+    text[length] = static_cast<char>(ch);
+    text[length + 1] = 0;
+  }
+  return 1;
 }
 
 static ui_widget* tab_set_of(int window_id) {

@@ -10,6 +10,13 @@ int handle_quit_and_fullscreen_keys(uint32_t key, uint32_t modifiers);
 // 1 when one of the hotkeys shared by the root windows took the key: the quit and full-screen
 // keys and "#K_OPTIONS".
 int handle_root_window_hotkeys(uint32_t key, uint32_t character, uint32_t modifiers);
+// A small line editor for the windows' own short texts (filters, searches): Backspace or
+// the Delete character removes the last character; a character the UI font can draw is
+// appended while the text is shorter than size - 1 (on a full text it is taken but not
+// added). 1 when the key was one of these, else 0.
+int edit_text_line_by_key(char* text, int size, uint32_t key, uint32_t character);
+// The low byte of a key's character value: its Latin-1 character.
+inline unsigned char key_unicode_low_byte(uint32_t character) { return static_cast<unsigned char>(character & 0xFF); }
 // Toggles the options window as a window without parent, so that it shows above the
 // pre-game screens.
 void toggle_options_window_without_parent();

@@ -1,5 +1,7 @@
 #include "items/storage.h"
 
+#include "ui/managed_windows.h"
+
 storage_switches storage_window_switches = {0, 0, 0, 0, 0};
 
 // The storage window and its lists come with the storage window's code; until then its messages
@@ -9,3 +11,11 @@ void set_storage_items(const uint8_t*, int) {}
 void show_storage_text(const char*, int) {}
 
 int dragged_storage_item = -1;
+
+// The storage window's own reasons to stay open come with its code; until then nothing
+// keeps it.
+void close_storage_on_map_change() {
+  const int id = mwin_get_id(MW_STORAGE);
+  if (win_is_shown(id)) win_hide(id);
+  mwin_clear_hidden_by_all(MW_STORAGE);
+}

@@ -20,5 +20,9 @@ void set_storage_items(const uint8_t* payload, int length);
 // STORAGE_TEXT: a colour byte, then the text.
 void show_storage_text(const char* text, int length);
 
+// A map change asks the storage window to close: it is hidden and leaves the windows that
+// hide-all would show again.
+void close_storage_on_map_change();
+
 // The storage item being dragged, -1 for none.
 extern int dragged_storage_item;

@@ -36,6 +36,7 @@
 #include "ui/map_window.h"
 #include "ui/scrollbar.h"
 #include "ui/windows.h"
+#include "world/map_root_window.h"
 #include "xml/xmlhelper.h"
 
 std::atomic<int> rules_accept_countdown{0};

@@ -19,6 +19,17 @@ void free_skybox() {}
 
 double moon_cycle_angle = 0.0;
 
+int sky_mode = SKY_NONE;
+
+void set_sky_mode(int mode) { sky_mode = mode; }
+
+// The definition files are read by the sky definitions code; until then every outdoor map
+// shares the colours above.
+void load_skybox_definitions(const char*) {
+  refresh_sky_colours();
+  update_sky_body_positions();
+}
+
 // The colours by time of day and the sky bodies come with the sky definitions and the sky
 // drawing; until then the colours above hold and there is nothing to move.
 void refresh_sky_colours() {}

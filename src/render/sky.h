@@ -21,6 +21,17 @@ extern float current_light_diffuse[4];
 void setup_sky_resources();
 void free_skybox();
 
+// What sky the current map has, chosen by the map change: none (a dungeon), the outdoor sky,
+// or the underworld's.
+constexpr int SKY_NONE = 0;
+constexpr int SKY_OUTDOOR = 1;
+constexpr int SKY_UNDERWORLD = 2;
+extern int sky_mode;  // SKY_NONE at start
+void set_sky_mode(int mode);
+// The sky definitions of an outdoor map, by the map's file name; then the colours are
+// refreshed.
+void load_skybox_definitions(const char* map_file_name);
+
 // The moons' place in their cycle, degrees; set from the game date.
 extern double moon_cycle_angle;
 // Recomputes the sky's colours for the current light minute.

@@ -251,20 +251,14 @@ const continent_map_entry* current_map_entry() {
 
 void draw_map_outlines(int inset_hovered) {
   const continent_map_entry* current = current_map_entry();
-  const int W = square_width(), H = square_height();
-  if (!current || W <= 0 || H <= 0) return;
-  const int mx = (mouse_x - map_view_layout.map_left) * CONTINENT_UNITS / W;
-  const int my = CONTINENT_UNITS - (mouse_y - map_view_layout.map_top) * CONTINENT_UNITS / H;
-  const continent_map_entry* hovered = nullptr;
+  if (!current) return;
+  const int hovered_index = inset_hovered ? -1 : continent_map_at(mouse_x, mouse_y);
+  const continent_map_entry* hovered = hovered_index >= 0 ? &continent_maps[hovered_index] : nullptr;
   glDisable(GL_TEXTURE_2D);
   glColor3f(0.267f, 0.267f, 0.267f);
   for (int i = 0; i < continent_map_count; ++i) {
     const continent_map_entry& m = continent_maps[i];
-    if (m.continent != current->continent) continue;
-    if (!hovered && !inset_hovered && m.x1 < mx && mx < m.x2 && m.y1 < my && my < m.y2) {
-      hovered = &m;
-      continue;
-    }
+    if (m.continent != current->continent || &m == hovered) continue;
     outline(m);
   }
   if (hovered) {
@@ -535,6 +529,19 @@ void draw_cursor_cell(int width, int height) {
   draw_label(inset_centre_x(), y + static_cast<int>(1.1f * line), cell);
 }
 
+int continent_map_at(int x, int y) {
+  const continent_map_entry* current = current_map_entry();
+  const int W = square_width(), H = square_height();
+  if (!current || W <= 0 || H <= 0) return -1;
+  const int cx = (x - map_view_layout.map_left) * CONTINENT_UNITS / W;
+  const int cy = CONTINENT_UNITS - (y - map_view_layout.map_top) * CONTINENT_UNITS / H;
+  for (int i = 0; i < continent_map_count; ++i) {
+    const continent_map_entry& m = continent_maps[i];
+    if (m.continent == current->continent && m.x1 < cx && cx < m.x2 && m.y1 < cy && cy < m.y2) return i;
+  }
+  return -1;
+}
+
 int add_map_mark_at(int x, int y, const char* text) {
   if (x < 0 || y < 0 || x >= 6 * map_width || y >= 6 * map_height) return 0;
   if (map_mark_count >= MAX_USER_MAP_MARKS) {
@@ -546,6 +553,8 @@ int add_map_mark_at(int x, int y, const char* text) {
   m.x = x;
   m.y = y;
   strcpy_capped(m.text, text ? text : "", sizeof(m.text));
+  // The marks' file holds one mark a line.
+  m.text[strcspn(m.text, "\r\n")] = 0;
   strip_trailing_blanks(m.text);
   m.server_side = 0;
   m.server_id = -1;
@@ -606,9 +615,4 @@ void delete_nearest_map_mark() {
   }
   write_map_marks_file();
   reload_map_marks();
-}
-
-void setup_map_window(int width, int height) {
-  (void)width;
-  (void)height;
 }

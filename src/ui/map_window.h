@@ -2,7 +2,7 @@
 // the continent pictures (read once from "continfo.lst" and "mapinfo.lst"), the layout and
 // drawing of the local map or continent view (marks, your position, the walk's destination,
 // the map outlines, legend and labels) and the mark operations. The "Map" root window and
-// its handlers belong to the map change, which calls these; the marks themselves are kept by
+// its handlers (world/map_root_window) call these; the marks themselves are kept by
 // world/map_marks. Main thread only.
 #pragma once
 
@@ -78,11 +78,9 @@ void draw_map_marks(const map_mark* marks, int count, int width, int height);
 // "Cursor position" and the cell under the mouse, while the mouse is over the map square.
 void draw_cursor_cell(int width, int height);
 
-// Readies the view for the current map: 1 when the map has a view to show. The view comes
-// with the map window's code; until then there is none.
-int open_current_map_view();
 // Adds an own mark of the current map at cell (x, y) in the colour for new marks and saves
-// the marks: 1, or 0 for a cell outside the map or a full list (told in the console).
+// the marks: 1, or 0 for a cell outside the map or a full list (told in the console). The
+// text ends at its first line end.
 int add_map_mark_at(int x, int y, const char* text);
 // The same at your position; 0 without your actor.
 int add_map_mark_here(const char* text);
@@ -91,5 +89,6 @@ void begin_map_mark_at_cursor();
 // Deletes the mark (own or server) nearest the mouse within a tenth of the square's size,
 // then saves and reloads the marks.
 void delete_nearest_map_mark();
-
-void setup_map_window(int width, int height);
+// The map of the current map's continent whose rectangle holds the window point in the
+// continent view (bounds exclusive), as an index into continent_maps; -1 for none.
+int continent_map_at(int x, int y);

@@ -11,6 +11,7 @@ void add_ground_bag(int, int, int) {}
 void remove_ground_bag(int) {}
 void add_ground_bags_from_list(const uint8_t*) {}
 void reopen_bag_under_you() {}
+void reset_ground_bags() {}
 
 int open_nearest_bag_near_tile(int, int, float) { return 0; }
 void open_bag_by_object_id(int) {}

@@ -23,6 +23,8 @@ void add_ground_bag(int x, int y, int bag_id);
 void remove_ground_bag(int bag_id);
 // GET_BAGS_LIST: count u8, then count entries {x u16, y u16, bag id u8}.
 void add_ground_bags_from_list(const uint8_t* payload);
+// A map change: every bag slot becomes empty (the bag objects go with the map's objects).
+void reset_ground_bags();
 // After a log-in: reopens the bag under you when the window is shown, else closes it.
 void reopen_bag_under_you();
 

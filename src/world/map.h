@@ -9,8 +9,9 @@ extern int map_loaded;  // 1 from a successful map change until destroy_map
 // the map change.
 extern int current_map_index;
 
-// Frees everything of the current map: culling tree, tile and height maps, objects, lights
-// and clusters. Also called at shutdown.
+// Frees everything of the current map: culling tree, tile and height maps, path-finder
+// nodes (a walk being followed stops), objects, lights and clusters; the map window stops
+// showing another map and leaves mark-adding mode. Also called at shutdown.
 void destroy_map();
 // Shutdown: the ground-tile vertex array and the water buffers, which live across maps.
 void free_buffers();
@@ -23,8 +24,14 @@ extern uint32_t map_flags;
 // 1 when the last map change could load neither its map nor the fall-back map.
 extern int map_failed;
 
-// The whole map change to the named map file ("./maps/...").
+// The whole map change to the named map file ("./maps/....ovm"): the bags, mines, particle
+// systems, effects, sounds and missiles of the old map go; the map loads under the loading
+// window; a name outside the maps folder, or a map that does not load, is told in the
+// console and "./maps/nomap.ovm" is loaded instead; when that fails too, the console takes
+// the screen, the connection is closed and an empty map of water stands in (map_failed).
+// Then the marks, music, sound set, weather and minimap follow the new map.
 void enter_new_map(const char* name);
-// Destroys the old map and loads the named one with what depends on it: 1, or 0 when the
-// map could not be loaded.
+// Destroys the old map and loads the named one under the loading window with what depends on
+// it (sky, path-finder nodes, buffers, light): 1, or 0 when the name is refused (nothing
+// destroyed then) or the map could not be loaded.
 int load_map_and_setup(const char* name);

@@ -1,18 +1,36 @@
+// Map marks. The own marks of a map live in "<map file>.txt" in the configuration folder, one
+// "x y|r,g,b| text" line each; the server's marks of every map live in
+// "servermarks_<login>.dat", one "id x y map text" line each. Both files are read a line at a
+// time, so one damaged line costs only itself, and both are saved whole through the atomic
+// user-file save. The map name in a server mark is read back as one word and every mark is
+// one line, so a server mark that could not read back as itself is refused when it arrives.
+// Main thread only.
 #include "world/map_marks.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
+#include "actors/actors.h"
+#include "actors/actors_list.h"
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "core/main_loop.h"
 #include "engine/logging.h"
+#include "gfx/fonts.h"
+#include "gfx/text.h"
 #include "io/ovpathwrapper.h"
 #include "io/user_file_save.h"
-#include "ui/map_window.h"
 #include "login/login.h"
+#include "ui/map_window.h"
+#include "world/tile_map.h"
 
 char npc_mark_template[26] = "%s (npc)";
 int enable_3d_map_markers = 1;
@@ -34,14 +52,31 @@ int pending_mark_active = 0;
 int pending_mark_x = 0;
 int pending_mark_y = 0;
 
-// The own marks' file comes with the map change; until then marks live for the session only.
-void write_map_marks_file() {}
-
 namespace {
 
 constexpr int SERVER_MARK_BUCKETS = 50;
+constexpr int MARK_LINE_SIZE = 600;
+constexpr int SERVER_MARK_LINE_SIZE = 256;
+constexpr mark_rgb DEFAULT_MARK_COLOUR = {0, 255, 0};
+constexpr int CONSOLE_CHANNEL = 3;
+constexpr int CONFIRM_COLOUR = 1;
+
+// The labels over the marks near you: drawn within this many world units on either axis, a
+// longer text cut to its first characters and dots.
+constexpr float LABEL_REACH = 20.0f;
+constexpr size_t LABEL_SHOWN_CHARS = 20;
+constexpr float LABEL_HEIGHT = 2.3f;
+constexpr float LABEL_ZOOM = 1.2f;
+
+// Per run: the rising squares' turn, degrees, and the main-loop time it was last advanced.
+float label_angle = 0.0f;
+uint32_t label_time = 0;
 
 void free_server_mark(void* mark) { delete static_cast<server_mark*>(mark); }
+
+void log_open_failure(const char* path) {
+  LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, path, strerror(errno));
+}
 
 // "servermarks_<login>.dat" in the configuration folder; false for a name that would leave it.
 bool server_marks_path(char* path, size_t size) {
@@ -51,28 +86,295 @@ bool server_marks_path(char* path, size_t size) {
   return snprintf(path, size, "%s%s", server_config_dir(), name) < static_cast<int>(size);
 }
 
-// The file holds one mark a line and reads the map name as one word: a line break (or, in
-// the map name, a blank) from the server would split a mark over two lines.
-template <size_t N>
-void one_line(char (&out)[N], const char (&in)[N], bool one_word) {
-  for (size_t i = 0; i < N; ++i) {
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    if (one_word && c != '\0' && isspace(c))
-      out[i] = '_';
-    else if (c == '\n' || c == '\r')
-      out[i] = ' ';
-    else
-      out[i] = in[i];
-    if (c == '\0') break;
-  }
-  out[N - 1] = '\0';
+// "<map file>.txt": false without a map.
+bool own_marks_name(const char* map_file_name, char* name, size_t size) {
+  if (!map_file_name || !*map_file_name) return false;
+  return snprintf(name, size, "%s.txt", map_file_name) < static_cast<int>(size);
 }
 
-void log_open_failure(const char* path) {
-  LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, path, strerror(errno));
+// Reads the rest of a line that did not fit the buffer, so that its tail is not taken for a
+// line of its own.
+void skip_rest_of_line(FILE* file, const char* buffer) {
+  const size_t length = strlen(buffer);
+  if (length == 0 || buffer[length - 1] == '\n') return;
+  int c;
+  while ((c = fgetc(file)) != EOF && c != '\n') {
+  }
+}
+
+// Why a server mark could not be written as one line that reads back as itself, or null.
+const char* server_mark_fault(const server_mark& mark) {
+  if (!mark.map_name[0]) return "no map name";
+  for (const char* p = mark.map_name; *p; ++p)
+    if (isspace(static_cast<unsigned char>(*p))) return "a blank in its map name";
+  for (const char* p = mark.text; *p; ++p)
+    if (*p == '\n' || *p == '\r') return "a line end in its text";
+  return nullptr;
+}
+
+void store_server_mark(const server_mark& mark) {
+  if (!server_marks) reset_server_marks();
+  if (!server_marks) return;
+  hash_table_remove(server_marks, static_cast<uint32_t>(mark.id));
+  hash_table_insert(server_marks, static_cast<uint32_t>(mark.id), new server_mark(mark));
+}
+
+void clear_mark_slot(map_mark& m) {
+  m.server_side = 0;
+  m.x = m.y = -1;
+  m.server_id = -1;
+}
+
+// The 3D labels honour the map window's filter only while `filter_3d_map_markers` is on.
+bool label_passes_filter(const map_mark& m) {
+  if (!mark_filter_active || !filter_3d_map_markers) return true;
+  return find_substring_nocase(m.text, strnlen(m.text, MAP_MARK_TEXT_SIZE), mark_filter_text,
+                               strlen(mark_filter_text)) != nullptr;
+}
+
+// The centre of the mark's cell in world units, when it is within reach of (you_x, you_y).
+bool label_point(const map_mark& m, int you_x, int you_y, float* x, float* y) {
+  if (m.x < 0 || !label_passes_filter(m)) return false;
+  *x = static_cast<float>(m.x) * 0.5f + 0.25f;
+  *y = static_cast<float>(m.y) * 0.5f + 0.25f;
+  const float dx = std::fabs(static_cast<float>(you_x) - *x), dy = std::fabs(static_cast<float>(you_y) - *y);
+  return (dx > dy ? dx : dy) <= LABEL_REACH;
+}
+
+void draw_label_texts(int you_x, int you_y) {
+  GLdouble model[16], projection[16];
+  GLint viewport[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, model);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  // Window coordinates with the projected depth as z, so the scene still hides a label.
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], 0.0, -1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  for (int i = 0; i < map_mark_count && i < MAP_MARK_SLOTS; ++i) {
+    const map_mark& m = map_marks[i];
+    float x, y;
+    if (!label_point(m, you_x, you_y, &x, &y)) continue;
+    GLdouble wx, wy, wz;
+    const double z = terrain_height_at(static_cast<float>(m.x), static_cast<float>(m.y)) + LABEL_HEIGHT;
+    if (gluProject(x, y, z, model, projection, viewport, &wx, &wy, &wz) != GL_TRUE) continue;
+    unsigned char label[LABEL_SHOWN_CHARS + 4];
+    const size_t length = strnlen(m.text, MAP_MARK_TEXT_SIZE);
+    if (length >= LABEL_SHOWN_CHARS) {
+      memcpy(label, m.text, LABEL_SHOWN_CHARS);
+      memcpy(label + LABEL_SHOWN_CHARS, "...", 4);
+    } else {
+      memcpy(label, m.text, length + 1);
+    }
+    const size_t shown = strlen(reinterpret_cast<const char*>(label));
+    const int width = font_text_width(label, shown, FONT_CATEGORY_NAME, LABEL_ZOOM);
+    font_draw_in_world(label, 1, FONT_CATEGORY_NAME, static_cast<float>(wx) - static_cast<float>(width) / 2.0f,
+                       static_cast<float>(wy), static_cast<float>(wz), LABEL_ZOOM, LABEL_ZOOM);
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glDepthFunc(GL_LESS);
+}
+
+// A column of squares over each mark, shrinking as they rise and drifting upwards with the
+// turn of the angle; server marks blue, own marks in their colour.
+void draw_label_columns(int you_x, int you_y) {
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glEnable(GL_ALPHA_TEST);
+  const float phase = label_angle / 360.0f / 5.0f;
+  glBegin(GL_QUADS);
+  for (int i = 0; i < map_mark_count && i < MAP_MARK_SLOTS; ++i) {
+    const map_mark& m = map_marks[i];
+    float x, y;
+    if (!label_point(m, you_x, you_y, &x, &y)) continue;
+    const float z0 = terrain_height_at(static_cast<float>(m.x), static_cast<float>(m.y));
+    const float top = z0 + 2.0f;
+    float z = z0 - phase;
+    float size = 1.0f;
+    while (z < top) {
+      const float half = size / 12.0f;
+      if (m.server_side)
+        glColor4f(0.0f, 0.0f, 1.0f, 0.9f - (z - z0) / 3.0f);
+      else
+        glColor4f(m.r / 255.0f, m.g / 255.0f, m.b / 255.0f, 0.7f - (z - z0) / 3.0f);
+      glVertex3f(x - half, y - half, z);
+      glVertex3f(x + half, y - half, z);
+      glVertex3f(x + half, y + half, z);
+      glVertex3f(x - half, y + half, z);
+      z += 0.1f;
+      size = (z0 - z + 2.0f) * 0.5f;
+    }
+  }
+  glEnd();
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
 }
 
 }  // namespace
+
+// ---- own marks ----
+
+int read_map_marks(const char* map_file_name, map_mark* list, int* count) {
+  *count = 0;
+  char name[MAP_FILE_NAME_SIZE + 8];
+  if (!own_marks_name(map_file_name, name, sizeof(name))) return 0;
+  FILE* file = fopen_in_config_dir(name, "r");
+  if (!file) return 0;
+  char line[MARK_LINE_SIZE];
+  while (*count < MAX_USER_MAP_MARKS && fgets(line, sizeof(line), file)) {
+    skip_rest_of_line(file, line);
+    if (strlen(line) < 2) continue;
+    map_mark& m = list[*count];
+    strip_trailing_blanks(line);
+    // The text starts after the second blank: "x y|r,g,b| text", or "x y text" from before
+    // marks had colours.
+    const char* first = strchr(line, ' ');
+    const char* second = first ? strchr(first + 1, ' ') : nullptr;
+    int x, y;
+    if (!second || sscanf(line, "%d %d", &x, &y) != 2) {
+      LOG_ERROR("Bad map mark file=[%s] text=[%s]", name, line);
+      continue;
+    }
+    int r, g, b;
+    if (sscanf(line, "%*d %*d|%d,%d,%d|", &r, &g, &b) < 3) {
+      r = DEFAULT_MARK_COLOUR.r;
+      g = DEFAULT_MARK_COLOUR.g;
+      b = DEFAULT_MARK_COLOUR.b;
+    }
+    memset(&m, 0, sizeof(m));
+    m.x = x;
+    m.y = y;
+    m.server_side = 0;
+    m.server_id = -1;
+    strcpy_capped(m.text, second + 1, sizeof(m.text));
+    m.r = r;
+    m.g = g;
+    m.b = b;
+    ++*count;
+  }
+  fclose(file);
+  LOG_DEBUG("Read map markings from file '%s'", name);
+  return 1;
+}
+
+void write_map_marks_file() {
+  char name[MAP_FILE_NAME_SIZE + 8];
+  if (!own_marks_name(current_map_file_name, name, sizeof(name))) return;
+  char path[PATH_BUFFER_SIZE];
+  if (!config_dir_save_path(name, path)) {
+    log_open_failure(name);
+    return;
+  }
+  const int result = save_user_file_with(path, [](FILE* out) {
+    for (int i = 0; i < map_mark_count && i < MAP_MARK_SLOTS; ++i) {
+      const map_mark& m = map_marks[i];
+      if (m.x < 0 || m.server_side) continue;
+      if (fprintf(out, "%d %d|%d,%d,%d| %s\n", m.x, m.y, m.r, m.g, m.b, m.text) < 0) return false;
+    }
+    return true;
+  });
+  if (result == 0) LOG_DEBUG("Wrote map markings to file '%s'", name);
+}
+
+void merge_server_marks() {
+  if (map_mark_count > MAP_MARK_SLOTS) map_mark_count = MAP_MARK_SLOTS;
+  int slot = map_mark_count;
+  for (int i = 0; i < map_mark_count; ++i)
+    if (map_marks[i].server_side) {
+      slot = i;
+      break;
+    }
+  if (!server_marks) reset_server_marks();
+  if (server_marks) {
+    hash_table_iter_begin(server_marks);
+    while (hash_entry* entry = hash_table_iter_next(server_marks)) {
+      const auto* mark = static_cast<const server_mark*>(entry->value);
+      if (!mark || strcmp(mark->map_name, current_map_file_name) != 0) continue;
+      // The server's marks take the slots server marks had, then the free ones after the list.
+      while (slot < MAP_MARK_SLOTS && slot < map_mark_count && !map_marks[slot].server_side) ++slot;
+      if (slot >= MAP_MARK_SLOTS) break;
+      if (slot >= map_mark_count) map_mark_count = slot + 1;
+      map_mark& m = map_marks[slot];
+      memset(&m, 0, sizeof(m));
+      m.x = mark->x;
+      m.y = mark->y;
+      m.server_side = 1;
+      m.server_id = mark->id;
+      strcpy_capped(m.text, mark->text, sizeof(m.text));
+      m.r = DEFAULT_MARK_COLOUR.r;
+      m.g = DEFAULT_MARK_COLOUR.g;
+      m.b = DEFAULT_MARK_COLOUR.b;
+      ++slot;
+    }
+  }
+  // Server marks that were merged before and are gone now.
+  for (; slot < map_mark_count; ++slot)
+    if (map_marks[slot].server_side) clear_mark_slot(map_marks[slot]);
+}
+
+void reload_map_marks() {
+  read_map_marks(current_map_file_name, map_marks, &map_mark_count);
+  merge_server_marks();
+}
+
+int command_mark(const char* text, int length) {
+  while (length > 0 && isspace(static_cast<unsigned char>(*text))) {
+    ++text;
+    --length;
+  }
+  if (length <= 1) return 1;
+  char mark_text[MAP_MARK_TEXT_SIZE];
+  strncpy_capped(mark_text, text, sizeof(mark_text), static_cast<size_t>(length));
+  if (add_map_mark_here(mark_text)) {
+    char line[MAP_MARK_TEXT_SIZE + 64];
+    const char* args[1] = {mark_text};
+    format_localised(line, sizeof(line), marked_str, args, 1);
+    add_coloured_text_line(CONFIRM_COLOUR, CONSOLE_CHANNEL, line, -1);
+  }
+  return 1;
+}
+
+void remove_map_mark_by_text(const char* text, int length, int announce) {
+  if (!text || length < 0) return;
+  char wanted[MAP_MARK_TEXT_SIZE];
+  strncpy_capped(wanted, text, sizeof(wanted), static_cast<size_t>(length));
+  for (int i = 0; i < map_mark_count && i < MAP_MARK_SLOTS; ++i) {
+    map_mark& m = map_marks[i];
+    if (m.x < 0 || strcasecmp(m.text, wanted) != 0) continue;
+    if (m.server_side) {
+      if (server_marks) hash_table_remove(server_marks, static_cast<uint32_t>(m.server_id));
+      write_server_marks_file();
+    }
+    m.x = m.y = -1;
+    if (announce) {
+      char line[MAP_MARK_TEXT_SIZE + 64];
+      const char* args[1] = {wanted};
+      format_localised(line, sizeof(line), unmarked_str, args, 1);
+      add_coloured_text_line(CONFIRM_COLOUR, CONSOLE_CHANNEL, line, -1);
+    }
+    write_map_marks_file();
+    reload_map_marks();
+    return;
+  }
+}
+
+// ---- server marks ----
 
 void reset_server_marks() {
   destroy_hash_table(server_marks);
@@ -88,19 +390,19 @@ void load_server_marks() {
     if (errno != ENOENT) log_open_failure(path);
     return;
   }
-  // One mark a line: id, x, y, the map's file name and the text. A line is read on its own,
-  // so one damaged line (or one without a text) costs no other mark.
-  char line[256];
+  // A line without its text is kept with an empty text; any other damaged line is skipped
+  // and the lines after it still count.
+  char line[SERVER_MARK_LINE_SIZE];
   while (fgets(line, sizeof(line), file)) {
+    skip_rest_of_line(file, line);
     server_mark mark{};
     const int fields = sscanf(line, "%d %d %d %49s %101[^\n]", &mark.id, &mark.x, &mark.y, mark.map_name, mark.text);
     if (fields < 4) continue;
-    hash_table_remove(server_marks, static_cast<uint32_t>(mark.id));
-    hash_table_insert(server_marks, static_cast<uint32_t>(mark.id), new server_mark(mark));
+    store_server_mark(mark);
   }
   fclose(file);
   LOG_DEBUG("Read server markings from file '%s'", path);
-  reload_map_marks();
+  merge_server_marks();
 }
 
 void write_server_marks_file() {
@@ -111,25 +413,19 @@ void write_server_marks_file() {
     hash_table_iter_begin(server_marks);
     while (hash_entry* entry = hash_table_iter_next(server_marks)) {
       const auto* mark = static_cast<const server_mark*>(entry->value);
-      char map_name[sizeof(mark->map_name)], text[sizeof(mark->text)];
-      one_line(map_name, mark->map_name, true);
-      one_line(text, mark->text, false);
-      if (fprintf(out, "%d %d %d %s %s\n", mark->id, mark->x, mark->y, map_name, text) < 0) return false;
+      if (fprintf(out, "%d %d %d %s %s\n", mark->id, mark->x, mark->y, mark->map_name, mark->text) < 0) return false;
     }
     return true;
   });
   if (result == 0) LOG_DEBUG("Wrote server markings to file '%s'", path);
 }
 
-// Reading the own marks' file and merging the server marks come with the map change; until
-// then the list in memory already is what a reload would give.
-void reload_map_marks() {}
-
 void add_server_mark(const server_mark& mark) {
-  if (!server_marks) reset_server_marks();
-  if (!server_marks) return;
-  hash_table_remove(server_marks, static_cast<uint32_t>(mark.id));
-  hash_table_insert(server_marks, static_cast<uint32_t>(mark.id), new server_mark(mark));
+  if (const char* fault = server_mark_fault(mark)) {
+    LOG_ERROR("Refused server map mark %d: %s", mark.id, fault);
+    return;
+  }
+  store_server_mark(mark);
   write_server_marks_file();
   reload_map_marks();
 }
@@ -140,22 +436,20 @@ void remove_server_mark(int id) {
   reload_map_marks();
 }
 
-void draw_map_mark_labels() {}
-int command_mark(const char* text, int length) {
-  while (length > 0 && isspace(static_cast<unsigned char>(*text))) {
-    ++text;
-    --length;
-  }
-  if (length <= 1) return 1;
-  char mark_text[MAP_MARK_TEXT_SIZE];
-  strncpy_capped(mark_text, text, sizeof(mark_text), static_cast<size_t>(length));
-  if (add_map_mark_here(mark_text)) {
-    char line[MAP_MARK_TEXT_SIZE + 64];
-    snprintf_capped(line, sizeof(line), marked_str, mark_text);
-    add_coloured_text_line(1, 3, line, -1);
-  }
-  return 1;
-}
+// ---- the labels in the 3D view ----
 
-// Removing a mark by its text comes with the marks' own file; until then nothing is removed.
-void remove_map_mark_by_text(const char*, int, int) {}
+void draw_map_mark_labels() {
+  const uint32_t elapsed = loop_time_ms - label_time;
+  label_time = loop_time_ms;
+  label_angle += static_cast<float>(elapsed) * 0.1f;
+  if (label_angle > 360.0f) label_angle = std::fmod(label_angle, 360.0f);
+
+  actor_record* you = nullptr;
+  actor_registry_token token = acquire_registry_your_actor(&you);
+  if (!you) return;
+  const int you_x = static_cast<int>(you->x), you_y = static_cast<int>(you->y);
+  release_actor_registry(token);
+
+  draw_label_texts(you_x, you_y);
+  draw_label_columns(you_x, you_y);
+}

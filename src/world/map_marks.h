@@ -54,8 +54,17 @@ extern int pending_mark_active;
 extern int pending_mark_x;
 extern int pending_mark_y;
 
-// Writes the current map's own marks to their file.
+// Reads the own marks of a map from "<map file name>.txt" in the configuration folder (or
+// beside the data) into the list: at most 250, each line "x y|r,g,b| text" or, without the
+// colour, "x y text" (green). A line without both numbers and a text is logged and skipped.
+// Without a file the count is 0. 1 when the file was read.
+int read_map_marks(const char* map_file_name, map_mark* list, int* count);
+// Saves the current map's own marks (deleted ones and server marks left out) to their file.
 void write_map_marks_file();
+// Puts the server marks of the current map into the list after the own marks, in the slots
+// server marks held before and then after the end, up to 300 slots; merged marks that are
+// gone are cleared.
+void merge_server_marks();
 
 // Console "mark": the text after the blanks (more than one character) becomes a mark at your
 // position, confirmed in the console; returns 1.
@@ -80,15 +89,20 @@ struct server_mark {
 void reset_server_marks();
 // After log-in: the table from "servermarks_<login>.dat" in the configuration folder.
 void load_server_marks();
-// Writes every server mark to that file, one "%d %d %d %s %s" line each.
+// Writes every server mark to that file, one "id x y map text" line each.
 void write_server_marks_file();
 // The current map's marks again: its own marks read back from their file into map_marks and
 // the server marks of that map merged in.
 void reload_map_marks();
-// SEND_MAP_MARKER: replaces any mark of the same id, then writes the file and reloads.
+// SEND_MAP_MARKER: replaces any mark of the same id, then writes the file and reloads. A mark
+// that could not be read back as itself (no map name, a blank in it, or a line end in the
+// text) is refused with a log line.
 void add_server_mark(const server_mark& mark);
 // REMOVE_MAP_MARKER: removes the mark of that id, then writes the file and reloads.
 void remove_server_mark(int id);
 
-// The labels of the marks near you in the 3D view; they come with the map-change code.
+// Inside the scene's transform, once per frame of the game window: the marks within 20 world
+// units of you on both axes (and through the map window's filter while
+// `filter_3d_map_markers` is on) get their text floating 2.3 units over the ground (cut to
+// 20 characters and "...") over a column of rising squares. Nothing without your actor.
 void draw_map_mark_labels();

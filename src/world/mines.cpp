@@ -6,3 +6,4 @@ void load_mine_types_xml() {}
 void add_ground_mine(int, int, int, int) {}
 void remove_ground_mine(int) {}
 void add_ground_mines_from_list(const uint8_t*) {}
+void reset_ground_mines() {}

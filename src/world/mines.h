@@ -10,3 +10,5 @@ void load_mine_types_xml();
 void add_ground_mine(int x, int y, int mine_id, int mine_type);
 void remove_ground_mine(int mine_id);
 void add_ground_mines_from_list(const uint8_t* payload);
+// A map change: every mine slot becomes empty (the mine objects go with the map's objects).
+void reset_ground_mines();

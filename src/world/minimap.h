@@ -7,3 +7,7 @@ struct minimap_state {
   int open_on_start;     // 0 or 1
 };
 extern minimap_state minimap_settings;
+
+// (Re)loads the current map's picture into the minimap window; nothing while the window does
+// not exist. Called by the map change.
+void load_minimap_textures();

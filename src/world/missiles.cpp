@@ -17,6 +17,7 @@ void missiles_fire_xyz_to_b(const float[3], int) {}
 
 void advance_missiles() {}
 void render_missile_traces() {}
+void reset_missiles() {}
 
 void drop_done_range_actions(actor_record* actor) {
   if (!actor) return;

@@ -18,6 +18,8 @@ void missiles_fire_xyz_to_b(const float point[3], int target_id);
 // The missiles' flight and their traces; they come with the missiles code.
 void advance_missiles();
 void render_missile_traces();
+// A map change: forgets every flying missile and every stuck one.
+void reset_missiles();
 
 // The actor's range actions (the aimed shots it has queued, oldest first) lose their done
 // entries (states 1 and 3) at the head; the rest keeps its order.

@@ -25,6 +25,7 @@ void add_lantern_fireflies(const object3d_instance* object) { (void)object; }
 void spawn_particle_system_at_tile(const char*, int, int, int) {}
 void place_fire_particles_at_tile(int, int, int, float) {}
 void remove_fire_at_tile(int, int) {}
+void destroy_all_particles() {}
 void add_teleporters_from_list(const uint8_t*) {}
 
 void display_particles() {}

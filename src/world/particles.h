@@ -10,6 +10,8 @@ extern int use_point_particles;
 void init_particles();
 void end_particles();
 void update_particles();
+// A map change: removes every particle system.
+void destroy_all_particles();
 
 // Starts the particle system of a definition file ("./particles/...") at a point, for the
 // particle entries of a map file; the new system's slot, -2 when an eye-candy effect took its

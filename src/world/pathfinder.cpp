@@ -3,12 +3,53 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "actors/actors.h"
+#include "actors/actors_list.h"
+#include "core/events.h"
+#include "engine/logging.h"
+
 #include "ui/map_window.h"
 #include "world/tile_map.h"
 
 int always_pathfinding = 0;
 int pf_search_destination_area = 1;
 walk_destination path_destination = {0, 0, 0};
+pf_node* pf_nodes = nullptr;
+size_t pf_node_count = 0;
+
+int alloc_zeroed_path_nodes(size_t count) {
+  free_path_nodes();
+  pf_nodes = static_cast<pf_node*>(calloc(count, sizeof(pf_node)));
+  if (!pf_nodes) {
+    LOG_ERROR("Can't allocate memory for %zu path finder nodes", count);
+    return 0;
+  }
+  pf_node_count = count;
+  return 1;
+}
+
+int build_path_nodes() {
+  const int columns = 6 * map_width, rows = 6 * map_height;
+  if (!height_map || columns <= 0 || rows <= 0) {
+    free_path_nodes();
+    return 0;
+  }
+  if (!alloc_zeroed_path_nodes(static_cast<size_t>(columns) * static_cast<size_t>(rows))) return 0;
+  size_t i = 0;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < columns; ++x, ++i) {
+      pf_nodes[i].x = x;
+      pf_nodes[i].y = y;
+      pf_nodes[i].height = height_map[i];
+    }
+  return 1;
+}
+
+void free_path_nodes() {
+  free(pf_nodes);
+  pf_nodes = nullptr;
+  pf_node_count = 0;
+}
 
 namespace {
 
@@ -67,4 +108,26 @@ int path_walker_is_looping(int x, int y) {
   walk_history[0] = cell;
   if (!repeated || !path_destination.set) return 0;
   return abs(path_destination.x - x) <= LOOP_GOAL_REACH && abs(path_destination.y - y) <= LOOP_GOAL_REACH ? 1 : 0;
+}
+
+void walk_to_map_point() {
+  int cx, cy;
+  if (!map_window_point_to_cell(mouse_x, mouse_y, &cx, &cy)) return;
+  actor_record* you = nullptr;
+  actor_registry_token token = acquire_registry_your_actor(&you);
+  if (!you) return;
+  if (!plan_walk_path_to_cell(you, cx, cy)) {
+    // A click a little beside a wall or into water still walks to the place nearby.
+    int failed = 0;
+    for (int x = cx - 3; x <= cx + 3 && failed < 4; ++x)
+      for (int y = cy - 3; y <= cy + 3 && failed < 4; ++y) {
+        if ((x == cx && y == cy) || !cell_is_walkable(x, y)) continue;
+        if (plan_walk_path_to_cell(you, x, y)) {
+          release_actor_registry(token);
+          return;
+        }
+        ++failed;
+      }
+  }
+  release_actor_registry(token);
 }

@@ -1,6 +1,9 @@
 // The click-to-walk path.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
 extern int always_pathfinding;
@@ -24,6 +27,28 @@ int map_window_point_to_cell_sized(int mx, int my, int* cx, int* cy, int width, 
 int map_window_point_to_cell(int mx, int my, int* cx, int* cy);
 
 struct actor_record;
+
+// The search's node of one height-map cell.
+struct pf_node {
+  int32_t heap_pos;
+  int32_t x, y;    // the cell
+  uint16_t f, g;   // total cost, cost so far
+  uint8_t state;   // 0 unseen, 1 open, 2 closed
+  uint8_t height;  // the cell's height byte; 0 not walkable
+  pf_node* parent;
+};
+// One node per cell of the current map (row by row), null without a map. Built by the map
+// change, freed by destroy_map.
+extern pf_node* pf_nodes;
+extern size_t pf_node_count;
+// The nodes of the loaded height map: 1, or 0 with a log line when there is no memory.
+int build_path_nodes();
+// count zero-filled nodes (the empty map a failed map change leaves): 1, or 0 (logged).
+int alloc_zeroed_path_nodes(size_t count);
+void free_path_nodes();
+// A left click on the map window's view: walks to the cell under the mouse or, when no path
+// leads there, to the first of up to four walkable cells around it that one leads to.
+void walk_to_map_point();
 
 // Plans a walk of the actor to cell (x, y) and starts it: 1 when a path was found, else 0.
 int plan_walk_path_to_cell(actor_record* actor, int x, int y);

@@ -19,6 +19,7 @@ void update_weather_sounds() {}
 // The weather areas come with the weather code.
 void set_weather_area_target(int, int, int, float, float, float, float) {}
 int current_map_weather_kind() { return 1; }
+void clear_weather() {}
 void start_lightning(int, float, float) {}
 float precipitation_strength() { return 0.0f; }
 

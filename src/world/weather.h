@@ -12,6 +12,8 @@ int weather_type_from_name(const char* word);
 void setup_weather_system();
 void update_weather();
 void update_weather_sounds();
+// A map change: no pending thunders, no flash, no drops, every weather area free.
+void clear_weather();
 
 // Starts the fade of one weather area (0 the server's map-wide weather) towards the target
 // intensity over the given seconds.

@@ -591,9 +591,15 @@ TEST_F(DispatcherTest, ServerMarksAreKeptInTheTableAndTheFile) {
   EXPECT_EQ(orvane_test::read_file(path), "7 10 20 ./maps/a.ovm vault\n");
 
   const std::string long_name(60, 'm');
-  dispatch(SEND_MAP_MARKER, concat(head, text_bytes(long_name + std::string("\0Two words\nand a break", 22))));
+  dispatch(SEND_MAP_MARKER, concat(head, text_bytes(long_name + std::string("\0Two words", 10))));
   EXPECT_EQ(server_marks->entry_count, 1) << "a mark of the same id is replaced";
-  EXPECT_EQ(orvane_test::read_file(path), "7 10 20 " + std::string(49, 'm') + " Two words and a break\n");
+  const std::string replaced = "7 10 20 " + std::string(49, 'm') + " Two words\n";
+  EXPECT_EQ(orvane_test::read_file(path), replaced);
+  // A line break would split the mark over two lines of the file: the mark is refused.
+  separate("line break");
+  dispatch(SEND_MAP_MARKER, concat(head, text_bytes(std::string("./maps/a.ovm\0Two\nlines", 22))));
+  EXPECT_NE(new_log().find("Refused server map mark 7: a line end in its text"), std::string::npos);
+  EXPECT_EQ(orvane_test::read_file(path), replaced);
 
   dispatch(SEND_MAP_MARKER, concat({8, 0, 1, 0, 2, 0}, text_bytes("./maps/b.ovm")));
   load_server_marks();

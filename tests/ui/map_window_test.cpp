@@ -344,72 +344,75 @@ TEST_F(MapView, AMarkHereGoesOnYourActorsCell) {
 }
 
 TEST_F(MapView, TheNearestMarkUnderTheMouseIsDeleted) {
-  auto mark = [](int x, int y, const char* text) {
-    add_map_mark_at(x, y, text);
-    return map_mark_count - 1;
+  // Every deletion saves the marks and reads them back, so they are found by their text.
+  strcpy_capped(current_map_file_name, "./maps/view.ovm", sizeof(current_map_file_name));
+  make_dir_chain(server_config_dir(), 0);
+  remove((std::string(server_config_dir()) + "maps/view.ovm.txt").c_str());
+  auto present = [](const char* text) {
+    for (int i = 0; i < map_mark_count; ++i)
+      if (map_marks[i].x >= 0 && strcmp(map_marks[i].text, text) == 0) return true;
+    return false;
   };
   auto mouse_on = [](int x, int y) { point_of(x, y, &mouse_x, &mouse_y); };
 
-  const int a = mark(100, 200, "Bank");
-  const int b = mark(130, 200, "Forge");
-  const int far = mark(300, 10, "Gate");
+  add_map_mark_at(100, 200, "Bank");
+  add_map_mark_at(130, 200, "Forge");
+  add_map_mark_at(300, 10, "Gate");
   mouse_on(100, 200);
   delete_nearest_map_mark();
-  EXPECT_EQ(map_marks[a].x, -1);
-  EXPECT_EQ(map_marks[a].y, -1);
-  EXPECT_EQ(map_marks[b].x, 130) << "farther than the nearest";
+  EXPECT_FALSE(present("Bank"));
+  EXPECT_TRUE(present("Forge")) << "farther than the nearest";
   // Deleted marks are not candidates; the next nearest within reach goes.
   delete_nearest_map_mark();
-  EXPECT_EQ(map_marks[b].x, -1);
+  EXPECT_FALSE(present("Forge"));
   delete_nearest_map_mark();
-  EXPECT_EQ(map_marks[far].x, 300) << "beyond a tenth of the square";
+  EXPECT_TRUE(present("Gate")) << "beyond a tenth of the square";
 
   // Of two marks equally near, the later one.
-  const int first = mark(50, 50, "one");
-  const int second = mark(50, 50, "two");
+  add_map_mark_at(50, 50, "one");
+  add_map_mark_at(50, 50, "two");
   mouse_on(50, 50);
   delete_nearest_map_mark();
-  EXPECT_EQ(map_marks[first].x, 50);
-  EXPECT_EQ(map_marks[second].x, -1);
+  EXPECT_TRUE(present("one"));
+  EXPECT_FALSE(present("two"));
 
-  // The filter: an empty filter text passes every mark with a text, none without.
-  const int blank = mark(60, 60, "");
-  const int named = mark(64, 60, "Well");
+  // The filter: an empty filter text passes every mark with a text, none without, so the
+  // mark without a text under the mouse is passed over for the one beside it.
+  add_map_mark_at(60, 60, "");
+  add_map_mark_at(64, 60, "Well");
   mouse_on(60, 60);
   mark_filter_active = 1;
   delete_nearest_map_mark();
-  EXPECT_EQ(map_marks[blank].x, 60);
-  EXPECT_EQ(map_marks[named].x, -1);
+  EXPECT_FALSE(present("Well"));
   strcpy_capped(mark_filter_text, "ON", sizeof(mark_filter_text));
   mouse_on(50, 50);
   delete_nearest_map_mark();
-  EXPECT_EQ(map_marks[first].x, -1) << "'one' holds 'ON' in another case";
+  EXPECT_FALSE(present("one")) << "'one' holds 'ON' in another case";
   mark_filter_active = 0;
 
   // Outside the square nothing happens; its edges are inside.
-  const int edge = mark(0, 383, "Corner");
+  add_map_mark_at(0, 383, "Corner");
   mouse_x = map_view_layout.map_left - 1;
   mouse_y = map_view_layout.map_top;
   delete_nearest_map_mark();
-  EXPECT_EQ(map_marks[edge].x, 0);
+  EXPECT_TRUE(present("Corner"));
   mouse_x = map_view_layout.map_left;
   delete_nearest_map_mark();
-  EXPECT_EQ(map_marks[edge].x, -1);
+  EXPECT_FALSE(present("Corner"));
 
   // A server mark also leaves the server marks.
-  server_marks = alloc_hash_table(50, hash_key_identity, hash_keys_equal, nullptr);
-  static int payload = 0;
-  hash_table_insert(server_marks, 7, &payload);
-  map_mark& s = map_marks[map_mark_count++];
-  s = map_mark{};
-  s.x = 200;
-  s.y = 100;
-  s.server_side = 1;
-  s.server_id = 7;
-  strcpy_capped(s.text, "Tower", sizeof(s.text));
+  reset_server_marks();
+  server_mark tower{};
+  tower.id = 7;
+  tower.x = 200;
+  tower.y = 100;
+  strcpy_capped(tower.map_name, current_map_file_name, sizeof(tower.map_name));
+  strcpy_capped(tower.text, "Tower", sizeof(tower.text));
+  add_server_mark(tower);
+  ASSERT_TRUE(present("Tower"));
   mouse_on(200, 100);
   delete_nearest_map_mark();
-  EXPECT_EQ(s.x, -1);
+  EXPECT_FALSE(present("Tower"));
   EXPECT_EQ(hash_table_find(server_marks, 7), nullptr);
   destroy_hash_table(server_marks);
   server_marks = nullptr;
