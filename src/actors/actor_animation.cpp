@@ -43,21 +43,6 @@ std::minstd_rand idle_random(1);
 
 bool type_in_range(int type) { return type >= 0 && type < MAX_ACTOR_DEFS; }
 
-// The emote category of an actor type: the twelve player types by race and sex, every
-// other type a monster.
-int emote_category_of(int actor_type) {
-  if (actor_type >= 0 && actor_type <= 5) return actor_type;
-  switch (actor_type) {
-    case 39: return 6;
-    case 40: return 7;
-    case 37: return 8;
-    case 38: return 9;
-    case 41: return 10;
-    case 42: return 11;
-    default: return 12;
-  }
-}
-
 const emote_def* pose_emote(const actor_record* actor, int pose) {
   switch (pose) {
     case POSE_SITTING: return actor->sit_pose;
@@ -181,7 +166,7 @@ anim_slot frame_for_pose(int actor_type, const actor_record* actor, const actor_
   if (!type_in_range(actor_type)) return NO_ANIMATION;
   const actor_definition& definition = actors_defs[actor_type];
   if (const emote_def* emote = actor ? pose_emote(actor, pose) : nullptr) {
-    const emote_anim_list* list = emote->anims[emote_category_of(actor_type)][POSE_SITTING][held ? 1 : 0];
+    const emote_anim_list* list = emote->anims[emote_actor_category(actor_type)][POSE_SITTING][held ? 1 : 0];
     const anim_slot* frame = list && list->count > 0 ? find_emote_frame(&definition, list->frames[0]) : nullptr;
     return frame ? *frame : NO_ANIMATION;
   }
@@ -243,6 +228,7 @@ void animate_actor(actor_record* actor, actor_record* attached, int elapsed_ms, 
   actor->anim_time += seconds;
   if (!actor->cal_model) return;
 
+  advance_emote(actor);
   actor->cal_model->update(seconds);
   update_actor_bounding_box(actor);
   const uint8_t was_busy = actor->command_busy;

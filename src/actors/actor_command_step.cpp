@@ -5,6 +5,7 @@
 #include "actors/actor_movement.h"
 #include "actors/actors.h"
 #include "actors/cal.h"
+#include "actors/emotes.h"
 #include "actors/skeletons.h"
 #include "chat/text_buffer.h"
 #include "chat/text_line.h"
@@ -402,6 +403,7 @@ void next_actor_command(actor_record* actor, actor_record* attached, void*, acto
     const bool walking = is_walk_code(actor->queued_commands[0]) && is_walk_code(actor->last_command);
     if (!walking && !mount) return;
   }
+  start_next_queued_emote(actor, attached);
 
   const int code = actor->queued_commands[0];
   if (code == 0) {

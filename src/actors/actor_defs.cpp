@@ -89,17 +89,6 @@ const frame_names& names() {
 
 // --- Small XML helpers ---
 
-const char* name_of(const xmlNode* node) { return node->name ? reinterpret_cast<const char*>(node->name) : ""; }
-
-bool named(const xmlNode* node, const char* name) { return strcasecmp(name_of(node), name) == 0; }
-
-// The element's text ("" without one).
-std::string text_of(const xmlNode* node) {
-  char buffer[1024];
-  xml_copy_node_text(buffer, sizeof(buffer), node);
-  return buffer;
-}
-
 void copy_text(char* dest, size_t size, const xmlNode* node) { xml_copy_node_text(dest, size, node); }
 
 // A whole decimal integer (blanks around it allowed), or false.
@@ -131,33 +120,21 @@ bool has_attr(const xmlNode* node, const char* attribute) {
 
 // The element's text as a finite number; a text that is none is logged and keeps fallback.
 double number_text(const xmlNode* node, const char* actor_name, double fallback) {
-  const std::string text = text_of(node);
+  const std::string text = xml_element_text(node);
   char* end = nullptr;
   const double value = strtod(text.c_str(), &end);
   while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')) ++end;
   if (end == text.c_str() || (end && *end) || !std::isfinite(value)) {
-    LOG_ERROR("Bad number \"%s\" in %s of actor def %s", text.c_str(), name_of(node), actor_name);
+    LOG_ERROR("Bad number \"%s\" in %s of actor def %s", text.c_str(), xml_element_name(node), actor_name);
     return fallback;
   }
   return value;
 }
 
-// Visits the element children of node in order; an entity reference (an include) is read in
-// place, as its content.
-template <typename Visit>
-void for_each_element(const xmlNode* node, Visit visit) {
-  for (const xmlNode* child = node ? node->children : nullptr; child; child = child->next) {
-    if (child->type == XML_ENTITY_REF_NODE)
-      for_each_element(child, visit);
-    else if (child->type == XML_ELEMENT_NODE)
-      visit(child);
-  }
-}
-
 // Elements that hold children fail when they have none.
 bool has_content(const xmlNode* node, const char* actor_name) {
   if (node->children) return true;
-  LOG_ERROR("No data in element \"%s\" of actor def %s", name_of(node), actor_name);
+  LOG_ERROR("No data in element \"%s\" of actor def %s", xml_element_name(node), actor_name);
   return false;
 }
 
@@ -226,8 +203,8 @@ const xmlNode* default_for(const xmlNode* defaults, const xmlNode* part) {
   if (!defaults) return nullptr;
   const std::string group = xml_attr_string(part, "group");
   const xmlNode* found = nullptr;
-  for_each_element(defaults, [&](const xmlNode* d) {
-    if (!found && named(d, name_of(part)) && group == xml_attr_string(d, "group")) found = d;
+  xml_for_each_element(defaults, [&](const xmlNode* d) {
+    if (!found && xml_element_named(d, xml_element_name(part)) && group == xml_attr_string(d, "group")) found = d;
   });
   return found;
 }
@@ -244,7 +221,7 @@ struct text_field {
 // Copies child's text into the field it names; false when it names none of them.
 bool copy_named_field(const xmlNode* child, std::initializer_list<text_field> fields) {
   for (const text_field& f : fields)
-    if (named(child, f.element)) {
+    if (xml_element_named(child, f.element)) {
       copy_text(f.dest, f.size, child);
       return true;
     }
@@ -274,7 +251,7 @@ const xml_name_value sound_frame_names[] = {
     {"attack_ranged", 13}, {"sit_down", 14},   {"stand_up", 15},      {nullptr, 0}};
 
 int glow_of(const xmlNode* node) {
-  const int mode = find_value_by_name(glow_mode_names, text_of(node).c_str(), "glow mode");
+  const int mode = find_value_by_name(glow_mode_names, xml_element_text(node).c_str(), "glow mode");
   return mode < 0 ? GLOW_NONE : mode;
 }
 
@@ -282,7 +259,7 @@ int glow_of(const xmlNode* node) {
 // for any other.
 template <typename T>
 bool read_worn_field(T* entry, const xmlNode* child) {
-  if (named(child, "glow")) {
+  if (xml_element_named(child, "glow")) {
     entry->glow = glow_of(child);
     return true;
   }
@@ -296,7 +273,7 @@ class definition_reader {
   // Reads the children of the "actor" element; false when any failed.
   bool read(const xmlNode* actor) {
     bool ok = true;
-    for_each_element(actor, [&](const xmlNode* child) { ok = read_child(child) && ok; });
+    xml_for_each_element(actor, [&](const xmlNode* child) { ok = read_child(child) && ok; });
     return ok;
   }
 
@@ -307,78 +284,78 @@ class definition_reader {
     const char* duration = xml_attr_string(node, "duration");
     int wanted = 0;
     if (duration[0] && !parse_int(duration, &wanted)) {
-      LOG_ERROR("Bad number \"%s\" in duration of %s of actor def %s", duration, name_of(node), actor_name());
+      LOG_ERROR("Bad number \"%s\" in duration of %s of actor def %s", duration, xml_element_name(node), actor_name());
       wanted = 0;
     }
-    const std::string text = text_of(node);
+    const std::string text = xml_element_text(node);
     return cal_load_anim_slot(owner, text.c_str(), xml_attr_string(node, "sound"), xml_attr_string(node, "sound_scale"),
                               wanted);
   }
 
   bool read_child(const xmlNode* node) {
-    if (named(node, "ghost")) {
+    if (xml_element_named(node, "ghost")) {
       def_->ghost = static_cast<uint8_t>(xml_node_bool(node));
-    } else if (named(node, "skin")) {
+    } else if (xml_element_named(node, "skin")) {
       copy_text(def_->skin_name, sizeof(def_->skin_name), node);
-    } else if (named(node, "mesh")) {
+    } else if (xml_element_named(node, "mesh")) {
       copy_text(def_->mesh_name, sizeof(def_->mesh_name), node);
-    } else if (named(node, "actor_scale")) {
+    } else if (xml_element_named(node, "actor_scale")) {
       def_->actor_scale = static_cast<float>(number_text(node, actor_name(), def_->actor_scale));
-    } else if (named(node, "scale")) {
+    } else if (xml_element_named(node, "scale")) {
       def_->scale = static_cast<float>(number_text(node, actor_name(), def_->scale));
-    } else if (named(node, "mesh_scale")) {
+    } else if (xml_element_named(node, "mesh_scale")) {
       def_->mesh_scale = static_cast<float>(number_text(node, actor_name(), def_->mesh_scale));
-    } else if (named(node, "bone_scale")) {
+    } else if (xml_element_named(node, "bone_scale")) {
       def_->bone_scale = static_cast<float>(number_text(node, actor_name(), def_->bone_scale));
-    } else if (named(node, "skeleton")) {
+    } else if (xml_element_named(node, "skeleton")) {
       read_skeleton(node);
-    } else if (named(node, "walk_speed")) {
+    } else if (xml_element_named(node, "walk_speed")) {
       def_->walk_speed = number_text(node, actor_name(), def_->walk_speed);
-    } else if (named(node, "run_speed")) {
+    } else if (xml_element_named(node, "run_speed")) {
       def_->run_speed = number_text(node, actor_name(), def_->run_speed);
-    } else if (named(node, "step_duration")) {
+    } else if (xml_element_named(node, "step_duration")) {
       read_step_duration(node);
-    } else if (named(node, "defaults")) {
+    } else if (xml_element_named(node, "defaults")) {
       defaults_ = node;
-    } else if (named(node, "frames")) {
+    } else if (xml_element_named(node, "frames")) {
       return read_frames(node);
-    } else if (named(node, "shirt")) {
+    } else if (xml_element_named(node, "shirt")) {
       return read_shirt(node);
-    } else if (named(node, "hskin")) {
+    } else if (xml_element_named(node, "hskin")) {
       return read_skin(node);
-    } else if (named(node, "hair")) {
+    } else if (xml_element_named(node, "hair")) {
       return read_texture_part(node, &actor_definition::hair, MAX_HAIR_PARTS);
-    } else if (named(node, "eyes")) {
+    } else if (xml_element_named(node, "eyes")) {
       return read_texture_part(node, &actor_definition::eyes, MAX_EYES_PARTS);
-    } else if (named(node, "boots")) {
+    } else if (xml_element_named(node, "boots")) {
       return read_leg_part(node, &actor_definition::boots, MAX_BOOTS_PARTS, "boots");
-    } else if (named(node, "legs")) {
+    } else if (xml_element_named(node, "legs")) {
       return read_leg_part(node, &actor_definition::legs, MAX_LEGS_PARTS, "legs");
-    } else if (named(node, "cape")) {
+    } else if (xml_element_named(node, "cape")) {
       return read_body_part(node, &actor_definition::capes, MAX_CAPE_PARTS, "cape", true);
-    } else if (named(node, "head")) {
+    } else if (xml_element_named(node, "head")) {
       return read_body_part(node, &actor_definition::heads, MAX_HEAD_PARTS, "head", false);
-    } else if (named(node, "shield")) {
+    } else if (xml_element_named(node, "shield")) {
       return read_shield(node);
-    } else if (named(node, "weapon")) {
+    } else if (xml_element_named(node, "weapon")) {
       return read_weapon(node);
-    } else if (named(node, "helmet")) {
+    } else if (xml_element_named(node, "helmet")) {
       return read_body_part(node, &actor_definition::helmets, MAX_HELMET_PARTS, "helmet", true);
-    } else if (named(node, "neck")) {
+    } else if (xml_element_named(node, "neck")) {
       return read_body_part(node, &actor_definition::necks, MAX_NECK_PARTS, "neck", true);
-    } else if (named(node, "sounds")) {
+    } else if (xml_element_named(node, "sounds")) {
       return read_sounds(node);
-    } else if (named(node, "actor_attachment")) {
+    } else if (xml_element_named(node, "actor_attachment")) {
       return read_attachment(node);
     } else {
-      LOG_ERROR("Unknown actor attribute \"%s\"", name_of(node));
+      LOG_ERROR("Unknown actor attribute \"%s\"", xml_element_name(node));
       return false;
     }
     return true;
   }
 
   void read_skeleton(const xmlNode* node) {
-    const std::string file = text_of(node);
+    const std::string file = xml_element_text(node);
     // A second skeleton element starts the model again.
     delete def_->core_model;
     def_->core_model = new CalCoreModel("Model");
@@ -392,7 +369,7 @@ class definition_reader {
 
   // The walking code divides by the step time: a value that is no positive number keeps 250.
   void read_step_duration(const xmlNode* node) {
-    const std::string text = text_of(node);
+    const std::string text = xml_element_text(node);
     int value = 0;
     if (!parse_int(text.c_str(), &value) || value <= 0) {
       LOG_ERROR("Bad step duration \"%s\" of actor def %s", text.c_str(), actor_name());
@@ -403,11 +380,12 @@ class definition_reader {
 
   // --- frames ---
 
+ public:
   bool read_frames(const xmlNode* frames) {
     if (!has_content(frames, actor_name())) return false;
     bool ok = true;
-    for_each_element(frames, [&](const xmlNode* node) {
-      const char* name = name_of(node);
+    xml_for_each_element(frames, [&](const xmlNode* node) {
+      const char* name = xml_element_name(node);
       for (int slot = 0; slot < NUM_ACTOR_FRAMES; ++slot) {
         const std::string& element = names().standard[slot];
         if (!element.empty() && strcasecmp(name, element.c_str()) == 0) {
@@ -427,9 +405,10 @@ class definition_reader {
     return ok;
   }
 
+ private:
   void read_idle_group(const xmlNode* node) {
     char group_name[255], file[255];
-    const std::string text = text_of(node);
+    const std::string text = xml_element_text(node);
     if (sscanf(text.c_str(), "%254s %254s", group_name, file) != 2) return;
     char cut[sizeof(idle_group::name)];
     strcpy_capped(cut, group_name, sizeof(cut));
@@ -491,7 +470,7 @@ class definition_reader {
   template <typename T>
   T* part_slot(const xmlNode* node, T* actor_definition::*table, int capacity, int id) {
     if (id < 0 || id >= capacity) {
-      LOG_ERROR("Unable to find id/property node %s\n", name_of(node));
+      LOG_ERROR("Unable to find id/property node %s\n", xml_element_name(node));
       return nullptr;
     }
     if (!(def_->*table)) def_->*table = new_part_table<T>(capacity);
@@ -503,9 +482,9 @@ class definition_reader {
   template <typename ReadField>
   bool read_part_children(const xmlNode* node, const char* part, ReadField read_field) {
     bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
+    xml_for_each_element(node, [&](const xmlNode* child) {
       if (read_field(child)) return;
-      LOG_ERROR("unknown %s property \"%s\"", part, name_of(child));
+      LOG_ERROR("unknown %s property \"%s\"", part, xml_element_name(child));
       ok = false;
     });
     return ok;
@@ -533,7 +512,7 @@ class definition_reader {
     shield_part_entry* entry = part_slot(node, &actor_definition::shields, MAX_SHIELD_PARTS, attr_int(node, "id"));
     if (!entry) return false;
     const bool ok = read_part_children(node, "shield", [&](const xmlNode* child) {
-      if (!named(child, "missile")) return read_worn_field(entry, child);
+      if (!xml_element_named(child, "missile")) return read_worn_field(entry, child);
       entry->missile_type = xml_node_int(child);
       return true;
     });
@@ -551,7 +530,7 @@ class definition_reader {
     entry->unarmed = attr_int(node, "unarmed") > 0 ? 1 : 0;
     const bool ok = read_part_children(node, "weapon", [&](const xmlNode* child) {
       if (read_worn_field(entry, child)) return true;
-      const char* name = name_of(child);
+      const char* name = xml_element_name(child);
       for (int slot = 0; slot < NUM_WEAPON_FRAMES; ++slot)
         if (strcasecmp(name, names().weapon[slot].c_str()) == 0) {
           entry->frames[slot] = anim_of(def_, child);
@@ -561,7 +540,7 @@ class definition_reader {
       for (int slot = 0; slot < 20; ++slot)
         if (strcasecmp(name, ("snd_" + names().weapon[slot].substr(4)).c_str()) == 0) {
           if (sound_config_loaded()) {
-            const std::string sound = text_of(child);
+            const std::string sound = xml_element_text(child);
             set_frame_sound(&entry->frames[slot], sound.c_str(), xml_attr_string(child, "sound_scale"));
           }
           return true;
@@ -618,7 +597,7 @@ class definition_reader {
     if (!entry) return false;
     const std::string mask_name = std::string(part) + "mask";
     const bool ok = read_part_children(node, part, [&](const xmlNode* child) {
-      if (named(child, "glow")) {
+      if (xml_element_named(child, "glow")) {
         entry->glow = glow_of(child);
         return true;
       }
@@ -644,10 +623,10 @@ class definition_reader {
     if (!sound_config_loaded()) return true;
     if (!has_content(node, actor_name())) return false;
     bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
-      const std::string sound = text_of(child);
+    xml_for_each_element(node, [&](const xmlNode* child) {
+      const std::string sound = xml_element_text(child);
       const char* gain = xml_attr_string(child, "sound_scale");
-      if (named(child, "battlecry")) {
+      if (xml_element_named(child, "battlecry")) {
         const int type = sound.empty() ? -1 : find_sound_type_by_name(sound.c_str());
         if (type < 0)
           LOG_ERROR("Unknown battlecry sound (%s) in actor def: %s", sound.c_str(), actor_name());
@@ -657,11 +636,11 @@ class definition_reader {
         return;
       }
       for (const xml_name_value* f = sound_frame_names; f->name; ++f)
-        if (named(child, f->name)) {
+        if (xml_element_named(child, f->name)) {
           set_frame_sound(&def_->frames[f->value], sound.c_str(), gain);
           return;
         }
-      LOG_ERROR("Unknown sound \"%s\"", name_of(child));
+      LOG_ERROR("Unknown sound \"%s\"", xml_element_name(child));
       ok = false;
     });
     return ok;
@@ -677,7 +656,7 @@ class definition_reader {
       LOG_ERROR("the skeleton for actor type %d doesn't exist!", type);
       return -1;
     }
-    const std::string bone = text_of(node);
+    const std::string bone = xml_element_text(node);
     const int id = find_bone_by_name(skeleton, bone.c_str());
     if (id < 0) LOG_ERROR("bone %s was not found in skeleton of actor type %d", bone.c_str(), type);
     return id;
@@ -687,23 +666,23 @@ class definition_reader {
     if (!has_content(node, actor_name())) return false;
     const int other = attr_int(node, "id");
     if (other < 0 || other >= MAX_ACTOR_DEFS) {
-      LOG_ERROR("Unable to find id/property node %s\n", name_of(node));
+      LOG_ERROR("Unable to find id/property node %s\n", xml_element_name(node));
       return false;
     }
     attachment_def& att = attachment_defs[type_][other];
     bool ok = true;
-    for_each_element(node, [&](const xmlNode* child) {
+    xml_for_each_element(node, [&](const xmlNode* child) {
       // Animations go into the holder's model, so "holder" has to come first.
       actor_definition* owner = att.is_holder ? &actors_defs[other] : def_;
-      if (named(child, "holder")) {
+      if (xml_element_named(child, "holder")) {
         att.is_holder = xml_node_bool(child);
-      } else if (named(child, "parent_bone")) {
+      } else if (xml_element_named(child, "parent_bone")) {
         att.parent_bone = attachment_bone(other, child);
         ok = att.parent_bone >= 0 && ok;
-      } else if (named(child, "local_bone")) {
+      } else if (xml_element_named(child, "local_bone")) {
         att.local_bone = attachment_bone(type_, child);
         ok = att.local_bone >= 0 && ok;
-      } else if (named(child, "held_shift")) {
+      } else if (xml_element_named(child, "held_shift")) {
         for (const xmlAttr* a = child->properties; a; a = a->next) {
           const char* name = a->name ? reinterpret_cast<const char*>(a->name) : "";
           const char* value = a->children && a->children->content ? reinterpret_cast<const char*>(a->children->content) : "";
@@ -715,18 +694,18 @@ class definition_reader {
             att.shift[axis] = static_cast<float>(atof(value));
           }
         }
-      } else if (named(child, "CAL_held_walk")) {
+      } else if (xml_element_named(child, "CAL_held_walk")) {
         att.held_walk = anim_of(owner, child);
-      } else if (named(child, "CAL_held_run")) {
+      } else if (xml_element_named(child, "CAL_held_run")) {
         att.held_run = anim_of(owner, child);
-      } else if (named(child, "CAL_held_idle")) {
+      } else if (xml_element_named(child, "CAL_held_idle")) {
         att.held_idle = anim_of(owner, child);
-      } else if (named(child, "CAL_held_pain")) {
+      } else if (xml_element_named(child, "CAL_held_pain")) {
         att.held_pain = anim_of(owner, child);
-      } else if (named(child, "CAL_held_armed_pain")) {
+      } else if (xml_element_named(child, "CAL_held_armed_pain")) {
         att.held_armed_pain = anim_of(owner, child);
       } else {
-        LOG_ERROR("unknown attachment property \"%s\"", name_of(child));
+        LOG_ERROR("unknown attachment property \"%s\"", xml_element_name(child));
         ok = false;
       }
     });
@@ -824,42 +803,23 @@ bool read_actor(const xmlNode* actor) {
 }
 
 // The root's children: "actor" elements, and includes read the same way.
-bool read_root_children(const xmlNode* parent) {
+bool read_root_children(const xmlNode* root) {
   bool ok = true;
-  for (const xmlNode* node = parent->children; node; node = node->next) {
-    if (node->type == XML_ENTITY_REF_NODE) {
-      ok = read_root_children(node) && ok;
-    } else if (node->type == XML_ELEMENT_NODE) {
-      if (named(node, "actor")) {
-        ok = read_actor(node) && ok;
-      } else {
-        LOG_ERROR("parse error: actor or include expected");
-        ok = false;
-      }
+  xml_for_each_element(root, [&](const xmlNode* node) {
+    if (xml_element_named(node, "actor")) {
+      ok = read_actor(node) && ok;
+    } else {
+      LOG_ERROR("parse error: actor or include expected");
+      ok = false;
     }
-  }
+  });
   return ok;
 }
 
 }  // namespace
 
 int read_actor_defs_file(const char* path) {
-  xmlDoc* doc = xml_read_with_includes(path, "actor defs");
-  if (!doc) {
-    LOG_ERROR("Unable to read actor definition file %s", path);
-    return 0;
-  }
-  bool ok = false;
-  const xmlNode* root = xmlDocGetRootElement(doc);
-  if (!root) {
-    LOG_ERROR("Unable to parse actor definition file %s", path);
-  } else if (!named(root, "actors")) {
-    LOG_ERROR("Unknown key \"%s\" (\"actors\" expected).", name_of(root));
-  } else {
-    ok = read_root_children(root);
-  }
-  xmlFreeDoc(doc);
-  return ok ? 1 : 0;
+  return xml_read_definition_file(path, "actor defs", "actor", "actors", read_root_children);
 }
 
 void clear_actor_definitions() {
@@ -888,9 +848,16 @@ void free_actor_defs() {
   }
 }
 
-void load_emote_definitions() {}
+int read_actor_frames(int actor_type, const xmlNode* frames) {
+  if (actor_type < 0 || actor_type >= MAX_ACTOR_DEFS || !frames) {
+    LOG_ERROR("No actor def %d to read frames into", actor_type);
+    return 0;
+  }
+  definition_reader reader(&actors_defs[actor_type], actor_type);
+  return reader.read_frames(frames) ? 1 : 0;
+}
 
-void free_emotes() {
+void free_actor_emote_frames() {
   for (actor_definition& d : actors_defs) free_emote_frames(d);
 }
 

@@ -10,6 +10,7 @@
 class CalCoreModel;
 class CalHardwareModel;
 struct hash_table;
+struct _xmlNode;  // libxml2's xmlNode
 
 constexpr int MAX_ACTOR_DEFS = 256;
 constexpr int NUM_ACTOR_FRAMES = 67;
@@ -215,9 +216,12 @@ const actor_definition* actor_def_for_type(int actor_type);
 // The emote frame of that number (the one read last when several share it), or null.
 const anim_slot* find_emote_frame(const actor_definition* definition, int frame);
 
-void load_emote_definitions();
-// Frees the emote table and every definition's emote frame table.
-void free_emotes();
+// Reads a "frames" element into the definition of that type as the definition's own
+// "frames" child is read (standard frames, idle groups, emote frames): 1 when every child read
+// well, 0 (logged) otherwise or for a type outside 0..255.
+int read_actor_frames(int actor_type, const _xmlNode* frames);
+// Lets go of every definition's emote frame table.
+void free_actor_emote_frames();
 // Frees every definition's part tables, hardware model and core model.
 void free_actor_defs();
 

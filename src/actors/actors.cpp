@@ -394,12 +394,11 @@ void set_bubble_by_actor_name(const char* name, const char* text) {
   (void)text;
 }
 
-// Enhanced actors, the emote queues, equipment and speech bubbles come with their own parts
-// of the actor code; until then these messages change nothing.
+// Enhanced actors, equipment and speech bubbles come with their own parts of the actor code;
+// until then these messages change nothing.
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
 void actor_wear_item(int, int, int) {}
 void take_off_actor_item_by_id(int, int) {}
 void set_bubble_by_actor_id(int, const char*) {}
-void queue_actor_emote(int, int) {}
 
 void draw_actors_and_banners(int, int) {}

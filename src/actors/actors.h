@@ -255,6 +255,9 @@ void take_off_actor_item_by_id(int actor_id, int body_part);
 void set_bubble_by_actor_id(int actor_id, const char* text);
 // SEND_BUFFS: the actor's new buff set; an unknown id is ignored.
 void set_actor_buffs(int actor_id, uint32_t buffs);
+// ACTOR_EMOTES and the command step: appends the emote of that id (0: a stop of the running
+// emote) to the actor's emote queue; unknown emotes and actors, and a full queue, are logged.
+// Takes the registry lock.
 void queue_actor_emote(int actor_id, int emote_id);
 
 // Draws the actors in view, with their banners when banners is set; pass 0 plain, 1 the

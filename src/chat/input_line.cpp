@@ -302,6 +302,8 @@ int input_height_at_bottom() {
 
 int input_field_exists() { return field() != nullptr; }
 
+ui_widget* input_field_widget() { return field(); }
+
 int input_line_shown_at_top() {
   return windowed_chat != 2 && field() && console_input_at_top && input_text_line.length > 0;
 }

@@ -55,6 +55,8 @@ int input_height_at_top();
 // The field's height while it is at the bottom, else 0.
 int input_height_at_bottom();
 int input_field_exists();
+// The field's widget (the chat window lays itself out around it), null while there is none.
+ui_widget* input_field_widget();
 // 1 outside the chat-window style while the field exists at the top and holds text.
 int input_line_shown_at_top();
 // Re-installs the field's own key handler (the console and game windows call it).

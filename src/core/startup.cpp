@@ -17,9 +17,11 @@
 
 #include "actors/actors.h"
 #include "actors/actor_defs.h"
+#include "actors/emotes.h"
 #include "chat/aliases.h"
 #include "chat/afk.h"
 #include "chat/buddy.h"
+#include "chat/chat_channels.h"
 #include "chat/chat_window.h"
 #include "chat/command_table.h"
 #include "chat/console.h"

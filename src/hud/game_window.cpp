@@ -410,7 +410,7 @@ int game_window_draw(ui_window* win) {
   adapt_to_frame_rate();
   draw_fps_text(win);
   draw_poison_count(win->id);
-  // The chat lines over the 3D view come with the chat drawing of message lists.
+  draw_game_window_chat(win);
 
   register_selectable_object(0, SEL_NONE);
   render_hud_frame(win);
@@ -503,6 +503,7 @@ int game_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint
 int game_window_on_show(ui_window*) {
   set_hud_layout(HUD_LAYOUT_IN_GAME);
   hud_windows_on();
+  if (windowed_chat == 1 && chat_output_visible()) show_tab_bar();
   mark_bbox_tree_dirty(main_bbox_tree);
   return 1;
 }

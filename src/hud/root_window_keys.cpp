@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "chat/chat_window.h"
 #include "config/options.h"
 #include "core/key_bindings.h"
 #include "core/startup.h"
@@ -40,7 +41,7 @@ int handle_root_window_hotkeys(uint32_t key, uint32_t, uint32_t modifiers) {
     toggle_options_window_without_parent();
     return 1;
   }
-  return 0;
+  return handle_chat_tab_keys(key, modifiers);
 }
 
 int edit_text_line_by_key(char* text, int size, uint32_t key, uint32_t character) {

@@ -8,7 +8,7 @@
 // (Alt+Return) took the key.
 int handle_quit_and_fullscreen_keys(uint32_t key, uint32_t modifiers);
 // 1 when one of the hotkeys shared by the root windows took the key: the quit and full-screen
-// keys and "#K_OPTIONS".
+// keys, "#K_OPTIONS" and the chat-tab keys.
 int handle_root_window_hotkeys(uint32_t key, uint32_t character, uint32_t modifiers);
 // A small line editor for the windows' own short texts (filters, searches): Backspace or
 // the Delete character removes the last character; a character the UI font can draw is

@@ -9,6 +9,7 @@
 
 #include "chat/chat_window.h"
 #include "chat/input_line.h"
+#include "chat/tab_bar.h"
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "core/events.h"

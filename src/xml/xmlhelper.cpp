@@ -228,6 +228,38 @@ xmlNode* get_node_element_children(const xmlNode* node) {
   return nullptr;
 }
 
+const char* xml_element_name(const xmlNode* node) {
+  return node && node->name ? reinterpret_cast<const char*>(node->name) : "";
+}
+
+bool xml_element_named(const xmlNode* node, const char* name) { return strcasecmp(xml_element_name(node), name) == 0; }
+
+std::string xml_element_text(const xmlNode* node) {
+  char buffer[1024];
+  xml_copy_node_text(buffer, sizeof(buffer), node);
+  return buffer;
+}
+
+int xml_read_definition_file(const char* path, const char* who, const char* kind, const char* root_name,
+                             bool (*read_root)(const xmlNode* root)) {
+  xmlDoc* doc = xml_read_with_includes(path, who);
+  if (!doc) {
+    LOG_ERROR("Unable to read %s definition file %s", kind, path);
+    return 0;
+  }
+  bool ok = false;
+  const xmlNode* root = xmlDocGetRootElement(doc);
+  if (!root) {
+    LOG_ERROR("Unable to parse %s definition file %s", kind, path);
+  } else if (!xml_element_named(root, root_name)) {
+    LOG_ERROR("Unknown key \"%s\" (\"%s\" expected).", xml_element_name(root), root_name);
+  } else {
+    ok = read_root(root);
+  }
+  xmlFreeDoc(doc);
+  return ok ? 1 : 0;
+}
+
 std::string get_node_name(const xmlNode* node) {
   if (!node) throw orvane::ExtendedException(orvane::ExtendedException::ec_item_not_found, "Node is zero", nullptr,
                                              "xml/xmlhelper", "get_node_name", __LINE__);

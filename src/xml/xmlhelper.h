@@ -55,6 +55,30 @@ int find_value_by_name(const xml_name_value* table, const char* name, const char
 // '?'. Invalid UTF-8 gives an empty text and false. (convert_utf8_to_latin1 into a string.)
 bool xml_utf8_to_latin1(const char* utf8, int max_chars, std::string& out);
 
+// The element's name ("" without one), and whether it is name in any case.
+const char* xml_element_name(const xmlNode* node);
+bool xml_element_named(const xmlNode* node, const char* name);
+// The element's text as a string, up to 1023 bytes ("" without one).
+std::string xml_element_text(const xmlNode* node);
+// Visits the element children of node in order; an entity reference (an include) is read in
+// place, as its content.
+template <typename Visit>
+void xml_for_each_element(const xmlNode* node, Visit visit) {
+  for (const xmlNode* child = node ? node->children : nullptr; child; child = child->next) {
+    if (child->type == XML_ENTITY_REF_NODE)
+      xml_for_each_element(child, visit);
+    else if (child->type == XML_ELEMENT_NODE)
+      visit(child);
+  }
+}
+// Reads a definition file with its includes (who names the reader in refused-include lines)
+// and hands its root to read_root when the root is root_name in any case. A file that cannot
+// be read, has no root or the wrong one is logged as "Unable to read <kind> definition file
+// <path>", "Unable to parse <kind> definition file <path>" or "Unknown key "<root>"
+// ("<root_name>" expected).". 1 when read_root said the file read well, else 0.
+int xml_read_definition_file(const char* path, const char* who, const char* kind, const char* root_name,
+                             bool (*read_root)(const xmlNode* root));
+
 // Throwing helpers: a null node throws item_not_found "Node is zero".
 xmlNode* get_next_element_node(const xmlNode* node);
 xmlNode* get_node_element_children(const xmlNode* node);

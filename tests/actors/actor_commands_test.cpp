@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "actors/actors.h"
+#include "actors/emotes.h"
 #include "chat/text_buffer.h"
 #include "config/translations.h"
+#include "core/hash_table.h"
 #include "core/main_loop.h"
 #include "core/queue.h"
 #include "engine/logging.h"
@@ -276,7 +278,9 @@ class ActorCommandFramesTest : public ActorCommandsTest {
     b.push_back(0);
     return b;
   }
-  static std::vector<uint8_t> bytes_of(const codes& values) { return std::vector<uint8_t>(values.begin(), values.end()); }
+  static std::vector<uint8_t> bytes_of(const codes& values) {
+    return std::vector<uint8_t>(values.begin(), values.end());
+  }
 
   static test_server::Server::Options quiet() {
     test_server::Server::Options options;
@@ -288,13 +292,20 @@ class ActorCommandFramesTest : public ActorCommandsTest {
   sync_queue* queue = nullptr;
 };
 
-TEST_F(ActorCommandFramesTest, CommandFramesFillTheQueuesAndAnOverflowAsksForEveryActor) {
+TEST_F(ActorCommandFramesTest, CommandAndEmoteFramesFillTheQueuesAndAnOverflowAsksForEveryActor) {
+  emote_def bow{};
+  bow.id = 105;
+  emote_table = alloc_hash_table(16, hash_key_identity, hash_keys_equal, nullptr);
+  hash_table_insert(emote_table, 105, &bow);
+
   LogWatch log;
   server.send(ADD_NEW_ACTOR, bytes_of(add_actor_payload(5)));
   // Actor 5 walks north, turns east and waves; actor 99 is not in view. A trailing partial
   // record is left alone.
   server.send(ADD_ACTOR_COMMAND, bytes_of({5, 0, 20, 5, 0, 40, 99, 0, 21, 5, 0, 110, 5, 0}));
-  receive_and_dispatch(2);
+  // And bows.
+  server.send(ACTOR_DO_EMOTE, bytes_of({5, 0, 105, 0, 5, 0}));
+  receive_and_dispatch(3);
   EXPECT_TRUE(log.has(std::string(addcommand_str) + " 21 - 99")) << log.text();
 
   actor_record* actor = nullptr;
@@ -303,6 +314,8 @@ TEST_F(ActorCommandFramesTest, CommandFramesFillTheQueuesAndAnOverflowAsksForEve
   EXPECT_EQ(text_of(queue_of(*actor)), text_of({20, 40, 110}));
   EXPECT_EQ(actor->server_tile_y, 11);
   EXPECT_EQ(actor->server_heading, 90);
+  EXPECT_EQ(actor->emote_queue[0].emote, &bow);
+  EXPECT_EQ(actor->emote_queue[1].active, 0);
   release_actor_registry(token);
 
   // Thirty more walks: 27 fill the queue, the next gives up the wave, the one after that finds
@@ -317,6 +330,8 @@ TEST_F(ActorCommandFramesTest, CommandFramesFillTheQueuesAndAnOverflowAsksForEve
   EXPECT_TRUE(resend->payload.empty());
   EXPECT_TRUE(log.has("=> skip emotes!"));
   EXPECT_TRUE(log.has("=> resync!"));
+  destroy_hash_table(emote_table);
+  emote_table = nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actor_test_support.h"
+#include "actors/emotes.h"
 #include "actors/skeletons.h"
 #include "core/hash_table.h"
 #include "sound/sound.h"
@@ -21,14 +22,7 @@ namespace {
 class ActorDefs : public ::testing::Test {
  protected:
   void SetUp() override {
-    orvane_test::init_data_reading();
-    folder_ = orvane_test::make_scratch_dir("actor_defs");
-    ASSERT_EQ(std::system(("mkdir -p '" + folder_ + "/actor_defs' && ln -sfn '" + demo_data_dir() + "actors' '" +
-                           folder_ + "/actors'")
-                              .c_str()),
-              0);
-    strcpy_capped(data_dir, (folder_ + "/").c_str(), sizeof(data_dir));
-    set_cal3d_loading_mode();
+    ASSERT_NO_FATAL_FAILURE(make_actor_data_folder("actor_defs", &folder_));
     clear_actor_definitions();
   }
   void TearDown() override {

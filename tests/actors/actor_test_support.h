@@ -81,6 +81,21 @@ inline void read_sound_config_in(const std::string& folder, const std::string& s
   ASSERT_EQ(read, 1);
 }
 
+// A new data folder of its own for the definition files a test writes: "actor_defs/" and the
+// generated models (a link to the demo data's "actors"). The data readers are readied, the
+// data folder set to it and the loader mode made the client's; the folder with "/" at the end.
+// Call it inside ASSERT_NO_FATAL_FAILURE.
+inline void make_actor_data_folder(const std::string& name, std::string* folder) {
+  orvane_test::init_data_reading();
+  *folder = orvane_test::make_scratch_dir(name);
+  ASSERT_EQ(std::system(("mkdir -p '" + *folder + "/actor_defs' && ln -sfn '" + demo_data_dir() + "actors' '" +
+                         *folder + "/actors'")
+                            .c_str()),
+            0);
+  strcpy_capped(data_dir, (*folder + "/").c_str(), sizeof(data_dir));
+  set_cal3d_loading_mode();
+}
+
 // Data files are read from the demo data folder; the loader mode is the client's.
 class DemoDataTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
 #include "test_server/demo_world.h"
@@ -23,36 +24,15 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-constexpr int WIDTH = 800;
-constexpr int HEIGHT = 600;
-
 // The paving of the square around you, lit by the noon sun: light grey-brown.
 bool paving(int r, int g, int b) { return r > 90 && r >= g && g >= b && r - b > 12 && r - b < 70; }
 // The HUD's strips: dark slate.
 bool slate(int r, int g, int b) { return b > r && r + g + b < 300 && r + g + b > 60; }
 bool evening_sky(int r, int, int b) { return b > 90 && b > r; }
 
-class DemoWorldProgram : public XProgramTest {
+class DemoWorldProgram : public DemoClientProgram {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(x.start(WIDTH, HEIGHT, 560)) << "no free X display";
-    dir = make_scratch_dir("demo_world");
-    ASSERT_EQ(std::system(("cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'").c_str()), 0);
-    // A user who chose the language and accepted the rules before.
-    const std::string profile = dir + "/home/.local/share/Orvane/demo";
-    ASSERT_EQ(std::system(("mkdir -p '" + profile + "'").c_str()), 0);
-    write_file(profile + "/client_state.json", "{\"login\":{\"have_language\":true,\"rules_accepted\":true}}\n");
-    ASSERT_EQ(std::system(("cp '" + dir + "/Orvane.app/Contents/Resources/data/ov.ini' '" + profile + "/'").c_str()), 0);
-  }
-
-  void start_client(uint16_t port) {
-    write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
-               "main main 127.0.0.1 1 plain Not this one\n"
-               "demo demo 127.0.0.1 " + std::to_string(port) + " plain The demo world\n");
-    // 800 x 600; the server profile word comes last.
-    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, game_client_settings(dir),
-                  "^Orvane$");
-  }
+  DemoWorldProgram() : DemoClientProgram(560) {}
 };
 
 TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
@@ -87,7 +67,8 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   EXPECT_GT(s.count(view_w / 2 - 50, view_h / 2 - 50, 100, 100, paving), 8000) << "no paving around you";
   EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 160, slate), 56 * (HEIGHT - 160) * 8 / 10) << "no right strip";
   EXPECT_GT(s.count(10, view_h + 4, view_w - 20, 40, slate), (view_w - 20) * 40 * 8 / 10) << "no bottom strip";
-  EXPECT_EQ(s.count(0, 0, view_w, 20, evening_sky), 0) << "the login window stayed";
+  // Right of the chat tab bar, whose blue tabs sit at the top left.
+  EXPECT_EQ(s.count(300, 0, view_w - 300, 20, evening_sky), 0) << "the login window stayed";
 
   // A click on the ground up and to the right: the walk goes out with the cell under the
   // pointer, and the demo world walks you there.

@@ -232,7 +232,8 @@ gfx_test::hidden_gl_window GameWindowInDemoWorld::gl;
 TEST_F(GameWindowInDemoWorld, NothingIsDrawnBeforeTheWorldArrives) {
   win_show(game_root_window_id);
   draw_frame();
-  EXPECT_EQ(mean(0, 0, WIDTH - hud_x, HEIGHT - hud_y), (rgb{0, 0, 0})) << "no map, no actor";
+  // Below the band of the chat tab bar, which shows with the game window.
+  EXPECT_EQ(mean(0, 40, WIDTH - hud_x, HEIGHT - hud_y), (rgb{0, 0, 0})) << "no map, no actor";
 }
 
 TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {

@@ -135,8 +135,9 @@ TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
   ASSERT_TRUE(request);
   EXPECT_EQ(std::string(request->payload.begin(), request->payload.end()), expected);
   EXPECT_TRUE(server.wait_for(230, 10000)) << "the accepted log-in was not taken";
-  s = capture_when([](const screenshot& s) { return s.count(0, 0, 800, 20, evening_sky) == 0; });
-  EXPECT_EQ(s.count(0, 0, 800, 20, evening_sky), 0) << "the login window stayed";
+  // Right of the chat tab bar, whose blue tabs sit at the top left of the game window.
+  s = capture_when([](const screenshot& s) { return s.count(300, 0, 500, 20, evening_sky) == 0; });
+  EXPECT_EQ(s.count(300, 0, 500, 20, evening_sky), 0) << "the login window stayed";
 
   // Start-up drew its loading steps up to the full bar.
   const std::string log = main_log();

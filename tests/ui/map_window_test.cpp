@@ -174,6 +174,7 @@ class MapView : public MapLists {
   }
   void TearDown() override {
     map_width = map_height = 0;
+    effective_ui_scale = 1.0f;  // the window tests read it
     current_map_file_name[0] = 0;
     map_picture = continent_picture = paper_texture = other_map_picture = TEXTURE_NONE;
     shown_continent = -1;

@@ -82,6 +82,28 @@ void write_string_files(const std::string& data_dir) {
     write_text(data_dir, "languages/en/strings/" + file + ".xml", xml);
   }
 
+  // The chat channels the demo world knows by name, and the titles of the fixed chat tabs.
+  write_text(data_dir, "languages/en/strings/channels.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<CHANNELS>\n"
+             "  <label index=\"0\" name=\"Channel %d\">Channel %d</label>\n"
+             "  <label index=\"1\" name=\"Guild\">Your guild's chat channel</label>\n"
+             "  <label index=\"2\" name=\"All\">Display chat in all channels</label>\n"
+             "  <label index=\"3\" name=\"None\">Messages not on any channel</label>\n"
+             "  <label index=\"4\" name=\"Options\">Select which channels to join</label>\n"
+             "  <label index=\"5\" name=\"History\">View all previous chat in all channels you have been on</label>\n"
+             "  <label index=\"6\" name=\"Local\">Chat in your local area</label>\n"
+             "  <label index=\"7\" name=\"PMs\">Private messages</label>\n"
+             "  <label index=\"8\" name=\"GMs\">Guild Messages</label>\n"
+             "  <label index=\"9\" name=\"Server\">Messages from the server</label>\n"
+             "  <label index=\"10\" name=\"Mod\">Mod chat</label>\n"
+             "  <channel number=\"1\" name=\"Newbie\">Questions and answers for new players</channel>\n"
+             "  <channel number=\"3\" name=\"Market\">Buying, selling and price checks</channel>\n"
+             "  <channel number=\"4\" name=\"Square\">Talk of the town square</channel>\n"
+             "  <channel number=\"5\" name=\"Roleplay\">Staying in character</channel>\n"
+             "  <channel number=\"6\" name=\"Contests\">News of contests and events</channel>\n"
+             "</CHANNELS>\n");
+
   write_text(data_dir, "named_colours.xml",
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              "<!-- Colours by name: r, g, b and a from 0 to 1 (a defaults to 1). A name defined here\n"

@@ -1,0 +1,47 @@
+// The real client on its "demo" profile, against a test server on loopback, on a private X
+// server: a copy of the built bundle, a user who chose the language and accepted the rules
+// before, and the client started on the profile with an 800 x 600 window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/test_support.h"
+#include "support/x_session.h"
+
+namespace orvane_test {
+
+class DemoClientProgram : public XProgramTest {
+ protected:
+  static constexpr int WIDTH = 800;
+  static constexpr int HEIGHT = 600;
+
+  // first_display: where the search for a free X display number starts.
+  explicit DemoClientProgram(int first_display) : first_display_(first_display) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(x.start(WIDTH, HEIGHT, first_display_)) << "no free X display";
+    dir = make_scratch_dir("demo_client");
+    ASSERT_EQ(std::system(("cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'").c_str()), 0);
+    const std::string profile = dir + "/home/.local/share/Orvane/demo";
+    ASSERT_EQ(std::system(("mkdir -p '" + profile + "'").c_str()), 0);
+    write_file(profile + "/client_state.json", "{\"login\":{\"have_language\":true,\"rules_accepted\":true}}\n");
+    ASSERT_EQ(std::system(("cp '" + dir + "/Orvane.app/Contents/Resources/data/ov.ini' '" + profile + "/'").c_str()), 0);
+  }
+
+  void start_client(uint16_t port) {
+    write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
+               "main main 127.0.0.1 1 plain Not this one\n"
+               "demo demo 127.0.0.1 " + std::to_string(port) + " plain The demo world\n");
+    // 800 x 600; the server profile word comes last.
+    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, game_client_settings(dir),
+                  "^Orvane$");
+  }
+
+ private:
+  int first_display_;
+};
+
+}  // namespace orvane_test
