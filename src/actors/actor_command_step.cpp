@@ -1,8 +1,7 @@
 #include "actors/actor_command_step.h"
 
-#include <cstring>
-
 #include "actors/actor_animation.h"
+#include "actors/actor_commands.h"
 #include "actors/actor_movement.h"
 #include "actors/actors.h"
 #include "actors/cal.h"
@@ -134,11 +133,11 @@ void run_pain(actor_record* actor, actor_record* attached, int code) {
     play(actor, attached, attachment_defs[mount->actor_type][actor->actor_type].held_armed_pain);
     return;
   }
-  play(actor, attached, standard_frame(actor, code == 5 ? FRAME_PAIN1 : FRAME_PAIN2));
+  play(actor, attached, standard_frame(actor, code == CMD_PAIN1 ? FRAME_PAIN1 : FRAME_PAIN2));
 }
 
 void run_side_turn(actor_record* actor, actor_record* attached, int code) {
-  const bool left = code == 15;
+  const bool left = code == CMD_TURN_LEFT;
   start_actor_rotation(actor, static_cast<float>(left ? SIDE_TURN_DEGREES : -SIDE_TURN_DEGREES), SIDE_TURN_MS);
   actor->move_speed[0] = actor->move_speed[1] = actor->move_speed[2] = 0.0;
   actor->move_time_left = SIDE_TURN_MS;
@@ -153,7 +152,7 @@ void run_side_turn(actor_record* actor, actor_record* attached, int code) {
 }
 
 void run_combat(actor_record* actor, actor_record* attached, int code) {
-  const bool entering = code == 18;
+  const bool entering = code == CMD_ENTER_COMBAT;
   actor_record* mount = mount_of(actor, attached);
   if (!mount) {
     play(actor, attached, standard_frame(actor, entering ? FRAME_IN_COMBAT : FRAME_OUT_COMBAT));
@@ -208,7 +207,7 @@ bool run_enter_aim(actor_record* actor, actor_record* attached, actor_registry_t
     if (actor->range_action_count != 1)
       LOG_ERROR("%s (%d): entering in range mode with an non empty range action queue!", actor->name, actor->actor_id);
     actor->ranged_stance = 1;
-    actor->last_command = 56;
+    actor->last_command = CMD_MISSED_SHOT;  // the first half of the aim runs
     return false;
   }
 
@@ -303,51 +302,51 @@ bool run_command(actor_record* actor, actor_record* attached, int code, actor_re
     return true;
   }
   switch (code) {
-    case 3:
-    case 4:
-      play(actor, attached, standard_frame(actor, code == 3 ? static_cast<int>(FRAME_DIE1) : FRAME_DIE2));
+    case CMD_DIE1:
+    case CMD_DIE2:
+      play(actor, attached, standard_frame(actor, code == CMD_DIE1 ? static_cast<int>(FRAME_DIE1) : FRAME_DIE2));
       actor->dead = 1;
       break;
-    case 5:
-    case 17:
+    case CMD_PAIN1:
+    case CMD_PAIN2:
       run_pain(actor, attached, code);
       break;
-    case 6:
+    case CMD_PICK:
       play(actor, attached, standard_frame(actor, FRAME_PICK));
       break;
-    case 7:
+    case CMD_DROP:
       play(actor, attached, standard_frame(actor, FRAME_DROP));
       break;
-    case 9:
+    case CMD_HARVEST:
       play(actor, attached, standard_frame(actor, FRAME_HARVEST));
       add_coloured_text_line(HARVEST_TEXT_COLOUR, CHAT_SERVER, "Harvesting!", -1);
       break;
-    case 10:
+    case CMD_CAST:
       play(actor, attached, standard_frame(actor, FRAME_CAST));
       break;
-    case 11:
+    case CMD_RANGED_ATTACK:
       play(actor, attached, standard_frame(actor, FRAME_RANGED));
       break;
-    case 13:
-    case 14:
-      play(actor, attached, standard_frame(actor, code == 13 ? FRAME_SIT_DOWN : FRAME_STAND_UP));
-      actor->sitting = code == 13 ? 1 : 0;
+    case CMD_SIT_DOWN:
+    case CMD_STAND_UP:
+      play(actor, attached, standard_frame(actor, code == CMD_SIT_DOWN ? FRAME_SIT_DOWN : FRAME_STAND_UP));
+      actor->sitting = code == CMD_SIT_DOWN ? 1 : 0;
       if (actor->actor_id == your_actor_id) you_sit = actor->sitting;
       break;
-    case 15:
-    case 16:
+    case CMD_TURN_LEFT:
+    case CMD_TURN_RIGHT:
       run_side_turn(actor, attached, code);
       break;
-    case 18:
-    case 19:
+    case CMD_ENTER_COMBAT:
+    case CMD_LEAVE_COMBAT:
       run_combat(actor, attached, code);
       break;
-    case 52:
+    case CMD_ENTER_AIM_MODE:
       return run_enter_aim(actor, attached, token);
-    case 53:
+    case CMD_LEAVE_AIM_MODE:
       actor->command_busy = run_leave_aim(actor, attached) ? 1 : 0;
       break;
-    case 55:
+    case CMD_FIRE:
       run_fire(actor, attached, token);
       break;
     default:
@@ -374,13 +373,8 @@ bool restarts_idle(const actor_record* actor, const actor_record* attached) {
 
 }  // namespace
 
-void drop_queue_head(actor_record* actor) {
-  memmove(actor->queued_commands, actor->queued_commands + 1, sizeof(actor->queued_commands[0]) * (MAX_CMD_QUEUE - 1));
-  actor->queued_commands[MAX_CMD_QUEUE - 1] = 0;
-}
-
 void release_mount_placeholder(actor_record* mount, actor_record* rider) {
-  drop_queue_head(mount);
+  remove_queued_command(mount->queued_commands, 0);
   mount->command_busy = 0;
   start_actor_idle(mount, rider);
 }
@@ -401,7 +395,7 @@ void apply_waiting_item_changes(actor_record* actor) {
 void next_actor_command(actor_record* actor, actor_record* attached, void*, actor_registry_token token) {
   if (is_emote_code(actor->queued_commands[0])) {
     queue_actor_emote(actor->actor_id, actor->queued_commands[0]);
-    drop_queue_head(actor);
+    remove_queued_command(actor->queued_commands, 0);
   }
   if (actor->command_busy) return;
   actor_record* mount = mount_of(actor, attached);
@@ -423,13 +417,13 @@ void next_actor_command(actor_record* actor, actor_record* attached, void*, acto
     actor->ranged_stance = 0;
     apply_waiting_item_changes(actor);
   }
-  if (code == MOUNT_PLACEHOLDER_COMMAND) {
+  if (code == CMD_MOUNT_PLACEHOLDER) {
     actor->idle_started = 1;
     return;
   }
   if (!run_command(actor, attached, code, token)) return;
   actor->last_command = static_cast<uint8_t>(code);
-  drop_queue_head(actor);
+  remove_queued_command(actor->queued_commands, 0);
 }
 
 void after_command_step(actor_record* actor, actor_record* attached, void*, actor_registry_token) {
@@ -474,11 +468,11 @@ void after_command_step(actor_record* actor, actor_record* attached, void*, acto
   if (!mount) return;
   const int last = actor->last_command;
   if (!actor->command_busy && actor->actor_id >= 0 && (last == 18 || last == 19 || (last >= 52 && last <= 55)) &&
-      mount->queued_commands[0] == MOUNT_PLACEHOLDER_COMMAND)
+      mount->queued_commands[0] == CMD_MOUNT_PLACEHOLDER)
     release_mount_placeholder(mount, actor);
   if (actor->ranged_stance == 3) {
     actor->ranged_stance = 0;
-    if (mount->queued_commands[0] == MOUNT_PLACEHOLDER_COMMAND) release_mount_placeholder(mount, actor);
+    if (mount->queued_commands[0] == CMD_MOUNT_PLACEHOLDER) release_mount_placeholder(mount, actor);
   }
 }
 

@@ -9,16 +9,11 @@
 
 struct actor_record;
 
-// Placeholder code in a mount's queue: the mount stands still while its rider acts.
-constexpr int MOUNT_PLACEHOLDER_COMMAND = 256;
-
 // The command step of one actor pair (a visitor of registry_for_each_actor_pair).
 void next_actor_command(actor_record* actor, actor_record* attached, void* data, actor_registry_token token);
 // The bookkeeping after the command step (a visitor too).
 void after_command_step(actor_record* actor, actor_record* attached, void* data, actor_registry_token token);
 
-// Takes the head of the actor's queue out; the rest moves up and the last slot empties.
-void drop_queue_head(actor_record* actor);
 // Lets a mount go on after its rider's action: its placeholder at the head of the queue is
 // taken out, its command_busy cleared and its idle started.
 void release_mount_placeholder(actor_record* mount, actor_record* rider);

@@ -5,6 +5,7 @@
 #include <cal3d/cal3d.h>
 
 #include "actors/actor_init.h"
+#include "actors/actor_movement.h"
 #include "chat/text_buffer.h"
 #include "config/translations.h"
 #include "core/main_loop.h"
@@ -16,15 +17,6 @@
 #include "world/pathfinder.h"
 
 namespace {
-
-// The cell offset and heading (degrees; 0 faces +y, 90 faces +x) of the eight directions of
-// the walk and move codes.
-struct actor_direction {
-  int dx, dy, heading;
-};
-const actor_direction actor_directions[8] = {
-    {0, 1, 0}, {1, 1, 45}, {1, 0, 90}, {1, -1, 135}, {0, -1, 180}, {-1, -1, 225}, {-1, 0, 270}, {-1, 1, 315},
-};
 
 bool is_walk_command(int code) { return code >= CMD_WALK_FIRST && code <= CMD_WALK_LAST; }
 bool is_move_command(int code) { return code >= CMD_MOVE_FIRST && code <= CMD_MOVE_LAST; }
@@ -124,7 +116,7 @@ void follow_code(actor_record* actor, int code) {
   } else if (code == CMD_LEAVE_COMBAT) {
     actor->server_fighting = 0;
   } else if (is_walk_command(code) || is_move_command(code)) {
-    const actor_direction& d = actor_directions[is_walk_command(code) ? code - CMD_WALK_FIRST : code - CMD_MOVE_FIRST];
+    const cell_direction& d = direction_of(is_walk_command(code) ? code - CMD_WALK_FIRST : code - CMD_MOVE_FIRST);
     actor->server_tile_x += d.dx;
     actor->server_tile_y += d.dy;
     actor->server_heading = d.heading;

@@ -6,6 +6,7 @@
 
 #include "actors/actor_defs.h"
 #include "actors/actors.h"
+#include "actors/cal.h"
 #include "engine/logging.h"
 
 CalModel* cal_model_new(CalCoreModel* core_model) {
@@ -67,3 +68,38 @@ void set_transformation_buffers(actor_record* actor) {
 }
 
 void build_actor_type_hardware_model(actor_definition* definition) { (void)definition; }
+
+void model_attach_mesh(actor_record* actor, int mesh_id) {
+  if (!actor || !actor->cal_model || mesh_id < 0) return;
+  if (mesh_id >= actor->cal_model->getCoreModel()->getCoreMeshCount()) {
+    LOG_ERROR("Mesh %d is not in the core model of actor type %d", mesh_id, actor->actor_type);
+    return;
+  }
+  actor->cal_model->attachMesh(mesh_id);
+  // Worn hardware meshes are recorded with the hardware models; no type has one yet.
+}
+
+void model_detach_mesh(actor_record* actor, int mesh_id) {
+  if (!actor || !actor->cal_model || mesh_id < 0) return;
+  actor->cal_model->detachMesh(mesh_id);
+  worn_mesh_map* worn = cal_model_worn_meshes(actor->cal_model);
+  if (!worn) return;
+  for (auto it = worn->begin(); it != worn->end();) {
+    if (it->second.mesh_id == mesh_id)
+      it = worn->erase(it);
+    else
+      ++it;
+  }
+}
+
+// The programs come with the hardware skinning code, which loads them when the option is
+// switched on; none is loaded before.
+int actor_animation_programs_loaded() { return 0; }
+void set_actor_animation_program(int, int) {}
+void stop_actor_animation_program() {}
+
+void cal_render_actor_shader(actor_record* actor, int normals, int texcoords, int colour) {
+  if (!actor || actor->actor_type < 0 || actor->actor_type >= MAX_ACTOR_DEFS) return;
+  // Without a hardware model the type has no buffers to draw from.
+  cal_render_actor(actor, normals, texcoords, colour);
+}

@@ -41,3 +41,22 @@ void set_transformation_buffers(actor_record* actor);
 // vertex programs are there the definition keeps no hardware model, and its actors are drawn
 // by software skinning.
 void build_actor_type_hardware_model(actor_definition* definition);
+
+// Attaches a core mesh to the actor's model (a mesh id below 0 or outside the core model is
+// ignored) and, for a type with a hardware model, records the hardware meshes it brings.
+void model_attach_mesh(actor_record* actor, int mesh_id);
+// Detaches the mesh and forgets every worn hardware mesh that belongs to it.
+void model_detach_mesh(actor_record* actor, int mesh_id);
+
+// 1 while the skinning programs are loaded. They are loaded by the hardware skinning code
+// when the option is switched on; until then every actor goes by the software path.
+int actor_animation_programs_loaded();
+// Before and after the actors of a scene pass (0 plain, 1 reflection, 2 shadow depth, 3
+// shadowed, 4 colour picking): selects the program of the pass, or its ghost variant.
+// Nothing while no program is loaded.
+void set_actor_animation_program(int pass, int ghost);
+void stop_actor_animation_program();
+// Draws one actor with the skinning program around the current GL position. A type that has
+// no hardware model (every type read while the programs were not loaded) is drawn by the
+// software path instead.
+void cal_render_actor_shader(actor_record* actor, int normals, int texcoords, int colour);

@@ -86,8 +86,8 @@ void set_up_actor_model(actor_record* actor, actor_record* partner) {
   if (!definition.core_model) return;
   actor->cal_model = cal_model_new(definition.core_model);
   if (!actor->cal_model) return;
-  if (definition.shirts && definition.shirts[0].mesh_index >= 0)
-    actor->cal_model->attachMesh(definition.shirts[0].mesh_index);
+  // Through the mesh bookkeeping, so that hardware skinning knows the meshes worn.
+  if (definition.shirts) model_attach_mesh(actor, definition.shirts[0].mesh_index);
   if (actor->dead) {
     cal_actor_set_anim(actor, partner, definition.frames[FRAME_DIE1]);
     actor->busy = 1;
@@ -385,24 +385,11 @@ int last_summoned_actor_id() {
 
 // ---- kept by other parts of the actor code ----
 
-void free_near_actor_list() {}
-
-int view_text_as_overtext = 0;
-
-// Speech bubbles come with the actor banners.
-void set_bubble_by_actor_name(const char* name, const char* text) {
-  (void)name;
-  (void)text;
-}
-
-// Enhanced actors, equipment and speech bubbles come with their own parts of the actor code;
-// until then these messages change nothing.
+// Enhanced actors and equipment come with their own parts of the actor code; until then these
+// messages change nothing.
 void add_enhanced_actor_from_server(const uint8_t*, int) {}
 void actor_wear_item(int, int, int) {}
 void take_off_actor_item_by_id(int, int) {}
-void set_bubble_by_actor_id(int, const char*) {}
-
-void draw_actors_and_banners(int, int) {}
 
 // Skinning on the graphics card comes with the hardware-skinning code; until then no program
 // loads and actors are skinned by cal3d on the processor.

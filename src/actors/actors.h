@@ -229,7 +229,6 @@ void check_summoned_creature(const actor_record* actor);
 void step_all_actor_commands(actor_registry_token token);
 void update_actors_after_commands();
 void advance_all_actor_animations();
-void free_near_actor_list();
 // Drops every actor and asks the server to send them all again (RESEND_NEARBY_ACTORS); with
 // show set the console says so first. Not while the registry is walked or a record is held:
 // the queue's own overflow defers it (actor_commands.h).
@@ -265,8 +264,3 @@ void set_actor_buffs(int actor_id, uint32_t buffs);
 // emote) to the actor's emote queue; unknown emotes and actors, and a full queue, are logged.
 // Takes the registry lock.
 void queue_actor_emote(int actor_id, int emote_id);
-
-// Draws the actors in view, with their banners when banners is set; pass 0 plain, 1 the
-// reflection, 2 the shadow depth, 3 the shadowed scene. It comes with the actor drawing
-// issue.
-void draw_actors_and_banners(int banners, int pass);

@@ -8,7 +8,6 @@
 #include "actors/actors.h"
 #include "actors/cal.h"
 #include "engine/logging.h"
-#include "gfx/extensions.h"
 #include "render/scene.h"
 
 const float glow_colours[GLOW_MODE_COUNT][3] = {
@@ -38,16 +37,6 @@ struct worn_item {
   int glow = GLOW_NONE;
   int bone = -1;
 };
-
-void shadow_unit(bool on) {
-  if (!shadow_map_unit_active || !p_glActiveTexture) return;
-  p_glActiveTexture(GL_TEXTURE0);
-  if (on)
-    glEnable(GL_TEXTURE_2D);
-  else
-    glDisable(GL_TEXTURE_2D);
-  p_glActiveTexture(GL_TEXTURE1);
-}
 
 // Skins the selected submesh into the buffers and draws it; false when it is larger than
 // the buffers, which are sized for every actor the data holds.
@@ -110,7 +99,7 @@ void draw_worn_item(const actor_record* actor, CalRenderer* renderer, int mesh, 
   if (plain) {
     glEnable(GL_BLEND);
     glDisable(GL_LIGHTING);
-    shadow_unit(false);
+    set_shadow_map_unit(0);
   }
   const float* colour = glow_colours[item.glow];
   const struct {
@@ -133,7 +122,7 @@ void draw_worn_item(const actor_record* actor, CalRenderer* renderer, int mesh, 
   if (plain) {
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
-    shadow_unit(true);
+    set_shadow_map_unit(1);
   } else {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (actor->buffs & 1) glColor4f(1.0f, 1.0f, 1.0f, 0.25f);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "actors/actor_drawing.h"
 #include "actors/actors.h"
 #include "actors/actor_defs.h"
 #include "actors/emotes.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/actor_drawing.h"
 #include "actors/actor_movement.h"
 #include "actors/actors.h"
 #include "chat/chat_window.h"

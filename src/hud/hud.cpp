@@ -277,6 +277,5 @@ void cleanup_hud() {
 void destroy_user_menus() {}
 
 int location_request_mode = 0;
-// The grab-mode mark and the HUD timer come with the HUD windows.
-void draw_grab_mode_cursor() {}
+// The HUD timer comes with the HUD windows.
 void tick_hud_timer() {}

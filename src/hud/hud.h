@@ -96,8 +96,6 @@ extern int location_request_mode;
 // Each frame while neither the game window nor the new-character window is shown: the
 // quickbar and quick-spells bar lying over the main area are hidden.
 void hide_bars_over_root_window();
-// Each frame after the windows: the mark of the pointer while grab mode holds it.
-void draw_grab_mode_cursor();
 // The HUD timer's half-second step (the frame's periodic tasks).
 void tick_hud_timer();
 

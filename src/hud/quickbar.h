@@ -14,3 +14,8 @@ extern quickbar_layout_state quickbar_layout;
 // Makes the quickbar window (managed window 16) on first use, else brings its flags up to
 // date and shows it.
 void open_quickbar_window();
+
+// The quickbar's own action mode: 0 pick up or drag, 1 look, 2 use, 3 use with; 2 at start.
+extern int quickbar_action_mode;
+// Takes modes 0 to 3 unless the option `independant_quickbar_action_modes` is on.
+void set_quickbar_action_mode(int mode);

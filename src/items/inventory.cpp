@@ -7,6 +7,11 @@
 #include "core/byte_reader.h"
 
 int independant_inventory_action_modes = 0;
+int inventory_action_mode = 0;
+
+void sync_inventory_action_mode(int mode) {
+  if (!independant_inventory_action_modes && mode >= 0 && mode <= 3) inventory_action_mode = mode;
+}
 int item_window_on_drop = 1;
 
 texture_handle item_image_textures[ITEM_IMAGE_TEXTURES] = {};

@@ -91,6 +91,11 @@ void remove_inventory_item(int slot);
 // GET_ITEMS_COOLDOWN: records of 5 bytes {slot, length s, -, remaining s, -}.
 void set_items_cooldown(const uint8_t* payload, int length);
 
+// The inventory window's own action mode (0 walk or pick up, 1 look, 2 use, 3 use with).
+extern int inventory_action_mode;
+// Takes modes 0 to 3 unless the option `independant_inventory_action_modes` is on.
+void sync_inventory_action_mode(int mode);
+
 // The inventory slot being dragged, -1 for none.
 extern int dragged_slot;
 // The inventory slot selected to be used on a map object, -1 for none.

@@ -9,8 +9,10 @@
 #include "config/options_window.h"
 #include "core/main_loop.h"
 #include "eye_candy/eye_candy_wrapper.h"
+#include "gfx/extensions.h"
 #include "gfx/gl_window.h"
 #include "gfx/two_d.h"
+#include "hud/action_modes.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
 #include "items/inventory.h"
@@ -36,6 +38,16 @@ int use_old_clicker = 0;
 int use_new_selection = 1;
 
 int shadow_map_unit_active = 0;
+
+void set_shadow_map_unit(int on) {
+  if (!shadow_map_unit_active || !p_glActiveTexture) return;
+  p_glActiveTexture(GL_TEXTURE0);
+  if (on)
+    glEnable(GL_TEXTURE_2D);
+  else
+    glDisable(GL_TEXTURE_2D);
+  p_glActiveTexture(GL_TEXTURE1);
+}
 
 void (*periodic_tasks[PERIODIC_TASK_COUNT])() = {
     ec_update_harvesting_effect,   // keep the harvesting effect on your actor

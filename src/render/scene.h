@@ -24,6 +24,9 @@ extern int use_new_selection;
 // 1 while the shadowed scene draws with the shadow map on texture unit 0 and the base
 // textures on unit 1; what draws in it switches unit 0 off for its untextured parts.
 extern int shadow_map_unit_active;
+// Switches texture unit 0 on or off for what draws without the shadow map inside the
+// shadowed scene (glows, banners); nothing outside it. Unit 1 stays the active unit.
+void set_shadow_map_unit(int on);
 
 // The housekeeping tasks, run in this order when at least PERIODIC_TASK_INTERVAL_MS have
 // passed since their last run; tests may put recorders in the slots.

@@ -1,6 +1,6 @@
 #include "render/shadows.h"
 
-#include "actors/actors.h"
+#include "actors/actor_drawing.h"
 #include "render/bbox_tree.h"
 #include "world/objects.h"
 #include "world/tile_map.h"

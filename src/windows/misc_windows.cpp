@@ -7,6 +7,8 @@ void load_npc_portraits() {}
 void cleanup_floating_messages() {}
 void free_astro_buffer() {}
 void reset_floating_texts() {}
+// The store of floating texts comes with the statistics code; until then no text floats.
+void draw_actor_floating_texts(int, const actor_record*, float) {}
 
 // The astrology window comes with its own code; until then every reading is shown as text.
 int parse_astrology_text(const char*) { return 0; }

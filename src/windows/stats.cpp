@@ -1,6 +1,7 @@
 #include "windows/stats.h"
 
 uint32_t last_disconnect_time = 0;
+player_stats_record player_stats{};
 
 void init_stats_tab(int) {}
 void init_session_tab(int) {}

@@ -45,5 +45,14 @@ extern skill_display_row skill_display_table[SKILL_COUNT];
 // The statistics window's "Last Exp" column: the last experience gain of each skill, in the
 // same order, since the counters were last reset.
 extern int last_exp_gain[SKILL_COUNT];
+// The player's statistics as the server sends them: so far the points and the food level
+// that your banner shows; the statistics code keeps the rest of the record.
+struct player_stats_record {
+  stat_pair material_points;  // health
+  stat_pair ethereal_points;  // mana
+  stat_pair action_points;
+  int8_t food_level;
+};
+extern player_stats_record player_stats;
 // The knowledge id being researched; 1024 and above: nothing.
 extern uint16_t researching_knowledge_id;

@@ -12,6 +12,7 @@
 
 #include "actor_test_support.h"
 #include "actors/actor_command_step.h"
+#include "actors/actor_commands.h"
 #include "actors/actor_movement.h"
 #include "actors/emotes.h"
 #include "chat/text_buffer.h"
@@ -336,17 +337,19 @@ TEST_F(ActorCommands, AMountWaitsForItsRidersCombatStance) {
   actor_record* rider = add(1, RIDER, human_mesh, mount);
   start_actor_idle(mount, rider);
   queue(rider, {18});
-  queue(mount, {MOUNT_PLACEHOLDER_COMMAND, 20});
+  queue(mount, {CMD_MOUNT_PLACEHOLDER, 20});
   pass();
   EXPECT_EQ(rider->fighting, 1);
   EXPECT_EQ(mount->fighting, 1) << "the mount stands in combat with its rider";
-  EXPECT_EQ(mount->queued_commands[0], MOUNT_PLACEHOLDER_COMMAND) << "held still";
+  EXPECT_EQ(mount->queued_commands[0], CMD_MOUNT_PLACEHOLDER) << "held still";
   EXPECT_EQ(mount->moving, 0);
   int passes = 0;
-  while (mount->queued_commands[0] == MOUNT_PLACEHOLDER_COMMAND && passes < 200) {
+  while (mount->queued_commands[0] == CMD_MOUNT_PLACEHOLDER && passes < 200) {
     pass(50);
     ++passes;
-    if (mount->queued_commands[0] == MOUNT_PLACEHOLDER_COMMAND) EXPECT_EQ(mount->moving, 0);
+    if (mount->queued_commands[0] == CMD_MOUNT_PLACEHOLDER) {
+      EXPECT_EQ(mount->moving, 0);
+    }
   }
   EXPECT_EQ(mount->queued_commands[0], 20) << "released when the rider's stance ended";
   EXPECT_GT(passes * 50, 700) << "not before the swing (0.9 s) has played";

@@ -102,6 +102,14 @@ TEST_F(ActorDefs, TheDemoDataDefinitionsLoadWhole) {
     EXPECT_GE(d->frames[FRAME_RUN].anim_index, 0);
   }
   EXPECT_EQ(actors_defs[60].skeleton_type, actors_defs[61].skeleton_type);
+  // The townsman: the humanoid as a plain actor, its whole body one mesh.
+  const actor_definition* townsman = actor_def_for_type(70);
+  ASSERT_NE(townsman, nullptr);
+  EXPECT_EQ(townsman->heads, nullptr);
+  ASSERT_NE(actor_def_shirt(townsman, 0), nullptr);
+  EXPECT_GE(actor_def_shirt(townsman, 0)->mesh_index, 0);
+  EXPECT_EQ(townsman->core_model->getCoreMeshCount(), 1);
+  EXPECT_GE(townsman->frames[FRAME_IDLE].anim_index, 0);
   EXPECT_EQ(actor_def_for_type(6), nullptr);
 }
 

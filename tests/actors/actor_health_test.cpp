@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
 
 #include "actor_test_support.h"
 #include "actors/actors.h"
@@ -22,24 +20,12 @@
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
+using actor_test::bytes;
+using actor_test::dispatch;
+using actor_test::put16;
 
 constexpr int TYPE = 7;
 
-void put16(bytes& b, int value) {
-  b.push_back(static_cast<uint8_t>(value & 0xFF));
-  b.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
-
-void dispatch(uint8_t type, const bytes& payload) {
-  const size_t size = payload.size() + 3;
-  std::unique_ptr<uint8_t[]> frame(new uint8_t[size]);
-  frame[0] = type;
-  frame[1] = static_cast<uint8_t>((payload.size() + 1) & 0xFF);
-  frame[2] = static_cast<uint8_t>((payload.size() + 1) >> 8);
-  std::copy(payload.begin(), payload.end(), frame.get() + 3);
-  dispatch_server_message(frame.get(), static_cast<uint32_t>(size));
-}
 
 // Entries of {actor id, amount} in one message.
 void send_pairs(uint8_t type, std::initializer_list<std::pair<int, int>> entries) {

@@ -278,7 +278,9 @@ TEST_F(ActorMovement, TurnsFaceTheirHeadingTheShortWay) {
     run_for(FIRST_STEP_MS);
     EXPECT_EQ(a->rotating, 1);
     // An aiming actor's turn counts as its idle, which the after-step keeps going instead.
-    if (!c.ranged_stance) EXPECT_EQ(a->busy, 1);
+    if (!c.ranged_stance) {
+      EXPECT_EQ(a->busy, 1);
+    }
     EXPECT_FLOAT_EQ(a->rotate_speed[2] * TURN_TO_HEADING_MS, c.turn) << "code " << c.code << " from " << c.from;
     run_for(400);
     EXPECT_EQ(a->rotating, 0);

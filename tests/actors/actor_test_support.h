@@ -8,7 +8,9 @@
 #include <cal3d/cal3d.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "actors/actor_defs.h"
 #include "actors/actor_init.h"
@@ -19,12 +21,32 @@
 #include "config/translations.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
+#include "net/dispatcher.h"
 #include "sound/sound_config.h"
 #include "support/test_support.h"
 
 namespace actor_test {
 
 using orvane_test::LogWatch;
+using bytes = std::vector<uint8_t>;
+
+// Appends a 16-bit little-endian value.
+inline void put16(bytes& b, int value) {
+  b.push_back(static_cast<uint8_t>(value & 0xFF));
+  b.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+// Hands a server frame of that type and payload to the dispatcher from a heap block of its
+// exact size, so that a read past the frame trips the address sanitizer.
+inline void dispatch(uint8_t type, const bytes& payload) {
+  const size_t size = payload.size() + 3;
+  std::unique_ptr<uint8_t[]> frame(new uint8_t[size]);
+  frame[0] = type;
+  frame[1] = static_cast<uint8_t>((payload.size() + 1) & 0xFF);
+  frame[2] = static_cast<uint8_t>((payload.size() + 1) >> 8);
+  std::copy(payload.begin(), payload.end(), frame.get() + 3);
+  dispatch_server_message(frame.get(), static_cast<uint32_t>(size));
+}
 
 // The demo data folder of the build, with "/" at the end.
 inline std::string demo_data_dir() { return std::string(ORVANE_TEST_BUNDLE) + "/Contents/Resources/data/"; }

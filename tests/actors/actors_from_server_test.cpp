@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "actor_test_support.h"
 #include "actors/actor_defs.h"
 #include "actors/emotes.h"
 #include "config/string_utils.h"
@@ -29,12 +30,9 @@
 namespace {
 
 using orvane_test::LogWatch;
-using bytes = std::vector<uint8_t>;
-
-void put16(bytes& b, int value) {
-  b.push_back(static_cast<uint8_t>(value & 0xFF));
-  b.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
+using actor_test::bytes;
+using actor_test::dispatch;
+using actor_test::put16;
 
 // An add-actor payload; scale and mount are appended when not negative (scale as its word).
 struct add_actor {
@@ -70,15 +68,6 @@ struct add_actor {
   }
 };
 
-void dispatch(uint8_t type, const bytes& payload) {
-  const size_t size = payload.size() + 3;
-  std::unique_ptr<uint8_t[]> frame(new uint8_t[size]);
-  frame[0] = type;
-  frame[1] = static_cast<uint8_t>((payload.size() + 1) & 0xFF);
-  frame[2] = static_cast<uint8_t>((payload.size() + 1) >> 8);
-  if (!payload.empty()) memcpy(frame.get() + 3, payload.data(), payload.size());
-  dispatch_server_message(frame.get(), static_cast<uint32_t>(size));
-}
 
 void send(const add_actor& a) { dispatch(ADD_NEW_ACTOR, a.payload()); }
 

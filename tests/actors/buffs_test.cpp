@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
+#include "actor_test_support.h"
 #include "actors/actors.h"
 #include "core/main_loop.h"
 #include "eye_candy/eye_candy_wrapper.h"
@@ -20,18 +20,11 @@ constexpr int RIDER_TYPE = 3;
 constexpr int MOUNT_TYPE = 4;
 
 void send_buffs(int id, uint32_t buffs) {
-  const uint8_t frame[] = {SEND_BUFFS,
-                           7,
-                           0,
-                           static_cast<uint8_t>(id & 0xFF),
-                           static_cast<uint8_t>((id >> 8) & 0xFF),
-                           static_cast<uint8_t>(buffs & 0xFF),
-                           static_cast<uint8_t>((buffs >> 8) & 0xFF),
-                           static_cast<uint8_t>((buffs >> 16) & 0xFF),
-                           static_cast<uint8_t>(buffs >> 24)};
-  std::unique_ptr<uint8_t[]> copy(new uint8_t[sizeof(frame)]);
-  std::copy(frame, frame + sizeof(frame), copy.get());
-  dispatch_server_message(copy.get(), sizeof(frame));
+  actor_test::bytes payload;
+  actor_test::put16(payload, id);
+  actor_test::put16(payload, static_cast<int>(buffs & 0xFFFF));
+  actor_test::put16(payload, static_cast<int>(buffs >> 16));
+  actor_test::dispatch(SEND_BUFFS, payload);
 }
 
 class Buffs : public ::testing::Test {

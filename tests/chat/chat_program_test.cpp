@@ -68,8 +68,8 @@ TEST_F(ChatProgram, AJoinedChannelsTabSelectsTalksAndLeaves) {
   ASSERT_TRUE(server.send(71, {0, 3, 0, 0, 0}));
   s = capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, BAR_HEIGHT, plain_brown) > 20; });
   int x0, y0, x1, y1;
-  ASSERT_TRUE(s.bounds([&](int r, int g, int b) { return plain_brown(r, g, b); }, &x0, &y0, &x1, &y1))
-      << "no channel tab";
+  // Within the bar's band: the actors below wear the same brown.
+  ASSERT_TRUE(s.bounds(0, 0, WIDTH, BAR_HEIGHT, plain_brown, &x0, &y0, &x1, &y1)) << "no channel tab";
   ASSERT_LT(y1, BAR_HEIGHT);
   EXPECT_GT(x1 - x0, 40) << "a tab wide enough for its name and close mark";
   const int mid_y = (y0 + y1) / 2;

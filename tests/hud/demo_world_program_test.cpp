@@ -1,10 +1,12 @@
 // The real client on its "demo" profile against the test server's demo world, on a private X
 // server, driven by real keys and clicks and looked at through screenshots: from the opening
-// window through the login window into the game window, which shows the demo map around your
-// actor with the HUD's frame; a click on the ground sends the walk and the server walks you
-// there; typed chat comes back.
+// window through the login window into the game window, which shows the demo map with the HUD's
+// frame, your actor in the middle with its name over it and the guard beside you; a click on
+// the ground sends the walk, the server's moves come back and you walk there, the world
+// sliding past you; typed chat comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -29,6 +31,24 @@ bool paving(int r, int g, int b) { return r > 90 && r >= g && g >= b && r - b > 
 // The HUD's strips: dark slate.
 bool slate(int r, int g, int b) { return b > r && r + g + b < 300 && r + g + b > 60; }
 bool evening_sky(int r, int, int b) { return b > 90 && b > r; }
+// The townsman's blue tunic.
+bool tunic(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
+// Your name in white; the guard's, an NPC's, in light blue; a full health bar's green.
+bool name_white(int r, int g, int b) { return r > 230 && g > 230 && b > 230; }
+bool npc_blue(int r, int g, int b) { return r < 150 && g > 150 && b > 200; }
+bool bar_green(int r, int g, int b) { return g > 150 && r < 90 && b < 90; }
+// The townsman's dark boots and trousers.
+bool boots(int r, int g, int b) { return r < 70 && g < 60 && b < 45; }
+
+// The box of the pixels inside a rectangle that match; false when none does.
+struct box {
+  int x0, y0, x1, y1;
+  int mid_x() const { return (x0 + x1) / 2; }
+  int mid_y() const { return (y0 + y1) / 2; }
+};
+bool find_box(const screenshot& s, int x, int y, int width, int height, bool (*match)(int, int, int), box* out) {
+  return s.bounds(x, y, width, height, match, &out->x0, &out->y0, &out->x1, &out->y1);
+}
 
 class DemoWorldProgram : public DemoClientProgram {
  protected:
@@ -58,21 +78,46 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   ASSERT_TRUE(request);
   EXPECT_EQ(std::string(request->payload.begin(), request->payload.end()), std::string("Walker secret\0", 14));
 
-  // The game window: the paving around you fills the middle of the 3D view, the HUD's slate
-  // strips run along the right and bottom edges (64 and 49 pixels at scale 1).
+  // The game window: the paving around you fills the 3D view, the HUD's slate strips run
+  // along the right and bottom edges (64 and 49 pixels at scale 1).
   const int view_w = WIDTH - 64, view_h = HEIGHT - 49;
-  s = capture_when([&](const screenshot& s) {
-    return s.count(view_w / 2 - 50, view_h / 2 - 50, 100, 100, paving) > 8000;
-  });
-  EXPECT_GT(s.count(view_w / 2 - 50, view_h / 2 - 50, 100, 100, paving), 8000) << "no paving around you";
+  const int mid_x = view_w / 2, mid_y = view_h / 2;
+  auto you_drawn = [&](const screenshot& s) {
+    return s.count(mid_x - 30, mid_y - 60, 60, 140, tunic) > 200 &&
+           s.count(mid_x - 60, mid_y - 150, 120, 60, name_white) > 30;
+  };
+  s = capture_when(you_drawn);
+  EXPECT_GT(s.count(view_w / 4 - 50, view_h * 3 / 4 - 50, 100, 100, paving), 8000) << "no paving around you";
   EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 160, slate), 56 * (HEIGHT - 160) * 8 / 10) << "no right strip";
   EXPECT_GT(s.count(10, view_h + 4, view_w - 20, 40, slate), (view_w - 20) * 40 * 8 / 10) << "no bottom strip";
-  // Right of the chat tab bar, whose blue tabs sit at the top left.
-  EXPECT_EQ(s.count(300, 0, view_w - 300, 20, evening_sky), 0) << "the login window stayed";
+  // Between the chat tab bar's blue tabs at the top left and the guard's name.
+  EXPECT_EQ(s.count(240, 0, view_w / 2 - 240, 20, evening_sky), 0) << "the login window stayed";
+
+  // You stand in the middle of the view, the townsman's model with its blue tunic, your name
+  // in white above your head with the health bar under it; the guard stands up and to the
+  // right with his name in an NPC's light blue.
+  EXPECT_GT(s.count(mid_x - 30, mid_y - 60, 60, 140, tunic), 200) << "your model in the middle";
+  EXPECT_GT(s.count(mid_x - 60, mid_y - 150, 120, 60, bar_green), 60) << "your health bar";
+  // Your name over your model: its lowest pixel above the model's highest.
+  auto name_over_you = [&](const screenshot& s, box* name) {
+    box model;
+    return find_box(s, mid_x - 60, mid_y - 150, 120, 60, name_white, name) &&
+           find_box(s, mid_x - 30, mid_y - 90, 60, 170, tunic, &model) && name->y1 < model.y0;
+  };
+  box name, guard, legs;
+  EXPECT_TRUE(name_over_you(s, &name)) << "your name over you";
+  // Where you stand: below the middle of your boots.
+  ASSERT_TRUE(find_box(s, mid_x - 25, mid_y - 60, 50, 200, boots, &legs)) << "your legs";
+  const int feet_x = legs.mid_x(), feet_y = legs.y1;
+  // The guard's name, right of the chat tab bar's blue tabs.
+  ASSERT_TRUE(find_box(s, 240, 0, view_w - 240, view_h, npc_blue, &guard)) << "the guard's name";
+  EXPECT_GT(guard.x0, mid_x) << "the guard stands right of you";
+  EXPECT_LT(guard.y1, mid_y) << "and further off";
 
   // A click on the ground up and to the right: the walk goes out with the cell under the
-  // pointer, and the demo world walks you there.
-  click_at(view_w / 2 + 120, view_h / 2 - 80);
+  // pointer, and the demo world walks you there with its move commands.
+  const int click_x = mid_x + 120, click_y = mid_y - 80;
+  click_at(click_x, click_y);
   auto walk = server.wait_for(1, 10000);
   ASSERT_TRUE(walk) << "no WALK_TO_TILE";
   ASSERT_EQ(walk->payload.size(), 4u);
@@ -89,6 +134,22 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   }
   EXPECT_EQ(ax, wx);
   EXPECT_EQ(ay, wy);
+
+  // The client plays the moves: the camera follows you, so you stay in the middle with your
+  // name over you while the world slides by: the ground you clicked comes to lie under your
+  // feet, and the guard's name moves down and to the left by as much.
+  const int guard_x = guard.mid_x() + feet_x - click_x, guard_y = guard.mid_y() + feet_y - click_y;
+  auto arrived = [&](const screenshot& s) {
+    box n, g;
+    return name_over_you(s, &n) && find_box(s, 240, 0, view_w - 240, view_h, npc_blue, &g) &&
+           std::abs(g.mid_x() - guard_x) < 30 && std::abs(g.mid_y() - guard_y) < 30;
+  };
+  s = capture_when(arrived);
+  EXPECT_TRUE(you_drawn(s)) << "you in the middle at your new place";
+  EXPECT_TRUE(name_over_you(s, &name)) << "your name over you at your new place";
+  ASSERT_TRUE(find_box(s, 240, 0, view_w - 240, view_h, npc_blue, &guard)) << "the guard's name";
+  EXPECT_NEAR(guard.mid_x(), guard_x, 30) << "the world moved by your walk";
+  EXPECT_NEAR(guard.mid_y(), guard_y, 30);
 
   // Typed chat goes out as text.
   move_to(view_w / 2, view_h / 2);

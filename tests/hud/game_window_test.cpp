@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "actors/actor_banners.h"
+#include "actors/actor_defs.h"
+#include "actors/actor_drawing.h"
+#include "actors/cal3d_io_wrapper.h"
 #include "actors/actors.h"
+#include "chat/input_line.h"
 #include "chat/text_buffer.h"
 #include "render/sky.h"
 #include "world/o3d_models.h"
@@ -35,6 +40,7 @@
 #include "gfx/gl_window.h"
 #include "gfx/textures.h"
 #include "gfx/two_d.h"
+#include "hud/action_modes.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
 #include "io/ovfilewrapper.h"
@@ -50,6 +56,8 @@
 #include "support/test_support.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
+#include "ui/context_menus.h"
+#include "ui/cursors.h"
 #include "ui/windows.h"
 #include "world/map.h"
 #include "world/tile_map.h"
@@ -80,6 +88,10 @@ class GameWindowInDemoWorld : public ::testing::Test {
     make_dir_chain(server_config_dir(), 0);
     strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
     init_zip_table();
+    // The demo data's actor types, so that the demo world's people have their models.
+    orvane_test::init_data_reading();
+    set_cal3d_loading_mode();
+    ASSERT_EQ(load_actor_definitions(), 1);
     init_text_buffer();
     main_bbox_tree = alloc_empty_bbox_tree();
     init_o3d_cache();
@@ -126,6 +138,8 @@ class GameWindowInDemoWorld : public ::testing::Test {
     game_root_window_id = -1;
     destroy_all_actors();
     your_actor_id = -1;
+    free_near_actor_list();
+    clear_actor_definitions();
     destroy_map();
     delete_o3d_cache();
     free_bbox_tree(main_bbox_tree);
@@ -145,17 +159,29 @@ class GameWindowInDemoWorld : public ::testing::Test {
     return options;
   }
 
-  // What the main loop does with the server's frames, until the condition holds (5 s at most).
+  // What the main loop does with the server's frames and the actors until the condition
+  // holds (10 s at most). The actors play their commands on the test's clock, 20 ms a round:
+  // the command step every 60 ms and the animation every round.
   bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       flush_send_buffer();
       get_connection().receive_step(queue, 20);
       dispatch_queued_messages(queue);
+      loop_time_ms += 20;
+      if (map_loaded && loop_time_ms - last_actor_step >= 60) {
+        actor_registry_token token = acquire_actor_registry();
+        step_all_actor_commands(token);
+        release_actor_registry(token);
+        update_actors_after_commands();
+        last_actor_step = loop_time_ms;
+      }
+      advance_all_actor_animations();
     }
     return true;
   }
+  uint32_t last_actor_step = 0;
 
   void log_in() {
     set_login_name("Tester");
@@ -250,10 +276,10 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   draw_frame();
   draw_frame();
   save("demo_world_frame.png");
-  // You stand in the middle of the paved square: the 3D view's middle shows the paving's
+  // You stand in the middle of the paved square: the view around you shows the paving's
   // light grey-brown (168, 156, 138 before light), red over green over blue.
   const int view_w = WIDTH - hud_x, view_h = HEIGHT - hud_y;
-  const rgb paving = mean(view_w / 2 - 10, view_h / 2 - 10, view_w / 2 + 10, view_h / 2 + 10);
+  const rgb paving = mean(view_w / 4 - 10, view_h * 3 / 4 - 10, view_w / 4 + 10, view_h * 3 / 4 + 10);
   EXPECT_GT(paving[0], 60);
   EXPECT_GT(paving[0], paving[1]);
   EXPECT_GT(paving[1], paving[2]);
@@ -307,6 +333,78 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   EXPECT_EQ(click(view_w / 2, HEIGHT - hud_y / 2), 1);
   EXPECT_EQ(click(view_w / 2, view_h / 2, CLICK_FLAG_MIDDLE), 0);
   EXPECT_FALSE(next_walk(300)) << "nothing walks from the strips";
+}
+
+// The bubbles of the demo world: the guard greets you over his head as you arrive, and with
+// chat shown as overhead text your own words appear over you.
+TEST_F(GameWindowInDemoWorld, TheGuardGreetsYouAndYourChatShowsOverYou) {
+  view_text_as_overtext = 1;
+  log_in();
+  // The bubble's text without the soft breaks of its wrapping.
+  auto bubble_of = [](int id) {
+    std::string text;
+    actor_record* actor = nullptr;
+    actor_registry_token token = acquire_registry_actor_by_id(id, &actor);
+    if (actor)
+      for (const char* c = actor->bubble_text; *c; ++c)
+        if (*c != '\r') text += *c;
+    release_actor_registry(token);
+    return text;
+  };
+  ASSERT_TRUE(pump_until([&] { return !bubble_of(test_server::DemoWorld::GUARD_ID).empty(); }));
+  EXPECT_EQ(bubble_of(test_server::DemoWorld::GUARD_ID), "Welcome, traveller!");
+  char line[] = "nice square";
+  send_chat_line(line, static_cast<int>(strlen(line)));
+  ASSERT_TRUE(pump_until([&] { return bubble_of(test_server::DemoWorld::YOUR_ID) == "\x85nice square"; }))
+      << bubble_of(test_server::DemoWorld::YOUR_ID);
+  view_text_as_overtext = 0;
+}
+
+// A right click on your own name opens the banner menu (and steps the mode as any right
+// click); with the menu disabled the same click only steps the mode.
+TEST_F(GameWindowInDemoWorld, ARightClickOnYourNameOpensTheBannerMenu) {
+  overhead_view_flags.view_names = 1;
+  cm_banner_disabled = 0;
+  log_in();
+  draw_frame();
+  // Your name: the white pixels over the middle of the view.
+  const int view_w = WIDTH - hud_x, view_h = HEIGHT - hud_y;
+  int name_x = -1, name_y = -1;
+  for (int y = 0; y < view_h / 2 && name_x < 0; ++y)
+    for (int x = view_w / 2 - 60; x < view_w / 2 + 60 && name_x < 0; ++x) {
+      const rgb p = mean(x, y, x + 1, y + 1);
+      if (p[0] > 230 && p[1] > 230 && p[2] > 230) name_x = x, name_y = y + 3;
+    }
+  ASSERT_GE(name_x, 0) << "your name is drawn";
+  mouse_x = name_x;
+  mouse_y = name_y;
+  draw_frame();
+  EXPECT_EQ(your_banner_hovered, 1);
+  current_cursor = CURSOR_WALK;
+  assign_action_mode(ACTION_LOOK);
+  EXPECT_EQ(click(name_x, name_y, CLICK_FLAG_RIGHT), 1);
+  EXPECT_GE(ctxmenu_open_id(), 0) << "the banner menu";
+  EXPECT_EQ(current_action_mode(), ACTION_WALK) << "nothing under the mouse: walk";
+  ctxmenu_after_click(1);
+  EXPECT_EQ(ctxmenu_open_id(), -1);
+
+  // Away from your name the click only steps the mode.
+  mouse_x = view_w / 4;
+  mouse_y = view_h * 3 / 4;
+  draw_frame();
+  EXPECT_EQ(your_banner_hovered, 0);
+  loop_time_ms += 3000;
+  click(mouse_x, mouse_y, CLICK_FLAG_RIGHT);
+  EXPECT_EQ(ctxmenu_open_id(), -1);
+
+  cm_banner_disabled = 1;
+  mouse_x = name_x;
+  mouse_y = name_y;
+  draw_frame();
+  loop_time_ms += 3000;
+  click(name_x, name_y, CLICK_FLAG_RIGHT);
+  EXPECT_EQ(ctxmenu_open_id(), -1) << "the menu is disabled";
+  cm_banner_disabled = 0;
 }
 
 TEST_F(GameWindowInDemoWorld, FramesCountForTheSampleOnTheLoopClock) {

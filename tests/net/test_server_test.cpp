@@ -1,5 +1,5 @@
-// The scripted test server as later tests use it: its script words and the test_server
-// program driven by a script against the client's connection.
+// The scripted test server as later tests use it: its script words, the test_server program
+// driven by a script against the client's connection, and the demo world's frames.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,9 @@
 #include "core/queue.h"
 #include "net/connection.h"
 #include "support/test_support.h"
+#include "test_server/demo_world.h"
 #include "test_server/script.h"
+#include "test_server/test_server.h"
 
 extern char** environ;
 
@@ -163,4 +165,108 @@ TEST(TestServerScript, AFailedStepEndsTheProgramWithItsLine) {
   EXPECT_NE(errors.find("test_server: client frame: type 10, 1 payload bytes: 02"), std::string::npos) << errors;
   EXPECT_NE(errors.find("script failed: line 3: frame of type 10 carries 02, expected 01"), std::string::npos)
       << errors;
+}
+
+namespace {
+
+// A client connection to an in-process server that keeps what it receives until a test takes
+// it, type by type.
+struct demo_client {
+  orvane::Connection connection;
+  sync_queue* queue = nullptr;
+  std::vector<std::vector<uint8_t>> inbox;  // whole frames, oldest first
+
+  demo_client() { queue_setup(&queue); }
+  ~demo_client() {
+    connection.socket().close();
+    take_queued(queue);
+    queue_destroy(queue);
+  }
+  void send(uint8_t type, const uint8_t* payload, int length) {
+    connection.send_message(type, payload, length);
+    connection.flush();
+  }
+  // The payloads of up to wanted frames of the type, waiting up to rounds x 50 ms for them.
+  std::vector<std::vector<uint8_t>> take(uint8_t type, size_t wanted, int rounds = 100) {
+    std::vector<std::vector<uint8_t>> payloads;
+    for (int i = 0;; ++i) {
+      for (auto it = inbox.begin(); it != inbox.end() && payloads.size() < wanted;) {
+        if ((*it)[0] == type) {
+          payloads.emplace_back(it->begin() + 3, it->end());
+          it = inbox.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (payloads.size() >= wanted || i == rounds) return payloads;
+      connection.receive_step(queue, 50);
+      for (auto& f : take_queued(queue)) inbox.push_back(std::move(f));
+    }
+  }
+};
+
+}  // namespace
+
+// The demo world's side of a walk: the people it adds, the guard's greeting over his head,
+// one move command per cell towards the walk's goal, and chat whose speaker a client can tell.
+TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld::Options options;
+  options.step_ms = 10;
+  test_server::DemoWorld world(server, options);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+
+  const uint8_t login[] = "Walker secret";
+  client.send(140, login, sizeof(login));
+  // Your actor, the guard and the wolf, as plain actors: id, ..., type (byte 10), ..., kind
+  // (byte 16), name.
+  const auto added = client.take(1, 3);
+  ASSERT_EQ(added.size(), 3u);
+  const struct {
+    int id, type, kind;
+    const char* name;
+  } people[] = {{1, 70, 1, "Walker"}, {2, 70, 2, "Guard"}, {3, 60, 0, "Wolf"}};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_GE(added[i].size(), 18u);
+    EXPECT_EQ(added[i][0] | added[i][1] << 8, people[i].id);
+    EXPECT_EQ(added[i][10], people[i].type);
+    EXPECT_EQ(static_cast<int8_t>(added[i][16]), people[i].kind);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&added[i][17]), people[i].name);
+  }
+  const auto said = client.take(58, 1);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(std::string(said[0].begin(), said[0].end()), std::string("\x02\x00Welcome, traveller!", 21));
+
+  // From (192, 192) to (195, 190): two steps in direction 3 (+x, -y), then one in 2 (+x).
+  const uint8_t walk[] = {195, 0, 190, 0};
+  client.send(1, walk, sizeof(walk));
+  const auto moves = client.take(2, 3);
+  EXPECT_EQ(moves, (std::vector<std::vector<uint8_t>>{{1, 0, 23}, {1, 0, 23}, {1, 0, 22}}));
+  int x = 0, y = 0;
+  world.your_cell(&x, &y);
+  EXPECT_EQ(x, 195);
+  EXPECT_EQ(y, 190);
+
+  // Chat comes back with the speaker's name and the words each behind a colour code.
+  client.take(0, 1);  // the greeting
+  const uint8_t chat[] = {'h', 'i'};
+  client.send(0, chat, sizeof(chat));
+  const auto lines = client.take(0, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(std::string(lines[0].begin(), lines[0].end()), std::string("\x00\x85Walker: \x85hi", 13));
+  EXPECT_TRUE(client.take(2, 1, 6).empty()) << "no step past the goal";
+
+  // A client that dropped its actors gets them again where they now stand: you at (195, 190)
+  // facing east (+x, 90 degrees) after your last step.
+  client.send(8, nullptr, 0);
+  const auto again = client.take(1, 3);
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(again[0].begin(), again[0].begin() + 10),
+            (std::vector<uint8_t>{1, 0, 195, 0, 190, 0, 0, 0, 90, 0}));
+  EXPECT_EQ(again[1], added[1]);
+  EXPECT_EQ(again[2], added[2]);
 }

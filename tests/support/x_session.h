@@ -48,12 +48,14 @@ struct screenshot {
   }
   int count_all(const std::function<bool(int, int, int)>& match) const { return count(0, 0, w, h, match); }
   // The smallest rectangle holding every matching pixel; false when none matches.
-  bool bounds(const std::function<bool(int, int, int)>& match, int* x0, int* y0, int* x1, int* y1) const {
+  // The box of the matching pixels inside a rectangle; false when none matches.
+  bool bounds(int x, int y, int width, int height, const std::function<bool(int, int, int)>& match, int* x0, int* y0,
+              int* x1, int* y1) const {
     *x0 = w;
     *y0 = h;
     *x1 = *y1 = -1;
-    for (int py = 0; py < h; ++py)
-      for (int px = 0; px < w; ++px) {
+    for (int py = std::max(y, 0); py < std::min(y + height, h); ++py)
+      for (int px = std::max(x, 0); px < std::min(x + width, w); ++px) {
         const Uint8* p = &rgba[(static_cast<size_t>(py) * w + px) * 4];
         if (!match(p[0], p[1], p[2])) continue;
         *x0 = std::min(*x0, px);
@@ -62,6 +64,9 @@ struct screenshot {
         *y1 = std::max(*y1, py);
       }
     return *x1 >= 0;
+  }
+  bool bounds(const std::function<bool(int, int, int)>& match, int* x0, int* y0, int* x1, int* y1) const {
+    return bounds(0, 0, w, h, match, x0, y0, x1, y1);
   }
 };
 

@@ -10,16 +10,18 @@ namespace {
 // Message types, from the protocol's tables.
 constexpr uint8_t RAW_TEXT = 0;
 constexpr uint8_t ADD_NEW_ACTOR = 1;
+constexpr uint8_t ACTOR_COMMANDS = 2;
 constexpr uint8_t YOU_ARE = 3;
 constexpr uint8_t NEW_MINUTE = 5;
-constexpr uint8_t REMOVE_ACTOR = 6;
 constexpr uint8_t CHANGE_MAP = 7;
 constexpr uint8_t KILL_ALL_ACTORS = 9;
 constexpr uint8_t PONG = 11;
+constexpr uint8_t NPC_SAY_OVERTEXT = 58;
 constexpr uint8_t LOG_IN_OK = 250;
 constexpr uint8_t CREATE_CHAR_OK = 252;
 // From the client.
 constexpr uint8_t WALK_TO_TILE = 1;
+constexpr uint8_t RESEND_NEARBY_ACTORS = 8;
 constexpr uint8_t LATENCY_PROBE = 13;
 constexpr uint8_t LOGIN_REQUEST = 140;
 constexpr uint8_t CREATE_CHARACTER_REQUEST = 141;
@@ -33,6 +35,8 @@ constexpr int8_t KIND_PLAYER = 1;
 constexpr int8_t KIND_NPC = 2;
 constexpr int8_t KIND_CREATURE = 0;
 constexpr size_t LONGEST_NAME = 15;
+// Walking one cell: command 20 + the direction, 0 north (+y) turning clockwise by 45 degrees.
+constexpr uint8_t WALK_COMMAND = 20;
 
 void put16(std::vector<uint8_t>& bytes, int value) {
   bytes.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -43,10 +47,16 @@ int get16(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | (by
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-// The heading of a step: 0 faces +y, 90 faces +x.
-int16_t heading_of(int dx, int dy) {
-  static const int16_t table[3][3] = {{225, 270, 315}, {180, 0, 0}, {135, 90, 45}};
+// The direction of a step (dx, dy each -1, 0 or 1, not both 0): 0 is +y, 2 is +x.
+int direction_of(int dx, int dy) {
+  static const int table[3][3] = {{5, 6, 7}, {4, 0, 0}, {3, 2, 1}};
   return table[dx + 1][dy + 1];
+}
+
+std::vector<uint8_t> local_chat(const std::string& text) {
+  std::vector<uint8_t> line = {CHAT_LOCAL};
+  line.insert(line.end(), text.begin(), text.end());
+  return line;
 }
 
 }  // namespace
@@ -75,6 +85,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   server_.on(WALK_TO_TILE, [this](Server&, const Frame& f) { on_walk(f); });
   server_.on(RAW_TEXT, [this](Server&, const Frame& f) { on_text(f); });
   server_.on(LATENCY_PROBE, [this](Server&, const Frame& f) { on_probe(f); });
+  server_.on(RESEND_NEARBY_ACTORS, [this](Server&, const Frame&) { on_resend(); });
   walker_ = std::thread([this] { walker(); });
 }
 
@@ -111,7 +122,6 @@ void DemoWorld::on_login(const Frame& frame) {
   name_ = name;
   x_ = target_x_ = options_.start_x;
   y_ = target_y_ = options_.start_y;
-  heading_ = 0;
   logged_in_ = true;
 
   server_.send(LOG_IN_OK);
@@ -123,18 +133,31 @@ void DemoWorld::on_login(const Frame& frame) {
   put16(minute, options_.minute);
   server_.send(NEW_MINUTE, minute);
   server_.send(KILL_ALL_ACTORS);
-  send_your_actor_locked();
-  server_.send(ADD_NEW_ACTOR, add_actor_payload(GUARD_ID, options_.start_x + 8, options_.start_y + 2, 270, 0,
-                                                FRAME_IDLE, 100, 100, KIND_NPC, "Guard"));
-  server_.send(ADD_NEW_ACTOR, add_actor_payload(WOLF_ID, options_.start_x - 6, options_.start_y + 10, 90, 0,
-                                                FRAME_IDLE, 40, 40, KIND_CREATURE, "Wolf"));
-  std::string greeting = std::string(1, static_cast<char>(LOCAL_CHAT_COLOUR)) + "Welcome to the demo world, " + name + "!";
-  std::vector<uint8_t> line = {CHAT_LOCAL};
-  line.insert(line.end(), greeting.begin(), greeting.end());
-  server_.send(RAW_TEXT, line);
+  heading_ = 0;
+  send_actors();
+  server_.send(RAW_TEXT, local_chat(std::string(1, static_cast<char>(LOCAL_CHAT_COLOUR)) +
+                                    "Welcome to the demo world, " + name + "!"));
+  std::vector<uint8_t> said;
+  put16(said, GUARD_ID);
+  said.insert(said.end(), GUARD_GREETING, GUARD_GREETING + strlen(GUARD_GREETING));
+  server_.send(NPC_SAY_OVERTEXT, said);
+}
+
+void DemoWorld::send_actors() {
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(YOUR_ID, x_, y_, static_cast<int16_t>(heading_), TOWNSMAN_TYPE,
+                                                FRAME_IDLE, 60, 60, KIND_PLAYER, name_));
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(GUARD_ID, options_.start_x + GUARD_DX, options_.start_y + GUARD_DY,
+                                                270, TOWNSMAN_TYPE, FRAME_IDLE, 100, 100, KIND_NPC, "Guard"));
+  server_.send(ADD_NEW_ACTOR, add_actor_payload(WOLF_ID, options_.start_x + WOLF_DX, options_.start_y + WOLF_DY, 90,
+                                                WOLF_TYPE, FRAME_IDLE, 40, 40, KIND_CREATURE, "Wolf"));
 }
 
 void DemoWorld::on_create_character(const Frame&) { server_.send(CREATE_CHAR_OK); }
+
+void DemoWorld::on_resend() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (logged_in_) send_actors();
+}
 
 void DemoWorld::on_walk(const Frame& frame) {
   if (frame.payload.size() < 4) return;
@@ -160,22 +183,15 @@ void DemoWorld::on_text(const Frame& frame) {
     if (b >= 32) said.push_back(static_cast<char>(b));
   std::lock_guard<std::mutex> guard(lock_);
   if (!logged_in_) return;
-  std::string text = std::string(1, static_cast<char>(LOCAL_CHAT_COLOUR)) + name_ + ": " + said;
+  // The speaker's name and the words each start with a colour code, so that a client can
+  // tell who speaks.
+  const std::string colour(1, static_cast<char>(LOCAL_CHAT_COLOUR));
+  std::string text = colour + name_ + ": " + colour + said;
   if (text.size() > 250) text.resize(250);
-  std::vector<uint8_t> line = {CHAT_LOCAL};
-  line.insert(line.end(), text.begin(), text.end());
-  server_.send(RAW_TEXT, line);
+  server_.send(RAW_TEXT, local_chat(text));
 }
 
 void DemoWorld::on_probe(const Frame& frame) { server_.send(PONG, frame.payload); }
-
-// Your actor is sent again at its new cell; the client replaces the old record.
-void DemoWorld::send_your_actor_locked() {
-  std::vector<uint8_t> id;
-  put16(id, YOUR_ID);
-  server_.send(REMOVE_ACTOR, id);
-  server_.send(ADD_NEW_ACTOR, add_actor_payload(YOUR_ID, x_, y_, heading_, 0, FRAME_IDLE, 60, 60, KIND_PLAYER, name_));
-}
 
 void DemoWorld::walker() {
   std::unique_lock<std::mutex> guard(lock_);
@@ -190,8 +206,11 @@ void DemoWorld::walker() {
     const int dy = sign(target_y_ - y_);
     x_ += dx;
     y_ += dy;
-    heading_ = heading_of(dx, dy);
-    send_your_actor_locked();
+    heading_ = direction_of(dx, dy) * 45;
+    std::vector<uint8_t> step;
+    put16(step, YOUR_ID);
+    step.push_back(static_cast<uint8_t>(WALK_COMMAND + direction_of(dx, dy)));
+    server_.send(ACTOR_COMMANDS, step);
     if (!server_.connected()) logged_in_ = false;
   }
 }

@@ -1,7 +1,9 @@
 // The demo world: a small game that the test server plays for one client at a time. It takes
 // any name and password, answers the log-in, tells the client who it is, sends it to the demo
 // map with your actor and a few others, walks your actor one cell at a time towards the cell
-// of each walk request, echoes chat as local chat and answers latency probes.
+// of each walk request with the move commands of the actor-command message, lets the guard
+// greet you over his head, echoes chat as local chat, answers latency probes and sends the
+// actors again, where they now stand, when the client asks for them.
 //
 // Written from the protocol's message tables, never from the client's code. Threads: the
 // handlers run on the server thread; one walker thread of its own sends the steps. Every
@@ -39,6 +41,14 @@ class DemoWorld {
   static constexpr int16_t YOUR_ID = 1;
   static constexpr int16_t GUARD_ID = 2;
   static constexpr int16_t WOLF_ID = 3;
+  // Their actor types: the demo data's townsman (a plain humanoid) and wolf.
+  static constexpr int8_t TOWNSMAN_TYPE = 70;
+  static constexpr int8_t WOLF_TYPE = 60;
+  // Where the guard and the wolf stand, in cells from your start.
+  static constexpr int GUARD_DX = 8, GUARD_DY = 2;
+  static constexpr int WOLF_DX = -6, WOLF_DY = 10;
+  // What the guard says over his head when you arrive.
+  static constexpr const char* GUARD_GREETING = "Welcome, traveller!";
 
   DemoWorld(Server& server, Options options);
   explicit DemoWorld(Server& server) : DemoWorld(server, Options{}) {}
@@ -57,8 +67,10 @@ class DemoWorld {
   void on_walk(const Frame& frame);
   void on_text(const Frame& frame);
   void on_probe(const Frame& frame);
+  void on_resend();
+  // Adds your actor, the guard and the wolf at their places; lock_ held.
+  void send_actors();
   void walker();
-  void send_your_actor_locked();
 
   Server& server_;
   Options options_;
@@ -70,8 +82,8 @@ class DemoWorld {
   bool logged_in_ = false;
   std::string name_;
   int x_ = 0, y_ = 0;               // your cell
+  int heading_ = 0;                  // your heading in degrees, from your last step
   int target_x_ = 0, target_y_ = 0;  // where you walk to
-  int16_t heading_ = 0;             // degrees
   std::thread walker_;
 };
 
