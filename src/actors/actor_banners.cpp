@@ -18,6 +18,7 @@
 #include "core/key_bindings.h"
 #include "gfx/gl_window.h"
 #include "gfx/text.h"
+#include "gfx/two_d.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
 #include "login/newchar.h"
@@ -360,14 +361,7 @@ void draw_actor_banner(actor_record* actor, actor_record* you, const banner_pass
   const float eye_to_actor =
       static_cast<float>(std::sqrt(model[12] * model[12] + model[13] * model[13] + model[14] * model[14]));
 
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  // Window pixels, y upwards; an eye depth of d lies at the window depth d.
-  glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], 0.0, -1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  push_window_depth_mode(viewport);
   glTranslatef(0.0f, 0.0f, static_cast<float>(depth));
   const float x = static_cast<float>(ax);
   const float y = static_cast<float>(ay);
@@ -535,10 +529,7 @@ void draw_actor_banner(actor_record* actor, actor_record* you, const banner_pass
     }
   }
 
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  pop_window_depth_mode();
 
   if (use_floating_messages) draw_actor_floating_texts(actor->actor_id, actor, h + 0.1f);
 }

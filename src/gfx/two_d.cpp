@@ -167,6 +167,23 @@ void push_2d_mode_sized(int width, int height) {
 
 void push_2d_mode() { push_2d_mode_sized(window_width, window_height); }
 
+void push_window_depth_mode(const int viewport[4]) {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], 0.0, -1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+}
+
+void pop_window_depth_mode() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
 void pop_2d_mode() {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

@@ -16,6 +16,13 @@ void push_2d_mode();
 // that was set before the push).
 void pop_2d_mode();
 
+// Window pixels of the viewport, y upwards, with an eye depth of d at the window depth d, so
+// that text placed at a projected point's depth is still hidden by the scene in front of it.
+// Both matrices are pushed (the model-view one left as identity); pop_window_depth_mode pops
+// them and leaves the model-view matrix current.
+void push_window_depth_mode(const int viewport[4]);
+void pop_window_depth_mode();
+
 // Keeps the model-view and projection matrices and the viewport of the 3D scene just drawn;
 // the projections below use them until the next call, between frames too.
 void store_scene_matrices();

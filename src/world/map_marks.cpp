@@ -26,6 +26,7 @@
 #include "engine/logging.h"
 #include "gfx/fonts.h"
 #include "gfx/text.h"
+#include "gfx/two_d.h"
 #include "io/ovpathwrapper.h"
 #include "io/user_file_save.h"
 #include "login/login.h"
@@ -148,13 +149,7 @@ void draw_label_texts(int you_x, int you_y) {
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
   glGetIntegerv(GL_VIEWPORT, viewport);
   // Window coordinates with the projected depth as z, so the scene still hides a label.
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], 0.0, -1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  push_window_depth_mode(viewport);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_TEXTURE_2D);
   glColor3f(1.0f, 1.0f, 1.0f);
@@ -181,10 +176,7 @@ void draw_label_texts(int you_x, int you_y) {
     font_draw_in_world(label, 1, FONT_CATEGORY_NAME, static_cast<float>(wx) - static_cast<float>(width) / 2.0f,
                        static_cast<float>(wy), static_cast<float>(wz), LABEL_ZOOM, LABEL_ZOOM);
   }
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  pop_window_depth_mode();
   glDepthFunc(GL_LESS);
 }
 
