@@ -11,7 +11,6 @@
 #include "login/rules.h"
 #include "net/connection.h"
 #include "net/updater.h"
-#include "render/water.h"
 #include "sound/sound.h"
 #include "world/map.h"
 
@@ -103,9 +102,7 @@ uint32_t fast_timer_tick(uint32_t interval, void*) {
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     event.user.code = USER_EVENT_PARTICLES;
-    SDL_PushEvent(&event);
-    water_texture_offsets[0] += 0.0004f;
-    water_texture_offsets[1] += 0.0002f;
+    SDL_PushEvent(&event);  // the water's drift steps with it, on the main thread
   }
   return next;
 }
