@@ -10,6 +10,7 @@
 
 #include "support/test_support.h"
 #include "support/x_session.h"
+#include "test_server/test_server.h"
 
 namespace orvane_test {
 
@@ -18,11 +19,13 @@ class DemoClientProgram : public XProgramTest {
   static constexpr int WIDTH = 800;
   static constexpr int HEIGHT = 600;
 
-  // first_display: where the search for a free X display number starts.
-  explicit DemoClientProgram(int first_display) : first_display_(first_display) {}
+  // first_display: where the search for a free X display number starts; with
+  // shared_framebuffer the screen can be read without the X server (XSession::screen_bytes).
+  explicit DemoClientProgram(int first_display, bool shared_framebuffer = false)
+      : first_display_(first_display), shared_framebuffer_(shared_framebuffer) {}
 
   void SetUp() override {
-    ASSERT_TRUE(x.start(WIDTH, HEIGHT, first_display_)) << "no free X display";
+    ASSERT_TRUE(x.start(WIDTH, HEIGHT, first_display_, shared_framebuffer_)) << "no free X display";
     dir = make_scratch_dir("demo_client");
     ASSERT_EQ(std::system(("cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'").c_str()), 0);
     const std::string profile = dir + "/home/.local/share/Orvane/demo";
@@ -40,8 +43,27 @@ class DemoClientProgram : public XProgramTest {
                   "^Orvane$");
   }
 
+  // From the opening window through the login window, as a player: once the client has
+  // connected and sent its version a key leaves the opening window, then the name and a
+  // password are typed and Return logs in. Fails unless the server sees the log-in request.
+  void log_in_through_the_window(test_server::Server& server, const std::string& name) {
+    ASSERT_TRUE(server.wait_for_connections(1, 30000)) << "the client did not connect to the demo profile";
+    ASSERT_TRUE(server.wait_for(10, 10000)) << "no version sent";
+    key("space");
+    // The login window's evening sky along the top edge.
+    auto login_sky = [](int r, int, int b) { return b > 90 && b > r; };
+    capture_when([&](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) > 4000; });
+    move_to(700, 560);
+    type(name);
+    key("Tab");
+    type("secret");
+    key("Return");
+    ASSERT_TRUE(server.wait_for(140, 10000)) << "no log-in";
+  }
+
  private:
   int first_display_;
+  bool shared_framebuffer_;
 };
 
 }  // namespace orvane_test
