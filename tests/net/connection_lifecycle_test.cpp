@@ -675,7 +675,9 @@ TEST_F(LifecycleTest, AnAnswerOfAReplacedConnectionStartsNothing) {
   ASSERT_TRUE(server.wait_for_connections(2, 5000));
   dispatch_queued_messages(queue);
   EXPECT_EQ(get_connection().socket().state(), TCPSocket::Plain) << "a handshake the server never asked for";
-  EXPECT_EQ(types(server.received()), (std::vector<uint8_t>{LETS_ENCRYPT, LETS_ENCRYPT}));
+  ASSERT_TRUE(server.wait_for(LETS_ENCRYPT, 5000));
+  ASSERT_TRUE(server.wait_for(LETS_ENCRYPT, 5000)) << "each connection asked once";
+  EXPECT_FALSE(server.next_frame(100)) << "and nothing else went out";
   cleanup_tcp();
   get_connection().socket().set_timeouts(TCPSocket::default_connect_timeout_ms,
                                          TCPSocket::default_handshake_timeout_ms);
