@@ -49,7 +49,6 @@ struct bench_model {
     }
     model.materials = materials.data();
     model.material_count = static_cast<int>(materials.size());
-    model.has_normals = 1;
   }
 };
 

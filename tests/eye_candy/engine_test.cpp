@@ -638,7 +638,7 @@ TEST(Atlas, TextureKindsPickTheirCells) {
 // The generated atlas matches the engine's layout: every cell is opaque white at its centre
 // and clear at its corners; the burn texture goes from clear to opaque.
 TEST(Atlas, GeneratedTexturesFitTheLayout) {
-  const std::string dir = ORVANE_TEST_BUNDLE "/Contents/Resources/data/textures/";
+  const std::string dir = orvane_test::bundle_data_dir() + "textures/";
   auto load = [](const std::string& path, image_record* image) {
     const std::string bytes = orvane_test::read_file(path);
     *image = image_record{};

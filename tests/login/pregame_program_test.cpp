@@ -40,7 +40,7 @@ class PregameProgram : public XProgramTest {
   void SetUp() override {
     ASSERT_TRUE(x.start(800, 600, 520)) << "no free X display";
     dir = make_scratch_dir("pregame");
-    std::string cmd = "cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'";
+    std::string cmd = "cp -a '" + orvane_test::bundle_dir() + "' '" + dir + "/Orvane.app'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 

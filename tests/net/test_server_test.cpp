@@ -39,7 +39,7 @@ class ScriptedServer {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = std::string(ORVANE_TEST_TOOLS) + "/test_server";
+    std::string program = orvane_test::tools_dir() + "/test_server";
     char* argv[] = {program.data(), script.data(), nullptr};
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);

@@ -2,7 +2,10 @@
 // reads or writes the user's real configuration, and the fatal error box never blocks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // The leak checker's defaults for every test program; LSAN_OPTIONS from the environment
@@ -16,7 +19,25 @@
 // through the loader's table of them, and our own thread_local variables are static TLS.
 extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
 
+// Mesa unloads its GL driver when the last context goes, before the leak check at exit; the
+// driver's own allocations are then named by no module and the suppressions, which name the
+// driver, cannot match them. Libraries stay loaded in the test programs, and the programs they
+// start preload keep_loaded.c's dlclose, which does the same.
+extern "C" int dlclose(void*) { return 0; }
+
+static void preload_keep_loaded() {
+  char exe[4096];
+  ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (length <= 0) return;
+  exe[length] = '\0';
+  std::string library = std::string(exe, strrchr(exe, '/') - exe) + "/liborvane_keep_loaded.so";
+  if (access(library.c_str(), R_OK) != 0) return;
+  const char* old = std::getenv("LD_PRELOAD");
+  setenv("LD_PRELOAD", old && *old ? (library + ":" + old).c_str() : library.c_str(), 1);
+}
+
 int main(int argc, char** argv) {
+  preload_keep_loaded();
   char templ[] = "/tmp/orvane_test_XXXXXX";
   const char* home = mkdtemp(templ);
   if (home) setenv("HOME", home, 1);
