@@ -77,13 +77,19 @@ float ParticleMover::initial_energy(Particle*) { return 0.0f; }
 void ParticleMover::on_particle_created(Particle*) {}
 void ParticleMover::on_particle_destroyed(Particle*) {}
 
-void ParticleMover::advance_run(Particle* const* run, size_t count, Usec usec) {
+size_t ParticleMover::advance_run(Particle* const* run, size_t count, Usec usec) {
+  size_t i = 0;
   if (typeid(*this) == typeid(ParticleMover)) {
     // The straight mover itself: one loop, the move inlined.
-    for (size_t i = 0; i < count; ++i) ParticleMover::advance_particle(run[i], usec);
-    return;
+    do {
+      ParticleMover::advance_particle(run[i], usec);
+    } while (++i < count && run[i]->mover == this);
+    return i;
   }
-  for (size_t i = 0; i < count; ++i) advance_particle(run[i], usec);
+  do {
+    advance_particle(run[i], usec);
+  } while (++i < count && run[i]->mover == this);
+  return i;
 }
 
 BoundingRange::~BoundingRange() = default;
@@ -419,11 +425,10 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     if (end - i > STEP_BLOCK) end = i + STEP_BLOCK;
     if (moves && end > i) {
       for (size_t j = i; j < end;) {
-        ParticleMover* mover = run[j]->mover;
-        size_t k = j + 1;
-        while (k < end && run[k]->mover == mover) ++k;
-        if (mover) mover->advance_run(run + j, k - j, usec);
-        j = k;
+        if (ParticleMover* mover = run[j]->mover)
+          j += mover->advance_run(run + j, end - j, usec);
+        else
+          ++j;
       }
       bool* keep = keep_.get();
       for (size_t j = i; j < end;) j += run[j]->step_run(run + j, end - j, usec, keep + j);

@@ -114,11 +114,12 @@ class ParticleMover {
   virtual float initial_energy(Particle* p);
   virtual void on_particle_created(Particle* p);
   virtual void on_particle_destroyed(Particle* p);
-  // Moves a run of particles that all have this mover, as the manager's step hands them
-  // over (one effect's particles, in list order). The base moves a run of its own kind in one
-  // straight loop and gives each particle of a derived mover to advance_particle; a derived
-  // mover may move its whole run at once in its own loop.
-  virtual void advance_run(Particle* const* run, size_t count, Usec usec);
+  // Moves the leading particles of a run whose mover is this one (the run is one effect's
+  // particles in list order, as the manager's step hands them over, and begins with one of
+  // this mover's); returns how many it moved, at least 1. The base moves them in one straight
+  // loop when it is the straight mover itself, else gives each to advance_particle; a derived
+  // mover may move its particles in a loop of its own.
+  virtual size_t advance_run(Particle* const* run, size_t count, Usec usec);
 
   Effect* effect;
   EffectManager* base;
