@@ -77,21 +77,6 @@ float ParticleMover::initial_energy(Particle*) { return 0.0f; }
 void ParticleMover::on_particle_created(Particle*) {}
 void ParticleMover::on_particle_destroyed(Particle*) {}
 
-size_t ParticleMover::advance_run(Particle* const* run, size_t count, Usec usec) {
-  size_t i = 0;
-  if (typeid(*this) == typeid(ParticleMover)) {
-    // The straight mover itself: one loop, the move inlined.
-    do {
-      ParticleMover::advance_particle(run[i], usec);
-    } while (++i < count && run[i]->mover == this);
-    return i;
-  }
-  do {
-    advance_particle(run[i], usec);
-  } while (++i < count && run[i]->mover == this);
-  return i;
-}
-
 BoundingRange::~BoundingRange() = default;
 
 Obstruction::Obstruction(float max_distance_, float force_)
@@ -148,6 +133,8 @@ Particle::~Particle() {
 }
 
 size_t Particle::step_run(Particle* const*, size_t, Usec usec, bool* keep) {
+  MoverSeen last;
+  move_by_mover(this, usec, last);
   keep[0] = step(usec);
   return 1;
 }
@@ -424,12 +411,6 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     // step and their removal.
     if (end - i > STEP_BLOCK) end = i + STEP_BLOCK;
     if (moves && end > i) {
-      for (size_t j = i; j < end;) {
-        if (ParticleMover* mover = run[j]->mover)
-          j += mover->advance_run(run + j, end - j, usec);
-        else
-          ++j;
-      }
       bool* keep = keep_.get();
       for (size_t j = i; j < end;) j += run[j]->step_run(run + j, end - j, usec, keep + j);
       for (size_t j = i; j < end; ++j) {

@@ -5,6 +5,11 @@
 // atlas (eye_candy.cpp: the core; particle_drawing.cpp: quads, textures and lights;
 // shapes.cpp: the open-cylinder meshes).
 //
+// The step walks the particles effect by effect: each effect's particles lie together in the
+// manager's particle_list (its bookkeeping says where), its active and recall flags are read
+// once for all of them, and runs of one particle class built on ParticleKind are moved and
+// stepped in one loop, the straight mover inlined.
+//
 // Engine space has y up: engine (x, y, z) = world (x, z, -y). One world tile is 0.5 units.
 // Invariants: a particle's `pos` is valid and its size, alpha and burn are finite; a
 // particle's `flare_frequency` is never 0. Broken ones stop the program by assertion.
@@ -114,12 +119,6 @@ class ParticleMover {
   virtual float initial_energy(Particle* p);
   virtual void on_particle_created(Particle* p);
   virtual void on_particle_destroyed(Particle* p);
-  // Moves the leading particles of a run whose mover is this one (the run is one effect's
-  // particles in list order, as the manager's step hands them over, and begins with one of
-  // this mover's); returns how many it moved, at least 1. The base moves them in one straight
-  // loop when it is the straight mover itself, else gives each to advance_particle; a derived
-  // mover may move its particles in a loop of its own.
-  virtual size_t advance_run(Particle* const* run, size_t count, Usec usec);
 
   Effect* effect;
   EffectManager* base;
@@ -239,10 +238,11 @@ class Particle {
   // Writes the particle's quad and its trail into the effect's mapped buffer.
   void draw(Usec usec);
 
-  // Steps a run of particles that begins with this one (one effect's particles, moved by
-  // their movers already): keep[i] gets step's answer for run[i]. Returns how many it stepped,
-  // at least 1. The base steps this one particle through the virtual step; a kind derived
-  // through ParticleKind steps every leading particle of its own class in one loop.
+  // Moves (by its mover) and steps a run of particles that begins with this one, as the
+  // manager's step hands them over (one effect's particles in list order): keep[i] gets
+  // step's answer for run[i]. Returns how many it stepped, at least 1. The base does this one
+  // particle through the virtual calls; a class derived through ParticleKind does every
+  // leading particle of its own class in one loop, with the straight mover's move inlined.
   virtual size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep);
 
   // Particles of every kind come from slabs of cache-line-aligned slots: the manager's step
@@ -273,24 +273,6 @@ class Particle {
   int motion_blur_count_ = 0;  // entries in motion_blur, fixed at construction
 };
 
-// The base of a particle class that is stepped in batches: `class Spark final : public
-// ec::ParticleKind<Spark>`. The manager's step then calls Spark::step for a run of Sparks in
-// one loop, without a virtual call for each. The class must be final, since the loop calls
-// its own step and no other.
-template <typename Kind>
-class ParticleKind : public Particle {
- public:
-  using Particle::Particle;
-  size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep) override {
-    static_assert(std::is_final_v<Kind>, "a particle class stepped in batches must be final");
-    size_t i = 0;
-    do {
-      keep[i] = static_cast<Kind*>(run[i])->Kind::step(usec);
-    } while (++i < count && typeid(*run[i]) == typeid(Kind));
-    return i;
-  }
-};
-
 // A time step in seconds, as the movers use it: microseconds / 1000000 in double, rounded to
 // float. (The double product with the reciprocal rounds to the same float as the quotient
 // but for ties far below float precision, and spares a division for every particle.)
@@ -310,6 +292,45 @@ inline void ParticleMover::advance_particle(Particle* p, Usec usec) {
   else
     p->pos = Vec3();
 }
+
+// Moves a particle by its mover, the straight mover's move inlined. `last` remembers the last
+// mover met and whether it is the straight mover itself, so a run of one mover asks once.
+struct MoverSeen {
+  const ParticleMover* mover = nullptr;
+  bool straight = false;
+};
+inline void move_by_mover(Particle* p, Usec usec, MoverSeen& last) {
+  ParticleMover* mover = p->mover;
+  if (!mover) return;
+  if (mover != last.mover) {
+    last.mover = mover;
+    last.straight = typeid(*mover) == typeid(ParticleMover);
+  }
+  if (last.straight)
+    mover->ParticleMover::advance_particle(p, usec);
+  else
+    mover->advance_particle(p, usec);
+}
+
+// The base of a particle class that is stepped in batches: `class Spark final : public
+// ec::ParticleKind<Spark>`. The manager's step then moves and steps a run of Sparks in one
+// loop, calling Spark::step without a virtual call for each. The class must be final, since
+// the loop calls its own step and no other.
+template <typename Kind>
+class ParticleKind : public Particle {
+ public:
+  using Particle::Particle;
+  size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep) override {
+    static_assert(std::is_final_v<Kind>, "a particle class stepped in batches must be final");
+    MoverSeen last;
+    size_t i = 0;
+    do {
+      move_by_mover(run[i], usec, last);
+      keep[i] = static_cast<Kind*>(run[i])->Kind::step(usec);
+    } while (++i < count && typeid(*run[i]) == typeid(Kind));
+    return i;
+  }
+};
 
 // The one manager: owns every effect and particle, runs the engine's step and draw.
 class EffectManager {
