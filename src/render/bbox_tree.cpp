@@ -137,13 +137,13 @@ split_orders build_arrays;
 
 struct build_job {
   uint32_t node, first, end;
-  int order;  // the axis whose order the node's items are in; -1: the list's own order
+  int order;     // the axis whose order the node's items are in; -1: the list's own order
+  float box[6];  // the union of the items' boxes, known from the parent's split
 };
 
-void set_node_box(bbox_node& node, const split_entry* entries, uint32_t first, uint32_t end) {
-  empty_box(node.build_box);
-  for (uint32_t i = first; i < end; ++i) grow_box(node.build_box, entries[i].box);
-  memcpy(node.box, node.build_box, sizeof(node.box));
+void set_node_box(bbox_node& node, const float box[6], uint32_t first, uint32_t end) {
+  memcpy(node.build_box, box, sizeof(node.build_box));
+  memcpy(node.box, box, sizeof(node.box));
   node.left = node.right = -1;
   node.dynamic_capacity = node.dynamic_count = 0;
   node.dynamic_items = nullptr;
@@ -154,8 +154,9 @@ void set_node_box(bbox_node& node, const split_entry* entries, uint32_t first, u
 // The axes by decreasing extent of the node's box (z first only if longer than both others,
 // y before x only if strictly longer); each axis's items are swept for the split whose
 // volumes cost least. Returns the number of items of the left part, or 0 when no split costs
-// less than keeping the node whole; `axis` is the axis of the split, else the last one tried.
-uint32_t choose_split(split_orders& orders, const bbox_node& node, int& axis) {
+// less than keeping the node whole; `axis` is the axis of the split, else the last one tried,
+// and `left_box` the union of the left part's boxes.
+uint32_t choose_split(split_orders& orders, const bbox_node& node, int& axis, float left_box[6]) {
   const uint32_t first = node.first_static;
   const uint32_t n = node.static_count;
   const float extent[3] = {node.build_box[3] - node.build_box[0], node.build_box[4] - node.build_box[1],
@@ -182,6 +183,7 @@ uint32_t choose_split(split_orders& orders, const bbox_node& node, int& axis) {
       if (cost < best) {
         best = cost;
         split = j;
+        memcpy(left_box, box, 6 * sizeof(float));
       }
     }
     if (split) return split;
@@ -235,10 +237,17 @@ void sort_along_axis(const bbox_item* items, uint32_t count, int axis, std::vect
 }
 
 // Divides the other two axes' orders of [first, end) as the split axis divides its own:
-// the first `split` entries of that axis go left, each part keeping its order.
-void partition_orders(split_orders& orders, int axis, uint32_t first, uint32_t end, uint32_t split) {
+// the first `split` entries of that axis go left, each part keeping its order. The union of
+// the right part's boxes comes out in right_box.
+void partition_orders(split_orders& orders, int axis, uint32_t first, uint32_t end, uint32_t split,
+                      float right_box[6]) {
   const split_entry* sorted = orders.by_axis[axis].data();
-  for (uint32_t i = first; i < end; ++i) orders.goes_left[sorted[i].item] = i < first + split;
+  empty_box(right_box);
+  for (uint32_t i = first; i < first + split; ++i) orders.goes_left[sorted[i].item] = 1;
+  for (uint32_t i = first + split; i < end; ++i) {
+    orders.goes_left[sorted[i].item] = 0;
+    grow_box(right_box, sorted[i].box);
+  }
   for (int other = 0; other < 3; ++other) {
     if (other == axis) continue;
     split_entry* entries = orders.by_axis[other].data();
@@ -271,21 +280,25 @@ void build_nodes(bbox_tree* tree) {
   orders.right_volume.resize(count);
 
   bbox_item* placed = static_cast<bbox_item*>(malloc(static_cast<size_t>(count) * sizeof(bbox_item)));
-  std::vector<build_job> jobs{{0, 0, count, -1}};
+  build_job root{0, 0, count, -1, {}};
+  empty_box(root.box);
+  for (uint32_t i = 0; i < count; ++i) grow_box(root.box, tree->items[i].box);
+  std::vector<build_job> jobs{root};
   while (!jobs.empty()) {
     const build_job job = jobs.back();
     jobs.pop_back();
     bbox_node& node = tree->nodes[job.node];
-    set_node_box(node, orders.by_axis[0].data(), job.first, job.end);
+    set_node_box(node, job.box, job.first, job.end);
     int axis = job.order;
     uint32_t split = 0;
-    if (job.end - job.first > LEAF_MAX_ITEMS) split = choose_split(orders, node, axis);
+    float left_box[6], right_box[6];
+    if (job.end - job.first > LEAF_MAX_ITEMS) split = choose_split(orders, node, axis, left_box);
     if (!split) {
       for (uint32_t i = job.first; i < job.end; ++i)
         placed[i] = tree->items[axis < 0 ? i : orders.by_axis[axis][i].item];
       continue;
     }
-    partition_orders(orders, axis, job.first, job.end, split);
+    partition_orders(orders, axis, job.first, job.end, split, right_box);
     if (next_free + 2 >= capacity) {
       capacity *= 2;
       tree->nodes = static_cast<bbox_node*>(realloc(tree->nodes, capacity * sizeof(bbox_node)));
@@ -295,8 +308,12 @@ void build_nodes(bbox_tree* tree) {
     tree->nodes[job.node].left = static_cast<int>(left);
     tree->nodes[job.node].right = static_cast<int>(right);
     // The left part is built first, so its nodes take the lower indices.
-    jobs.push_back({right, job.first + split, job.end, axis});
-    jobs.push_back({left, job.first, job.first + split, axis});
+    build_job right_job{right, job.first + split, job.end, axis, {}};
+    build_job left_job{left, job.first, job.first + split, axis, {}};
+    memcpy(right_job.box, right_box, sizeof(right_box));
+    memcpy(left_job.box, left_box, sizeof(left_box));
+    jobs.push_back(right_job);
+    jobs.push_back(left_job);
   }
   free(tree->items);
   tree->items = placed;
