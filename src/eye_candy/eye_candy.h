@@ -324,10 +324,12 @@ class ParticleKind : public Particle {
     static_assert(std::is_final_v<Kind>, "a particle class stepped in batches must be final");
     MoverSeen last;
     size_t i = 0;
+    // The run goes on while the particles' type_info is this class's own object. (A copy of
+    // it in another library would only end the run early: the next particle starts its own.)
     do {
       move_by_mover(run[i], usec, last);
       keep[i] = static_cast<Kind*>(run[i])->Kind::step(usec);
-    } while (++i < count && typeid(*run[i]) == typeid(Kind));
+    } while (++i < count && &typeid(*run[i]) == &typeid(Kind));
     return i;
   }
 };
