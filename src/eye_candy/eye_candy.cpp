@@ -327,9 +327,12 @@ void EffectManager::advance() {
   // all particles is passed over, evenly spread. The index of the next particle passed over
   // is worked out from the accumulator at once, which keeps that arithmetic out of the
   // per-particle loop.
-  const float keep = std::pow(2.0f, -5.0f / (level * level * framerate));
+  // A rate that is no number counts as the lowest, 0, as it does for the level above: a tick
+  // without a measured rate must not step every particle at full cost.
+  const float rate = std::isnan(framerate) ? 0.0f : framerate;
+  const float keep = std::pow(2.0f, -5.0f / (level * level * rate));
   const double skip = 1.0 - static_cast<double>(keep);
-  const bool thinning = skip > 0.0;  // false too for a rate that is no number
+  const bool thinning = skip > 0.0;
   constexpr size_t NEVER_INDEX = std::numeric_limits<size_t>::max();
   double a = random_unit();
   size_t run_start = 0;  // first particle since the last one passed over

@@ -276,8 +276,9 @@ TEST_F(Engine, ThinningPassesOverAShareOfParticlesEvenlySpread) {
     int stepped;  // of 1000, one tick
   };
   // Level 1 below 13 frames a second: keep = 2^(-5 / f). At 5 fps half are passed over, at
-  // 2.5 fps three quarters; a rate that is no number passes none over.
-  const thinning_case cases[] = {{5.0f, 500}, {2.5f, 250}, {NaN, 1000}, {INF, 1000}, {0.0f, 0}};
+  // 2.5 fps three quarters; a rate that is no number counts as the lowest, 0, which passes
+  // every particle over.
+  const thinning_case cases[] = {{5.0f, 500}, {2.5f, 250}, {NaN, 0}, {INF, 1000}, {0.0f, 0}};
   for (const thinning_case& c : cases) {
     SCOPED_TRACE(c.framerate);
     bool& dead = flag();
