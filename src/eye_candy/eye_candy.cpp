@@ -351,9 +351,12 @@ void EffectManager::advance() {
   // all particles is passed over, evenly spread. The index of the next particle passed over
   // is worked out from the accumulator at once, which keeps that arithmetic out of the
   // per-particle loop.
-  const float keep = std::pow(2.0f, -5.0f / (level * level * framerate));
+  // A rate that is no number counts as the lowest, 0, as it does for the level above: a tick
+  // without a measured rate must not step every particle at full cost.
+  const float rate = std::isnan(framerate) ? 0.0f : framerate;
+  const float keep = std::pow(2.0f, -5.0f / (level * level * rate));
   thin_skip_ = 1.0 - static_cast<double>(keep);
-  thinning_ = thin_skip_ > 0.0;  // false too for a rate that is no number
+  thinning_ = thin_skip_ > 0.0;
   thin_accumulator_ = random_unit();
   step_particles();
 

@@ -569,6 +569,24 @@ void load_zip_archive(const char* zip_path) {
   LOG_DEBUG("Loaded zip file '%s' with %d files", zip_path, static_cast<int>(entries.size()));
 }
 
+std::vector<std::string> zip_archive_member_names(const char* zip_path) {
+  std::vector<std::string> names;
+  if (!zip_path) return names;
+  zip_table& table = zip_table_ready();
+  LOCK(table.lock);
+  for (unsigned int i = 0; i < table.used; ++i) {
+    zip_slot& slot = table.slots[i];
+    LOCK(slot.lock);
+    const bool match = slot.file_name && strcmp(slot.file_name, zip_path) == 0;
+    if (match)
+      for (unsigned int e = 0; e < slot.count; ++e) names.emplace_back(slot.entries[e].name);
+    UNLOCK(slot.lock);
+    if (match) break;
+  }
+  UNLOCK(table.lock);
+  return names;
+}
+
 void unload_zip_archive(const char* zip_path) {
   if (!zip_path) {
     LOG_ERROR("Invalid file name");

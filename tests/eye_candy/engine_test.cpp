@@ -400,9 +400,10 @@ TEST_F(Engine, ThinningPassesOverAShareOfParticlesEvenlySpread) {
     int effects;  // the particles' effects, each holding the next share of them
   };
   // Level 1 below 13 frames a second: keep = 2^(-5 / f). At 5 fps half are passed over, at
-  // 2.5 fps three quarters; a rate that is no number passes none over. The share is spread
-  // over the whole list, across the effects' groups alike.
-  const thinning_case cases[] = {{5.0f, 500, 1}, {2.5f, 250, 1}, {NaN, 1000, 1}, {INF, 1000, 1},
+  // 2.5 fps three quarters; a rate that is no number counts as the lowest, 0, which passes
+  // every particle over. The share is spread over the whole list, across the effects' groups
+  // alike.
+  const thinning_case cases[] = {{5.0f, 500, 1}, {2.5f, 250, 1}, {NaN, 0, 1},   {INF, 1000, 1},
                                  {0.0f, 0, 1},   {5.0f, 500, 7}, {2.5f, 250, 7}};
   for (const thinning_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.framerate << " fps, " << c.effects << " effects");

@@ -22,4 +22,9 @@ const std::string& launcher_program() {
   return program;
 }
 
+const std::string& scripts_dir() {
+  static const std::string dir = ORVANE_TEST_SCRIPTS;
+  return dir;
+}
+
 }  // namespace orvane_test
