@@ -61,6 +61,10 @@ constexpr int PASSES_TO_WAIT = 3000;
 // load in the first frames, and the frame-rate average of the game window (five one-second
 // samples) settles, which switches eye candy back on after the slow frames of the log-in.
 constexpr uint32_t WARM_UP_MS = 6000;
+// ORVANE_BENCH_SMOKE (set by the test script, which only checks that every benchmark still
+// runs) cuts the warm-up and the measuring time to a moment.
+bool smoke_run() { return std::getenv("ORVANE_BENCH_SMOKE") != nullptr; }
+double min_seconds() { return smoke_run() ? 0.01 : 3.0; }
 // What the player says once in the world: chat lines over the view.
 const char* const CHAT_LINES[] = {"hello there", "anyone selling iron bars at the market?",
                                   "meet me by the well after the guard's round"};
@@ -282,7 +286,7 @@ void run_game_frames(benchmark::State& state, int mode) {
     state.SkipWithError("the window did not take the size");
     return;
   }
-  passes_for(WARM_UP_MS);
+  passes_for(smoke_run() ? 100 : WARM_UP_MS);
   glFinish();
   // Each game frame is followed by one frame of each baseline, outside the timing, so that
   // all three see the same load of the machine.
@@ -313,10 +317,10 @@ void run_game_frames(benchmark::State& state, int mode) {
 }
 
 void BM_GameFrame800x600(benchmark::State& state) { run_game_frames(state, MODE_800_600); }
-BENCHMARK(BM_GameFrame800x600)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_GameFrame800x600)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(min_seconds());
 
 void BM_GameFrame1024x768(benchmark::State& state) { run_game_frames(state, MODE_1024_768); }
-BENCHMARK(BM_GameFrame1024x768)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_GameFrame1024x768)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(min_seconds());
 
 }  // namespace
 
