@@ -49,7 +49,7 @@ struct bench_model {
     }
     model.materials = materials.data();
     model.material_count = static_cast<int>(materials.size());
-    model.has_normals = 1;
+    model.vertex_layout = o3d_vertex_layout_for(1, 0);
   }
 };
 
@@ -161,9 +161,14 @@ bench_world& world() {
                 new bench_model({{1, -0.8f, -0.8f, 0, 0.8f, 0.8f, 1.2f}})};
     const char* names[] = {"./3dobjects/tree1.o3d", "./3dobjects/house1.o3d", "./3dobjects/rock1.o3d",
                            "./3dobjects/bush1.o3d"};
-    for (int i = 0; i < 4; ++i) cache_insert_entry(o3d_cache, names[i], &w.models[i]->model, 1);
+    // The entry tells the map's teardown that the cache, not the object, owns the model.
+    for (int i = 0; i < 4; ++i)
+      w.models[i]->model.cache_entry = cache_insert_entry(o3d_cache, names[i], &w.models[i]->model, 1);
     main_bbox_tree = alloc_empty_bbox_tree();
-    if (load_map_file("./maps/cull.ovm", nullptr) != 1) abort();
+    const int loaded = load_map_file("./maps/cull.ovm", nullptr);
+    // The map file is needed for the load alone: nothing is left in /tmp whatever follows.
+    std::filesystem::remove_all(w.home);
+    if (loaded != 1) abort();
     w.map_tree = main_bbox_tree;
     w.objects_tree = objects_only(w.map_tree);
     std::mt19937 random(77);
@@ -260,6 +265,5 @@ int main(int argc, char** argv) {
   cache_delete(o3d_cache);
   for (bench_model* m : w.models) delete m;
   clear_zip_archives();
-  std::filesystem::remove_all(w.home);
   return 0;
 }

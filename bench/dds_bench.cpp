@@ -1,8 +1,11 @@
 // Decoding 2048 x 2048 DXT1 and DXT5 files to RGBA: the client's DDS reader against
 // ImageMagick (through Magick++, single-threaded) reading the same files in the same run.
 // The files are written by ImageMagick's own DDS encoder at start.
-#include <Magick++.h>
+// Before Magick++: ImageMagick 6's headers otherwise declare assert's helper in their own
+// namespace, where clang does not look for it.
 #include <benchmark/benchmark.h>
+
+#include <Magick++.h>
 
 #include <cstdio>
 #include <cstdlib>

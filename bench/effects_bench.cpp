@@ -64,12 +64,12 @@ void BM_PlainLoopMovesPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLoopMovesPoints);
 
-// A particle as the effect kinds make them: it fades as it ages and comes back bright, so
-// the engine stays at its cap.
-class FadingParticle : public ec::Particle {
+// A particle as the effect kinds make them (a class of its own, stepped in batches): it fades
+// as it ages and comes back bright, so the engine stays at its cap.
+class FadingParticle final : public ec::ParticleKind<FadingParticle> {
  public:
   FadingParticle(ec_test::SettableEffect* effect, const ec::Vec3& position, const ec::Vec3& velocity)
-      : ec::Particle(effect, effect->mover.get(), position, velocity, 0.5f) {
+      : ec::ParticleKind<FadingParticle>(effect, effect->mover.get(), position, velocity, 0.5f) {
     color[0] = color[1] = color[2] = 1.0f;
     alpha = ec::random_unit();
   }

@@ -1,11 +1,13 @@
 // Reading every member of a 50 MB zip of mixed files through the virtual file system,
-// against minizip reading the same members directly. The archive is made with the zip tool
+// against minizip reading the same members directly: by name in the order they were written,
+// and in the archive's own order (where a caller may choose it). The archive is made with the zip tool
 // when the program starts, in a private home folder that is removed at the end.
 #include <benchmark/benchmark.h>
 #include <minizip/unzip.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -23,7 +25,8 @@ constexpr size_t TOTAL_BYTES = 50u * 1024 * 1024;
 struct bench_archive {
   std::string home;
   std::string zip_path;
-  std::vector<std::string> members;
+  std::vector<std::string> members;            // in the order they were written
+  std::vector<std::string> directory_members;  // in the archive's own order
   uint64_t bytes = 0;
 };
 
@@ -70,15 +73,24 @@ bench_archive& archive() {
     init_xz_tables();
     init_zip_table();
     load_zip_archive(made.zip_path.c_str());
+    unzFile zip = unzOpen64(made.zip_path.c_str());
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+      char name[512];
+      unz_file_info64 info;
+      if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) abort();
+      if (info.uncompressed_size > 0 || name[strlen(name) - 1] != '/') made.directory_members.push_back(name);
+    }
+    unzClose(zip);
     return made;
   }();
   return a;
 }
 
-void BM_VfsReadAllMembers(benchmark::State& state) {
+void BM_VfsReadAllMembers(benchmark::State& state, bool directory_order) {
   bench_archive& a = archive();
+  const std::vector<std::string>& names = directory_order ? a.directory_members : a.members;
   for (auto _ : state) {
-    for (const std::string& name : a.members) {
+    for (const std::string& name : names) {
       vfs_file* f = vfs_open(name.c_str());
       if (!f) state.SkipWithError("member missing");
       benchmark::DoNotOptimize(vfs_data(f));
@@ -134,7 +146,8 @@ void BM_MinizipReadInDirectoryOrder(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.bytes));
 }
 
-BENCHMARK(BM_VfsReadAllMembers)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VfsReadAllMembers, written_order, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VfsReadAllMembers, directory_order, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinizipReadAllMembers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinizipReadInDirectoryOrder)->Unit(benchmark::kMillisecond);
 

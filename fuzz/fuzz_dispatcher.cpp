@@ -3,34 +3,17 @@
 // over in a heap block of exactly its size, so that a handler reading past its frame trips
 // the address sanitizer. The whole input also goes in once as one frame, whatever its length
 // field says. Handlers run against a client that has not connected: what they send is dropped.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "actors/actors.h"
 #include "chat/text_buffer.h"
-#include "config/translations.h"
-#include "io/ovpathwrapper.h"
+#include "fuzz_client_support.h"
 #include "net/dispatcher.h"
 #include "world/map_marks.h"
 
 namespace {
-
-// A private home, so that the files handlers write (server marks) stay in the scratch area.
-void make_private_home() {
-  char templ[] = "/dev/shm/orvane_fuzz_XXXXXX";
-  if (access("/dev/shm", W_OK) != 0) memcpy(templ, "/tmp/orvane_fuzz_XXXXXX", 24);
-  static std::string home = mkdtemp(templ) ? templ : "/tmp";
-  setenv("HOME", home.c_str(), 1);
-  atexit([] { std::filesystem::remove_all(home); });
-  make_dir_chain(server_config_dir(), 0);
-}
 
 void dispatch_copy(const uint8_t* bytes, size_t size) {
   std::unique_ptr<uint8_t[]> frame(new uint8_t[size ? size : 1]);
@@ -42,8 +25,8 @@ void dispatch_copy(const uint8_t* bytes, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    make_private_home();
-    init_localised_strings();
+    // A private home, so that the files handlers write (server marks) stay in the scratch area.
+    fuzz_client::setup();
     init_text_buffer();
     log_chat = 0;  // the chat log would only slow every text frame down
     return true;

@@ -1,26 +1,22 @@
 // Zip archives: indexing the central directory and reading every member through the
-// virtual file system.
-#include <minizip/unzip.h>
-
+// virtual file system. The members are listed from the loader's own table, so the directory
+// is walked once, by the code under test.
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "io/ovfilewrapper.h"
 
+namespace {
+// More members only repeat the same reads at the cost of speed.
+constexpr size_t MEMBERS_READ = 64;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz::put("input.zip", data, size);
   load_zip_archive(path.c_str());
-  // The member names, as minizip lists them, so every member gets read.
-  std::vector<std::string> names;
-  if (unzFile z = unzOpen64(path.c_str())) {
-    for (int status = unzGoToFirstFile(z); status == UNZ_OK && names.size() < 64; status = unzGoToNextFile(z)) {
-      char name[256] = {};
-      if (unzGetCurrentFileInfo64(z, nullptr, name, sizeof(name) - 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-      names.push_back(name);
-    }
-    unzClose(z);
-  }
+  std::vector<std::string> names = zip_archive_member_names(path.c_str());
+  if (names.size() > MEMBERS_READ) names.resize(MEMBERS_READ);
   names.push_back("missing");
   for (const std::string& name : names) {
     if (vfs_exists(name.c_str())) vfs_close(vfs_open(name.c_str()));

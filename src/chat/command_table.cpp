@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "chat/aliases.h"
@@ -32,6 +33,8 @@ constexpr int HISTORY_SAVED_INPUT_SIZE = 256;
 std::vector<console_command> commands;
 bool commands_registered = false;  // the table is kept sorted from then on
 std::vector<std::array<char, COMPLETION_NAME_SIZE>> completion_names;
+// The same names lower-cased, so that the name of every chat line is known in one look-up.
+std::unordered_set<std::string> completion_name_index;
 
 // From one completion key press to the next other key.
 struct completion_state {
@@ -195,6 +198,7 @@ void command_cleanup() {
   commands_registered = false;
   completion_names.clear();
   completion_names.shrink_to_fit();
+  completion_name_index.clear();
   free_command_help();
 }
 
@@ -210,8 +214,9 @@ void add_completion_name(const char* name) {
   if (!name || !*name) return;
   std::array<char, COMPLETION_NAME_SIZE> entry{};
   strcpy_capped(entry.data(), name, entry.size());
-  for (const auto& listed : completion_names)
-    if (strcasecmp(listed.data(), entry.data()) == 0) return;
+  std::string key(entry.data());
+  for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (!completion_name_index.insert(std::move(key)).second) return;
   if (completion_names.empty()) completion_names.reserve(20);
   completion_names.push_back(entry);
 }

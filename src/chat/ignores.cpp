@@ -74,16 +74,25 @@ enum name_stop : unsigned {
   STOP_BRACKET = 16,
   STOP_WHITE_SPACE = 32,
 };
-std::string take_name(const char* text, int length, int start, unsigned stops) {
-  std::string name;
-  for (int i = start; i >= 0 && i < length && static_cast<int>(name.size()) < SCREEN_NAME_MAX; ++i) {
+// A name taken from a line: at most SCREEN_NAME_MAX bytes, kept on the stack since every
+// chat line has one.
+struct screen_name {
+  char text[SCREEN_NAME_MAX + 1] = "";
+  int length = 0;
+  bool operator==(const char* other) const { return strcmp(text, other) == 0; }
+};
+
+screen_name take_name(const char* text, int length, int start, unsigned stops) {
+  screen_name name;
+  for (int i = start; i >= 0 && i < length && name.length < SCREEN_NAME_MAX; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\0' || ((stops & STOP_BLANK) && c == ' ') || ((stops & STOP_COLON) && c == ':') ||
         ((stops & STOP_COLOUR) && is_text_colour_code(c)) || ((stops & STOP_DASH) && c == '-') ||
         ((stops & STOP_BRACKET) && c == ']') || ((stops & STOP_WHITE_SPACE) && isspace(c)))
       break;
-    name += static_cast<char>(c);
+    name.text[name.length++] = static_cast<char>(c);
   }
+  name.text[name.length] = '\0';
   return name;
 }
 
@@ -185,15 +194,19 @@ int ignore_remove_name(const char* name) {
 }
 
 int ignore_is_listed(const char* name) {
-  if (!name) return 0;
+  // Every chat line asks, and most players ignore nobody: the empty list is not walked.
+  if (!name || ignored_count == 0) return 0;
   for (const ignore_slot& slot : ignore_list)
     if (slot.used && strcasecmp(slot.name, name) == 0) return 1;
   return 0;
 }
 
 int name_chars_valid(const char* text) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p)
-    if (!(isascii(*p) && (isalnum(*p) || *p == '_'))) return 0;
+  // ASCII letters, digits and '_' only, whatever the locale says of other bytes.
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p) {
+    const unsigned char c = *p;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return 0;
+  }
   return 1;
 }
 
@@ -202,12 +215,12 @@ int ignore_screen_line(const char* text, int length, int channel) {
   int lead = 0;
   while (lead < length && is_text_colour_code(static_cast<unsigned char>(text[lead]))) ++lead;
 
-  std::string name;
+  screen_name name;
   bool own_rule = true;
   switch (channel) {
     case 0:
       name = take_name(text, length, lead, STOP_BLANK | STOP_COLON | STOP_COLOUR);
-      if (!name_chars_valid(name.c_str()) && static_cast<unsigned char>(text[0]) == ACTION_COLOUR_BYTE &&
+      if (!name_chars_valid(name.text) && static_cast<unsigned char>(text[0]) == ACTION_COLOUR_BYTE &&
           name == ACTION_MARKER) {
         int start = lead + static_cast<int>(strlen(ACTION_MARKER));
         while (start < length && isspace(static_cast<unsigned char>(text[start]))) ++start;
@@ -241,13 +254,13 @@ int ignore_screen_line(const char* text, int length, int channel) {
       own_rule = false;
       break;
   }
-  if (own_rule && !name.empty() && name_chars_valid(name.c_str()))
-    add_completion_name(name.c_str());
+  if (own_rule && name.length > 0 && name_chars_valid(name.text))
+    add_completion_name(name.text);
   else
     name = take_name(text, length, lead, STOP_BLANK | STOP_COLON | STOP_COLOUR);
 
-  if (ignore_is_listed(name.c_str())) return 1;
-  if (channel == 1) strcpy_capped(last_pm_partner, name.c_str(), sizeof(last_pm_partner));
+  if (ignore_is_listed(name.text)) return 1;
+  if (channel == 1) strcpy_capped(last_pm_partner, name.text, sizeof(last_pm_partner));
   return 0;
 }
 

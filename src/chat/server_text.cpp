@@ -499,7 +499,8 @@ int local_text_is_only_emotes(const char* text) {
   auto end_word = [&]() {
     if (word_too_long) {
       every_word_an_emote = false;
-    } else if (word_length > 0) {
+    } else if (word_length > 0 && (every_word_an_emote || speaker_is_you)) {
+      // Once a word is no emote the line is shown; only your own words still send theirs.
       word[word_length] = '\0';
       if (!match_emote_word(word, speaker_is_you)) every_word_an_emote = false;
     }

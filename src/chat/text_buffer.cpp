@@ -46,6 +46,15 @@ static constexpr size_t LOG_PIECE_MAX = 1024;
 
 static bool is_colour_byte(unsigned char b) { return b >= COLOUR_BYTE_FIRST && b <= COLOUR_BYTE_LAST; }
 
+// Per run: the texts of lines dropped from the full buffer, kept for the lines that follow, so
+// that a busy chat does not allocate a text for every line. Freed with the buffers at exit.
+struct recycled_text {
+  char* text;
+  uint16_t capacity;
+};
+static recycled_text recycled_texts[TEXT_BUFFER_DROP_LINES];
+static int recycled_count = 0;
+
 static void make_slot_empty(text_line& line) {
   line.channel = CHAT_NONE;
   line.channel_number = 0;
@@ -80,6 +89,7 @@ void cleanup_text_buffers() {
   if (input_text_line.capacity != 0) text_line_free(&input_text_line);
   for (text_line& line : text_buffer)
     if (line.capacity != 0) text_line_free(&line);
+  while (recycled_count > 0) std::free(recycled_texts[--recycled_count].text);
   close_chat_logs();
 }
 
@@ -136,7 +146,13 @@ static void drop_oldest_lines() {
     if (!line.text) continue;
     line.deleted = 1;
     chat_views_note_line(&line);
-    text_line_free(&line);
+    if (recycled_count < TEXT_BUFFER_DROP_LINES && line.capacity != 0) {
+      recycled_texts[recycled_count++] = {line.text, line.capacity};
+      line.text = nullptr;
+      line.length = line.capacity = 0;
+    } else {
+      text_line_free(&line);
+    }
   }
   std::memmove(&text_buffer[0], &text_buffer[TEXT_BUFFER_DROP_LINES],
                sizeof(text_line) * (TEXT_BUFFER_LINES - TEXT_BUFFER_DROP_LINES));
@@ -144,10 +160,28 @@ static void drop_oldest_lines() {
   last_text_line = TEXT_BUFFER_LINES - TEXT_BUFFER_DROP_LINES;
 }
 
+// Appends into a line's text; what does not fit before the last byte is dropped, so the line
+// keeps the start of the composed text.
+struct line_writer {
+  char* out;
+  size_t room;  // bytes that may be written before the terminating zero
+  size_t length = 0;
+
+  void put(char c) {
+    if (length < room) out[length++] = c;
+  }
+  void append(const char* text, size_t n) {
+    n = std::min(n, room - length);
+    std::memcpy(out + length, text, n);
+    length += n;
+  }
+  void append(const char* text) { append(text, std::strlen(text)); }
+};
+
 // The stored form of a line: its colour byte, the stamp, then the text, with the channel's
 // label in numbered-channel lines and the darker colour of channel text where chosen.
-static std::string compose_line(int colour_index, int channel, uint32_t channel_number, const char* text, int n,
-                                const std::string& stamp) {
+static void compose_line(line_writer& out, int colour_index, int channel, uint32_t channel_number, const char* text,
+                         int n, const char* stamp) {
   const unsigned char first = n > 0 ? static_cast<unsigned char>(text[0]) : 0;
   const bool coloured = is_colour_byte(first);
   const char colour_byte = static_cast<char>(coloured ? first : COLOUR_BYTE_FIRST + colour_index);
@@ -155,29 +189,32 @@ static std::string compose_line(int colour_index, int channel, uint32_t channel_
   const bool dark = dark_channeltext == 1 || dark_channeltext == 2;
   const char dark_byte =
       static_cast<char>(dark_channeltext == 2 ? DARK_CHANNEL_COLOUR_BYTE : MEDIUM_CHANNEL_COLOUR_BYTE);
-  std::string out;
-  out.reserve(static_cast<size_t>(n) + stamp.size() + 24);
 
   const char* bracket = channel_number != 0 ? static_cast<const char*>(memchr(text, ']', static_cast<size_t>(n)))
                                             : nullptr;
   if (bracket) {
     const int p = static_cast<int>(bracket - text);
-    out += colour_byte;
-    out += stamp;
+    out.put(colour_byte);
+    out.append(stamp);
     if (p > body) out.append(text + body, static_cast<size_t>(p - body));
-    out += " @ ";
-    out += channel_number >= GUILD_CHANNEL_NUMBER_FIRST ? std::string("guild") : std::to_string(channel_number);
+    out.append(" @ ");
+    char number[16];
+    if (channel_number >= GUILD_CHANNEL_NUMBER_FIRST)
+      std::snprintf(number, sizeof(number), "guild");
+    else
+      std::snprintf(number, sizeof(number), "%u", channel_number);
+    out.append(number);
     if (dark) {
       const int speaker_end = std::min(p + 3, n);
       out.append(text + p, static_cast<size_t>(speaker_end - p));
-      out += dark_byte;
+      out.put(dark_byte);
       int rest = speaker_end;
       if (rest < n && is_colour_byte(static_cast<unsigned char>(text[rest]))) ++rest;
       out.append(text + rest, static_cast<size_t>(n - rest));
     } else {
       out.append(text + p, static_cast<size_t>(n - p));
     }
-    return out;
+    return;
   }
 
   if (coloured && first == LOCAL_CHAT_COLOUR_BYTE && channel == CHAT_LOCAL && dark) {
@@ -190,18 +227,17 @@ static std::string compose_line(int colour_index, int channel, uint32_t channel_
     if (q >= 0 && q < n - 3) {
       // The byte after ": " is the colour the server gives the spoken words; it goes, so the
       // whole line takes the dark colour.
-      out += dark_byte;
-      out += stamp;
+      out.put(dark_byte);
+      out.append(stamp);
       out.append(text + 1, static_cast<size_t>(q + 1));
       out.append(text + q + 3, static_cast<size_t>(n - q - 3));
-      return out;
+      return;
     }
   }
 
-  out += colour_byte;
-  out += stamp;
+  out.put(colour_byte);
+  out.append(stamp);
   out.append(text + body, static_cast<size_t>(n - body));
-  return out;
 }
 
 void add_coloured_text_line(int colour_index, int channel, const char* text, int length) {
@@ -218,18 +254,20 @@ void add_coloured_text_line(int colour_index, int channel, const char* text, int
   if (++last_text_line >= TEXT_BUFFER_LINES) drop_oldest_lines();
   text_line& line = text_buffer[last_text_line];
 
-  std::string stamp;
-  if (show_timestamp) {
-    char buffer[32];
-    format_local_time(buffer, sizeof(buffer), "[%H:%M:%S] ");
-    stamp = buffer;
-  }
+  char stamp[32] = "";
+  if (show_timestamp) format_local_time(stamp, sizeof(stamp), "[%H:%M:%S] ");
   const uint32_t channel_number = joined_channel_number(channel);
   long size = length + length / 60 + 18;
   if (show_timestamp) size += 12;
   if (channel_number != 0) size += 20;
   size = std::min<long>(size, TEXT_LINE_MAX_CAPACITY);
 
+  if (!line.text && recycled_count > 0) {
+    const recycled_text& reused = recycled_texts[--recycled_count];
+    line.text = reused.text;
+    line.capacity = reused.capacity;
+    line.length = 0;
+  }
   if (line.text) {
     text_line_reserve(&line, static_cast<int>(size));
   } else {
@@ -237,11 +275,10 @@ void add_coloured_text_line(int colour_index, int channel, const char* text, int
   }
   if (!line.text) return;
 
-  std::string composed = compose_line(colour_index, channel, channel_number, text, length, stamp);
-  const size_t kept = std::min(composed.size(), static_cast<size_t>(line.capacity - 1));
-  std::memcpy(line.text, composed.data(), kept);
-  line.text[kept] = '\0';
-  line.length = static_cast<uint16_t>(kept);
+  line_writer out{line.text, static_cast<size_t>(line.capacity - 1)};
+  compose_line(out, colour_index, channel, channel_number, text, length, stamp);
+  line.text[out.length] = '\0';
+  line.length = static_cast<uint16_t>(out.length);
   line.channel = static_cast<uint8_t>(channel);
   line.channel_number = channel_number;
   line.wrap_width = 0;

@@ -1,5 +1,7 @@
 #include "core/events.h"
 
+#include <cctype>
+
 #include "chat/afk.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
@@ -22,7 +24,7 @@ int emulate_3_button_mouse = 0;
 
 int mouse_x = 0;
 int mouse_y = 0;
-event_dispatch_state dispatch_state = {0, 0, 0, 0, 0, -1, 0, 0, 0};
+event_dispatch_state dispatch_state = {0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0};
 int clear_mod_keys_on_focus = 0;
 int osx_right_mouse_cam = 0;
 
@@ -100,7 +102,20 @@ static void handle_key_down(const SDL_KeyboardEvent& key) {
   if (dispatch_state.focus_gain_time && code == SDLK_TAB && now - dispatch_state.focus_gain_time < 50) return;
   dispatch_state.focus_gain_time = 0;
   dispatch_state.last_key_down_time = key.timestamp;
+  dispatch_state.last_key_code = code;
+  dispatch_state.last_key_mods = key.keysym.mod;
   dispatch_state.last_key_result = win_key_all(mouse_x, mouse_y, static_cast<uint32_t>(code), 0, key.keysym.mod);
+}
+
+// A key held with Ctrl or Alt is a command, not typing, even when no window took it: Alt+M
+// must not leave an "m" in the input line. AltGr (the right Alt, or the Mode key) types on the
+// layouts that use it, but only where it changed the character: where the right Alt is a plain
+// Alt, Right Alt+M still gives the key's own "m".
+static bool typed_by_command_combination(int character) {
+  const uint16_t mods = dispatch_state.last_key_mods;
+  if (!(mods & (KMOD_CTRL | KMOD_ALT))) return false;
+  if (!(mods & (KMOD_RALT | KMOD_MODE))) return true;
+  return character < 128 && tolower(character) == dispatch_state.last_key_code;
 }
 
 static void handle_text_input(const SDL_TextInputEvent& text) {
@@ -108,8 +123,11 @@ static void handle_text_input(const SDL_TextInputEvent& text) {
   ctxmenu_after_click(1);
   int ch = fold_text_input(text.text);
   if (ch < 0) return;
-  // The key down that a window took already produced this character.
-  if (text.timestamp - dispatch_state.last_key_down_time <= 10 && dispatch_state.last_key_result != -1) return;
+  if (text.timestamp - dispatch_state.last_key_down_time <= 10) {
+    // The key down that a window took already produced this character.
+    if (dispatch_state.last_key_result != -1) return;
+    if (typed_by_command_combination(ch)) return;
+  }
   win_key_all(mouse_x, mouse_y, 0, static_cast<uint32_t>(ch), 0);
 }
 

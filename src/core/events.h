@@ -43,6 +43,8 @@ struct event_dispatch_state {
   uint32_t focus_gain_time;     // ms, 0 = none
   uint32_t modifier_reset_time; // ms, 0 = none
   uint8_t mouse_left_window;
+  int32_t last_key_code;   // SDL key code of the last key down
+  uint16_t last_key_mods;  // its SDL modifiers
 };
 extern event_dispatch_state dispatch_state;
 

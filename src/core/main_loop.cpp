@@ -97,7 +97,7 @@ void dispatch_queued_messages(sync_queue* queue, uint32_t budget_us) {
 // The network thread polls main_loop_done with an atomic load; it is stored the same way.
 static void end_main_loop(int done) { __atomic_store_n(&main_loop_done, done, __ATOMIC_RELEASE); }
 
-static void run_one_pass() {
+void run_main_loop_pass() {
   polling_events = 1;
   SDL_Event event;
   while (!main_loop_done && SDL_PollEvent(&event)) end_main_loop(dispatch_sdl_event(&event));
@@ -135,12 +135,18 @@ static void run_one_pass() {
   if (cache_system) cache_sweep_all();
 }
 
-int run_main_loop() {
+void start_main_loop() {
   queue_setup(&message_queue);
   network_args = {message_queue, &main_loop_done};
   network_thread = SDL_CreateThread(network_thread_entry, "NetworkThread", &network_args);
+}
+
+void request_main_loop_end() { end_main_loop(1); }
+
+int run_main_loop() {
+  start_main_loop();
   while (!main_loop_done) {
-    run_one_pass();
+    run_main_loop_pass();
     if (quit_requested) end_main_loop(1);
   }
   run_shutdown_sequence();

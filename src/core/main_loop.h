@@ -27,6 +27,11 @@ extern std::atomic<int> polling_events;
 // Creates the message queue, starts the network thread, runs passes until done, then runs
 // the shutdown sequence.
 int run_main_loop();
+// The loop in its parts, for a program that drives the passes itself (the frame benchmark):
+// the queue and the network thread, one pass, and the end that the network thread sees.
+void start_main_loop();
+void run_main_loop_pass();
+void request_main_loop_end();
 void wait_for_network_thread();
 // Pops the frames the network thread queued, in order, dispatches each and frees it; a frame
 // of a connection that has ended since is dropped (logged). With a budget (microseconds) it

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
-#include <ranges>
 #include <vector>
 
 #include "engine/logging.h"
@@ -34,10 +33,17 @@ void sort_strings_multikey(void* array, sort_key_function key, sort_swap_functio
 
 int search_sorted_strings(const void* array, sort_key_function key, int count, const char* text) {
   if (count < 1) return -1;
-  auto indices = std::views::iota(0, count);
-  auto found = std::ranges::lower_bound(indices, text, key_less, [&](int i) { return key(array, i); });
-  if (found == indices.end() || strcmp(key(array, *found), text) != 0) return -1;
-  return *found;
+  // The first index whose key is not less than the text.
+  int low = 0, high = count;
+  while (low < high) {
+    int middle = low + (high - low) / 2;
+    if (key_less(key(array, middle), text))
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low == count || strcmp(key(array, low), text) != 0) return -1;
+  return low;
 }
 
 void merge_sorted_strings(const void* source, void* target, sort_key_function key, sort_copy_function copy,

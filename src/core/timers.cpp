@@ -17,7 +17,7 @@
 // Timer thread only.
 static fast_timer_pacing pacing;
 
-void (*timer_call_entering_hook)() = nullptr;
+std::atomic<void (*)()> timer_call_entering_hook{nullptr};
 
 namespace {
 
@@ -39,7 +39,7 @@ int timer_slots_used = 0;
 
 uint32_t guarded_timer_call(uint32_t interval, void* param) {
   auto* slot = static_cast<timer_slot*>(param);
-  if (timer_call_entering_hook) timer_call_entering_hook();
+  if (auto hook = timer_call_entering_hook.load()) hook();
   slot->running.fetch_add(1);
   const uint32_t next = slot->stopping.load() ? 0 : slot->callback(interval, nullptr);
   slot->running.fetch_sub(1);

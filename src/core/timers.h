@@ -3,6 +3,8 @@
 // timer thread and hand work to the main thread only through SDL user events.
 #pragma once
 
+#include <atomic>
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -20,8 +22,10 @@ SDL_TimerID start_timer(uint32_t first_interval, SDL_TimerCallback callback);
 // Then everything the callback touches may be taken down. Main thread.
 void remove_timer_and_wait(SDL_TimerID id);
 // Test support: when set, runs on SDL's timer thread as a call of a started timer begins,
-// before it counts as running (the moment a stop can race with it).
-extern void (*timer_call_entering_hook)();
+// before it counts as running (the moment a stop can race with it). Atomic: the test sets it
+// while SDL's timer thread already runs, and SDL's own hand-over is not seen by the race
+// checker.
+extern std::atomic<void (*)()> timer_call_entering_hook;
 
 // The pacing of fast_timer_tick, apart from SDL so that tests can drive it with their own clock.
 struct fast_timer_pacing {

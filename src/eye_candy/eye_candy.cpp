@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <typeinfo>
 
 #include "engine/logging.h"
 #include "gfx/framebuffers.h"
@@ -35,6 +36,8 @@ namespace {
 constexpr float CULL_DISTANCE_SQUARED = 576.0f;
 constexpr Usec NEVER = Usec{1} << 63;
 constexpr int LOD_PERCENTS[9] = {97, 94, 91, 88, 85, 82, 79, 76, 73};
+// Particles moved and stepped together in the step's runs.
+constexpr size_t STEP_BLOCK = 64;
 
 Usec wall_clock() {
   timeval tv;
@@ -129,6 +132,13 @@ Particle::~Particle() {
   if (mover) mover->on_particle_destroyed(this);
 }
 
+size_t Particle::step_run(Particle* const*, size_t, Usec usec, bool* keep) {
+  MoverSeen last;
+  move_by_mover(this, usec, last);
+  keep[0] = step(usec);
+  return 1;
+}
+
 namespace {
 
 // Slots of one size (a multiple of the cache line), handed out last freed first. Blocks are
@@ -212,16 +222,32 @@ void EffectManager::set_thresholds(int max_particles_, float min_framerate, floa
   framerate_thresholds[9] = (max_framerate - min_framerate) + min_framerate;
 }
 
-void EffectManager::push_back_effect(Effect* effect) { effects.push_back(effect); }
+void EffectManager::push_back_effect(Effect* effect) {
+  effects.push_back(effect);
+  effect->managed = true;
+}
 
 bool EffectManager::push_back_particle(Particle* particle) {
   if (!particle) return false;
-  if (particle_list.size() - removed_in_pass_ >= static_cast<size_t>(std::max(0, max_particles))) {
+  const size_t alive = particle_list.size() + late_arrivals_.size() - removed_in_pass_;
+  if (alive >= static_cast<size_t>(std::max(0, max_particles))) {
     delete particle;
     return false;
   }
-  particle_list.push_back(particle);
-  particle->effect->particles[particle] = true;
+  Effect* effect = particle->effect;
+  effect->particles[particle] = true;
+  // Pushed while the particle pass runs (by a particle's step), it is stepped at the pass's
+  // end and enters particle_list when the pass rebuilds it: the pass reads the old list in
+  // place, which must not move meanwhile.
+  if (in_particle_pass_) {
+    late_arrivals_.push_back(particle);
+  } else {
+    particle_list.push_back(particle);
+    if (effect->managed)
+      effect->newcomers.push_back(particle);
+    else
+      strays_.push_back(particle);
+  }
   light_estimate += particle->base_light();
   return true;
 }
@@ -272,12 +298,6 @@ void EffectManager::destroy_particle(Particle* p) {
   delete p;
 }
 
-void EffectManager::erase_particle(Particle* p) {
-  auto at = std::find(particle_list.begin(), particle_list.end(), p);
-  if (at != particle_list.end()) particle_list.erase(at);
-  destroy_particle(p);
-}
-
 void EffectManager::advance() {
   if (time_diff < 10) time_diff = 10;
   const Usec now = get_time();
@@ -314,8 +334,12 @@ void EffectManager::advance() {
     e->recall = true;
     effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(i));
     // A kind that ends while it still has particles would leave them pointing at a deleted
-    // effect; they go with it.
-    while (!e->particles.empty()) erase_particle(e->particles.begin()->first);
+    // effect; they go with it. Their slots in particle_list go when the pass rebuilds it,
+    // which no longer finds the effect.
+    while (!e->particles.empty()) {
+      ++removed_in_pass_;
+      destroy_particle(e->particles.begin()->first);
+    }
     delete e;
   }
 
@@ -327,44 +351,136 @@ void EffectManager::advance() {
   // all particles is passed over, evenly spread. The index of the next particle passed over
   // is worked out from the accumulator at once, which keeps that arithmetic out of the
   // per-particle loop.
-  const float keep = std::pow(2.0f, -5.0f / (level * level * framerate));
-  const double skip = 1.0 - static_cast<double>(keep);
-  const bool thinning = skip > 0.0;  // false too for a rate that is no number
+  // A rate that is no number counts as the lowest, 0, as it does for the level above: a tick
+  // without a measured rate must not step every particle at full cost.
+  const float rate = std::isnan(framerate) ? 0.0f : framerate;
+  const float keep = std::pow(2.0f, -5.0f / (level * level * rate));
+  thin_skip_ = 1.0 - static_cast<double>(keep);
+  thinning_ = thin_skip_ > 0.0;
+  thin_accumulator_ = random_unit();
+  step_particles();
+
+  last_forced_LOD = round_level(level);
+}
+
+size_t EffectManager::next_pass_index() const {
   constexpr size_t NEVER_INDEX = std::numeric_limits<size_t>::max();
-  double a = random_unit();
-  size_t run_start = 0;  // first particle since the last one passed over
-  auto next_pass_from = [&a, skip, thinning](size_t start) {
-    if (!thinning) return NEVER_INDEX;
-    const double n = std::floor(a / skip);  // particles that still keep a at or above 0
-    return n < 1e15 ? start + static_cast<size_t>(n) : NEVER_INDEX;
-  };
-  size_t next_pass = next_pass_from(0);
-  size_t kept = 0;
+  if (!thinning_) return NEVER_INDEX;
+  const double n = std::floor(thin_accumulator_ / thin_skip_);  // particles that still keep a at or above 0
+  return n < 1e15 ? pass_run_start_ + static_cast<size_t>(n) : NEVER_INDEX;
+}
+
+bool EffectManager::passed_over() {
+  const size_t r = pass_index_++;
+  if (r != next_pass_) return false;
+  thin_accumulator_ = thin_accumulator_ - static_cast<double>(r + 1 - pass_run_start_) * thin_skip_ + 1.0;
+  pass_run_start_ = r + 1;
+  next_pass_ = next_pass_index();
+  return true;
+}
+
+void EffectManager::step_one(Particle* p) {
+  Effect* e = p->effect;
+  bool remove = false;
+  if (passed_over()) {
+    remove = !e->active && p->removable();
+  } else if (e->active || e->recall) {
+    if (p->mover) p->mover->advance_particle(p, time_diff);
+    remove = !p->step(time_diff);
+  }
+  if (remove) {
+    ++removed_in_pass_;
+    destroy_particle(p);
+  } else {
+    next_list_.push_back(p);
+  }
+}
+
+void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
+  // The effect's state is read once for all its particles.
+  const bool moves = e->active || e->recall;
+  const bool drops_passed = !e->active;
   const Usec usec = time_diff;
-  for (size_t r = 0; r < particle_list.size(); ++r) {
-    Particle* p = particle_list[r];
-    bool remove = false;
-    if (r == next_pass) {
-      a = a - static_cast<double>(r + 1 - run_start) * skip + 1.0;
-      run_start = r + 1;
-      next_pass = next_pass_from(run_start);
-      remove = !p->effect->active && p->removable();
-    } else if (p->effect->active || p->effect->recall) {
-      if (p->mover) p->mover->advance_particle(p, usec);
-      remove = !p->step(usec);
+  if (keep_capacity_ < count) {
+    keep_capacity_ = std::max(count, 2 * keep_capacity_);
+    keep_.reset(new bool[keep_capacity_]);
+  }
+  size_t i = 0;
+  while (i < count) {
+    // The particles up to the next one passed over are moved and stepped as runs.
+    const size_t to_pass = next_pass_ - pass_index_;  // huge when none is due
+    size_t end = to_pass < count - i ? i + to_pass : count;
+    // Short blocks: a block's particles stay in the nearest cache from their move to their
+    // step and their removal.
+    if (end - i > STEP_BLOCK) end = i + STEP_BLOCK;
+    if (moves && end > i) {
+      bool* keep = keep_.get();
+      for (size_t j = i; j < end;) j += run[j]->step_run(run + j, end - j, usec, keep + j);
+      for (size_t j = i; j < end; ++j) {
+        if (keep[j]) {
+          next_list_.push_back(run[j]);
+        } else {
+          ++removed_in_pass_;
+          destroy_particle(run[j]);
+        }
+      }
+    } else {
+      next_list_.insert(next_list_.end(), run + i, run + end);
     }
-    if (remove) {
-      // Compacting in place keeps the order of the rest in one pass.
+    pass_index_ += end - i;
+    i = end;
+    if (i == count) break;
+    if (pass_index_ != next_pass_) continue;  // the block ended before the particle due
+    Particle* p = run[i++];
+    passed_over();  // true: this is the particle due
+    if (drops_passed && p->removable()) {
       ++removed_in_pass_;
       destroy_particle(p);
     } else {
-      particle_list[kept++] = p;
+      next_list_.push_back(p);
     }
   }
-  particle_list.resize(kept);
-  removed_in_pass_ = 0;
+}
 
-  last_forced_LOD = round_level(level);
+void EffectManager::step_particles() {
+  pass_index_ = 0;
+  pass_run_start_ = 0;
+  next_pass_ = next_pass_index();
+  in_particle_pass_ = true;
+  next_list_.clear();
+  next_list_.reserve(particle_list.size());
+  // Effect by effect: the particles of its group, then its newcomers. An effect's particles
+  // are found through its own bookkeeping, never by reading the particles.
+  for (Effect* e : effects) {
+    const size_t first = next_list_.size();
+    step_group(e, particle_list.data() + e->list_first, e->list_count);
+    group_.swap(e->newcomers);
+    step_group(e, group_.data(), group_.size());
+    group_.clear();
+    e->list_first = first;
+    e->list_count = next_list_.size() - first;
+  }
+  // Particles of effects the manager does not hold, and those pushed during the pass (they
+  // may push more), one by one.
+  std::vector<Particle*> strays;
+  strays.swap(strays_);
+  const size_t strays_first = next_list_.size();
+  for (Particle* p : strays) step_one(p);
+  strays_.assign(next_list_.begin() + static_cast<std::ptrdiff_t>(strays_first), next_list_.end());
+  for (size_t i = 0; i < late_arrivals_.size(); ++i) {
+    Particle* p = late_arrivals_[i];
+    const size_t before = next_list_.size();
+    step_one(p);
+    if (next_list_.size() == before) continue;
+    if (p->effect->managed)
+      p->effect->newcomers.push_back(p);
+    else
+      strays_.push_back(p);
+  }
+  late_arrivals_.clear();
+  in_particle_pass_ = false;
+  particle_list.swap(next_list_);
+  removed_in_pass_ = 0;
 }
 
 void EffectManager::idle() {
@@ -375,6 +491,9 @@ void EffectManager::idle() {
 void EffectManager::clear() {
   for (Particle* p : particle_list) delete p;
   particle_list.clear();
+  strays_.clear();
+  late_arrivals_.clear();
+  removed_in_pass_ = 0;
   light_particles.clear();
   light_estimate = 0.0f;
   // Each effect sets its creator's dead flag.

@@ -5,6 +5,11 @@
 // atlas (eye_candy.cpp: the core; particle_drawing.cpp: quads, textures and lights;
 // shapes.cpp: the open-cylinder meshes).
 //
+// The step walks the particles effect by effect: each effect's particles lie together in the
+// manager's particle_list (its bookkeeping says where), its active and recall flags are read
+// once for all of them, and runs of one particle class built on ParticleKind are moved and
+// stepped in one loop, the straight mover inlined.
+//
 // Engine space has y up: engine (x, y, z) = world (x, z, -y). One world tile is 0.5 units.
 // Invariants: a particle's `pos` is valid and its size, alpha and burn are finite; a
 // particle's `flare_frequency` is never 0. Broken ones stop the program by assertion.
@@ -18,6 +23,8 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -198,6 +205,15 @@ class Effect {
   uint32_t quad_capacity = 0;  // quads the mapped buffer holds
   uint32_t quad_count = 0;     // quads written by the last fill
   float* vertex_data = nullptr;  // the mapping during a fill
+
+  // The manager's bookkeeping of the effect's particles: after each step they lie together in
+  // its particle_list, at [list_first, list_first + list_count), in the order they were
+  // pushed; particles pushed since then wait in newcomers, also in order. Only the manager
+  // changes these.
+  bool managed = false;  // pushed to a manager, which steps its particles as a group
+  size_t list_first = 0;
+  size_t list_count = 0;
+  std::vector<Particle*> newcomers;
 };
 
 // The base of every particle. The derived constructor sets colour, alpha, the flare fields
@@ -221,6 +237,13 @@ class Particle {
 
   // Writes the particle's quad and its trail into the effect's mapped buffer.
   void draw(Usec usec);
+
+  // Moves (by its mover) and steps a run of particles that begins with this one, as the
+  // manager's step hands them over (one effect's particles in list order): keep[i] gets
+  // step's answer for run[i]. Returns how many it stepped, at least 1. The base does this one
+  // particle through the virtual calls; a class derived through ParticleKind does every
+  // leading particle of its own class in one loop, with the straight mover's move inlined.
+  virtual size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep);
 
   // Particles of every kind come from slabs of cache-line-aligned slots: the manager's step
   // walks all of them every tick, and packed slots keep that walk from waiting on memory.
@@ -270,6 +293,47 @@ inline void ParticleMover::advance_particle(Particle* p, Usec usec) {
     p->pos = Vec3();
 }
 
+// Moves a particle by its mover, the straight mover's move inlined. `last` remembers the last
+// mover met and whether it is the straight mover itself, so a run of one mover asks once.
+struct MoverSeen {
+  const ParticleMover* mover = nullptr;
+  bool straight = false;
+};
+inline void move_by_mover(Particle* p, Usec usec, MoverSeen& last) {
+  ParticleMover* mover = p->mover;
+  if (!mover) return;
+  if (mover != last.mover) {
+    last.mover = mover;
+    last.straight = typeid(*mover) == typeid(ParticleMover);
+  }
+  if (last.straight)
+    mover->ParticleMover::advance_particle(p, usec);
+  else
+    mover->advance_particle(p, usec);
+}
+
+// The base of a particle class that is stepped in batches: `class Spark final : public
+// ec::ParticleKind<Spark>`. The manager's step then moves and steps a run of Sparks in one
+// loop, calling Spark::step without a virtual call for each. The class must be final, since
+// the loop calls its own step and no other.
+template <typename Kind>
+class ParticleKind : public Particle {
+ public:
+  using Particle::Particle;
+  size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep) override {
+    static_assert(std::is_final_v<Kind>, "a particle class stepped in batches must be final");
+    MoverSeen last;
+    size_t i = 0;
+    // The run goes on while the particles' type_info is this class's own object. (A copy of
+    // it in another library would only end the run early: the next particle starts its own.)
+    do {
+      move_by_mover(run[i], usec, last);
+      keep[i] = static_cast<Kind*>(run[i])->Kind::step(usec);
+    } while (++i < count && &typeid(*run[i]) == &typeid(Kind));
+    return i;
+  }
+};
+
 // The one manager: owns every effect and particle, runs the engine's step and draw.
 class EffectManager {
  public:
@@ -281,7 +345,9 @@ class EffectManager {
   void set_thresholds(int max_particles, float min_framerate, float max_framerate);
   // The manager owns the effect from now on.
   void push_back_effect(Effect* effect);
-  // False, with the particle deleted, when max_particles are alive.
+  // False, with the particle deleted, when max_particles are alive. The particle joins the
+  // end of particle_list (pushed from a particle's step: when that step's pass ends); the
+  // next step puts it after its effect's other particles.
   bool push_back_particle(Particle* particle);
 
   // One engine step: advance() and then fill_vertex_buffers().
@@ -323,20 +389,50 @@ class EffectManager {
   float billboard_scalar = 0.2f;
   Vec3 corner_offset[2];
   std::vector<Effect*> effects;
+  // Every live particle. After a step: each effect's particles together, effects in list
+  // order and each effect's particles in the order they were pushed, then particles of
+  // effects the manager does not hold; particles pushed since follow in push order.
   std::vector<Particle*> particle_list;
   std::vector<int> lights;
 
  private:
-  // Takes one particle out of every list and deletes it; the caller has dealt with its slot
-  // in particle_list.
+  // Takes one particle out of every list but particle_list and deletes it; the step that
+  // rebuilds particle_list leaves it out.
   void destroy_particle(Particle* p);
-  // The same outside a thinning pass: its slot is erased at once.
-  void erase_particle(Particle* p);
   void switch_off_lights();
 
-  // Particles taken out during the running thinning pass whose slots the pass has not yet
-  // compacted away; they no longer count towards max_particles.
+  // The particle pass of the step (thinning, moves, steps, removals), over the particles in
+  // the order of particle_list after it, which it rebuilds.
+  void step_particles();
+  // One effect's particles from `run`: thinned, moved and stepped in runs, the survivors
+  // appended to next_list_.
+  void step_group(Effect* e, Particle* const* run, size_t count);
+  // The same one particle at a time, its effect read from the particle.
+  void step_one(Particle* p);
+  // The thinning's accumulator says whether the particle at the pass's next index is passed
+  // over, and moves on.
+  bool passed_over();
+  size_t next_pass_index() const;
+
+  // Particles taken out during the running step whose slots in particle_list the step has
+  // not yet dropped; they no longer count towards max_particles.
   size_t removed_in_pass_ = 0;
+  // Particles of effects the manager does not hold, stepped one by one after the groups.
+  std::vector<Particle*> strays_;
+  // Within the particle pass: particles pushed during it, stepped after everything else.
+  bool in_particle_pass_ = false;
+  std::vector<Particle*> late_arrivals_;
+  // The thinning of the running pass.
+  double thin_accumulator_ = 0.0;
+  double thin_skip_ = 0.0;
+  bool thinning_ = false;
+  size_t pass_index_ = 0;       // particles of the pass so far
+  size_t pass_run_start_ = 0;   // first particle since the last one passed over
+  size_t next_pass_ = 0;        // index of the next particle passed over
+  std::vector<Particle*> next_list_;  // particle_list being rebuilt; kept for its capacity
+  std::vector<Particle*> group_;      // one effect's newcomers while they are stepped
+  std::unique_ptr<bool[]> keep_;      // step answers of one run
+  size_t keep_capacity_ = 0;
 };
 
 // hsv_to_rgb: the standard six-sector conversion; saturation 0 gives grey.

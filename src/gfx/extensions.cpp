@@ -39,6 +39,7 @@ uint64_t gl_extension_set = 0;
 int gl_version_level = 0;
 int disable_vertex_program = 0;
 int disable_multitexture = 0;
+int disable_anisotropic_filter = 0;
 int texture_unit_count = 1;
 float anisotropic_filter_max = 1.0f;
 int gl_extensions_ready = 0;
@@ -171,13 +172,29 @@ const int reported_flags[] = {0, 6, 18, 3, 1, 21, 23, 5, 4, 20, 19, 17, 11, 12, 
   exit(1);
 }
 
+// Renderers that rasterise on the processor, by a part of their GL_RENDERER string: Mesa's
+// llvmpipe and softpipe, Mesa's old software rasteriser, Apple's software renderer.
+const char* const software_renderers[] = {"llvmpipe", "softpipe", "Software Rasterizer", "Software Renderer"};
+
+bool is_software_renderer(const char* renderer) {
+  if (!renderer) return false;
+  for (const char* name : software_renderers)
+    if (strstr(renderer, name)) return true;
+  return false;
+}
+
 void apply_driver_work_arounds(const char* vendor) {
+  const char* renderer = driver->get_string(GL_RENDERER);
   if (strstr(vendor, "Intel")) {
-    const char* renderer = driver->get_string(GL_RENDERER);
     if (renderer && (strstr(renderer, "965") || strstr(renderer, "945"))) disable_vertex_program = 1;
   } else if (strstr(vendor, "SiS") || strstr(vendor, "S3 ")) {
     disable_multitexture = 1;
   }
+  // Anisotropic filtering samples a texture many times per pixel; a renderer without a
+  // graphics chip pays for that on the processor, and the ground alone then takes longer
+  // than the rest of the frame (about 14 ms against 5 ms at 1024 x 768 with llvmpipe). The
+  // console learns it from the anisotropy line of the start-up report ("NOT using it").
+  if (is_software_renderer(renderer)) disable_anisotropic_filter = 1;
   if (disable_vertex_program)
     add_coloured_text_line(colour_work_around, report_channel,
                            "Your card reports having vertex program capabilities, but the support is buggy, so we "
@@ -238,6 +255,7 @@ void read_gl_extensions() {
   gl_version_level = 0;
   disable_vertex_program = 0;
   disable_multitexture = 0;
+  disable_anisotropic_filter = 0;
 
   const char* vendor = driver->get_string(GL_VENDOR);
   if (!vendor) {
@@ -284,7 +302,10 @@ void init_gl_extension_support() {
     }
   }
   const char* anisotropic = known_extensions[ext_texture_filter_anisotropic].name;
-  if (gl_extension_present(ext_texture_filter_anisotropic)) {
+  if (gl_extension_present(ext_texture_filter_anisotropic) && disable_anisotropic_filter) {
+    anisotropic_filter_max = 1.0f;
+    report_extension(extnouse_str, anisotropic, colour_found);
+  } else if (gl_extension_present(ext_texture_filter_anisotropic)) {
     anisotropic_filter_max = driver->get_float(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT);
     report_extension(extfound_str, anisotropic, colour_found);
   } else {

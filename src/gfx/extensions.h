@@ -82,9 +82,13 @@ extern int gl_version_level;
 // Driver work-arounds that keep flags 12 and 0 off on chips known to be broken.
 extern int disable_vertex_program;
 extern int disable_multitexture;
+// Set for a renderer that rasterises on the processor; anisotropic filtering then stays off
+// (the limit 1.0) even when the extension is there.
+extern int disable_anisotropic_filter;
 // 1, or GL_MAX_TEXTURE_UNITS_ARB when multitexturing holds.
 extern int texture_unit_count;
-// GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT when anisotropic filtering holds, else 1.0.
+// GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT when anisotropic filtering holds and the renderer is
+// not a software one, else 1.0.
 extern float anisotropic_filter_max;
 // 1 once the whole step including the shader set-up is done; option handlers that touch
 // GL state act only then.

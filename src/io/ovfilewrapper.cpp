@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <lzma.h>
 #include <minizip/unzip.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -37,15 +39,28 @@ constexpr uint64_t XZ_MEMORY_LIMIT = 256ull * 1024 * 1024;
 // Deflate cannot expand by more than about 1032 to 1.
 constexpr uint64_t DEFLATE_MAX_RATIO = 1032;
 
+// Members are stored (0) or deflated (8); anything else is not read.
+constexpr uint16_t ZIP_STORED = 0;
+constexpr uint16_t ZIP_DEFLATED = 8;
+// A member's packed bytes are read and unpacked in steps of this size.
+constexpr size_t ZIP_READ_STEP = 65536;
+
 struct zip_entry {
   unz64_file_pos position;  // reaches the member without minizip's name search
   char* name;               // exactly as stored, case kept
   uint32_t hash;
+  // From the directory, read once when the zip is loaded; zip64 sizes already resolved.
+  uint32_t crc;
+  uint16_t method;
+  uint8_t sizes_known;  // 0: the directory points to zip64 sizes the entry does not hold
+  uint64_t compressed_size;
+  uint64_t uncompressed_size;
 };
 
 struct zip_slot {
   char* file_name;  // null when the slot is free; written under the table and the slot lock
   unzFile handle;
+  int data_fd;      // the same archive, for reading members' bytes where minizip found them
   SDL_mutex* lock;  // made once, never destroyed (see zip_table_ready)
   zip_entry* entries;  // sorted by compare_zip_entry_keys
   unsigned int count;
@@ -141,15 +156,15 @@ vfs_file* new_vfs_file(char* data, uint64_t length, const char* name) {
 // Sizes too large for 32 bits are 0xFFFFFFFF in the directory, the true ones in the member's
 // zip64 extra field (id 1: the uncompressed size, then the compressed size, each 64 bits and
 // present only where the 32-bit field is 0xFFFFFFFF). zip -fz writes them for any member.
-// minizip does not read them on this platform, so they are read here. False (logged) when
-// the extra field lacks a size it must hold.
-bool read_zip64_sizes(zip_slot& slot, const zip_entry& entry, unz_file_info64* info) {
+// minizip does not read them on this platform, so they are read here, for the member the
+// handle is at. False when the extra field lacks a size it must hold.
+bool read_zip64_sizes(unzFile handle, unz_file_info64* info) {
   constexpr uint64_t ZIP32_LIMIT = 0xFFFFFFFFu;
   const bool uncompressed_in_extra = info->uncompressed_size == ZIP32_LIMIT;
   const bool compressed_in_extra = info->compressed_size == ZIP32_LIMIT;
   if (!uncompressed_in_extra && !compressed_in_extra) return true;
   std::vector<unsigned char> extra(info->size_file_extra);
-  if (!extra.empty() && unzGetCurrentFileInfo64(slot.handle, nullptr, nullptr, 0, extra.data(),
+  if (!extra.empty() && unzGetCurrentFileInfo64(handle, nullptr, nullptr, 0, extra.data(),
                                                 static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
     extra.clear();
   byte_reader fields = make_byte_reader(extra.data(), extra.size());
@@ -167,56 +182,101 @@ bool read_zip64_sizes(zip_slot& slot, const zip_entry& entry, unz_file_info64* i
     };
     if (uncompressed_in_extra) info->uncompressed_size = u64();
     if (compressed_in_extra) info->compressed_size = u64();
-    if (!sizes.overrun) return true;
-    break;
+    return !sizes.overrun;
   }
-  LOG_ERROR("Zip member '%s' in '%s' lacks the 64-bit sizes its directory entry points to.", entry.name,
-            slot.file_name);
   return false;
 }
 
-// Reads the member the slot's handle was moved to. Called with the slot lock held.
+// Reads `length` bytes at `offset` of the archive; false on an error or an early end.
+bool read_archive_bytes(int fd, uint64_t offset, void* into, size_t length) {
+  char* at = static_cast<char*>(into);
+  while (length > 0) {
+    const ssize_t n = pread(fd, at, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    offset += static_cast<uint64_t>(n);
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Unpacks a deflated member of `packed` bytes at `offset` into `out`, which holds size + 1
+// bytes: the stream must end within the member's bytes having given exactly `size` bytes (a
+// longer one shows by filling the extra byte).
+bool inflate_member(int fd, uint64_t offset, uint64_t packed, char* out, uint64_t size) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(packed, ZIP_READ_STEP)) + 1);
+  uint64_t done_out = 0;
+  int status = Z_OK;
+  for (;;) {
+    if (stream.avail_in == 0) {
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(packed, ZIP_READ_STEP));
+      if (take == 0 || !read_archive_bytes(fd, offset, buffer.data(), take)) break;
+      offset += take;
+      packed -= take;
+      stream.next_in = buffer.data();
+      stream.avail_in = static_cast<uInt>(take);
+    }
+    const uint64_t room_left = size + 1 - done_out;
+    if (room_left == 0) break;
+    const uInt room = static_cast<uInt>(std::min<uint64_t>(room_left, 1u << 30));
+    stream.next_out = reinterpret_cast<Bytef*>(out + done_out);
+    stream.avail_out = room;
+    status = inflate(&stream, Z_NO_FLUSH);
+    done_out += room - stream.avail_out;
+    if (status != Z_OK) break;  // the end, or damaged data
+  }
+  inflateEnd(&stream);
+  return status == Z_STREAM_END && done_out == size;
+}
+
+// Reads the member the slot's handle was moved to. Called with the slot lock held. The
+// directory's facts were read when the zip was loaded; minizip finds where the member's bytes
+// start from its local header, and the bytes are read and unpacked here, so the content is
+// checked against the stored CRC-32 in one pass.
 vfs_file* read_zip_member(zip_slot& slot, const zip_entry& entry) {
-  unz_file_info64 info;
-  if (unzGoToFilePos64(slot.handle, &entry.position) != UNZ_OK ||
-      unzGetCurrentFileInfo64(slot.handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-    LOG_ERROR("Can't read file '%s' from zip file '%s'.", entry.name, slot.file_name);
+  if (!entry.sizes_known) {
+    LOG_ERROR("Zip member '%s' in '%s' lacks the 64-bit sizes its directory entry points to.", entry.name,
+              slot.file_name);
     return nullptr;
   }
-  if (!read_zip64_sizes(slot, entry, &info)) return nullptr;
   // A forged directory can declare any size; no real member is larger than the archive
   // allows, so such a member is refused before anything is allocated.
-  uint64_t limit = info.compression_method == 0 ? info.compressed_size : info.compressed_size * DEFLATE_MAX_RATIO + 64;
-  if (info.compressed_size > slot.archive_size || info.uncompressed_size > limit ||
-      info.uncompressed_size > VFS_MAX_FILE_SIZE) {
+  const uint64_t limit =
+      entry.method == ZIP_STORED ? entry.compressed_size : entry.compressed_size * DEFLATE_MAX_RATIO + 64;
+  if (entry.compressed_size > slot.archive_size || entry.uncompressed_size > limit ||
+      entry.uncompressed_size > VFS_MAX_FILE_SIZE) {
     LOG_ERROR("Zip member '%s' in '%s' declares an impossible size of %llu bytes.", entry.name, slot.file_name,
-              static_cast<unsigned long long>(info.uncompressed_size));
+              static_cast<unsigned long long>(entry.uncompressed_size));
     return nullptr;
   }
-  if (unzOpenCurrentFile(slot.handle) != UNZ_OK) {
+  int method = 0, level = 0;
+  if ((entry.method != ZIP_STORED && entry.method != ZIP_DEFLATED) ||
+      unzGoToFilePos64(slot.handle, &entry.position) != UNZ_OK ||
+      unzOpenCurrentFile2(slot.handle, &method, &level, 1) != UNZ_OK) {
     LOG_ERROR("Can't read file '%s' from zip file '%s'.", entry.name, slot.file_name);
     return nullptr;
   }
-  uint64_t size = info.uncompressed_size;
+  const uint64_t offset = unzGetCurrentFileZStreamPos64(slot.handle);
+  const int close_result = unzCloseCurrentFile(slot.handle);
+  const uint64_t size = entry.uncompressed_size;
   char* data = static_cast<char*>(malloc(size + 1));
-  bool ok = data != nullptr;
-  uint64_t done = 0;
-  while (ok && done < size) {
-    unsigned int want = static_cast<unsigned int>(std::min<uint64_t>(size - done, 1u << 30));
-    int n = unzReadCurrentFile(slot.handle, data + done, want);
-    if (n <= 0) ok = false;  // an error, or a member shorter than declared: no progress
-    else done += static_cast<unsigned int>(n);
-  }
-  int close_result = unzCloseCurrentFile(slot.handle);
-  if (!ok || (close_result != UNZ_OK && close_result != UNZ_CRCERROR)) {
+  bool ok = data != nullptr && close_result == UNZ_OK && offset + entry.compressed_size <= slot.archive_size;
+  if (ok && entry.method == ZIP_STORED)
+    ok = read_archive_bytes(slot.data_fd, offset, data, static_cast<size_t>(size));
+  else if (ok)
+    ok = inflate_member(slot.data_fd, offset, entry.compressed_size, data, size);
+  if (!ok) {
     LOG_ERROR("Can't read file '%s' from zip file '%s'.", entry.name, slot.file_name);
     free(data);
     return nullptr;
   }
   data[size] = '\0';
-  uint32_t crc = crc32_of(data, size);
-  if (crc != info.crc || close_result == UNZ_CRCERROR) {
-    LOG_ERROR("crc value is 0x%08X, but should be 0x%08X", crc, static_cast<uint32_t>(info.crc));
+  const uint32_t crc = crc32_of(data, size);
+  if (crc != entry.crc) {
+    LOG_ERROR("crc value is 0x%08X, but should be 0x%08X", crc, entry.crc);
     free(data);
     return nullptr;
   }
@@ -332,6 +392,8 @@ void clear_slot_locked(zip_slot& slot) {
   free(slot.entries);
   free(slot.file_name);
   if (slot.handle) unzClose(slot.handle);
+  if (slot.data_fd >= 0) close(slot.data_fd);
+  slot.data_fd = -1;
   slot.entries = nullptr;
   slot.count = 0;
   slot.file_name = nullptr;
@@ -358,7 +420,10 @@ void clear_zip(zip_slot* slot) {
 zip_table& zip_table_ready() {
   static const bool made = [] {
     zips.lock = SDL_CreateMutex();
-    for (zip_slot& slot : zips.slots) slot.lock = SDL_CreateMutex();
+    for (zip_slot& slot : zips.slots) {
+      slot.lock = SDL_CreateMutex();
+      slot.data_fd = -1;
+    }
     return true;
   }();
   (void)made;
@@ -427,9 +492,11 @@ void load_zip_archive(const char* zip_path) {
   struct stat st;
   unz_global_info64 global;
   unzFile handle = stat(zip_path, &st) == 0 ? unzOpen64(zip_path) : nullptr;
-  if (!handle || unzGetGlobalInfo64(handle, &global) != UNZ_OK || unzGoToFirstFile(handle) != UNZ_OK) {
+  const int data_fd = handle ? open(zip_path, O_RDONLY | O_CLOEXEC) : -1;
+  if (!handle || data_fd < 0 || unzGetGlobalInfo64(handle, &global) != UNZ_OK || unzGoToFirstFile(handle) != UNZ_OK) {
     LOG_ERROR("Can't load zip file %s", zip_path);
     if (handle) unzClose(handle);
+    if (data_fd >= 0) close(data_fd);
     return;
   }
   ENTER_DEBUG_MARK("load zip");
@@ -451,6 +518,11 @@ void load_zip_archive(const char* zip_path) {
       break;
     }
     entry.hash = hash_name_bytes(entry.name, strlen(entry.name));
+    entry.sizes_known = read_zip64_sizes(handle, &info);
+    entry.crc = static_cast<uint32_t>(info.crc);
+    entry.method = static_cast<uint16_t>(info.compression_method);
+    entry.compressed_size = info.compressed_size;
+    entry.uncompressed_size = info.uncompressed_size;
     LOG_DEBUG("Loading file (%d) '%s' from zip file '%s'.", static_cast<int>(entries.size()), entry.name, zip_path);
     entries.push_back(entry);
   }
@@ -481,18 +553,38 @@ void load_zip_archive(const char* zip_path) {
     free(array);
     free(path_copy);
     unzClose(handle);
+    close(data_fd);
     LEAVE_DEBUG_MARK("load zip");
     return;
   }
   zip_slot& slot = zips.slots[slot_index];
   LOG_DEBUG("Adding zip file '%s' at position %d.", zip_path, slot_index);
   slot.handle = handle;
+  slot.data_fd = data_fd;
   slot.entries = array;
   slot.count = static_cast<unsigned int>(entries.size());
   slot.archive_size = static_cast<uint64_t>(st.st_size);
   UNLOCK(slot.lock);
   LEAVE_DEBUG_MARK("load zip");
   LOG_DEBUG("Loaded zip file '%s' with %d files", zip_path, static_cast<int>(entries.size()));
+}
+
+std::vector<std::string> zip_archive_member_names(const char* zip_path) {
+  std::vector<std::string> names;
+  if (!zip_path) return names;
+  zip_table& table = zip_table_ready();
+  LOCK(table.lock);
+  for (unsigned int i = 0; i < table.used; ++i) {
+    zip_slot& slot = table.slots[i];
+    LOCK(slot.lock);
+    const bool match = slot.file_name && strcmp(slot.file_name, zip_path) == 0;
+    if (match)
+      for (unsigned int e = 0; e < slot.count; ++e) names.emplace_back(slot.entries[e].name);
+    UNLOCK(slot.lock);
+    if (match) break;
+  }
+  UNLOCK(table.lock);
+  return names;
 }
 
 void unload_zip_archive(const char* zip_path) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <cstdio>
 
 // Zip archives searched at once; a slot freed by an unload is used again.
@@ -26,6 +28,9 @@ void init_zip_table();
 void load_zip_archive(const char* zip_path);
 // Frees the slot loaded from exactly this path; nothing when none matches.
 void unload_zip_archive(const char* zip_path);
+// The member names of the zip loaded from exactly this path, as stored and in the table's
+// order; empty when no zip is loaded from it.
+std::vector<std::string> zip_archive_member_names(const char* zip_path);
 // Shutdown: empties every slot. The locks stay, so a thread that still opens files finds
 // the data folder and never a destroyed lock.
 void clear_zip_archives();

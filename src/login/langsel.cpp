@@ -424,7 +424,7 @@ void build_langsel_window() {
   buttons_colour[0] = 0.77f;
   buttons_colour[1] = 0.57f;
   buttons_colour[2] = 0.39f;
-  read_language_file();
+  read_language_list();
   chosen = default_entry;
   hovered = -1;
   layout_done = error_layout_done = false;
@@ -451,6 +451,8 @@ void close_langsel_window() {
   if (win_get(langsel_window_id)) win_destroy(langsel_window_id);
   langsel_root_window_id = langsel_window_id = -1;
 }
+
+void read_language_list() { read_language_file(); }
 
 void free_language_list() {
   languages.clear();

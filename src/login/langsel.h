@@ -22,6 +22,9 @@ constexpr uint32_t LANGSEL_SCROLLBAR = 102;
 void build_langsel_window();
 // Frees the wrapped note and destroys both windows.
 void close_langsel_window();
+// Reads "languages/langsel.xml" into the entries and finds the default one; when the list
+// cannot be used the error text says why. build_langsel_window starts with it.
+void read_language_list();
 // Frees every entry.
 void free_language_list();
 

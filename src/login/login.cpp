@@ -64,7 +64,8 @@ bool username_typed = false;
 bool password_typed = false;
 bool password_has_focus = false;
 
-// Per window: what the mouse is over, set by the hover handler.
+// Per window: what the mouse is over, set by the hover handler for drawing; clicks look at
+// their own position.
 bool login_lit = false, newchar_lit = false, settings_lit = false, passmngr_icon_lit = false,
      remember_icon_lit = false, show_version = false;
 
@@ -247,11 +248,21 @@ int display_login_window(ui_window* win) {
   return 1;
 }
 
-int hover_login_window(ui_window* win, int x, int y) {
+// The three buttons that act on a click; Log in only while both fields hold text.
+enum class login_button { none, login, newchar, settings };
+login_button button_at(int x, int y) {
   const bool both_filled = username_field[0] && password_field[0];
-  login_lit = both_filled && inside(x, y, lay.login_x, lay.buttons_y, lay.button_w, lay.button_h);
-  newchar_lit = inside(x, y, lay.newchar_x, lay.buttons_y, lay.newchar_w, lay.button_h);
-  settings_lit = inside(x, y, lay.settings_x, lay.buttons_y, lay.button_w, lay.button_h);
+  if (both_filled && inside(x, y, lay.login_x, lay.buttons_y, lay.button_w, lay.button_h)) return login_button::login;
+  if (inside(x, y, lay.newchar_x, lay.buttons_y, lay.newchar_w, lay.button_h)) return login_button::newchar;
+  if (inside(x, y, lay.settings_x, lay.buttons_y, lay.button_w, lay.button_h)) return login_button::settings;
+  return login_button::none;
+}
+
+int hover_login_window(ui_window* win, int x, int y) {
+  const login_button button = button_at(x, y);
+  login_lit = button == login_button::login;
+  newchar_lit = button == login_button::newchar;
+  settings_lit = button == login_button::settings;
   passmngr_icon_lit = inside(x, y, lay.icon_x, lay.top, lay.icon, lay.icon);
   remember_icon_lit = inside(x, y, lay.icon_x, lay.row2_y, lay.icon, lay.icon);
   show_version = static_cast<float>(y) > 0.8f * static_cast<float>(win->height);
@@ -279,10 +290,13 @@ int click_login_window(ui_window* win, int x, int y, int flags) {
     mark_option_for_save("passmngr_enabled", INI_FILE_VAR);
   }
 
-  if (login_lit) {
+  // The button under the click itself, not the one the last frame lit: a click that comes
+  // with the pointer's first motion onto a button is not lost.
+  const login_button button = button_at(x, y);
+  if (button == login_button::login) {
     play_ui_sound("Button Click");
     log_in_from_window();
-  } else if (newchar_lit) {
+  } else if (button == login_button::newchar) {
     play_ui_sound("Button Click");
     win_hide(win->id);
     enter_new_character_screen();
@@ -291,7 +305,7 @@ int click_login_window(ui_window* win, int x, int y, int flags) {
       win_show(build_rules_window(window_width, window_height, newchar_root_window_id, 15));
     else if (win_get(newchar_root_window_id))
       win_show(newchar_root_window_id);
-  } else if (settings_lit) {
+  } else if (button == login_button::settings) {
     play_ui_sound("Button Click");
     toggle_options_window_without_parent();
   }

@@ -23,6 +23,7 @@ namespace {
 constexpr uint32_t VIEW_START_CAPACITY = 8;
 constexpr uint32_t BUILD_LIST_MIN_CAPACITY = 8;
 constexpr uint32_t LEAF_MAX_ITEMS = 8;         // a node over fewer than 9 items stays a leaf
+constexpr uint32_t NODE_START_CAPACITY = 16;
 constexpr float DYNAMIC_GROWTH_LIMIT = 1.1f;   // a node takes an item that grows its build volume by at most this
 constexpr float NO_BOX = 1e31f;
 constexpr float PARALLEL_LIMIT = 1e-4f;        // |n . L| below this: the sun's rays run along the plane
@@ -95,12 +96,6 @@ inline bool box_not_outside(const frustum_plane* planes, uint32_t mask, const fl
   return true;
 }
 
-inline bool box_wholly_inside(const frustum_plane* planes, uint32_t mask, const float* box) {
-  for (uint32_t m = mask; m; m &= m - 1)
-    if (box_side(planes[__builtin_ctz(m)], box) != INSIDE) return false;
-  return true;
-}
-
 inline bool item_listed(const bbox_item& item) {
   return item.type != BBOX_DROPPED && (item.cluster == 0 || item.cluster == current_cluster);
 }
@@ -112,14 +107,37 @@ inline bool item_listed(const bbox_item& item) {
 // strict and weak whatever the data.
 inline float edge_key(float v) { return v != v ? INFINITY : v; }
 
-struct build_job {
-  uint32_t node, first, end;
+// One item in a per-axis order of the build: its box, and its place in the built list.
+struct split_entry {
+  float box[6];
+  uint32_t item;
 };
 
-void set_node_over(bbox_tree* tree, bbox_node& node, uint32_t first, uint32_t end) {
-  empty_box(node.build_box);
-  for (uint32_t i = first; i < end; ++i) grow_box(node.build_box, tree->items[i].box);
-  memcpy(node.box, node.build_box, sizeof(node.box));
+// The build keeps the items of each node sorted along all three axes at once: every axis is
+// sorted once for the whole list, and a split divides each order in two without changing
+// the order within either part (a stable partition). So a node's items are in the order its
+// own sort would give, with equal edges in list order, at the cost of one pass per level.
+struct split_orders {
+  std::vector<split_entry> by_axis[3];
+  std::vector<split_entry> scratch;
+  std::vector<uint8_t> goes_left;  // by item: the left part of the split being made
+  std::vector<float> right_volume;
+  std::vector<uint64_t> sort_keys, sort_scratch;
+};
+
+// Per run: the build's working arrays, kept from one map's build to the next (a map change
+// would otherwise fault the same pages in again); freed with a tree.
+split_orders build_arrays;
+
+struct build_job {
+  uint32_t node, first, end;
+  int order;     // the axis whose order the node's items are in; -1: the list's own order
+  float box[6];  // the union of the items' boxes, known from the parent's split
+};
+
+void set_node_box(bbox_node& node, const float box[6], uint32_t first, uint32_t end) {
+  memcpy(node.build_box, box, sizeof(node.build_box));
+  memcpy(node.box, box, sizeof(node.box));
   node.left = node.right = -1;
   node.dynamic_capacity = node.dynamic_count = 0;
   node.dynamic_items = nullptr;
@@ -127,11 +145,12 @@ void set_node_over(bbox_tree* tree, bbox_node& node, uint32_t first, uint32_t en
   node.static_count = end - first;
 }
 
-// Tries the axes by decreasing extent; returns the number of items of the left part, or 0
-// when no split costs less than keeping the node whole. The range stays sorted by the last
-// axis tried.
-uint32_t choose_split(bbox_tree* tree, const bbox_node& node, std::vector<float>& left_volume,
-                      std::vector<float>& right_volume) {
+// The axes by decreasing extent of the node's box (z first only if longer than both others,
+// y before x only if strictly longer); each axis's items are swept for the split whose
+// volumes cost least. Returns the number of items of the left part, or 0 when no split costs
+// less than keeping the node whole; `axis` is the axis of the split, else the last one tried,
+// and `left_box` the union of the left part's boxes.
+uint32_t choose_split(split_orders& orders, const bbox_node& node, int& axis, float left_box[6]) {
   const uint32_t first = node.first_static;
   const uint32_t n = node.static_count;
   const float extent[3] = {node.build_box[3] - node.build_box[0], node.build_box[4] - node.build_box[1],
@@ -139,16 +158,11 @@ uint32_t choose_split(bbox_tree* tree, const bbox_node& node, std::vector<float>
   int axes[3] = {0, 1, 2};
   // Stable: on equal extents x comes before y and y before z.
   std::stable_sort(axes, axes + 3, [&](int a, int b) { return extent[a] > extent[b]; });
-  bbox_item* items = tree->items + first;
-  for (int axis : axes) {
-    std::sort(items, items + n,
-              [axis](const bbox_item& a, const bbox_item& b) { return edge_key(a.box[axis]) < edge_key(b.box[axis]); });
+  float* right_volume = orders.right_volume.data();
+  for (int a : axes) {
+    axis = a;
+    const split_entry* items = orders.by_axis[a].data() + first;
     float box[6];
-    empty_box(box);
-    for (uint32_t j = 0; j < n; ++j) {
-      grow_box(box, items[j].box);
-      left_volume[j] = box_volume(box);
-    }
     empty_box(box);
     for (uint32_t j = n; j-- > 0;) {
       grow_box(box, items[j].box);
@@ -156,11 +170,14 @@ uint32_t choose_split(bbox_tree* tree, const bbox_node& node, std::vector<float>
     }
     float best = static_cast<float>(static_cast<double>(n - 3) * right_volume[0]);
     uint32_t split = 0;
+    empty_box(box);
     for (uint32_t j = 1; j < n; ++j) {
-      const float cost = static_cast<float>(j) * left_volume[j - 1] + static_cast<float>(n - j) * right_volume[j];
+      grow_box(box, items[j - 1].box);
+      const float cost = static_cast<float>(j) * box_volume(box) + static_cast<float>(n - j) * right_volume[j];
       if (cost < best) {
         best = cost;
         split = j;
+        memcpy(left_box, box, 6 * sizeof(float));
       }
     }
     if (split) return split;
@@ -168,32 +185,132 @@ uint32_t choose_split(bbox_tree* tree, const bbox_node& node, std::vector<float>
   return 0;
 }
 
+// A box edge as an unsigned key in the order of edge_key: the sign bit flipped for positive
+// numbers, every bit for negative ones; -0 counts as 0.
+inline uint32_t edge_bits(float v) {
+  v = edge_key(v);
+  if (v == 0.0f) v = 0.0f;
+  uint32_t bits;
+  memcpy(&bits, &v, sizeof(bits));
+  return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+constexpr int RADIX_BITS = 11;
+constexpr uint32_t RADIX_BUCKETS = 1u << RADIX_BITS;
+constexpr int RADIX_PASSES = (32 + RADIX_BITS - 1) / RADIX_BITS;
+
+// The items ordered by their box's minimum along the axis, equal edges in list order: a
+// least-significant-digit radix sort of (edge, item) pairs, stable by nature, in a few passes
+// over the list; the boxes are gathered once at the end.
+void sort_along_axis(const bbox_item* items, uint32_t count, int axis, std::vector<split_entry>& order,
+                     std::vector<uint64_t>& pairs, std::vector<uint64_t>& scratch) {
+  pairs.resize(count);
+  scratch.resize(count);
+  for (uint32_t i = 0; i < count; ++i) pairs[i] = static_cast<uint64_t>(edge_bits(items[i].box[axis])) << 32 | i;
+  uint64_t* from = pairs.data();
+  uint64_t* to = scratch.data();
+  for (int pass = 0; pass < RADIX_PASSES; ++pass) {
+    const int shift = 32 + pass * RADIX_BITS;
+    uint32_t start[RADIX_BUCKETS] = {};
+    for (uint32_t i = 0; i < count; ++i) ++start[(from[i] >> shift) & (RADIX_BUCKETS - 1)];
+    uint32_t sum = 0;
+    for (uint32_t& bucket : start) {
+      const uint32_t size = bucket;
+      bucket = sum;
+      sum += size;
+    }
+    for (uint32_t i = 0; i < count; ++i) to[start[(from[i] >> shift) & (RADIX_BUCKETS - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  order.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t item = static_cast<uint32_t>(from[i]);
+    memcpy(order[i].box, items[item].box, sizeof(order[i].box));
+    order[i].item = item;
+  }
+}
+
+// Divides the other two axes' orders of [first, end) as the split axis divides its own:
+// the first `split` entries of that axis go left, each part keeping its order. The union of
+// the right part's boxes comes out in right_box.
+void partition_orders(split_orders& orders, int axis, uint32_t first, uint32_t end, uint32_t split,
+                      float right_box[6]) {
+  const split_entry* sorted = orders.by_axis[axis].data();
+  empty_box(right_box);
+  for (uint32_t i = first; i < first + split; ++i) orders.goes_left[sorted[i].item] = 1;
+  for (uint32_t i = first + split; i < end; ++i) {
+    orders.goes_left[sorted[i].item] = 0;
+    grow_box(right_box, sorted[i].box);
+  }
+  for (int other = 0; other < 3; ++other) {
+    if (other == axis) continue;
+    split_entry* entries = orders.by_axis[other].data();
+    uint32_t left = first, right = 0;
+    for (uint32_t i = first; i < end; ++i) {
+      if (orders.goes_left[entries[i].item])
+        entries[left++] = entries[i];  // never ahead of i
+      else
+        orders.scratch[right++] = entries[i];
+    }
+    memcpy(entries + left, orders.scratch.data(), right * sizeof(split_entry));
+  }
+}
+
+// Builds the nodes over the tree's items, and puts the items in the order the nodes give
+// them: a leaf's items as its last sort left them.
 void build_nodes(bbox_tree* tree) {
-  uint32_t capacity = 2 * tree->item_count;
-  tree->nodes = static_cast<bbox_node*>(calloc(capacity, sizeof(bbox_node)));
+  const uint32_t count = tree->item_count;
+  // Leaves hold several items each: a quarter of the items is room enough for most maps,
+  // and the array doubles when it is not. Every field of a node is set when it is made.
+  uint32_t capacity = count / 4 + NODE_START_CAPACITY;
+  tree->nodes = static_cast<bbox_node*>(malloc(capacity * sizeof(bbox_node)));
   uint32_t next_free = 1;
-  std::vector<float> left_volume(tree->item_count), right_volume(tree->item_count);
-  std::vector<build_job> jobs{{0, 0, tree->item_count}};
+
+  split_orders& orders = build_arrays;
+  orders.scratch.resize(count);
+  for (int axis = 0; axis < 3; ++axis)
+    sort_along_axis(tree->items, count, axis, orders.by_axis[axis], orders.sort_keys, orders.sort_scratch);
+  orders.goes_left.resize(count);
+  orders.right_volume.resize(count);
+
+  bbox_item* placed = static_cast<bbox_item*>(malloc(static_cast<size_t>(count) * sizeof(bbox_item)));
+  build_job root{0, 0, count, -1, {}};
+  empty_box(root.box);
+  for (uint32_t i = 0; i < count; ++i) grow_box(root.box, tree->items[i].box);
+  std::vector<build_job> jobs{root};
   while (!jobs.empty()) {
     const build_job job = jobs.back();
     jobs.pop_back();
-    set_node_over(tree, tree->nodes[job.node], job.first, job.end);
-    if (job.end - job.first <= LEAF_MAX_ITEMS) continue;
-    const uint32_t split = choose_split(tree, tree->nodes[job.node], left_volume, right_volume);
-    if (!split) continue;
+    bbox_node& node = tree->nodes[job.node];
+    set_node_box(node, job.box, job.first, job.end);
+    int axis = job.order;
+    uint32_t split = 0;
+    float left_box[6], right_box[6];
+    if (job.end - job.first > LEAF_MAX_ITEMS) split = choose_split(orders, node, axis, left_box);
+    if (!split) {
+      for (uint32_t i = job.first; i < job.end; ++i)
+        placed[i] = tree->items[axis < 0 ? i : orders.by_axis[axis][i].item];
+      continue;
+    }
+    partition_orders(orders, axis, job.first, job.end, split, right_box);
     if (next_free + 2 >= capacity) {
-      tree->nodes = static_cast<bbox_node*>(realloc(tree->nodes, 2 * capacity * sizeof(bbox_node)));
-      memset(tree->nodes + capacity, 0, capacity * sizeof(bbox_node));
       capacity *= 2;
+      tree->nodes = static_cast<bbox_node*>(realloc(tree->nodes, capacity * sizeof(bbox_node)));
     }
     const uint32_t left = next_free, right = next_free + 1;
     next_free += 2;
     tree->nodes[job.node].left = static_cast<int>(left);
     tree->nodes[job.node].right = static_cast<int>(right);
     // The left part is built first, so its nodes take the lower indices.
-    jobs.push_back({right, job.first + split, job.end});
-    jobs.push_back({left, job.first, job.first + split});
+    build_job right_job{right, job.first + split, job.end, axis, {}};
+    build_job left_job{left, job.first, job.first + split, axis, {}};
+    memcpy(right_job.box, right_box, sizeof(right_box));
+    memcpy(left_job.box, left_box, sizeof(left_box));
+    jobs.push_back(right_job);
+    jobs.push_back(left_job);
   }
+  free(tree->items);
+  tree->items = placed;
   tree->nodes = static_cast<bbox_node*>(realloc(tree->nodes, next_free * sizeof(bbox_node)));
   tree->node_count = next_free;
 }
@@ -619,6 +736,7 @@ void free_bbox_tree(bbox_tree* tree) {
   if (!tree) return;
   clear_bbox_tree(tree);
   free(tree);
+  build_arrays = split_orders{};
 }
 
 bbox_build_list* new_bbox_build_list(uint32_t capacity) {

@@ -775,6 +775,11 @@ int parse_sound_warning_line(const char* line) {
     sound_name[n - 1] = '\0';
   const char* text = equals + 1;
   while (*text && isspace(static_cast<unsigned char>(*text))) ++text;
+  // An empty text is found in every chat line: the sound would play for each.
+  if (!*text) {
+    LOG_ERROR("Sound warning without a text skipped: %s", line);
+    return 1;
+  }
   char warning_text[256];
   strcpy_capped(warning_text, text, sizeof(warning_text));
   for (int i = 0; i < sound_warning_count; ++i)

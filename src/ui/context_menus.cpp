@@ -3,8 +3,9 @@
 // Menu" window that shows the open menu, with the menu as its owner data while open. The
 // window is made at the first opening, so creating the title menu of the first window does
 // not create a window inside another's creation; its destroy handler forgets it.
-// The highlighted line is found while the menu is drawn, so a click runs the line that was
-// under the mouse in the last frame. Handlers run by an activation may destroy menus and
+// The line under the pointer is lit while the menu is drawn; a click runs the line under its
+// own position, so a click that arrives with the pointer's first motion onto a line runs
+// that line, not the one lit in the last frame. Handlers run by an activation may destroy menus and
 // windows: nothing read from a menu is used after its handler returns.
 // Main thread only.
 #include "ui/context_menus.h"
@@ -64,6 +65,14 @@ class Menu {
   void add_lines(const char* text);
   void compute_size();
   void open(int window_id);
+  // Calls visit(index, top, height) for every line from the top, with the line's top and
+  // height in window pixels (a separator's height is its own); the one geometry of drawing
+  // and clicking.
+  template <typename Visit>
+  void walk_lines(const ui_window* win, Visit visit) const;
+  // The line under a point in window pixels that can be run (neither greyed nor a
+  // separator), or -1.
+  int line_at(const ui_window* win, int x, int y) const;
   void draw(ui_window* win);
   int activate(int activation_window, int activation_widget);
 };
@@ -165,7 +174,7 @@ void Menu::compute_size() {
 }
 
 void Menu::open(int window_id) {
-  // Only a line drawn under the mouse in this opening can be run.
+  // Nothing is lit before the menu's first frame.
   highlighted_line = -1;
   open_mouse_x = mouse_x;
   open_mouse_y = mouse_y;
@@ -194,18 +203,41 @@ void Menu::open(int window_id) {
   win_select(menu_window);
 }
 
+template <typename Visit>
+void Menu::walk_lines(const ui_window* win, Visit visit) const {
+  const float s = win->scale * zoom;
+  const int d = font_line_height(win->font_category, s);
+  const int b = round_half_away(15 * win->scale * zoom);
+  const float L = static_cast<float>((d > b ? d : b) + line_separation);
+  float y = static_cast<float>(border + line_separation);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const float height = lines[i].separator ? static_cast<float>(font_line_height(FONT_UI, s * 0.5f)) : L;
+    visit(i, y, height);
+    y += height;
+  }
+}
+
+int Menu::line_at(const ui_window* win, int x, int y) const {
+  int found = -1;
+  if (x <= border || x >= width - border) return found;
+  walk_lines(win, [&](size_t i, float top, float height) {
+    const Entry& line = lines[i];
+    if (!line.separator && !line.greyed && top - line_separation < y && y < top + height - line_separation)
+      found = static_cast<int>(i);
+  });
+  return found;
+}
+
 void Menu::draw(ui_window* win) {
   const bool gl = SDL_GL_GetCurrentContext() != nullptr;
   const float s = win->scale * zoom;
   const int d = font_line_height(win->font_category, s);
   const int b = round_half_away(15 * win->scale * zoom);
-  const float L = static_cast<float>((d > b ? d : b) + line_separation);
   const float text_shift = b > d ? (b - d) / 2.0f : 0.0f;
   const float box_shift = d > b ? (d - b) / 2.0f : 0.0f;
-  highlighted_line = -1;
-  float y = static_cast<float>(border + line_separation);
+  highlighted_line = line_at(win, mouse_x - win->screen_x, mouse_y - win->screen_y);
   if (gl) glDisable(GL_TEXTURE_2D);
-  for (size_t i = 0; i < lines.size(); ++i) {
+  walk_lines(win, [&](size_t i, float y, float L) {
     const Entry& line = lines[i];
     if (line.separator) {
       if (gl) {
@@ -216,14 +248,9 @@ void Menu::draw(ui_window* win) {
         glVertex2f(static_cast<float>(win->width - border - text_offset), ly);
         glEnd();
       }
-      y += font_line_height(FONT_UI, s * 0.5f);
-      continue;
+      return;
     }
-    bool under_mouse = win->screen_y + y - line_separation < mouse_y &&
-                       mouse_y < win->screen_y + y + L - line_separation && win->screen_x + border < mouse_x &&
-                       mouse_x < win->screen_x + width - border;
-    if (!line.greyed && under_mouse) {
-      highlighted_line = static_cast<int>(i);
+    if (static_cast<int>(i) == highlighted_line) {
       if (gl) {
         float top = static_cast<float>(round_half_away(y) - line_separation);
         float bottom = static_cast<float>(round_half_away(y + L) - line_separation);
@@ -255,8 +282,7 @@ void Menu::draw(ui_window* win) {
                   FONT_UI, TEXT_OPTION_LINE_LIMIT, 1, TEXT_OPTION_SCALE, static_cast<double>(s), TEXT_OPTION_LIST_END);
       glDisable(GL_TEXTURE_2D);
     }
-    y += L;
-  }
+  });
   if (gl) glEnable(GL_TEXTURE_2D);
 }
 
@@ -603,9 +629,10 @@ int ctxmenu_window_draw(ui_window* win) {
   return 1;
 }
 
-int ctxmenu_window_click(ui_window* win, int /*x*/, int /*y*/, int /*flags*/) {
+int ctxmenu_window_click(ui_window* win, int x, int y, int /*flags*/) {
   auto* menu = win ? static_cast<Menu*>(win->owner_data) : nullptr;
   if (!menu) return 0;
+  menu->highlighted_line = menu->line_at(win, x, y);
   Registry& r = reg();
   int result = menu->activate(r.activation_window, r.activation_widget);
   ctxmenu_sound(result ? "Button Click" : "alert1");

@@ -49,7 +49,7 @@ inline void dispatch(uint8_t type, const bytes& payload) {
 }
 
 // The demo data folder of the build, with "/" at the end.
-inline std::string demo_data_dir() { return std::string(ORVANE_TEST_BUNDLE) + "/Contents/Resources/data/"; }
+inline std::string demo_data_dir() { return orvane_test::bundle_data_dir(); }
 
 // The files of one generated model, relative to the data folder.
 struct model_files {

@@ -61,7 +61,7 @@ class OptionsWindowTest : public orvane_test::GameWindowTest {
     ui_scale = 1.0f;
     effective_ui_scale = 1.0f;
     options_win_scale = 1.0f;
-    dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0};
+    dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0};
     SDL_SetModState(KMOD_NONE);
     mouse_x = mouse_y = 0;
     mwin_set_pos(MW_OPTS, 20, 30);

@@ -27,7 +27,7 @@ struct ProgramRun {
 };
 
 std::string copy_bundle(const std::string& dir) {
-  std::string cmd = "cp -a '" ORVANE_TEST_BUNDLE "' '" + dir + "/Orvane.app'";
+  std::string cmd = "cp -a '" + orvane_test::bundle_dir() + "' '" + dir + "/Orvane.app'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return dir + "/Orvane.app";
 }

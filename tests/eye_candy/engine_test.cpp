@@ -247,6 +247,129 @@ TEST_F(Engine, ParticlesMoveAndDieInTheStep) {
   EXPECT_FLOAT_EQ(mover->pos.x, 3.0f);
 }
 
+// A mover of its own (each particle drifts up one unit a step, counted) and a particle class
+// stepped in batches (counted; it may die, or push a new particle from its step).
+class DriftMover : public ec::ParticleMover {
+ public:
+  using ec::ParticleMover::ParticleMover;
+  void advance_particle(ec::Particle* p, ec::Usec) override {
+    p->pos.y += 1.0f;
+    ++moves;
+  }
+  int moves = 0;
+};
+
+class Spark final : public ec::ParticleKind<Spark> {
+ public:
+  Spark(SettableEffect* effect, ec::ParticleMover* mover, const ec::Vec3& position, const ec::Vec3& velocity)
+      : ec::ParticleKind<Spark>(effect, mover, position, velocity, 1.0f) {}
+  bool step(ec::Usec) override {
+    ++steps;
+    if (spawn) {
+      spawn = false;
+      born_in_step = new Spark(static_cast<SettableEffect*>(effect), mover, pos, ec::Vec3());
+      base->push_back_particle(born_in_step);
+    }
+    return lives;
+  }
+  int pick_texture() override { return 0; }
+  float base_light() override { return 0.0f; }
+  int steps = 0;
+  bool lives = true;
+  bool spawn = false;
+  Spark* born_in_step = nullptr;
+};
+
+// Steps read what a particle is through its class: the counts of both classes, whatever
+// runs they stand in.
+int steps_of(const ec::Particle* p) {
+  if (const auto* spark = dynamic_cast<const Spark*>(p)) return spark->steps;
+  return static_cast<const SettableParticle*>(p)->steps;
+}
+
+TEST_F(Engine, RunsOfKindsAndMoversStepEveryParticleOnceAndKeepEachEffectTogether) {
+  manager.framerate = INF;  // nothing is passed over
+  manager.time_diff = 1000000;
+  bool& dead_a = flag();
+  bool& dead_b = flag();
+  ec::Vec3 where;
+  SettableEffect* a = add_effect(&where, &dead_a);
+  SettableEffect* b = add_effect(&where, &dead_b);
+  DriftMover drift_a(a), drift_b(b);
+  // A pattern of classes and movers in runs of one to five, the two effects interleaved, so
+  // every run boundary and more than one step block are crossed.
+  std::vector<ec::Particle*> pushed_a, pushed_b, dying;
+  for (int i = 0; i < 300; ++i) {
+    SettableEffect* e = i % 3 == 0 ? b : a;
+    const bool spark = (i / 2) % 3 != 0;
+    const bool drifts = (i / 5) % 2 == 1;
+    ec::ParticleMover* mover = drifts ? static_cast<ec::ParticleMover*>(e == a ? &drift_a : &drift_b) : e->mover.get();
+    ec::Particle* p;
+    if (spark) {
+      auto* s = new Spark(e, mover, ec::Vec3(), ec::Vec3(1, 0, 0));
+      s->lives = i % 7 != 0;
+      p = s;
+    } else {
+      auto* plain = new SettableParticle(e, ec::Vec3(), ec::Vec3(1, 0, 0));
+      plain->mover = mover;
+      plain->lives = i % 7 != 0;
+      p = plain;
+    }
+    ASSERT_TRUE(manager.push_back_particle(p));
+    (i % 7 == 0 ? dying : e == a ? pushed_a : pushed_b).push_back(p);
+  }
+  manager.advance();
+  EXPECT_EQ(drift_a.moves + drift_b.moves, 150);  // the second five of every ten, dying ones too
+  std::vector<ec::Particle*> expected = pushed_a;
+  expected.insert(expected.end(), pushed_b.begin(), pushed_b.end());
+  ASSERT_EQ(manager.particle_list, expected);  // each effect's survivors together, in push order
+  for (ec::Particle* p : expected) {
+    EXPECT_EQ(steps_of(p), 1);
+    const bool drifted = p->pos.y == 1.0f;
+    EXPECT_EQ(p->pos.x, drifted ? 0.0f : 1.0f);  // one mover or the other, never both
+  }
+  EXPECT_EQ(a->particles.size(), pushed_a.size());
+  EXPECT_EQ(b->particles.size(), pushed_b.size());
+
+  // Pushed between steps: at the list's end until the next step puts them with their effect.
+  auto* late_a = new Spark(a, a->mover.get(), ec::Vec3(), ec::Vec3());
+  ASSERT_TRUE(manager.push_back_particle(late_a));
+  EXPECT_EQ(manager.particle_list.back(), late_a);
+  // Pushed from a step: stepped in the same step, then in its effect's place.
+  auto* parent = static_cast<Spark*>(pushed_b.front());
+  parent->spawn = true;
+  manager.advance();
+  ASSERT_NE(parent->born_in_step, nullptr);
+  EXPECT_EQ(parent->born_in_step->steps, 1);
+  EXPECT_EQ(late_a->steps, 1);
+  expected = pushed_a;
+  expected.push_back(late_a);
+  expected.insert(expected.end(), pushed_b.begin(), pushed_b.end());
+  expected.push_back(parent->born_in_step);
+  EXPECT_EQ(manager.particle_list, expected);
+  manager.advance();
+  EXPECT_EQ(manager.particle_list, expected);
+  EXPECT_EQ(parent->born_in_step->steps, 2);
+}
+
+// An effect the manager does not hold still has its particles stepped, one by one.
+TEST_F(Engine, ParticlesOfAnEffectOutsideTheManagerStep) {
+  manager.framerate = INF;
+  bool& dead = flag();
+  ec::Vec3 where;
+  SettableEffect outside(&manager, &where, &dead);
+  auto* p = new SettableParticle(&outside, ec::Vec3(), ec::Vec3(0, 0, 2));
+  ASSERT_TRUE(manager.push_back_particle(p));
+  manager.time_diff = 500000;
+  manager.advance();
+  EXPECT_EQ(p->steps, 1);
+  EXPECT_FLOAT_EQ(p->pos.z, 1.0f);
+  p->lives = false;
+  manager.advance();
+  EXPECT_TRUE(manager.particle_list.empty());
+  EXPECT_TRUE(outside.particles.empty());
+}
+
 TEST_F(Engine, FrameRateZeroPassesOverEveryParticle) {
   manager.framerate = 0.0f;
   manager.time_diff = 100000;
@@ -274,18 +397,22 @@ TEST_F(Engine, ThinningPassesOverAShareOfParticlesEvenlySpread) {
   struct thinning_case {
     float framerate;
     int stepped;  // of 1000, one tick
+    int effects;  // the particles' effects, each holding the next share of them
   };
   // Level 1 below 13 frames a second: keep = 2^(-5 / f). At 5 fps half are passed over, at
-  // 2.5 fps three quarters; a rate that is no number passes none over.
-  const thinning_case cases[] = {{5.0f, 500}, {2.5f, 250}, {NaN, 1000}, {INF, 1000}, {0.0f, 0}};
+  // 2.5 fps three quarters; a rate that is no number counts as the lowest, 0, which passes
+  // every particle over. The share is spread over the whole list, across the effects' groups
+  // alike.
+  const thinning_case cases[] = {{5.0f, 500, 1}, {2.5f, 250, 1}, {NaN, 0, 1},   {INF, 1000, 1},
+                                 {0.0f, 0, 1},   {5.0f, 500, 7}, {2.5f, 250, 7}};
   for (const thinning_case& c : cases) {
-    SCOPED_TRACE(c.framerate);
-    bool& dead = flag();
+    SCOPED_TRACE(testing::Message() << c.framerate << " fps, " << c.effects << " effects");
     ec::Vec3 where;
-    SettableEffect* e = add_effect(&where, &dead);
+    std::vector<SettableEffect*> effects;
+    for (int k = 0; k < c.effects; ++k) effects.push_back(add_effect(&where, &flag()));
     std::vector<SettableParticle*> particles;
     for (int i = 0; i < 1000; ++i) {
-      particles.push_back(new SettableParticle(e, ec::Vec3()));
+      particles.push_back(new SettableParticle(effects[i * c.effects / 1000], ec::Vec3()));
       ASSERT_TRUE(manager.push_back_particle(particles.back()));
     }
     manager.framerate = c.framerate;
@@ -638,7 +765,7 @@ TEST(Atlas, TextureKindsPickTheirCells) {
 // The generated atlas matches the engine's layout: every cell is opaque white at its centre
 // and clear at its corners; the burn texture goes from clear to opaque.
 TEST(Atlas, GeneratedTexturesFitTheLayout) {
-  const std::string dir = ORVANE_TEST_BUNDLE "/Contents/Resources/data/textures/";
+  const std::string dir = orvane_test::bundle_data_dir() + "textures/";
   auto load = [](const std::string& path, image_record* image) {
     const std::string bytes = orvane_test::read_file(path);
     *image = image_record{};

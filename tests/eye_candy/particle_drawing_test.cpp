@@ -22,6 +22,7 @@
 #include "io/ovpathwrapper.h"
 #include "settable_effect.h"
 #include "render/lights.h"
+#include "support/test_support.h"
 
 using ec_test::SettableEffect;
 using ec_test::SettableParticle;
@@ -39,7 +40,7 @@ class Drawing : public orvane_test::GameWindowTest {
     if (IsSkipped()) return;
     open_with_mode(4);
     init_gl_extension_support();
-    strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+    strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
     init_zip_table();
     cache_setup_top(16);
     init_texture_system();

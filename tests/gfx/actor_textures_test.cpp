@@ -509,7 +509,7 @@ TEST_F(ActorTextureThreads, ThreadsStopAtOnceHoweverOftenStarted) {
 }
 
 TEST_F(ActorTextureThreads, TheDemoHumanComposesWithSkinShowingThroughItsClothes) {
-  strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+  strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
   const char* const parts[ACTOR_PART_COUNT] = {
       "human_trousers",   "human_trousers_mask", "human_boots",      "human_boots_mask", "human_shirt_torso",
       "human_shirt_arms", "human_shirt_torso_mask", "human_shirt_arms_mask", "human_gloves", "human_head",

@@ -458,7 +458,12 @@ TEST(DdsNumbers, HalfFloatsAreExact) {
       EXPECT_EQ(std::bit_cast<uint32_t>(got), ((bits & 0x8000) << 16) | 0x7F800000u | (mantissa << 13)) << bits;
       continue;
     }
-    const float expected = float(std::bit_cast<_Float16>(uint16_t(bits)));
+    // The half's value written out: subnormals are m * 2^-24, normals (1024 + m) * 2^(e - 25).
+    const uint32_t exponent = (bits >> 10) & 0x1F;
+    float expected = exponent == 0x1F ? INFINITY
+                     : exponent == 0  ? std::ldexp(float(mantissa), -24)
+                                      : std::ldexp(float(1024 + mantissa), int(exponent) - 25);
+    if (bits & 0x8000) expected = -expected;
     ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected)) << bits;
   }
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "chat/text_buffer.h"
 #include "engine/logging.h"
 #include "gfx/extensions.h"
 #include "gfx/gl_test_window.h"
@@ -148,6 +149,39 @@ TEST_F(PlayedDriverTest, AnisotropyLimitOnlyWithTheExtension) {
   EXPECT_EQ(anisotropic_filter_max, 16.0f);
 }
 
+TEST_F(PlayedDriverTest, SoftwareRenderersFilterWithoutAnisotropy) {
+  struct row {
+    const char* vendor;
+    const char* renderer;
+    float limit;
+  };
+  const row rows[] = {
+      {"Mesa/X.org", "llvmpipe (LLVM 15.0.6, 256 bits)", 1.0f},
+      {"Mesa/X.org", "softpipe", 1.0f},
+      {"Brian Paul", "Mesa X11 Software Rasterizer", 1.0f},
+      {"Apple Inc.", "Apple Software Renderer", 1.0f},
+      {"Intel", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 16.0f},
+      {"ATI Technologies Inc.", "AMD Radeon Pro 560X OpenGL Engine", 16.0f},
+  };
+  init_localised_strings();
+  played.extensions += " GL_EXT_texture_filter_anisotropic";
+  for (const row& r : rows) {
+    played.vendor = r.vendor;
+    played.renderer = r.renderer;
+    const int before = last_text_line;
+    init_gl_extension_support();
+    EXPECT_EQ(anisotropic_filter_max, r.limit) << r.renderer;
+    EXPECT_EQ(disable_anisotropic_filter, r.limit == 1.0f) << r.renderer;
+    // The extension itself still counts as there; the console says it goes unused.
+    EXPECT_TRUE(gl_extension_present(ext_texture_filter_anisotropic)) << r.renderer;
+    bool unused_line = false;
+    for (int i = before + 1; i <= last_text_line; ++i)
+      if (text_buffer[i].text && strstr(text_buffer[i].text, "GL_EXT_texture_filter_anisotropic extension found, NOT"))
+        unused_line = true;
+    EXPECT_EQ(unused_line, r.limit == 1.0f) << r.renderer;
+  }
+}
+
 using PlayedDriverDeathTest = PlayedDriverTest;
 
 TEST_F(PlayedDriverDeathTest, ContextWithoutExtensionsOrVendorEndsTheProgram) {
@@ -177,6 +211,12 @@ TEST_F(GameWindowTest, MesaOffersWhatTheRendererNeeds) {
   EXPECT_EQ(gl_extension_present(ext_texture_compression_s3tc),
             strstr(names, "GL_EXT_texture_compression_s3tc") != nullptr);
   free(names);
+  // Mesa's llvmpipe, as the tests run it, is known for a software renderer.
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer && strstr(renderer, "llvmpipe")) {
+    EXPECT_EQ(disable_anisotropic_filter, 1);
+    EXPECT_EQ(anisotropic_filter_max, 1.0f);
+  }
 }
 
 }  // namespace

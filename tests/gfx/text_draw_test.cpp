@@ -15,6 +15,7 @@
 #include "gfx/extensions.h"
 #include "gfx/gl_window.h"
 #include "gfx/textures.h"
+#include "support/test_support.h"
 
 using namespace font_test;
 
@@ -39,7 +40,7 @@ class TextDrawTest : public FontFixture {
     cache_setup_top(16);
     init_texture_system();
     // The bitmap font textures the demo data generator drew.
-    run("cp '" ORVANE_TEST_BUNDLE "/Contents/Resources/data/textures/'font*.dds '" + data + "textures/'");
+    run("cp '" + orvane_test::bundle_data_dir() + "textures/'font*.dds '" + data + "textures/'");
     ASSERT_TRUE(font_load_all());
     glViewport(0, 0, window_width, window_height);
     glMatrixMode(GL_PROJECTION);

@@ -3,7 +3,8 @@
 // window through the login window into the game window, which shows the demo map with the HUD's
 // frame, your actor in the middle with its name over it and the guard beside you; a click on
 // the ground sends the walk, the server's moves come back and you walk there, the world
-// sliding past you; typed chat comes back.
+// sliding past you; typed chat comes back, and a key held with Alt types nothing into it.
+// The log-in is a click on "Log in" by a pointer that arrives with the press.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,8 @@ bool npc_blue(int r, int g, int b) { return r < 150 && g > 150 && b > 200; }
 bool bar_green(int r, int g, int b) { return g > 150 && r < 90 && b < 90; }
 // The townsman's dark boots and trousers.
 bool boots(int r, int g, int b) { return r < 70 && g < 60 && b < 45; }
+// The login window's brown buttons (not lit), their rims and shading included.
+bool button_brown(int r, int g, int b) { return r > 55 && r < 150 && g > 35 && g < 100 && b > 15 && b < 55 && r > g && g > b; }
 
 // The box of the pixels inside a rectangle that match; false when none does.
 struct box {
@@ -73,7 +76,13 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   type("Walker");
   key("Tab");
   type("secret");
-  key("Return");
+  // The buttons' row: Log in, New Character, Settings from the left. One xdotool call moves
+  // the pointer there and presses at once, so no frame sees the pointer over the button
+  // before the click.
+  int bx0, by0, bx1, by1;
+  ASSERT_TRUE(s.bounds(0, HEIGHT / 2, WIDTH, HEIGHT / 2, button_brown, &bx0, &by0, &bx1, &by1)) << "no buttons";
+  x.xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(bx0 + 20) + " " +
+            std::to_string((by0 + by1) / 2) + " click 1");
   auto request = server.wait_for(140, 10000);
   ASSERT_TRUE(request);
   EXPECT_EQ(std::string(request->payload.begin(), request->payload.end()), std::string("Walker secret\0", 14));
@@ -154,8 +163,9 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   EXPECT_NEAR(guard.mid_x(), guard_x, 30) << "the world moved by your walk";
   EXPECT_NEAR(guard.mid_y(), guard_y, 30);
 
-  // Typed chat goes out as text.
+  // Typed chat goes out as text; Alt+M before it left nothing in the input line.
   move_to(view_w / 2, view_h / 2);
+  key("alt+m");
   type("hello");
   key("Return");
   bool said = false;

@@ -86,7 +86,7 @@ class GameWindowInDemoWorld : public ::testing::Test {
     (void)strings_ready;
     orvane_test::LogWatch logging_started;
     make_dir_chain(server_config_dir(), 0);
-    strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+    strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
     init_zip_table();
     // The demo data's actor types, so that the demo world's people have their models.
     orvane_test::init_data_reading();

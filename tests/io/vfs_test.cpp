@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -164,6 +165,15 @@ TEST_F(Vfs, ZipMembersInNestedFoldersMatchExactly) {
   EXPECT_STREQ(vfs_file_name(f), "textures/x.dds");
   EXPECT_EQ(vfs_crc(f), crc32(0, reinterpret_cast<const Bytef*>("dds"), 3));
   vfs_close(f);
+
+  // The table lists the members as stored, folders included; another path lists nothing.
+  std::vector<std::string> names = zip_archive_member_names((work + "/n.zip").c_str());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"maps/", "maps/deep/", "maps/deep/er/", "maps/deep/er/m.ovm",
+                                              "textures/", "textures/x.dds"}));
+  EXPECT_TRUE(zip_archive_member_names((work + "/other.zip").c_str()).empty());
+  unload_zip_archive((work + "/n.zip").c_str());
+  EXPECT_TRUE(zip_archive_member_names((work + "/n.zip").c_str()).empty());
 }
 
 // A member that cannot be read gives way: to the same name in a lower zip, then to the data

@@ -39,7 +39,7 @@ class Launcher : public orvane_test::XProgramTest {
     std::filesystem::create_directories(apps + "/Orvane_Launcher.app/Contents/MacOS");
     std::filesystem::create_directories(records);
     // A copy, not a link: the launcher finds the client beside its own file's real place.
-    std::filesystem::copy_file(ORVANE_TEST_LAUNCHER, apps + "/Orvane_Launcher.app/Contents/MacOS/Orvane_Launcher");
+    std::filesystem::copy_file(orvane_test::launcher_program(), apps + "/Orvane_Launcher.app/Contents/MacOS/Orvane_Launcher");
     // A private X server, so that no other test's window or pointer gets in the way of our
     // clicks.
     ASSERT_TRUE(x.start(800, 600, 400)) << "no free X display";

@@ -123,6 +123,31 @@ TEST_F(PregameWindows, TypingReplacesAFilledInValueAndTabAndEnterWork) {
   EXPECT_STREQ(get_login_name_lower(), "newname");
 }
 
+TEST_F(PregameWindows, AClickLogsInWhereItLandsThoughNoFrameLitTheButton) {
+  build_login_window(window_width, window_height);
+  win_show(login_root_window_id);
+  set_login_name("Saved");
+  set_login_password("secret");
+  mouse_x = 5;
+  mouse_y = 5;  // the last frame saw the pointer away from every button
+  frame();
+  wgt_password_box_set_text(login_root_window_id, LOGIN_USERNAME_BOX, "Clicker", 7);
+
+  // The pointer's motion onto the button and the press come in the same frame.
+  const login_layout_rect button = get_login_window_layout().login_button;
+  ui_events::click(button.x + button.w / 2, button.y + button.h / 2);
+  EXPECT_STREQ(get_login_name(), "Clicker") << "the click logged in";
+
+  // A click beside the buttons after a frame with the pointer over Log in does nothing.
+  set_login_name("Saved");
+  wgt_password_box_set_text(login_root_window_id, LOGIN_USERNAME_BOX, "Other", 5);
+  mouse_x = button.x + button.w / 2;
+  mouse_y = button.y + button.h / 2;
+  frame();
+  ui_events::click(5, 5);
+  EXPECT_STREQ(get_login_name(), "Saved");
+}
+
 TEST_F(PregameWindows, TheLoginErrorIsDrawnInRedAboveTheFields) {
   build_login_window(window_width, window_height);
   win_show(login_root_window_id);

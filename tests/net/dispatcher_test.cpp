@@ -737,7 +737,7 @@ TEST_F(DispatcherConnectionTest, AnAcceptedCastAsksForItsSpellsName) {
 TEST_F(DispatcherConnectionTest, ServerObjectsAreAddedHiddenAndRemoved) {
   char saved_data_dir[DATA_DIR_SIZE];
   strcpy_capped(saved_data_dir, data_dir, sizeof(saved_data_dir));
-  strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+  strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
   init_zip_table();
   main_bbox_tree = alloc_empty_bbox_tree();
   init_o3d_cache();

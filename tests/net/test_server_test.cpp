@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "net/connection.h"
 #include "net_test_support.h"
 #include "support/test_support.h"
+#include "test_server/demo_commands.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -46,7 +49,7 @@ class ScriptedServer {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = std::string(ORVANE_TEST_TOOLS) + "/test_server";
+    std::string program = orvane_test::tools_dir() + "/test_server";
     char* argv[] = {program.data(), script.data(), nullptr};
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -258,7 +261,7 @@ TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
   EXPECT_EQ(y, 190);
 
   // Chat comes back with the speaker's name and the words each behind a colour code.
-  client.take(0, 1);  // the greeting
+  client.take(0, 2);  // the greeting and the notice that this server answers "#help"
   const uint8_t chat[] = {'h', 'i'};
   client.send(0, chat, sizeof(chat));
   const auto lines = client.take(0, 1);
@@ -328,4 +331,147 @@ TEST(TestServer, AClientThatFloodsLeavesRoomForTheServersSends) {
   ASSERT_EQ(got.size(), 80u);
   EXPECT_EQ(std::vector<uint8_t>(got.end() - 4, got.end()), (std::vector<uint8_t>{5, 2, 0, 19}));
   close(fd);
+}
+
+namespace {
+
+std::string text_of(const std::vector<uint8_t>& payload) { return std::string(payload.begin(), payload.end()); }
+
+}  // namespace
+
+// The calendar of the demo world: 360 minutes a day, 30 days a month, 12 months a year.
+TEST(DemoWorld, TheCalendarTurnsMinutesDaysMonthsAndYears) {
+  const test_server::GameCalendar start{120, 0, 12, 4, 19};
+  struct calendar_case {
+    int64_t seconds;
+    test_server::GameCalendar expected;
+  } cases[] = {
+      {0, {120, 0, 12, 4, 19}},
+      {65, {121, 5, 12, 4, 19}},
+      {240 * 60, {0, 0, 13, 4, 19}},                        // midnight: the next day
+      {(240 + 17 * 360) * 60 + 59, {0, 59, 30, 4, 19}},      // the month's last day
+      {(240 + 18 * 360) * 60, {0, 0, 1, 5, 19}},             // the next month
+      {(240 + (18 + 8 * 30) * 360) * 60, {0, 0, 1, 1, 20}},  // the next year
+      {-5, {120, 0, 12, 4, 19}},                             // a clock that went back stands still
+  };
+  for (const calendar_case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const test_server::GameCalendar now = test_server::calendar_after(start, std::chrono::seconds(c.seconds));
+    EXPECT_EQ(now.minute, c.expected.minute);
+    EXPECT_EQ(now.second, c.expected.second);
+    EXPECT_EQ(now.day, c.expected.day);
+    EXPECT_EQ(now.month, c.expected.month);
+    EXPECT_EQ(now.year, c.expected.year);
+  }
+  // The client reads the game second at byte 18 of the text, after the colour byte.
+  const std::string time = text_of(test_server::game_time_line({125, 7, 1, 1, 3}));
+  EXPECT_EQ(time, "\x03\x82Game Time: 02:05:07");
+  EXPECT_EQ(time.substr(1 + 18, 2), "07");
+  EXPECT_EQ(text_of(test_server::game_date_line({0, 0, 3, 11, 7})), "\x03\x82Game Date: 3-11-0007");
+}
+
+// Typed "#" lines: what the demo world answers, and what it runs or leaves alone.
+TEST(DemoWorld, TypedCommandsGetTheirAnswers) {
+  const std::vector<test_server::DemoWord> none;
+  const std::vector<test_server::DemoWord> words = {{"wave", "the guard waves"}, {"Rain", "rain falls"}};
+  struct command_case {
+    const char* line;
+    bool with_words;
+    std::vector<std::string> lines;  // the answer's texts after channel and colour
+    const char* word;                // the feature to run, "" none
+    const char* argument;
+  } cases[] = {
+      {"#help", false,
+       {"The demo world answers these commands:", "  #help - this list", "  #time - the game time",
+        "  #date - the game date", "The demo world has no #demo words yet."},
+       "", ""},
+      {"#HELP me", true,
+       {"The demo world answers these commands:", "  #help - this list", "  #time - the game time",
+        "  #date - the game date", "#demo <word> shows a feature of the demo world:",
+        "  #demo wave - the guard waves", "  #demo Rain - rain falls"},
+       "", ""},
+      {"#demo WAVE   at  you ", true, {}, "wave", "at  you "},
+      {"#demo rain", true, {}, "Rain", ""},
+      {"#demo   ", true, {"#demo <word> shows a feature of the demo world:", "  #demo wave - the guard waves",
+                            "  #demo Rain - rain falls"}, "", ""},
+      {"#demo snow", false, {"The demo world has no #demo word \"snow\".", "The demo world has no #demo words yet."},
+       "", ""},
+      {"#sit down", false, {"The demo world does not know the command #sit; #help lists what it knows."}, "", ""},
+      {"#il", false, {}, "", ""},
+      {"#glow", false, {}, "", ""},
+      {"#save", false, {}, "", ""},
+      {"#research", false, {}, "", ""},
+  };
+  for (const command_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const test_server::CommandAnswer answer = test_server::answer_command(c.line, c.with_words ? words : none);
+    std::vector<std::string> texts;
+    for (const auto& line : answer.lines) {
+      ASSERT_GE(line.size(), 2u);
+      EXPECT_EQ(line[0], 3) << "a server line";
+      texts.push_back(text_of(line).substr(2));
+    }
+    EXPECT_EQ(texts, c.lines);
+    EXPECT_EQ(answer.demo_word, c.word);
+    EXPECT_EQ(answer.demo_argument, c.argument);
+  }
+}
+
+// Through the server: the time and date the client asks for, by the world's own clock from
+// the log-in on; the notice that makes the client send "#help" on; a "#demo" word that runs.
+TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  static std::atomic<int64_t> now_s{1000};
+  now_s = 1000;
+  test_server::DemoWorld::Options options;
+  options.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(now_s.load())); };
+  test_server::DemoWorld world(server, options);
+  std::mutex waved_lock;
+  std::vector<std::string> waved_at;  // the arguments of each run
+  world.add_demo_word("wave", "the guard waves", [&](test_server::Server& s, const std::string& argument) {
+    {
+      std::lock_guard<std::mutex> guard(waved_lock);
+      waved_at.push_back(argument);
+    }
+    s.send(0, {0, 133, 'o'});
+  });
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+
+  now_s = 5000;  // the clock starts at the log-in
+  const uint8_t login[] = "Timer secret";
+  client.send(140, login, sizeof(login));
+  const auto greeting = client.take(0, 2);
+  ASSERT_EQ(greeting.size(), 2u);
+  EXPECT_EQ(text_of(greeting[1]), "\x03\x82#help request: this server answers #help with its commands.");
+
+  now_s = 5000 + 3 * 60 + 9;
+  client.send(231, nullptr, 0);
+  auto lines = client.take(0, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(text_of(lines[0]), "\x03\x82Game Time: 02:03:09");
+  client.send(230, nullptr, 0);
+  lines = client.take(0, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(text_of(lines[0]), "\x03\x82Game Date: 12-4-0019");
+
+  const std::string wave = "#demo wave hello";
+  client.send(0, reinterpret_cast<const uint8_t*>(wave.data()), static_cast<int>(wave.size()));
+  lines = client.take(0, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(text_of(lines[0]), std::string("\x00\x85o", 3)) << "the feature's own answer";
+  {
+    std::lock_guard<std::mutex> guard(waved_lock);
+    EXPECT_EQ(waved_at, std::vector<std::string>{"hello"});
+  }
+
+  const std::string help = "#help";
+  client.send(0, reinterpret_cast<const uint8_t*>(help.data()), static_cast<int>(help.size()));
+  lines = client.take(0, 6);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(text_of(lines[5]), "\x03\x83  #demo wave - the guard waves");
+  EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
 }

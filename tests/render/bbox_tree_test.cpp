@@ -222,6 +222,113 @@ TEST_F(CullingTree, SmallBuildsSplitOnlyWhenItPaysOff) {
   EXPECT_EQ(tree->nodes[tree->nodes[0].left].build_box[3], 3.0f);
 }
 
+// The build as the tree defines it: every node sorts its own items along each axis it tries
+// (equal edges in list order) and sweeps the volumes. Nodes in the order they are made.
+struct reference_node {
+  float box[6];
+  int left, right;
+  uint32_t first, count;
+};
+
+void reference_split(std::vector<bbox_item>& items, std::vector<uint32_t>& place, uint32_t first, uint32_t end,
+                     std::vector<reference_node>& nodes, uint32_t index) {
+  reference_node& node = nodes[index];
+  for (int i = 0; i < 3; ++i) node.box[i] = 1e31f, node.box[i + 3] = -1e31f;
+  for (uint32_t i = first; i < end; ++i)
+    for (int k = 0; k < 3; ++k) {
+      node.box[k] = std::min(node.box[k], items[i].box[k]);
+      node.box[k + 3] = std::max(node.box[k + 3], items[i].box[k + 3]);
+    }
+  node.left = node.right = -1;
+  node.first = first;
+  node.count = end - first;
+  const uint32_t n = end - first;
+  if (n <= 8) return;
+  const float extent[3] = {node.box[3] - node.box[0], node.box[4] - node.box[1], node.box[5] - node.box[2]};
+  int axes[3] = {0, 1, 2};
+  std::stable_sort(axes, axes + 3, [&](int a, int b) { return extent[a] > extent[b]; });
+  auto volume = [](const float* b) { return (b[3] - b[0]) * (b[4] - b[1]) * (b[5] - b[2]); };
+  for (int axis : axes) {
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = first + i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return items[a].box[axis] < items[b].box[axis] || (items[a].box[axis] == items[b].box[axis] && place[a] < place[b]);
+    });
+    std::vector<bbox_item> sorted_items;
+    std::vector<uint32_t> sorted_place;
+    for (uint32_t i : order) sorted_items.push_back(items[i]), sorted_place.push_back(place[i]);
+    std::copy(sorted_items.begin(), sorted_items.end(), items.begin() + first);
+    std::copy(sorted_place.begin(), sorted_place.end(), place.begin() + first);
+    std::vector<float> left(n), right(n);
+    float box[6] = {1e31f, 1e31f, 1e31f, -1e31f, -1e31f, -1e31f};
+    for (uint32_t j = 0; j < n; ++j) {
+      for (int k = 0; k < 3; ++k)
+        box[k] = std::min(box[k], items[first + j].box[k]), box[k + 3] = std::max(box[k + 3], items[first + j].box[k + 3]);
+      left[j] = volume(box);
+    }
+    for (int k = 0; k < 3; ++k) box[k] = 1e31f, box[k + 3] = -1e31f;
+    for (uint32_t j = n; j-- > 0;) {
+      for (int k = 0; k < 3; ++k)
+        box[k] = std::min(box[k], items[first + j].box[k]), box[k + 3] = std::max(box[k + 3], items[first + j].box[k + 3]);
+      right[j] = volume(box);
+    }
+    float best = static_cast<float>(static_cast<double>(n - 3) * right[0]);
+    uint32_t split = 0;
+    for (uint32_t j = 1; j < n; ++j) {
+      const float cost = static_cast<float>(j) * left[j - 1] + static_cast<float>(n - j) * right[j];
+      if (cost < best) best = cost, split = j;
+    }
+    if (!split) continue;
+    const int l = static_cast<int>(nodes.size());
+    nodes.resize(nodes.size() + 2);
+    nodes[index].left = l;
+    nodes[index].right = l + 1;
+    reference_split(items, place, first, first + split, nodes, static_cast<uint32_t>(l));
+    reference_split(items, place, first + split, end, nodes, static_cast<uint32_t>(l + 1));
+    return;
+  }
+}
+
+TEST_F(CullingTree, TheSplitBuildsTheNodesThatSortingEveryNodeGives) {
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> place(0, 200), size(0.2f, 6);
+  std::vector<bbox_item> items;
+  // A tile grid (equal edges in every column and row, flat boxes), objects on it, and a few
+  // items sharing their minimum corner.
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < 40; ++x)
+      items.push_back(item_of(BBOX_GROUND_TILE, y * 4096 + x, {5.0f * x, 5.0f * y, 0, 5.0f * x + 5, 5.0f * y + 5, 0}));
+  for (uint32_t i = 0; i < 900; ++i) {
+    const float x = place(random), y = place(random), z = size(random) - 1;
+    items.push_back(item_of(BBOX_LIGHT, 100000 + i, {x, y, z, x + size(random), y + size(random), z + size(random)}));
+  }
+  for (uint32_t i = 0; i < 40; ++i)
+    items.push_back(item_of(BBOX_LIGHT, 200000 + i, {50, 50, 1, 50 + 0.1f * i, 52, 3}));
+  build(items);
+
+  std::vector<bbox_item> reference_items = items;
+  std::vector<uint32_t> place_of(items.size());
+  for (uint32_t i = 0; i < place_of.size(); ++i) place_of[i] = i;
+  std::vector<reference_node> nodes(1);
+  reference_split(reference_items, place_of, 0, static_cast<uint32_t>(items.size()), nodes, 0);
+
+  ASSERT_EQ(tree->node_count, nodes.size());
+  for (uint32_t n = 0; n < tree->node_count; ++n) {
+    SCOPED_TRACE(n);
+    const bbox_node& node = tree->nodes[n];
+    EXPECT_EQ(node.left, nodes[n].left);
+    EXPECT_EQ(node.right, nodes[n].right);
+    EXPECT_EQ(node.first_static, nodes[n].first);
+    EXPECT_EQ(node.static_count, nodes[n].count);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(node.build_box[k], nodes[n].box[k]);
+  }
+  ASSERT_EQ(tree->item_count, reference_items.size());
+  for (uint32_t i = 0; i < tree->item_count; ++i) {
+    ASSERT_EQ(tree->items[i].id, reference_items[i].id) << i;
+    ASSERT_EQ(tree->items[i].type, reference_items[i].type) << i;
+  }
+}
+
 TEST_F(CullingTree, DynamicItemsFollowTheNodesThatTakeThem) {
   std::vector<bbox_item> items;
   for (uint32_t i = 0; i < 5; ++i) items.push_back(item_of(BBOX_LIGHT, i, {i * 2.0f, 0, 0, i * 2.0f + 2, 2, 2}));

@@ -475,7 +475,9 @@ TEST_F(SoundConfig, WarningLinesPlayTheirSoundForMatchingChatLines) {
       "no equals sign\n"
       "Nothing = at all\n"
       "alert1   =   HELLO THERE\n"
-      "ALERT1= trade\n";
+      "ALERT1= trade\n"
+      "alert1 =\n"
+      "alert1 =   \t\n";
   for (int i = 0; i < 60; ++i) lines += "alert1 = word" + std::to_string(i) + "\n";
   FILE* f = fopen_config_dir_only("sound_warnings.txt", "wb");
   ASSERT_NE(f, nullptr);
@@ -489,6 +491,7 @@ TEST_F(SoundConfig, WarningLinesPlayTheirSoundForMatchingChatLines) {
   EXPECT_STREQ(sound_warnings[1].text, "trade") << "the repeated text is skipped";
   EXPECT_TRUE(watch.has("Invalid sound warning declared: no equals sign. Expected format 'sound = string'."));
   EXPECT_TRUE(watch.has("Sound not found for sound warning: Nothing = at all"));
+  EXPECT_TRUE(watch.has("Sound warning without a text skipped: alert1 ="));
   EXPECT_TRUE(watch.has("Sound warning list is full. 50 warnings loaded."));
   EXPECT_STREQ(sound_warnings[49].text, "word47");
 
@@ -497,6 +500,7 @@ TEST_F(SoundConfig, WarningLinesPlayTheirSoundForMatchingChatLines) {
   EXPECT_EQ(check_sound_warnings("wants to TRADE with you", -1), alert);
   EXPECT_EQ(check_sound_warnings("hello the", -1), -1);
   EXPECT_EQ(check_sound_warnings("trade", 3), -1) << "only the given length is searched";
+  EXPECT_EQ(check_sound_warnings("a line naming no warning", -1), -1) << "no empty text matches every line";
 }
 
 TEST_F(SoundConfig, OverlongValuesAreCutToTheirFields) {

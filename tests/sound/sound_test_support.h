@@ -24,7 +24,7 @@ namespace sound_test {
 using orvane_test::LogWatch;
 
 // The generated demo data folder of the build.
-inline std::string demo_data_dir() { return std::string(ORVANE_TEST_BUNDLE) + "/Contents/Resources/data"; }
+inline std::string demo_data_dir() { return orvane_test::bundle_dir() + "/Contents/Resources/data"; }
 
 class SoundFixture : public ::testing::Test {
  protected:

@@ -15,6 +15,15 @@ struct sync_queue;
 
 namespace orvane_test {
 
+// The build's application bundle ("Orvane.app"), its data folder (with a trailing slash), the
+// build's tools folder (test_server, make_demo_data), the built launcher program and the
+// source tree's scripts folder.
+const std::string& bundle_dir();
+std::string bundle_data_dir();
+const std::string& tools_dir();
+const std::string& launcher_program();
+const std::string& scripts_dir();
+
 // The home folder that test_main made for this test program (HOME points at it).
 const std::string& test_home();
 

@@ -57,6 +57,11 @@ class ContextMenuTest : public WidgetClassTest {
   // The pointer over the middle of a line of the open menu (no separators above it), and a
   // frame drawn so that the menu finds the line under it.
   static void hover_line(int line) {
+    point_at_line(line);
+    win_draw_all(1);
+  }
+  // The pointer alone, without a frame.
+  static void point_at_line(int line) {
     ui_window* menu = win_get(ctxmenu_menu_window());
     ASSERT_NE(menu, nullptr);
     float s = menu->scale * 0.8f;
@@ -65,7 +70,6 @@ class ContextMenuTest : public WidgetClassTest {
     int L = (d > b ? d : b) + 3;
     mouse_x = menu->screen_x + menu->width / 2;
     mouse_y = menu->screen_y + 5 + line * L + L / 2;
-    win_draw_all(1);
   }
   static int click_hovered() { return win_click_all(mouse_x, mouse_y, CLICK_FLAG_LEFT); }
 };
@@ -145,6 +149,24 @@ TEST_F(ContextMenuTest, ARightClickOpensTheMenuAtThePointerAndAClickRunsTheLineU
   click_hovered();
   EXPECT_EQ(activations.back().line, 2);
   EXPECT_EQ(sounds.back(), "alert1") << "a line its handler did not take";
+}
+
+TEST_F(ContextMenuTest, AClickRunsTheLineUnderItselfThoughTheLastFrameLitAnother) {
+  int64_t menu = ctxmenu_create("First\nSecond\nThird", record_activation);
+  ctxmenu_attach_window(menu, win);
+  right_click(150, 160);
+  hover_line(0);
+  point_at_line(2);  // the pointer arrives with the click, before a frame lights the line
+  EXPECT_EQ(click_hovered(), ctxmenu_menu_window());
+  ASSERT_EQ(activations.size(), 1u);
+  EXPECT_EQ(activations[0].line, 2);
+
+  right_click(150, 160);
+  hover_line(1);
+  mouse_x = win_get(ctxmenu_menu_window())->screen_x + 2;  // on the border, beside the lines
+  click_hovered();
+  EXPECT_EQ(activations.size(), 1u) << "no line runs for a click beside them";
+  EXPECT_EQ(sounds.back(), "alert1");
 }
 
 TEST_F(ContextMenuTest, GreyedLinesAndSeparatorsCannotBeRunAndCheckLinesToggle) {

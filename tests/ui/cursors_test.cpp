@@ -196,7 +196,7 @@ class Cursors : public orvane_test::GameWindowTest {
 
 TEST_F(Cursors, SelectingMakesThePointerTheSystemOneAndIgnoresBadNumbers) {
   write_file(data + "textures/cursors.bmp",
-             orvane_test::read_file(ORVANE_TEST_BUNDLE "/Contents/Resources/data/textures/cursors.bmp"));
+             orvane_test::read_file(orvane_test::bundle_data_dir() + "textures/cursors.bmp"));
   read_cursor_image();
   make_sdl_cursors();
   for (int n = 0; n < CURSOR_COUNT; ++n) ASSERT_NE(mouse_cursors[n].cursor, nullptr) << n;

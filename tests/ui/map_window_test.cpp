@@ -454,7 +454,7 @@ class MapViewDrawing : public orvane_test::GameWindowTest {
     if (IsSkipped()) return;
     open_with_mode(4);  // 800 x 600
     read_gl_extensions();
-    strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+    strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
     init_zip_table();
     loop_time_ms = 0;
     cache_setup_top(16);

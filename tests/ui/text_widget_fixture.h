@@ -80,7 +80,7 @@ class TextWidgetTest : public orvane_test::GameWindowTest {
     ui_scale = 1.0f;
     effective_ui_scale = 1.0f;  // whatever an earlier test left
     disable_window_scaling_controls = 0;
-    dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0};
+    dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0};
     SDL_SetModState(KMOD_NONE);
     saved_clock = win_clock;
     win_clock = fake_clock;

@@ -91,7 +91,7 @@ class WindowPictureTest : public WindowDrawingTest {
     WindowDrawingTest::SetUp();
     if (IsSkipped()) return;
     read_gl_extensions();
-    strcpy_capped(data_dir, ORVANE_TEST_BUNDLE "/Contents/Resources/data/", sizeof(data_dir));
+    strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
     init_zip_table();
     loop_time_ms = 1000;
     cache_setup_top(16);

@@ -63,7 +63,7 @@ class WindowTest : public ::testing::Test {
     window_width = 800;
     window_height = 600;
     mouse_x = mouse_y = 0;
-    dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0};
+    dispatch_state = event_dispatch_state{0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0};
     disable_window_scaling_controls = 0;
     opaque_window_backgrounds = 0;
     ui_scale = 1.0f;

@@ -49,6 +49,13 @@ int take_key(ui_window* win, int x, int y, uint32_t key, uint32_t character, uin
   got.push_back({win->name, x, y, key, character});
   return 1;
 }
+// As the input line does: key downs that no window takes, each followed by the text the
+// keyboard typed for it.
+int take_only_characters(ui_window* win, int x, int y, uint32_t key, uint32_t character, uint32_t) {
+  if (key != 0) return 0;
+  got.push_back({win->name, x, y, key, character});
+  return 1;
+}
 int take_click(ui_window* win, int x, int y, int) {
   got.push_back({win->name, x, y, 0, 0});
   return 1;
@@ -147,6 +154,49 @@ TEST_F(WindowInputTest, KeysGoToTheWindowUnderThePointerOrElseTheBottomLayer) {
   motion(120, 110, 0, 0, 0);
   key_down(SDLK_e, 3000);
   EXPECT_EQ(got.back().window, "root");
+}
+
+TEST_F(WindowInputTest, KeysHeldWithCtrlOrAltTypeNothingButAltGrTypesItsCharacter) {
+  int root = win_create("root", -1, 0, 0, 0, 800, 600, WF_ROOT_WINDOW | WF_OPEN_AT_CREATE);
+  win_set_handler(root, WHK_KEY, take_only_characters);
+  motion(600, 500, 0, 0, 0);  // over no ordinary window
+  struct typed_key {
+    SDL_Keycode key;
+    uint16_t mods;
+    const char* text;
+    uint32_t typed;  // the character the window gets, 0 none
+  } cases[] = {
+      {SDLK_m, KMOD_NONE, "m", 'm'},
+      {SDLK_m, KMOD_LSHIFT, "M", 'M'},
+      {SDLK_m, KMOD_LALT, "m", 0},
+      {SDLK_n, KMOD_LALT | KMOD_LSHIFT, "N", 0},
+      {SDLK_h, KMOD_LCTRL, "h", 0},
+      {SDLK_d, KMOD_RCTRL, "d", 0},
+      {SDLK_m, KMOD_RALT, "m", 0},                 // a right Alt that is a plain Alt
+      {SDLK_q, KMOD_RALT, "@", '@'},               // AltGr+Q on a German layout
+      {SDLK_2, KMOD_LCTRL | KMOD_RALT, "\xc2\xb2", 0xB2},  // AltGr as Ctrl+Right Alt types
+      {SDLK_o, KMOD_MODE, "\xc3\xb8", 0xF8},
+  };
+  uint32_t t = 5000;
+  for (const typed_key& c : cases) {
+    SCOPED_TRACE(c.text);
+    got.clear();
+    key_down(c.key, t, c.mods);
+    text_input(c.text, t + 1);
+    t += 100;
+    if (c.typed == 0) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].character, c.typed);
+    }
+  }
+  // Text that comes long after the last key down (an input method) is typing.
+  got.clear();
+  key_down(SDLK_m, t, KMOD_LALT);
+  text_input("x", t + 500);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].character, static_cast<uint32_t>('x'));
 }
 
 TEST_F(WindowInputTest, AClickThroughWindowPassesContentClicksButNotTitleClicks) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,88 @@ TEST(Clusters, MoreStartsThanTheTableHoldsStayInsideIt) {
     if (ids[i] > highest) highest = ids[i];
   }
   EXPECT_EQ(highest, CLUSTER_LABEL_TABLE_SIZE - 1);
+}
+
+// The labelling as written: every cell in turn, with the four neighbours' table values.
+std::vector<uint16_t> label_cell_by_cell(const std::vector<uint8_t>& grid, int width, int height) {
+  std::vector<uint16_t> out(grid.size(), 0);
+  std::vector<uint16_t> table(CLUSTER_LABEL_TABLE_SIZE, 0);
+  int count = 0;
+  auto new_label = [&]() -> uint16_t {
+    if (count < CLUSTER_LABEL_TABLE_SIZE - 1) {
+      ++count;
+      table[count] = static_cast<uint16_t>(count);
+    }
+    return static_cast<uint16_t>(count);
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * width + x;
+      if (!grid[i]) continue;
+      if (y == 0) {
+        out[i] = x > 0 && grid[i - 1] ? out[i - 1] : new_label();
+        continue;
+      }
+      const uint16_t v[4] = {x > 0 ? table[out[i - width - 1]] : uint16_t{0}, table[out[i - width]],
+                             x + 1 < width ? table[out[i - width + 1]] : uint16_t{0},
+                             x > 0 ? table[out[i - 1]] : uint16_t{0}};
+      uint16_t m = 0;
+      for (uint16_t value : v)
+        if (value && (!m || value < m)) m = value;
+      if (!m) {
+        out[i] = new_label();
+        continue;
+      }
+      out[i] = m;
+      for (uint16_t value : v)
+        if (value) table[value] = std::min(m, table[value]);
+    }
+  uint16_t next = 0;
+  for (int j = 1; j <= count; ++j) table[j] = table[j] == j ? ++next : table[table[j]];
+  for (uint16_t& id : out) id = table[id];
+  return out;
+}
+
+TEST(Clusters, RunsGetTheIdsTheCellByCellScanGives) {
+  struct grid_case {
+    const char* what;
+    int width, height;
+    int blobs;      // filled rectangles and discs
+    int noise;      // per mille of cells flipped at random
+    bool lattice;   // isolated cells every other row and column, past the table's size
+  };
+  const grid_case cases[] = {
+      {"large areas", 300, 200, 40, 0, false},
+      {"areas with ragged edges", 300, 200, 60, 30, false},
+      {"speckle", 200, 200, 0, 450, false},
+      {"dense speckle", 200, 120, 0, 700, false},
+      {"more starts than the table holds", 160, 160, 10, 20, true},
+      {"one column", 1, 300, 3, 300, false},
+      {"one row", 400, 1, 5, 300, false},
+  };
+  std::mt19937 random(2024);
+  for (const grid_case& c : cases)
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(testing::Message() << c.what << " round " << round);
+      const int w = c.width, h = c.height;
+      std::vector<uint8_t> grid(static_cast<size_t>(w) * h, 0);
+      for (int b = 0; b < c.blobs; ++b) {
+        const int cx = static_cast<int>(random() % w), cy = static_cast<int>(random() % h);
+        const int r = 1 + static_cast<int>(random() % 25);
+        const bool disc = random() % 2;
+        for (int y = std::max(0, cy - r); y < std::min(h, cy + r); ++y)
+          for (int x = std::max(0, cx - r); x < std::min(w, cx + r); ++x)
+            if (!disc || (x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) grid[static_cast<size_t>(y) * w + x] = 1;
+      }
+      if (c.lattice)
+        for (int y = 0; y < h; y += 2)
+          for (int x = 0; x < w; x += 2) grid[static_cast<size_t>(y) * w + x] = 1;
+      for (uint8_t& cell : grid)
+        if (static_cast<int>(random() % 1000) < c.noise) cell = !cell;
+      std::vector<uint16_t> out(grid.size(), 0xffff);
+      label_cluster_grid(grid.data(), w, h, out.data());
+      ASSERT_EQ(out, label_cell_by_cell(grid, w, h));
+    }
 }
 
 TEST(Clusters, LookUpOutsideTheMapOrWithoutAMapGivesZero) {

@@ -31,7 +31,7 @@ namespace world_test {
 using bytes = std::vector<uint8_t>;
 
 // The data folder of the built bundle, which holds the generated demo data.
-inline std::string bundle_data_dir() { return ORVANE_TEST_BUNDLE "/Contents/Resources/data/"; }
+inline std::string bundle_data_dir() { return orvane_test::bundle_data_dir(); }
 
 class MapFixture : public ::testing::Test {
  protected:

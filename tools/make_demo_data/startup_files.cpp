@@ -7,9 +7,9 @@ namespace demo {
 void write_startup_files(const std::string& data_dir) {
   write_text(data_dir, "servers.lst",
              "# Server profiles: id, folder, host, port, then crypt/plain and a description.\n"
-             "main  main  127.0.0.1  2000  plain  Local demo server\n"
-             "pk    pk    127.0.0.1  2001  plain  Local demo PK server\n"
-             "test  test  127.0.0.1  2002  plain  Local demo test server\n"
+             "main  main  127.0.0.1  2000  plain  Local demo server (scripts/launcher starts it)\n"
+             "pk    pk    127.0.0.1  2001  plain  Local demo PK server (scripts/launcher starts it)\n"
+             "test  test  127.0.0.1  2002  plain  Local demo test server (scripts/launcher starts it)\n"
              "demo  demo  127.0.0.1  2004  plain  The demo world (scripts/run starts its server)\n");
 
   write_text(data_dir, "ov.ini",

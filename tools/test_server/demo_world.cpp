@@ -25,6 +25,8 @@ constexpr uint8_t RESEND_NEARBY_ACTORS = 8;
 constexpr uint8_t LATENCY_PROBE = 13;
 constexpr uint8_t LOGIN_REQUEST = 140;
 constexpr uint8_t CREATE_CHARACTER_REQUEST = 141;
+constexpr uint8_t ASK_GAME_DATE = 230;
+constexpr uint8_t ASK_GAME_TIME = 231;
 
 constexpr uint8_t CHAT_LOCAL = 0;
 // Local chat is drawn in text colour 6 (colour byte 127 + 6).
@@ -80,12 +82,15 @@ std::vector<uint8_t> add_actor_payload(int16_t id, int x, int y, int16_t heading
 }
 
 DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options_(std::move(options)) {
+  logged_in_at_ = options_.clock();
   server_.on(LOGIN_REQUEST, [this](Server&, const Frame& f) { on_login(f); });
   server_.on(CREATE_CHARACTER_REQUEST, [this](Server&, const Frame& f) { on_create_character(f); });
   server_.on(WALK_TO_TILE, [this](Server&, const Frame& f) { on_walk(f); });
   server_.on(RAW_TEXT, [this](Server&, const Frame& f) { on_text(f); });
   server_.on(LATENCY_PROBE, [this](Server&, const Frame& f) { on_probe(f); });
   server_.on(RESEND_NEARBY_ACTORS, [this](Server&, const Frame&) { on_resend(); });
+  server_.on(ASK_GAME_TIME, [this](Server&, const Frame&) { server_.send(RAW_TEXT, game_time_line(calendar_now())); });
+  server_.on(ASK_GAME_DATE, [this](Server&, const Frame&) { server_.send(RAW_TEXT, game_date_line(calendar_now())); });
   walker_ = std::thread([this] { walker(); });
 }
 
@@ -109,6 +114,22 @@ std::string DemoWorld::player_name() {
   return name_;
 }
 
+void DemoWorld::add_demo_word(const std::string& word, const std::string& description, DemoWordHandler run) {
+  std::lock_guard<std::mutex> guard(lock_);
+  words_.push_back({word, description});
+  word_handlers_[word] = std::move(run);
+}
+
+GameCalendar DemoWorld::calendar_now() {
+  std::lock_guard<std::mutex> guard(lock_);
+  GameCalendar start;
+  start.minute = options_.minute;
+  start.day = options_.day;
+  start.month = options_.month;
+  start.year = options_.year;
+  return calendar_after(start, options_.clock() - logged_in_at_);
+}
+
 void DemoWorld::on_login(const Frame& frame) {
   // "name password\0": the name is everything before the first blank.
   const auto& p = frame.payload;
@@ -123,6 +144,7 @@ void DemoWorld::on_login(const Frame& frame) {
   x_ = target_x_ = options_.start_x;
   y_ = target_y_ = options_.start_y;
   logged_in_ = true;
+  logged_in_at_ = options_.clock();  // the client's clock starts at the minute sent below
 
   server_.send(LOG_IN_OK);
   std::vector<uint8_t> you;
@@ -141,6 +163,7 @@ void DemoWorld::on_login(const Frame& frame) {
   put16(said, GUARD_ID);
   said.insert(said.end(), GUARD_GREETING, GUARD_GREETING + strlen(GUARD_GREETING));
   server_.send(NPC_SAY_OVERTEXT, said);
+  server_.send(RAW_TEXT, help_request_line());
 }
 
 void DemoWorld::send_actors() {
@@ -176,11 +199,14 @@ void DemoWorld::on_walk(const Frame& frame) {
 
 void DemoWorld::on_text(const Frame& frame) {
   const auto& p = frame.payload;
-  // Commands ("#...") are the server's business; a demo world has none to run.
-  if (p.empty() || p[0] == '#') return;
+  if (p.empty()) return;
   std::string said;
   for (uint8_t b : p)
     if (b >= 32) said.push_back(static_cast<char>(b));
+  if (p[0] == '#') {
+    on_command(said);
+    return;
+  }
   std::lock_guard<std::mutex> guard(lock_);
   if (!logged_in_) return;
   // The speaker's name and the words each start with a colour code, so that a client can
@@ -189,6 +215,24 @@ void DemoWorld::on_text(const Frame& frame) {
   std::string text = colour + name_ + ": " + colour + said;
   if (text.size() > 250) text.resize(250);
   server_.send(RAW_TEXT, local_chat(text));
+}
+
+void DemoWorld::on_command(const std::string& line) {
+  std::vector<DemoWord> words;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    words = words_;
+  }
+  const CommandAnswer answer = answer_command(line, words);
+  for (const auto& text : answer.lines) server_.send(RAW_TEXT, text);
+  if (answer.demo_word.empty()) return;
+  DemoWordHandler run;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    run = word_handlers_[answer.demo_word];
+  }
+  // Outside the lock: a feature may call back into the world.
+  if (run) run(server_, answer.demo_argument);
 }
 
 void DemoWorld::on_probe(const Frame& frame) { server_.send(PONG, frame.payload); }

@@ -3,20 +3,26 @@
 // map with your actor and a few others, walks your actor one cell at a time towards the cell
 // of each walk request with the move commands of the actor-command message, lets the guard
 // greet you over his head, echoes chat as local chat, answers latency probes and sends the
-// actors again, where they now stand, when the client asks for them.
+// actors again, where they now stand, when the client asks for them. It answers the game
+// time and date and the typed "#" commands (demo_commands.h); each feature of the demo world
+// that the player reaches by "#demo <word>" registers its word with add_demo_word.
 //
 // Written from the protocol's message tables, never from the client's code. Threads: the
 // handlers run on the server thread; one walker thread of its own sends the steps. Every
 // public call may come from any thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "test_server/demo_commands.h"
 #include "test_server/test_server.h"
 
 namespace test_server {
@@ -36,7 +42,12 @@ class DemoWorld {
     int start_y = 192;
     int step_ms = 250;      // one cell per step
     int16_t minute = 120;   // the game minute sent at log-in (noon)
+    int day = 12, month = 4, year = 19;  // the game date at log-in
+    // The world's clock: game seconds pass with its seconds from the log-in on.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
   };
+  // Runs a "#demo" feature with the rest of the typed line; on the server thread.
+  using DemoWordHandler = std::function<void(Server&, const std::string& argument)>;
   // The actor ids of the demo world.
   static constexpr int16_t YOUR_ID = 1;
   static constexpr int16_t GUARD_ID = 2;
@@ -60,6 +71,8 @@ class DemoWorld {
   void your_cell(int* x, int* y);
   // The name of the last log-in, empty before one.
   std::string player_name();
+  // Makes "#demo <word>" (any case) run the feature, and "#help" list it with the description.
+  void add_demo_word(const std::string& word, const std::string& description, DemoWordHandler run);
 
  private:
   void on_login(const Frame& frame);
@@ -68,6 +81,9 @@ class DemoWorld {
   void on_text(const Frame& frame);
   void on_probe(const Frame& frame);
   void on_resend();
+  void on_command(const std::string& line);
+  // The game calendar now, from the clock's time at the last log-in.
+  GameCalendar calendar_now();
   // Adds your actor, the guard and the wolf at their places; lock_ held.
   void send_actors();
   void walker();
@@ -84,6 +100,9 @@ class DemoWorld {
   int x_ = 0, y_ = 0;               // your cell
   int heading_ = 0;                  // your heading in degrees, from your last step
   int target_x_ = 0, target_y_ = 0;  // where you walk to
+  std::chrono::steady_clock::time_point logged_in_at_;  // by options_.clock
+  std::vector<DemoWord> words_;                       // in the order added
+  std::map<std::string, DemoWordHandler> word_handlers_;  // by word as added
   std::thread walker_;
 };
 
