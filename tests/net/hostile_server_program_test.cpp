@@ -5,6 +5,7 @@
 // well-framed frames of every kind leaves the stream in step, each probe echoed in order.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,18 +31,23 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// Long enough for the fault to show (a pass that dispatched until the queue was empty froze
-// the picture for the whole stream), short enough for every run of the tests: the fifteen
-// seconds of the first reports show nothing more.
-constexpr int STREAM_MS = 3000;
+// As long as the stream that froze the picture for minutes and grew the client by gigabytes
+// when a pass dispatched until the queue was empty: a shorter one could end before the
+// memory or the picture shows a slow leak or a backlog that only builds up.
+constexpr int STREAM_MS = 15000;
 // Long lines, so that the stream is many bytes as well as many messages.
 constexpr size_t LINE_BYTES = 1500;
-// The picture may stand still for less than this while the stream runs.
+// The picture may stand still for less than this while the stream runs, counted in the time
+// the client's main thread ran: on a test machine shared with other builds a frame of the
+// software renderer can wait for a processor longer than that, but a pass that keeps taking
+// messages runs the whole time it holds the picture back.
 constexpr long LONGEST_STILL_MS = 1000;
 // What the client may grow by during the stream: the network thread holds a megabyte of
-// frames at most and the text buffer a bounded number of lines; the rest is the sanitizers'
-// keeping of freed blocks and the first frames of the game.
+// frames at most and the text buffer a bounded number of lines; the rest is the first frames
+// of the game and the freed blocks AddressSanitizer keeps (QUARANTINE_MB here, rather than
+// its default of 256, so that the figure follows the live heap).
 constexpr long MOST_GROWTH_KIB = 256 * 1024;
+constexpr const char* QUARANTINE_MB = "32";
 // Under ThreadSanitizer the test runs for the races it may show: a frame takes too long there
 // to be timed, and the shadow memory grows with every allocation.
 #if defined(__SANITIZE_THREAD__)
@@ -54,6 +61,20 @@ long resident_kib(pid_t pid) {
   const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
   const size_t at = status.find("VmRSS:");
   return at == std::string::npos ? 0 : std::stol(status.substr(at + 6));
+}
+
+// The time the client's main thread ran so far (user and system), ms; 0 when it cannot be read.
+long main_thread_ms(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+  const size_t end_of_name = stat.rfind(')');
+  if (end_of_name == std::string::npos) return 0;
+  // After the name: the state (field 3), ... utime (field 14) and stime (field 15).
+  std::istringstream fields(stat.substr(end_of_name + 1));
+  std::string field;
+  long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number)
+    if (number >= 14) ticks += std::stol(field);
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 std::vector<uint8_t> text_bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -96,7 +117,11 @@ TEST_F(HostileServerProgram, FloodsDropsAndRandomFramesLeaveTheClientPlayable) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr, 120000});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
+  const char* asan_options = getenv("ASAN_OPTIONS");
+  const std::string saved_asan_options = asan_options ? asan_options : "";
+  setenv("ASAN_OPTIONS", (saved_asan_options + ":quarantine_size_mb=" + QUARANTINE_MB).c_str(), 1);
   start_client(server.port());
+  setenv("ASAN_OPTIONS", saved_asan_options.c_str(), 1);
   log_in_through_the_window(server, "Flooder");
   ASSERT_TRUE(server.wait_for(ASK_GAME_DATE, 20000)) << "the log-in was not accepted";
   ASSERT_TRUE(caught_up(server, "in the game", 20000));
@@ -112,7 +137,11 @@ TEST_F(HostileServerProgram, FloodsDropsAndRandomFramesLeaveTheClientPlayable) {
         char head[64];
         const int length = snprintf(head, sizeof(head), "%c%cFlood line %d of the stream ", 0, 133, n);
         std::vector<uint8_t> line(head, head + length);
-        line.resize(LINE_BYTES, 'w');
+        // The line's number all along it: whichever of its wrapped rows the chat shows, a
+        // newer line looks different, so each frame drawn after one arrived changes the screen.
+        const std::string number = " " + std::to_string(n);
+        while (line.size() < LINE_BYTES) line.insert(line.end(), number.begin(), number.end());
+        line.resize(LINE_BYTES);
         const std::vector<uint8_t> frame = test_server::encode_frame(RAW_TEXT, line);
         batch.insert(batch.end(), frame.begin(), frame.end());
       }
@@ -125,26 +154,32 @@ TEST_F(HostileServerProgram, FloodsDropsAndRandomFramesLeaveTheClientPlayable) {
   std::string last = x.screen_bytes();
   ASSERT_FALSE(last.empty()) << "no shared framebuffer";
   auto last_change = clock_type::now();
-  long longest_still = 0, most_memory = memory_before;
+  long ran_at_change = main_thread_ms(program);
+  long longest_still = 0, longest_still_wall = 0, most_memory = memory_before;
+  auto still = [&](clock_type::time_point now) {
+    longest_still = std::max(longest_still, main_thread_ms(program) - ran_at_change);
+    longest_still_wall = std::max<long>(
+        longest_still_wall, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_change).count());
+  };
   for (auto end = clock_type::now() + std::chrono::milliseconds(STREAM_MS); clock_type::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::string screen = x.screen_bytes();
     const auto now = clock_type::now();
     if (screen != last) {
-      longest_still = std::max<long>(
-          longest_still, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_change).count());
+      still(now);
       last_change = now;
+      ran_at_change = main_thread_ms(program);
       last.swap(screen);
     }
     most_memory = std::max(most_memory, resident_kib(program));
   }
-  longest_still = std::max<long>(
-      longest_still, std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - last_change).count());
+  still(clock_type::now());
   streaming = false;
   streamer.join();
   if (TIMED) {
     EXPECT_GT(lines_sent.load(), 2000) << "the stream was slow to begin with";
-    EXPECT_LT(longest_still, LONGEST_STILL_MS) << "the picture stood still while the stream ran";
+    EXPECT_LT(longest_still, LONGEST_STILL_MS)
+        << "the picture stood still while the stream ran (" << longest_still_wall << " ms by the clock)";
     EXPECT_LT(most_memory - memory_before, MOST_GROWTH_KIB) << "the client grew with the stream";
   }
   ASSERT_TRUE(caught_up(server, "after the stream", 120000)) << "the client never caught up";

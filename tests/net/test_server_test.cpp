@@ -283,9 +283,10 @@ TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
 // A client that sends without a pause must not starve the server's own sends: each read turn
 // lets go of the connection after a bounded amount, and a waiting sender goes first.
 TEST(TestServer, AClientThatFloodsLeavesRoomForTheServersSends) {
-  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   // The first frame holds the server thread a while, so that megabytes wait when it reads on.
+  // The flag outlives the server, whose thread may still read the flood's rest as it stops.
   std::atomic<bool> held{false};
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   server.on(100, [&](test_server::Server&, const test_server::Frame&) {
     if (!held.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   });
