@@ -20,6 +20,7 @@
 #include "net/connection.h"
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
+#include "test_server/demo_popups.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -412,8 +413,73 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
 
   const std::string help = "#help";
   client.send(0, reinterpret_cast<const uint8_t*>(help.data()), static_cast<int>(help.size()));
-  lines = client.take(0, 6);
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(text_of(lines[5]), "\x03\x83  #demo wave - the guard waves");
+  // The world's own words come first, then the one added here.
+  lines = client.take(0, 8);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(text_of(lines[5]).rfind("\x03\x83  #demo popup - ", 0), 0u) << text_of(lines[5]);
+  EXPECT_EQ(text_of(lines[6]).rfind("\x03\x83  #demo survey - ", 0), 0u) << text_of(lines[6]);
+  EXPECT_EQ(text_of(lines[7]), "\x03\x83  #demo wave - the guard waves");
   EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
+}
+
+// The demo world's popups: "#demo popup" and "#demo survey" send their DISPLAY_POPUP, each
+// POPUP_ANSWER comes back as a local chat line saying what was answered, and the notice on
+// the server-message channel follows a log-in after the delay.
+TEST(DemoWorld, SendsPopupsEchoesTheirAnswersAndANoticeAfterLogIn) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld::Options options;
+  options.notice_delay_ms = 300;
+  test_server::DemoWorld world(server, options);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Voter secret";
+  client.send(140, login, sizeof(login));
+  ASSERT_EQ(client.take(0, 2).size(), 2u);  // the greeting and the "#help" notice
+
+  const auto notice = client.take(0, 1);
+  ASSERT_EQ(notice.size(), 1u);
+  EXPECT_EQ(notice[0], test_server::server_notice_line());
+  EXPECT_EQ(notice[0][0], 255) << "on the server-message channel";
+
+  const std::string ferry = "#demo popup";
+  client.send(0, reinterpret_cast<const uint8_t*>(ferry.data()), static_cast<int>(ferry.size()));
+  auto popups = client.take(83, 1);
+  ASSERT_EQ(popups.size(), 1u);
+  // Id 1, no flags, "Ferry", the default width, the text, then two kind-8 choices of id 1.
+  const std::string text = "The ferryman looks up from his rope. Where do you want to go?";
+  std::vector<uint8_t> expected = {1, 0, 0, 5, 'F', 'e', 'r', 'r', 'y', 0, 0, static_cast<uint8_t>(text.size())};
+  expected.insert(expected.end(), text.begin(), text.end());
+  for (const auto& [words, value] : {std::pair<std::string, uint8_t>{"To the island", 1}, {"Back to town", 2}}) {
+    expected.insert(expected.end(), {8, 1, static_cast<uint8_t>(words.size())});
+    expected.insert(expected.end(), words.begin(), words.end());
+    expected.push_back(value);
+  }
+  EXPECT_EQ(popups[0], expected);
+
+  const std::string survey = "#demo survey";
+  client.send(0, reinterpret_cast<const uint8_t*>(survey.data()), static_cast<int>(survey.size()));
+  popups = client.take(83, 1);
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0], test_server::display_popup_payload(test_server::survey_popup()));
+
+  const struct {
+    std::vector<uint8_t> answer;
+    const char* said;
+  } answers[] = {
+      {{1, 0, 1, 2}, "Ferry: Back to town"},
+      {{2, 0, 1, 0, 3, 'A', 'n', 'n', 3, 3}, "Survey: Your name: \"Ann\", Blue"},
+      {{2, 0, 1, 0, 0}, "Survey: Your name: \"\""},
+      {{0, 0, 1, 5}, "popup 0: 1 5"},
+      {{1, 0, 1, 9}, "popup 1: 1 9"},
+      {{2, 0, 1, 0, 9, 'x'}, "popup 2: 1 0 9 120"},
+  };
+  for (const auto& a : answers) {
+    client.send(50, a.answer.data(), static_cast<int>(a.answer.size()));
+    const auto lines = client.take(0, 1);
+    ASSERT_EQ(lines.size(), 1u) << a.said;
+    EXPECT_EQ(text_of(lines[0]), std::string("\x00\x85Your answer to ", 17) + a.said);
+  }
 }

@@ -10,6 +10,7 @@
 
 #include "support/test_support.h"
 #include "support/x_session.h"
+#include "test_server/test_server.h"
 
 namespace orvane_test {
 
@@ -38,6 +39,36 @@ class DemoClientProgram : public XProgramTest {
     // 800 x 600; the server profile word comes last.
     start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, game_client_settings(dir),
                   "^Orvane$");
+  }
+
+  // Starts the client on the server and logs in as a player would: a key from the opening
+  // window to the login window (once its evening sky shows), the name, Tab, a password and
+  // Return. False (with the reason added to the test's failures) when no log-in arrives.
+  bool start_and_log_in(test_server::Server& server, const std::string& name) {
+    start_client(server.port());
+    if (HasFatalFailure()) return false;
+    if (!server.wait_for_connections(1, 30000)) {
+      ADD_FAILURE() << "the client did not connect";
+      return false;
+    }
+    if (!server.wait_for(10, 10000)) {
+      ADD_FAILURE() << "no version sent";
+      return false;
+    }
+    key("space");
+    capture_when([](const screenshot& s) {
+      return s.count(0, 0, WIDTH, 20, [](int r, int, int b) { return b > 90 && b > r; }) > 4000;
+    });
+    move_to(700, 560);
+    type(name);
+    key("Tab");
+    type("secret");
+    key("Return");
+    if (!server.wait_for(140, 10000)) {
+      ADD_FAILURE() << "no log-in";
+      return false;
+    }
+    return true;
   }
 
  private:

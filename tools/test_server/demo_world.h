@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test_server/demo_commands.h"
+#include "test_server/demo_popups.h"
 #include "test_server/test_server.h"
 
 namespace test_server {
@@ -43,6 +45,9 @@ class DemoWorld {
     int step_ms = 250;      // one cell per step
     int16_t minute = 120;   // the game minute sent at log-in (noon)
     int day = 12, month = 4, year = 19;  // the game date at log-in
+    // From a log-in to the notice on the server-message channel; -1: no notice (the played
+    // world sends it, see main.cpp; tests that look at the screen do without).
+    int notice_delay_ms = -1;
     // The world's clock: game seconds pass with its seconds from the log-in on.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
   };
@@ -104,6 +109,8 @@ class DemoWorld {
   std::vector<DemoWord> words_;                       // in the order added
   std::map<std::string, DemoWordHandler> word_handlers_;  // by word as added
   std::thread walker_;
+  // The features of "#demo" words, each in a file of its own.
+  std::unique_ptr<DemoPopups> popups_;
 };
 
 }  // namespace test_server

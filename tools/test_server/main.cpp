@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!server.start(&error)) return 1;
   std::unique_ptr<test_server::DemoWorld> world;
-  if (demo_world) world = std::make_unique<test_server::DemoWorld>(server);
+  test_server::DemoWorld::Options world_options;
+  world_options.notice_delay_ms = test_server::PLAYED_NOTICE_DELAY_MS;
+  if (demo_world) world = std::make_unique<test_server::DemoWorld>(server, world_options);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
