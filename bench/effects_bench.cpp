@@ -168,15 +168,19 @@ class DriftingParticle final : public ec::ParticleKind<DriftingParticle> {
 };
 
 // The obstructions of a busy scene around the camera centre, as the effect interface lists
-// them: placed objects' boxes (turned, their origins at their bases, some standing in the
-// effects), then an actor's and the camera's capped cylinders.
+// them: placed objects' boxes (turned, their origins at their bases), then an actor's and the
+// camera's capped cylinders.
 struct busy_scene {
   static constexpr int BOXES = 10;
+  static constexpr int BOXES_AMONG_EFFECTS = 2;
   busy_scene() {
     for (int i = 0; i < BOXES; ++i) {
-      // Every other box stands among the effects; the rest further out, within 16 units.
-      const float spread = i % 2 ? 1.0f : 4.0f;
-      object_positions[i] = ec::Vec3(spread * static_cast<float>(i % 5 - 2), 0.0f, spread * static_cast<float>(i / 5 - 1));
+      // Two stand among the effects (a chimney over a fire, a wall beside a lamp); the rest
+      // stand round about, within the 16 units of the active list.
+      const float r = 4.0f + static_cast<float>(i);
+      const float a = static_cast<float>(i) * 0.785f;
+      object_positions[i] = i < BOXES_AMONG_EFFECTS ? ec::Vec3(i ? 1.0f : -1.5f, 0.0f, i ? 0.5f : -0.5f)
+                                                    : ec::Vec3(r * std::cos(a), 0.0f, r * std::sin(a));
       const float ry = static_cast<float>(i) * 0.6f;
       float* t = turns[i];
       // rot: rx, rz, -ry; unrot: -rx, -rz, ry (sine, cosine each); only ry turns these.
@@ -203,9 +207,9 @@ struct busy_scene {
 };
 
 // The engine at its cap with every effect's particles moved by a field mover (smoke, spiral
-// and falling in turn) under the busy scene's obstructions.
-struct obstructed_engine {
-  obstructed_engine() {
+// and falling in turn), under the busy scene's obstructions or under none.
+struct field_engine {
+  explicit field_engine(bool obstructed) {
     manager.set_thresholds(CAP, 15.0f, 45.0f);
     manager.framerate = 60.0f;
     manager.time_diff = STEP;
@@ -218,7 +222,7 @@ struct obstructed_engine {
         effect->mover = std::make_unique<ec::SpiralMover>(effect, &positions[e], 1.0f, 0.5f);
       else
         effect->mover = std::make_unique<ec::SimpleGravityMover>(effect);
-      effect->obstructions = &scene.list;
+      if (obstructed) effect->obstructions = &scene.list;
       manager.push_back_effect(effect);
       for (int i = 0; i < CAP / EFFECTS; ++i) {
         auto* p = new DriftingParticle(effect, positions[e] + ec::random_direction(0.5f), ec::random_direction(0.3f));
@@ -232,13 +236,20 @@ struct obstructed_engine {
   bool dead[EFFECTS] = {};
 };
 
-// The goal: within five times the plain loop.
+// The goal: within five times the plain loop. The field step without obstructions shows
+// what the obstructions add.
 void BM_ObstructedFieldStepAgainstPlainLoop(benchmark::State& state) {
-  obstructed_engine engine;
+  field_engine engine(true);
   if (engine.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
   step_against_plain_loop(state, engine.manager);
 }
 BENCHMARK(BM_ObstructedFieldStepAgainstPlainLoop);
+
+void BM_FieldStepAgainstPlainLoop(benchmark::State& state) {
+  field_engine engine(false);
+  step_against_plain_loop(state, engine.manager);
+}
+BENCHMARK(BM_FieldStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

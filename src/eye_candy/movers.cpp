@@ -41,22 +41,26 @@ constexpr size_t RUN_CHUNK = RunPositions::CAPACITY;
 // same functions, so both ways agree to the bit. `all_finite` is Vec3::is_valid.
 inline bool all_finite(float x, float y, float z) { return ((x - x) + (y - y) + (z - z)) == 0.0f; }
 
-// Steps 1 and 2: the field's pull over t seconds (a velocity that is no number stops), then
-// the speed cap.
-inline void field_step(float& x, float& y, float& z, float gx, float gy, float gz, float t) {
+// Step 1: the field's pull over t seconds (a velocity that is no number stops). Answers the
+// new squared speed.
+inline float field_pull(float& x, float& y, float& z, float gx, float gy, float gz, float t) {
   float nx = x + gx * t, ny = y + gy * t, nz = z + gz * t;
   const bool ok = all_finite(nx, ny, nz);
-  nx = ok ? nx : 0.0f;
-  ny = ok ? ny : 0.0f;
-  nz = ok ? nz : 0.0f;
-  const float m2 = nx * nx + ny * ny + nz * nz;
+  x = ok ? nx : 0.0f;
+  y = ok ? ny : 0.0f;
+  z = ok ? nz : 0.0f;
+  return x * x + y * y + z * z;
+}
+
+// Step 2: the speed cap, for the squared speed m2 of the velocity.
+inline void cap_speed(float& x, float& y, float& z, float m2) {
   const float f = SPEED_CAP / std::sqrt(std::max(LEAST_SQUARED_LENGTH, m2));
-  const float cx = nx * f, cy = ny * f, cz = nz * f;
+  const float cx = x * f, cy = y * f, cz = z * f;
   const bool capped = m2 > SPEED_CAP_SQUARED;
   const bool capped_ok = all_finite(cx, cy, cz);  // the guarded product
-  x = capped ? (capped_ok ? cx : 0.0f) : nx;
-  y = capped ? (capped_ok ? cy : 0.0f) : ny;
-  z = capped ? (capped_ok ? cz : 0.0f) : nz;
+  x = capped ? (capped_ok ? cx : 0.0f) : x;
+  y = capped ? (capped_ok ? cy : 0.0f) : y;
+  z = capped ? (capped_ok ? cz : 0.0f) : z;
 }
 
 // Steps 3 to 5: the push (units per second squared) turns v over t seconds without changing
@@ -116,6 +120,7 @@ void gradient_run(Mover& mover, Particle* const* run, size_t count, Usec usec) {
   RunPositions at;
   float gx[RUN_CHUNK], gy[RUN_CHUNK], gz[RUN_CHUNK];
   float vx[RUN_CHUNK], vy[RUN_CHUNK], vz[RUN_CHUNK];
+  float m2[RUN_CHUNK];
   Vec3 push[RUN_CHUNK];
   float px[RUN_CHUNK], py[RUN_CHUNK], pz[RUN_CHUNK];
   for (size_t first = 0; first < count; first += RUN_CHUNK) {
@@ -126,7 +131,14 @@ void gradient_run(Mover& mover, Particle* const* run, size_t count, Usec usec) {
       gx[i] = g.x, gy[i] = g.y, gz[i] = g.z;
       vx[i] = chunk[i]->velocity.x, vy[i] = chunk[i]->velocity.y, vz[i] = chunk[i]->velocity.z;
     }
-    for (size_t i = 0; i < n; ++i) field_step(vx[i], vy[i], vz[i], gx[i], gy[i], gz[i], t);
+    float fastest = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+      m2[i] = field_pull(vx[i], vy[i], vz[i], gx[i], gy[i], gz[i], t);
+      fastest = std::max(fastest, m2[i]);
+    }
+    // Seldom is any particle over the cap: the chunk then skips its square roots.
+    if (fastest > SPEED_CAP_SQUARED)
+      for (size_t i = 0; i < n; ++i) cap_speed(vx[i], vy[i], vz[i], m2[i]);
     if (obstructions) {
       add_obstruction_pushes(*obstructions, chunk, n, at, push);
       for (size_t i = 0; i < n; ++i) px[i] = push[i].x, py[i] = push[i].y, pz[i] = push[i].z;
@@ -164,7 +176,7 @@ void GradientMover::advance_particle(Particle* p, Usec usec) {
   const float t = usec_to_seconds(usec);
   const Vec3 g = field_gradient(p);
   Vec3 v = p->velocity;
-  field_step(v.x, v.y, v.z, g.x, g.y, g.z, t);
+  cap_speed(v.x, v.y, v.z, field_pull(v.x, v.y, v.z, g.x, g.y, g.z, t));
   const Vec3 push = obstruction_push(p);
   turn_and_move(v.x, v.y, v.z, push.x, push.y, push.z, p->pos.x, p->pos.y, p->pos.z, t);
   p->velocity = v;
