@@ -20,6 +20,7 @@
 #include "net/connection.h"
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
+#include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -416,4 +417,86 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(text_of(lines[5]), "\x03\x83  #demo wave - the guard waves");
   EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
+}
+
+// The demo world's time of day on a clock the test moves: a NEW_MINUTE at each new minute of
+// it, nothing while nobody is logged in, and "#demo time" that sets the clock at once, after
+// which the minutes go on from there and "#time" agrees.
+TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  static std::atomic<int64_t> now_s{1000};
+  now_s = 1000;
+  test_server::DemoWorld::Options options;
+  options.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(now_s.load())); };
+  test_server::DemoWorld world(server, options);
+  test_server::DemoTime time(world, server, false);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  constexpr uint8_t NEW_MINUTE = 5;
+  auto minute_of = [](const std::vector<uint8_t>& payload) { return payload[0] | (payload[1] << 8); };
+  auto say = [&](const std::string& line) {
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  };
+
+  now_s = 2000;
+  time.tick();
+  EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "nobody to tell";
+
+  now_s = 5000;
+  const uint8_t login[] = "Sky secret";
+  client.send(140, login, sizeof(login));
+  auto minutes = client.take(NEW_MINUTE, 1);
+  ASSERT_EQ(minutes.size(), 1u);
+  EXPECT_EQ(minute_of(minutes[0]), 120) << "the log-in's own";
+  client.take(0, 2);
+  now_s = 5059;
+  time.tick();
+  EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "still minute 120";
+  now_s = 5060;
+  time.tick();
+  time.tick();
+  minutes = client.take(NEW_MINUTE, 2, 10);
+  ASSERT_EQ(minutes.size(), 1u) << "once a minute";
+  EXPECT_EQ(minute_of(minutes[0]), 121);
+
+  say("#demo time 300");
+  minutes = client.take(NEW_MINUTE, 1);
+  ASSERT_EQ(minutes.size(), 1u);
+  EXPECT_EQ(minute_of(minutes[0]), 300);
+  auto lines = client.take(0, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(text_of(lines[0]), "\x03\x82The demo world's clock now stands at 05:00.");
+  client.send(231, nullptr, 0);
+  lines = client.take(0, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(text_of(lines[0]), "\x03\x82Game Time: 05:00:00");
+  time.tick();
+  EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "the set minute counts as told";
+  now_s = 5060 + 60;
+  time.tick();
+  minutes = client.take(NEW_MINUTE, 1);
+  ASSERT_EQ(minutes.size(), 1u);
+  EXPECT_EQ(minute_of(minutes[0]), 301);
+
+  for (const char* bad : {"#demo time 360", "#demo time", "#demo time -1", "#demo time 12a", "#demo time 0120"}) {
+    SCOPED_TRACE(bad);
+    say(bad);
+    lines = client.take(0, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(text_of(lines[0]),
+              "\x03\x7f#demo time takes a minute of the day from 0 to 359, such as #demo time 300 for the night.");
+    EXPECT_TRUE(client.take(NEW_MINUTE, 1, 2).empty());
+  }
+  say("#demo TIME 0");
+  minutes = client.take(NEW_MINUTE, 1);
+  ASSERT_EQ(minutes.size(), 1u);
+  EXPECT_EQ(minute_of(minutes[0]), 0);
+  client.take(0, 1);
+  say("#help");
+  lines = client.take(0, 6);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(text_of(lines[5]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
 }
