@@ -2,6 +2,8 @@
 // tables filled by the test: clear and full weather, the daylight that hides the stars and the
 // moons' glow, the sunny side, the moons' glow at night, a lightning flash over one vertex, the
 // clear horizon of the cloud layers, and the blend between one minute and the next.
+#include "render/sky_colours.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "render/sky.h"
-#include "render/sky_colours.h"
 #include "render/sky_geometry.h"
 #include "sky_test_support.h"
 
@@ -53,7 +54,9 @@ class SkyColours : public sky_test::SkyFixture {
     in.moon_directions[1][2] = -1.0f;
   }
   void build() { build_outdoor_sky_colours(in, &sky, &clouds, &layers); }
-  static const float* colour_of(const std::vector<float>& colours, int v) { return &colours[static_cast<size_t>(v) * 4]; }
+  static const float* colour_of(const std::vector<float>& colours, int v) {
+    return &colours[static_cast<size_t>(v) * 4];
+  }
 
   sky_dome sky, clouds;
   cloud_dome_layers layers;
@@ -65,8 +68,7 @@ TEST_F(SkyColours, ClearWeatherTakesTheTablesAsTheyStand) {
   for (int r = 0; r <= 12; ++r) {
     const float* want = table(SKY_TABLE_SKY1 + std::min(r, 4));
     for (int j = 0; j < RING; j += 5)
-      expect_colour(colour_of(sky.colours, r * RING + j), want[0], want[1], want[2], 1.0f,
-                    "ring " + std::to_string(r));
+      expect_colour(colour_of(sky.colours, r * RING + j), want[0], want[1], want[2], 1.0f, "ring " + std::to_string(r));
   }
   const float* top = table(SKY_TABLE_SKY5);
   expect_colour(colour_of(sky.colours, TOP), top[0], top[1], top[2], 1.0f, "top");
@@ -144,13 +146,13 @@ struct daylight_case {
   float daylight, stars;
 };
 const daylight_case DAYLIGHT[] = {
-    {0, 0, 1, 0},                  // noon: minute 120
-    {59, 0, 0, 1},                 // midnight: minute 300
-    {60, 0, 0, 1},                 // dawn starts: minute 0
+    {0, 0, 1, 0},                     // noon: minute 120
+    {59, 0, 0, 1},                    // midnight: minute 300
+    {60, 0, 0, 1},                    // dawn starts: minute 0
     {90, 0, 30.0f / 59, 29.0f / 59},  // minute 30
-    {119, 0, 1, 0},                // minute 59
+    {119, 0, 1, 0},                   // minute 59
     {30, 0, 29.0f / 59, 30.0f / 59},  // dusk: minute 210
-    {59, 0.5f, 0, 0.5f},           // a rainy night
+    {59, 0.5f, 0, 0.5f},              // a rainy night
 };
 
 TEST_F(SkyColours, DaylightHidesTheStarsAndDimsTheMoons) {

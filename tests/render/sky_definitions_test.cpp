@@ -3,13 +3,14 @@
 // reset and overwrite, refused empty elements, "map" elements matched without regard to case
 // (and nested ones against an empty name), the properties with the frozen time, every error
 // text, and includes only through the confined loader.
+#include "render/sky_definitions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "gfx/textures.h"
-#include "render/sky_definitions.h"
 #include "sky_test_support.h"
 
 namespace {
@@ -32,16 +33,26 @@ struct expansion_case {
 };
 
 const expansion_case EXPANSIONS[] = {
-    {"a single key fills the day", {{100, 0.2f, 0.4f, 0.6f, 0.8f}},
-     {{0, 0.2f, 0.4f, 0.6f, 0.8f}, {99, 0.2f, 0.4f, 0.6f, 0.8f}, {100, 0.2f, 0.4f, 0.6f, 0.8f},
+    {"a single key fills the day",
+     {{100, 0.2f, 0.4f, 0.6f, 0.8f}},
+     {{0, 0.2f, 0.4f, 0.6f, 0.8f},
+      {99, 0.2f, 0.4f, 0.6f, 0.8f},
+      {100, 0.2f, 0.4f, 0.6f, 0.8f},
       {359, 0.2f, 0.4f, 0.6f, 0.8f}}},
     {"keys at 0 and 180 blend both ways round",
      {{0, 0, 0, 0, 1}, {180, 1, 1, 1, 1}},
-     {{0, 0, 0, 0, 1}, {45, 0.25f, 0.25f, 0.25f, 1}, {90, 0.5f, 0.5f, 0.5f, 1}, {180, 1, 1, 1, 1},
-      {270, 0.5f, 0.5f, 0.5f, 1}, {315, 0.25f, 0.25f, 0.25f, 1}, {359, 1.0f / 180, 1.0f / 180, 1.0f / 180, 1}}},
+     {{0, 0, 0, 0, 1},
+      {45, 0.25f, 0.25f, 0.25f, 1},
+      {90, 0.5f, 0.5f, 0.5f, 1},
+      {180, 1, 1, 1, 1},
+      {270, 0.5f, 0.5f, 0.5f, 1},
+      {315, 0.25f, 0.25f, 0.25f, 1},
+      {359, 1.0f / 180, 1.0f / 180, 1.0f / 180, 1}}},
     {"keys at 300 and 60 wrap through midnight",
      {{300, 1, 0, 0, 1}, {60, 0, 0, 1, 0}},
-     {{330, 0.75f, 0, 0.25f, 0.75f}, {0, 0.5f, 0, 0.5f, 0.5f}, {30, 0.25f, 0, 0.75f, 0.25f},
+     {{330, 0.75f, 0, 0.25f, 0.75f},
+      {0, 0.5f, 0, 0.5f, 0.5f},
+      {30, 0.25f, 0, 0.75f, 0.25f},
       {180, 0.5f, 0, 0.5f, 0.5f}}},
     {"three keys, each span on its own",
      {{10, 0, 0, 0, 1}, {20, 1, 0, 0, 1}, {200, 0, 1, 0, 1}},
@@ -110,46 +121,84 @@ struct reader_case {
 
 const reader_case READER_CASES[] = {
     {"components above 1 are on the 0-255 scale, each on its own",
-     "<sky1><color t=\"5\" r=\"255\" g=\"0.5\" b=\"128\"/></sky1>", {200, 1, 0.5f, 128.0f / 255, 1}, "", false},
+     "<sky1><color t=\"5\" r=\"255\" g=\"0.5\" b=\"128\"/></sky1>",
+     {200, 1, 0.5f, 128.0f / 255, 1},
+     "",
+     false},
     {"unset components: black, opaque", "<sky1><color t=\"5\" a=\"0.25\"/></sky1>", {5, 0, 0, 0, 0.25f}, "", false},
-    {"a later element adds keys", "<sky1><color t=\"0\" r=\"0.2\"/></sky1><sky1><color t=\"180\" r=\"0.6\"/></sky1>",
-     {90, 0.4f, 0, 0, 1}, "", false},
+    {"a later element adds keys",
+     "<sky1><color t=\"0\" r=\"0.2\"/></sky1><sky1><color t=\"180\" r=\"0.6\"/></sky1>",
+     {90, 0.4f, 0, 0, 1},
+     "",
+     false},
     {"reset empties the earlier keys",
      "<sky1><color t=\"0\" r=\"0.2\"/></sky1><sky1 reset=\"yes\"><color t=\"180\" r=\"0.6\"/></sky1>",
-     {0, 0.6f, 0, 0, 1}, "", false},
+     {0, 0.6f, 0, 0, 1},
+     "",
+     false},
     {"overwrite in capitals does the same",
      "<sky1><color t=\"0\" r=\"0.2\"/></sky1><SKY1 OVERWRITE=\"TRUE\"><color t=\"180\" r=\"0.6\"/></SKY1>",
-     {0, 0.6f, 0, 0, 1}, "", false},
+     {0, 0.6f, 0, 0, 1},
+     "",
+     false},
     {"the last of several reset attributes decides",
      "<sky1><color t=\"0\" r=\"0.2\"/></sky1><sky1 reset=\"1\" overwrite=\"no\"><color t=\"180\" r=\"0.6\"/></sky1>",
-     {90, 0.4f, 0, 0, 1}, "", false},
+     {90, 0.4f, 0, 0, 1},
+     "",
+     false},
     {"an empty element is refused whole: no reset",
-     "<sky1><color t=\"0\" r=\"0.2\"/></sky1><sky1 reset=\"yes\"/>", {100, 0.2f, 0, 0, 1}, "", true},
+     "<sky1><color t=\"0\" r=\"0.2\"/></sky1><sky1 reset=\"yes\"/>",
+     {100, 0.2f, 0, 0, 1},
+     "",
+     true},
     {"a key outside the day is dropped",
      "<sky1><color t=\"0\" r=\"0.2\"/><color t=\"360\" r=\"0.9\"/><color t=\"-1\" r=\"0.9\"/></sky1>",
-     {359, 0.2f, 0, 0, 1}, "the time attribute of the color doesn't exist or is wrong!", true},
-    {"a key without a time is dropped", "<sky1><color t=\"0\" r=\"0.2\"/><color r=\"0.9\"/></sky1>",
-     {0, 0.2f, 0, 0, 1}, "the time attribute of the color doesn't exist or is wrong!", true},
-    {"an unknown attribute of a key keeps the key", "<sky1><color t=\"0\" r=\"0.2\" shade=\"x\"/></sky1>",
-     {0, 0.2f, 0, 0, 1}, "unknown attribute for color: shade", true},
-    {"an unknown attribute of an element keeps its keys", "<sky1 glow=\"1\"><color t=\"0\" r=\"0.2\"/></sky1>",
-     {0, 0.2f, 0, 0, 1}, "unknown attribute for element: glow", true},
-    {"an unknown node of an element", "<sky1><colour t=\"0\"/><color t=\"0\" r=\"0.2\"/></sky1>", {0, 0.2f, 0, 0, 1},
-     "unknown node for element: colour", true},
-    {"an unknown element of the root", "<sky1><color t=\"0\" r=\"0.2\"/></sky1><rainbow/>", {0, 0.2f, 0, 0, 1},
-     "unknown element for skybox: rainbow", true},
+     {359, 0.2f, 0, 0, 1},
+     "the time attribute of the color doesn't exist or is wrong!",
+     true},
+    {"a key without a time is dropped",
+     "<sky1><color t=\"0\" r=\"0.2\"/><color r=\"0.9\"/></sky1>",
+     {0, 0.2f, 0, 0, 1},
+     "the time attribute of the color doesn't exist or is wrong!",
+     true},
+    {"an unknown attribute of a key keeps the key",
+     "<sky1><color t=\"0\" r=\"0.2\" shade=\"x\"/></sky1>",
+     {0, 0.2f, 0, 0, 1},
+     "unknown attribute for color: shade",
+     true},
+    {"an unknown attribute of an element keeps its keys",
+     "<sky1 glow=\"1\"><color t=\"0\" r=\"0.2\"/></sky1>",
+     {0, 0.2f, 0, 0, 1},
+     "unknown attribute for element: glow",
+     true},
+    {"an unknown node of an element",
+     "<sky1><colour t=\"0\"/><color t=\"0\" r=\"0.2\"/></sky1>",
+     {0, 0.2f, 0, 0, 1},
+     "unknown node for element: colour",
+     true},
+    {"an unknown element of the root",
+     "<sky1><color t=\"0\" r=\"0.2\"/></sky1><rainbow/>",
+     {0, 0.2f, 0, 0, 1},
+     "unknown element for skybox: rainbow",
+     true},
     {"a map element for this map, in other letters, applies",
      "<sky1><color t=\"0\" r=\"0.2\"/></sky1><map name=\"NoMap.OVM\"><sky1 reset=\"yes\"><color t=\"0\" "
      "r=\"0.7\"/></sky1></map>",
-     {0, 0.7f, 0, 0, 1}, "", false},
+     {0, 0.7f, 0, 0, 1},
+     "",
+     false},
     {"a map element for another map is skipped whole",
      "<sky1><color t=\"0\" r=\"0.2\"/></sky1><map name=\"demo.ovm\"><sky1 reset=\"yes\"><color t=\"0\" "
      "r=\"0.7\"/></sky1><rainbow/></map>",
-     {0, 0.2f, 0, 0, 1}, "", false},
+     {0, 0.2f, 0, 0, 1},
+     "",
+     false},
     {"inside a matching map a map element matches only an empty name",
      "<map name=\"nomap.ovm\"><map name=\"nomap.ovm\"><sky1><color t=\"0\" r=\"0.9\"/></sky1></map>"
      "<map name=\"\"><sky1><color t=\"0\" r=\"0.3\"/></sky1></map></map>",
-     {0, 0.3f, 0, 0, 1}, "", false},
+     {0, 0.3f, 0, 0, 1},
+     "",
+     false},
 };
 
 TEST_F(SkyDefinitions, ReadEveryFormOfKeyAndElement) {
@@ -258,8 +307,9 @@ TEST_F(SkyDefinitions, FreezeTimeHoldsTheLightsMinuteOrGivesItBackToTheClock) {
     EXPECT_EQ(light_second, c.second);
   }
   // A later freeze_time of 400 undoes an earlier one.
-  put_definitions("<properties><freeze_time>100</freeze_time></properties><map name=\"nomap.ovm\"><properties>"
-                  "<freeze_time>400</freeze_time></properties></map>");
+  put_definitions(
+      "<properties><freeze_time>100</freeze_time></properties><map name=\"nomap.ovm\"><properties>"
+      "<freeze_time>400</freeze_time></properties></map>");
   load();
   EXPECT_EQ(light_time_frozen, 0);
   EXPECT_EQ(light_minute, 77);

@@ -3,9 +3,8 @@
 // dark one with star points at midnight, the red sky of the underworld; the clouds' drift
 // between frames, a cloud layer without a texture left out without a word per frame, and
 // nothing drawn before the sky's resources exist.
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -65,8 +64,8 @@ class SkyDrawing : public world_test::MapFixture {
     use_data_dir(world_test::bundle_data_dir());
     cache_setup_top(16);
     init_texture_system();
-    saved = {game_window, window_width, window_height, hud_x, hud_y, camera_view, camera_zoom_level, isometric,
-             render_fog, clouds_shadows};
+    saved = {game_window, window_width,      window_height, hud_x,      hud_y,
+             camera_view, camera_zoom_level, isometric,     render_fog, clouds_shadows};
     clouds_shadows = 0;
     game_window = gl.window;
     window_width = window_height = VIEW;

@@ -62,8 +62,9 @@ TEST(SkyDome, RingsLieOnOneSphereFromTheRimToTheTop) {
     EXPECT_NEAR(polar_angle(d, 24), c.ring1, 1e-3);
     EXPECT_NEAR(polar_angle(d, 12 * 24), c.last_ring, 1e-3);
     for (int v = 0; v < d.vertex_count; ++v) {
-      EXPECT_NEAR(std::hypot(d.vertices[v * 3], d.vertices[v * 3 + 1], d.vertices[v * 3 + 2] - (d.height - d.sphere_radius)),
-                  d.sphere_radius, 1e-2)
+      EXPECT_NEAR(
+          std::hypot(d.vertices[v * 3], d.vertices[v * 3 + 1], d.vertices[v * 3 + 2] - (d.height - d.sphere_radius)),
+          d.sphere_radius, 1e-2)
           << "vertex " << v;
       EXPECT_NEAR(std::hypot(d.normals[v * 3], d.normals[v * 3 + 1], d.normals[v * 3 + 2]), 1.0, 1e-5);
     }
@@ -233,8 +234,8 @@ TEST(SkyOffset, FollowsTheViewDistanceAndTheCamera) {
 
 struct moon_case {
   const char* name;
-  double cycle;      // moon_cycle_angle
-  uint32_t clock;    // ms
+  double cycle;    // moon_cycle_angle
+  uint32_t clock;  // ms
   int minute, second;
   float first[3], second_moon[3];
 };
@@ -243,14 +244,24 @@ const float SIN20 = static_cast<float>(std::sin(radians(20))), COS20 = static_ca
 const moon_case MOONS[] = {
     {"both overhead at the start", 0.0, 0, 0, 0, {0, 0, 1}, {0, 0, 1}},
     {"the second moon tilted off its path",
-     9.0, 0, 90, 0,
+     9.0,
+     0,
+     90,
+     0,
      {static_cast<float>(std::sin(radians(-81))), 0, static_cast<float>(std::cos(radians(-81)))},
      {0, SIN20, COS20}},
     {"an hour of real time is a degree of the cycle",
-     8.0, 3600000, 90, 0,
+     8.0,
+     3600000,
+     90,
+     0,
      {static_cast<float>(std::sin(radians(-81))), 0, static_cast<float>(std::cos(radians(-81)))},
      {0, SIN20, COS20}},
-    {"the light's second turns the sky", 0.0, 0, 0, 30,
+    {"the light's second turns the sky",
+     0.0,
+     0,
+     0,
+     30,
      {static_cast<float>(std::sin(radians(-0.5))), 0, static_cast<float>(std::cos(radians(-0.5)))},
      {static_cast<float>(std::sin(radians(-0.5))), 0, static_cast<float>(std::cos(radians(-0.5)))}},
 };

@@ -52,7 +52,7 @@ struct saved_sky_state {
     std::memcpy(sun, sun_position, sizeof(sun));
     std::memcpy(sun_direction, ::sun_direction, sizeof(sun_direction));
     sun_up = sun_is_up;
-    const int now[6] = {skybox_show_sky,  skybox_show_clouds, skybox_show_sun,
+    const int now[6] = {skybox_show_sky,   skybox_show_clouds, skybox_show_sun,
                         skybox_show_moons, skybox_show_stars,  skybox_update_delay};
     std::memcpy(options, now, sizeof(options));
     properties = sky_properties;
