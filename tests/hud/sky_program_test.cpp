@@ -18,8 +18,6 @@ using namespace orvane_test;
 
 namespace {
 
-// The login window's evening sky along the top edge.
-bool login_sky(int r, int, int b) { return b > 90 && b > r; }
 bool day_sky(int r, int, int b) { return b > 150 && b > r + 30; }
 bool night_sky(int r, int g, int b) { return r + g + b < 100; }
 
@@ -67,17 +65,7 @@ TEST_F(SkyProgram, TheNightSkyComesWithDemoTime300) {
              "\"camera\":{\"x\":-120.0,\"y\":0.0,\"z\":90.0,\"zoom\":3.0}}\n");
   write_file(profile + "/ov.ini", read_file(profile + "/ov.ini") + "#extended_cam= 1\n#max_tilt_angle= 120\n");
   start_client(server.port());
-
-  ASSERT_TRUE(server.wait_for_connections(1, 30000));
-  ASSERT_TRUE(server.wait_for(10, 10000)) << "no version sent";
-  key("space");
-  capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) > 4000; });
-  move_to(700, 560);
-  type("Stargazer");
-  key("Tab");
-  type("secret");
-  key("Return");
-  ASSERT_TRUE(server.wait_for(140, 10000)) << "no log-in";
+  ASSERT_TRUE(log_in(server, "Stargazer")) << "no log-in";
 
   const int band = SKY_W * SKY_H;
   screenshot s =

@@ -360,16 +360,25 @@ TEST(DemoWorld, TypedCommandsGetTheirAnswers) {
   }
 }
 
+namespace {
+
+// The demo world's clock in the tests: it stands at world_seconds, which the test moves.
+std::atomic<int64_t> world_seconds{1000};
+test_server::DemoWorld::Options on_test_clock() {
+  world_seconds = 1000;
+  test_server::DemoWorld::Options options;
+  options.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(world_seconds.load())); };
+  return options;
+}
+
+}  // namespace
+
 // Through the server: the time and date the client asks for, by the world's own clock from
 // the log-in on; the notice that makes the client send "#help" on; a "#demo" word that runs.
 TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
-  static std::atomic<int64_t> now_s{1000};
-  now_s = 1000;
-  test_server::DemoWorld::Options options;
-  options.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(now_s.load())); };
-  test_server::DemoWorld world(server, options);
+  test_server::DemoWorld world(server, on_test_clock());
   std::mutex waved_lock;
   std::vector<std::string> waved_at;  // the arguments of each run
   world.add_demo_word("wave", "the guard waves", [&](test_server::Server& s, const std::string& argument) {
@@ -384,14 +393,14 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   ASSERT_TRUE(server.wait_for_connections(1, 5000));
   loop_time_ms = 100000;
 
-  now_s = 5000;  // the clock starts at the log-in
+  world_seconds = 5000;  // the clock starts at the log-in
   const uint8_t login[] = "Timer secret";
   client.send(140, login, sizeof(login));
   const auto greeting = client.take(0, 2);
   ASSERT_EQ(greeting.size(), 2u);
   EXPECT_EQ(text_of(greeting[1]), "\x03\x82#help request: this server answers #help with its commands.");
 
-  now_s = 5000 + 3 * 60 + 9;
+  world_seconds = 5000 + 3 * 60 + 9;
   client.send(231, nullptr, 0);
   auto lines = client.take(0, 1);
   ASSERT_EQ(lines.size(), 1u);
@@ -425,11 +434,7 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
 TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
-  static std::atomic<int64_t> now_s{1000};
-  now_s = 1000;
-  test_server::DemoWorld::Options options;
-  options.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(now_s.load())); };
-  test_server::DemoWorld world(server, options);
+  test_server::DemoWorld world(server, on_test_clock());
   test_server::DemoTime time(world, server, false);
   demo_client client;
   client.connection.socket().connect("127.0.0.1", server.port());
@@ -441,21 +446,21 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
     client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
   };
 
-  now_s = 2000;
+  world_seconds = 2000;
   time.tick();
   EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "nobody to tell";
 
-  now_s = 5000;
+  world_seconds = 5000;
   const uint8_t login[] = "Sky secret";
   client.send(140, login, sizeof(login));
   auto minutes = client.take(NEW_MINUTE, 1);
   ASSERT_EQ(minutes.size(), 1u);
   EXPECT_EQ(minute_of(minutes[0]), 120) << "the log-in's own";
   client.take(0, 2);
-  now_s = 5059;
+  world_seconds = 5059;
   time.tick();
   EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "still minute 120";
-  now_s = 5060;
+  world_seconds = 5060;
   time.tick();
   time.tick();
   minutes = client.take(NEW_MINUTE, 2, 10);
@@ -475,7 +480,7 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   EXPECT_EQ(text_of(lines[0]), "\x03\x82Game Time: 05:00:00");
   time.tick();
   EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "the set minute counts as told";
-  now_s = 5060 + 60;
+  world_seconds = 5060 + 60;
   time.tick();
   minutes = client.take(NEW_MINUTE, 1);
   ASSERT_EQ(minutes.size(), 1u);

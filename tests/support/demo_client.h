@@ -10,8 +10,12 @@
 
 #include "support/test_support.h"
 #include "support/x_session.h"
+#include "test_server/test_server.h"
 
 namespace orvane_test {
+
+// The login window's evening sky along the top edge.
+inline bool login_sky(int r, int, int b) { return b > 90 && b > r; }
 
 class DemoClientProgram : public XProgramTest {
  protected:
@@ -29,6 +33,20 @@ class DemoClientProgram : public XProgramTest {
     ASSERT_EQ(std::system(("mkdir -p '" + profile + "'").c_str()), 0);
     write_file(profile + "/client_state.json", "{\"login\":{\"have_language\":true,\"rules_accepted\":true}}\n");
     ASSERT_EQ(std::system(("cp '" + dir + "/Orvane.app/Contents/Resources/data/ov.ini' '" + profile + "/'").c_str()), 0);
+  }
+
+  // Goes from the opening window to the game as a player does: a key, then the name and the
+  // password typed into the login window and Return; true once the server has the log-in.
+  bool log_in(test_server::Server& server, const std::string& name) {
+    if (!server.wait_for_connections(1, 30000) || !server.wait_for(10, 10000)) return false;
+    key("space");
+    capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) > 4000; });
+    move_to(700, 560);
+    type(name);
+    key("Tab");
+    type("secret");
+    key("Return");
+    return server.wait_for(140, 10000).has_value();
   }
 
   void start_client(uint16_t port) {
