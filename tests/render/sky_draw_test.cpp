@@ -22,7 +22,7 @@
 #include "render/lights.h"
 #include "render/scene.h"
 #include "render/sky.h"
-#include "scene_draw_support.h"
+#include "scene_window_suite.h"
 #include "sky_test_support.h"
 #include "ui/windows.h"
 #include "world/map_loader.h"
@@ -46,16 +46,8 @@ int draw_with_sky(ui_window*) {
   return 1;
 }
 
-class SkyDrawing : public world_test::MapFixture {
+class SkyDrawing : public scene_test::SceneWindowSuite<VIEW, VIEW> {
  protected:
-  static void SetUpTestSuite() {
-    gl.open("sky", VIEW, VIEW);
-    scene_test::set_up_scene_lighting(gl.context != nullptr);
-  }
-  static void TearDownTestSuite() {
-    scene_test::release_scene_gl();
-    gl.close();
-  }
   void SetUp() override {
     if (!gl.context) GTEST_SKIP() << "needs an X display with GL";
     sky.save();
@@ -168,9 +160,7 @@ class SkyDrawing : public world_test::MapFixture {
   } saved{};
   sky_test::saved_sky_state sky;
   int window = -1;
-  static gfx_test::hidden_gl_window gl;
 };
-gfx_test::hidden_gl_window SkyDrawing::gl;
 
 int sky_blue(int r, int g, int b) { return b > 120 && b > r + 30 && b >= g; }
 int night_dark(int r, int g, int b) { return r + g + b < 90; }
