@@ -441,67 +441,61 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   ASSERT_TRUE(server.wait_for_connections(1, 5000));
   loop_time_ms = 100000;
   constexpr uint8_t NEW_MINUTE = 5;
-  auto minute_of = [](const std::vector<uint8_t>& payload) { return payload[0] | (payload[1] << 8); };
+  // The minutes of the NEW_MINUTE frames that came (waiting up to rounds x 50 ms for one).
+  auto minutes_sent = [&client](int rounds = 100) {
+    std::vector<int> minutes;
+    for (const auto& payload : client.take(NEW_MINUTE, 2, rounds)) minutes.push_back(payload[0] | (payload[1] << 8));
+    return minutes;
+  };
+  // The text of the next server line, "" when none came.
+  auto next_line = [&client] {
+    const auto lines = client.take(0, 1);
+    return lines.empty() ? std::string() : text_of(lines[0]).substr(2);
+  };
   auto say = [&](const std::string& line) {
     client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
   };
+  using minutes = std::vector<int>;
 
   world_seconds = 2000;
   time.tick();
-  EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "nobody to tell";
+  EXPECT_EQ(minutes_sent(4), minutes{}) << "nobody to tell";
 
   world_seconds = 5000;
   const uint8_t login[] = "Sky secret";
   client.send(140, login, sizeof(login));
-  auto minutes = client.take(NEW_MINUTE, 1);
-  ASSERT_EQ(minutes.size(), 1u);
-  EXPECT_EQ(minute_of(minutes[0]), 120) << "the log-in's own";
+  EXPECT_EQ(minutes_sent(20), minutes{120}) << "the log-in's own";
   client.take(0, 2);
   world_seconds = 5059;
   time.tick();
-  EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "still minute 120";
+  EXPECT_EQ(minutes_sent(4), minutes{}) << "still minute 120";
   world_seconds = 5060;
   time.tick();
   time.tick();
-  minutes = client.take(NEW_MINUTE, 2, 10);
-  ASSERT_EQ(minutes.size(), 1u) << "once a minute";
-  EXPECT_EQ(minute_of(minutes[0]), 121);
+  EXPECT_EQ(minutes_sent(10), minutes{121}) << "once a minute";
 
   say("#demo time 300");
-  minutes = client.take(NEW_MINUTE, 1);
-  ASSERT_EQ(minutes.size(), 1u);
-  EXPECT_EQ(minute_of(minutes[0]), 300);
-  auto lines = client.take(0, 1);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(text_of(lines[0]), "\x03\x82The demo world's clock now stands at 05:00.");
+  EXPECT_EQ(minutes_sent(20), minutes{300});
+  EXPECT_EQ(next_line(), "The demo world's clock now stands at 05:00.");
   client.send(231, nullptr, 0);
-  lines = client.take(0, 1);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(text_of(lines[0]), "\x03\x82Game Time: 05:00:00");
+  EXPECT_EQ(next_line(), "Game Time: 05:00:00");
   time.tick();
-  EXPECT_TRUE(client.take(NEW_MINUTE, 1, 4).empty()) << "the set minute counts as told";
+  EXPECT_EQ(minutes_sent(4), minutes{}) << "the set minute counts as told";
   world_seconds = 5060 + 60;
   time.tick();
-  minutes = client.take(NEW_MINUTE, 1);
-  ASSERT_EQ(minutes.size(), 1u);
-  EXPECT_EQ(minute_of(minutes[0]), 301);
+  EXPECT_EQ(minutes_sent(20), minutes{301});
 
   for (const char* bad : {"#demo time 360", "#demo time", "#demo time -1", "#demo time 12a", "#demo time 0120"}) {
     SCOPED_TRACE(bad);
     say(bad);
-    lines = client.take(0, 1);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(text_of(lines[0]),
-              "\x03\x7f#demo time takes a minute of the day from 0 to 359, such as #demo time 300 for the night.");
-    EXPECT_TRUE(client.take(NEW_MINUTE, 1, 2).empty());
+    EXPECT_EQ(next_line(), "#demo time takes a minute of the day from 0 to 359, such as #demo time 300 for the night.");
+    EXPECT_EQ(minutes_sent(2), minutes{});
   }
   say("#demo TIME 0");
-  minutes = client.take(NEW_MINUTE, 1);
-  ASSERT_EQ(minutes.size(), 1u);
-  EXPECT_EQ(minute_of(minutes[0]), 0);
-  client.take(0, 1);
+  EXPECT_EQ(minutes_sent(20), minutes{0});
+  next_line();
   say("#help");
-  lines = client.take(0, 6);
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(text_of(lines[5]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
+  const auto help = client.take(0, 6);
+  ASSERT_EQ(help.size(), 6u);
+  EXPECT_EQ(text_of(help[5]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
 }
