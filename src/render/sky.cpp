@@ -124,7 +124,7 @@ void draw_textured_layer(texture_handle texture, const float* colours, const flo
 // The skirt and the fog band hang from them down to a ring 10 % inside the rim and a tenth of
 // the dome's height below the ground.
 template <typename Emit>
-void for_each_rim_pair(Emit emit) {
+void for_each_rim_vertex(Emit emit) {
   const sky_dome& d = sky_colour_dome;
   for (int j = 0; j <= d.slices; ++j) emit(j % d.slices, vertex_of(d, j % d.slices));
 }
@@ -132,7 +132,7 @@ void for_each_rim_pair(Emit emit) {
 void draw_horizon_skirt() {
   const sky_dome& d = sky_colour_dome;
   glBegin(GL_QUAD_STRIP);
-  for_each_rim_pair([&](int v, const float* p) {
+  for_each_rim_vertex([&](int v, const float* p) {
     glColor4fv(&d.colours[static_cast<size_t>(v) * 4]);
     glVertex3f(0.9f * p[0], 0.9f * p[1], -0.1f * d.height);
     glVertex3fv(p);
@@ -251,7 +251,7 @@ void draw_horizon_fog() {
   const sky_dome& d = sky_colour_dome;
   const float clear_fog[4] = {sky_fog_colour[0], sky_fog_colour[1], sky_fog_colour[2], 0.0f};
   glBegin(GL_QUAD_STRIP);
-  for_each_rim_pair([&](int, const float* p) {
+  for_each_rim_vertex([&](int, const float* p) {
     glColor4fv(sky_fog_colour);
     glVertex3f(0.9f * p[0], 0.9f * p[1], -0.1f * d.height);
     glColor4fv(clear_fog);
@@ -261,7 +261,7 @@ void draw_horizon_fog() {
   glColor4fv(sky_fog_colour);
   glBegin(GL_TRIANGLE_FAN);
   glVertex3f(0.0f, 0.0f, -d.height);
-  for_each_rim_pair([&](int, const float* p) { glVertex3f(0.9f * p[0], 0.9f * p[1], -0.1f * d.height); });
+  for_each_rim_vertex([&](int, const float* p) { glVertex3f(0.9f * p[0], 0.9f * p[1], -0.1f * d.height); });
   glEnd();
 }
 
@@ -375,7 +375,7 @@ void draw_underworld_sky() {
   // centre, so the dome's colours close the floor under the horizon.
   const sky_dome& d = sky_colour_dome;
   glBegin(GL_QUAD_STRIP);
-  for_each_rim_pair([&](int v, const float* p) {
+  for_each_rim_vertex([&](int v, const float* p) {
     glColor4fv(&d.colours[static_cast<size_t>(v) * 4]);
     glVertex4f(p[0], p[1], p[2], 500.0f);
     glVertex3fv(p);
