@@ -44,8 +44,7 @@ TEST_F(ChatProgram, AJoinedChannelsTabSelectsTalksAndLeaves) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
-  start_client(server.port());
-  log_in_through_the_window(server, "Talker");
+  ASSERT_TRUE(start_and_log_in(server, "Talker"));
 
   // In the game the tab bar shows "All" as the current tab.
   screenshot s = capture_when([](const screenshot& s) { return s.count(0, 0, 300, BAR_HEIGHT, current_green) > 20; });

@@ -122,7 +122,7 @@ TEST_F(HostileServerProgram, FloodsDropsAndRandomFramesLeaveTheClientPlayable) {
   setenv("ASAN_OPTIONS", (saved_asan_options + ":quarantine_size_mb=" + QUARANTINE_MB).c_str(), 1);
   start_client(server.port());
   setenv("ASAN_OPTIONS", saved_asan_options.c_str(), 1);
-  log_in_through_the_window(server, "Flooder");
+  ASSERT_TRUE(log_in(server, "Flooder")) << "no log-in";
   ASSERT_TRUE(server.wait_for(ASK_GAME_DATE, 20000)) << "the log-in was not accepted";
   ASSERT_TRUE(caught_up(server, "in the game", 20000));
 
