@@ -117,11 +117,8 @@ std::vector<frame_bytes> make_frames(frame_kind kind) {
 
 // As the network thread queues a frame.
 void queue_frame(sync_queue* queue, const frame_bytes& frame) {
-  auto* message = static_cast<queued_message*>(malloc(sizeof(queued_message)));
-  message->length = static_cast<uint32_t>(frame.size());
-  message->frame = static_cast<uint8_t*>(malloc(frame.size()));
-  memcpy(message->frame, frame.data(), frame.size());
-  queue_push(queue, message);
+  queue_push(queue, new_queued_message(frame.data(), static_cast<uint32_t>(frame.size()),
+                                       get_connection().generation()));
 }
 
 void dispatch_now(const frame_bytes& frame) { dispatch_server_message(frame.data(), static_cast<uint32_t>(frame.size())); }

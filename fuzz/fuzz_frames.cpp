@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     connection.cut_frames(queue);
     while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
       const std::string frame(reinterpret_cast<const char*>(message->frame), message->length);
-      free(message->frame);
-      free(message);
+      free_queued_message(message);  // keeps the count of queued bytes the reading holds back by
       if (frame.size() < 3 || unframed.compare(0, frame.size(), frame) != 0) abort();
       if (static_cast<size_t>(length_field(frame)) + 2 != frame.size()) abort();
       unframed.erase(0, frame.size());

@@ -789,6 +789,7 @@ void announce_game_minute() {
 
 void check_auto_save() {
   const time_t now = local_save_clock();
+  if (last_local_save_time == 0) return;  // no log-in on this connection yet
   if (now - last_local_save_time < AUTO_SAVE_INTERVAL_S || connection_is_down() || your_actor_is_fighting()) return;
   last_local_save_time = now;
   save_local_date();

@@ -25,7 +25,8 @@ void announce_game_minute();
 constexpr time_t AUTO_SAVE_INTERVAL_S = 5400;
 // The frame's periodic tasks: once AUTO_SAVE_INTERVAL_S have passed since the last save
 // (local_save_clock), while connected and not fighting, saves the local files, says so and
-// asks the server to save ("#save"). Otherwise it tries again on the next call.
+// asks the server to save ("#save"). Otherwise it tries again on the next call. Nothing
+// before a log-in on the connection: the count starts there.
 void check_auto_save();
 
 // The summoning-attack mode as last set or confirmed: 1 while it is "Attack at will".

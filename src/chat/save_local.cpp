@@ -9,6 +9,7 @@
 #include "items/item_lists.h"
 #include "items/manufacture.h"
 #include "windows/questlog.h"
+#include "world/map_marks.h"
 
 void save_local_date() {
   store_client_state();
@@ -22,6 +23,7 @@ void save_local_date() {
   save_channel_colors();
   store_character_options_json();
   force_json_user_files();
+  save_server_marks_if_changed();
 }
 
 time_t last_local_save_time = 0;

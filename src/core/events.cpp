@@ -12,6 +12,7 @@
 #include "net/connection.h"
 #include "net/updater.h"
 #include "render/camera.h"
+#include "render/water.h"
 #include "ui/clipboard.h"
 #include "ui/context_menus.h"
 #include "ui/windows.h"
@@ -230,7 +231,10 @@ static void handle_mouse(const SDL_Event& event) {
 static void handle_user_event(const SDL_UserEvent& user) {
   switch (user.code) {
     case USER_EVENT_WALK_STEP: step_along_walk_path(); break;
-    case USER_EVENT_PARTICLES: update_particles(); break;
+    case USER_EVENT_PARTICLES:
+      update_particles();
+      advance_water_texture_offsets();
+      break;
     case USER_EVENT_UPDATE_LIST: do_handle_update_download(user.data1); break;
     case USER_EVENT_FILE_DOWNLOADED: handle_file_download(user.data1); break;
     case USER_EVENT_UNLOAD_ACTOR_TEXTURES: unload_actor_texture_cache(); break;

@@ -1,5 +1,6 @@
 #include "core/main_loop.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "actors/actor_commands.h"
@@ -35,6 +36,7 @@ static SDL_Thread* network_thread = nullptr;
 static network_thread_args network_args;
 static uint32_t last_actor_step = 0;  // SDL ticks, ms
 static uint32_t last_frame_time = 0;  // SDL ticks, ms
+static uint32_t dispatch_budget_us = DISPATCH_BUDGET_MIN_US;  // for the next pass
 
 bool frame_limit_allows(uint32_t now, uint32_t last_frame, int limit) {
   if (limit == 0) return true;
@@ -64,12 +66,31 @@ void sync_frame_limit_with_window() {
     restore_frame_limit();
 }
 
-void dispatch_queued_messages(sync_queue* queue) {
+static uint64_t steady_microseconds() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+uint64_t (*dispatch_clock_us)() = steady_microseconds;
+
+uint32_t dispatch_budget_after_frame(uint64_t frame_us) {
+  if (frame_us < DISPATCH_BUDGET_MIN_US) return DISPATCH_BUDGET_MIN_US;
+  if (frame_us > DISPATCH_BUDGET_MAX_US) return DISPATCH_BUDGET_MAX_US;
+  return static_cast<uint32_t>(frame_us);
+}
+
+void dispatch_queued_messages(sync_queue* queue, uint32_t budget_us) {
   if (queue_isempty(queue)) return;
+  const uint64_t start = budget_us ? dispatch_clock_us() : 0;
   while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
-    dispatch_server_message(message->frame, message->length);
-    free(message->frame);
-    free(message);
+    if (queued_message_is_current(message)) {
+      dispatch_server_message(message->frame, message->length);
+    } else {
+      LOG_INFO("Dropped a server message of type %d from a connection that has ended", message->frame[0]);
+    }
+    free_queued_message(message);
+    // At least one message a pass, so the queue always moves on.
+    if (budget_us && dispatch_clock_us() - start >= budget_us) break;
   }
 }
 
@@ -84,7 +105,7 @@ void run_main_loop_pass() {
 
   loop_time_ms = SDL_GetTicks();
   update_session_distance();
-  dispatch_queued_messages(message_queue);
+  dispatch_queued_messages(message_queue, dispatch_budget_us);
   // An overflowing command queue asked for every actor again while its records were in use.
   run_deferred_actor_resync();
   flush_send_buffer();
@@ -101,9 +122,11 @@ void run_main_loop_pass() {
   update_weather_sounds();
 
   if (frame_limit_allows(loop_time_ms, last_frame_time, current_frame_limit)) {
+    const uint64_t frame_start = dispatch_clock_us();
     update_weather();
     advance_all_actor_animations();
     render_one_frame();
+    dispatch_budget_us = dispatch_budget_after_frame(dispatch_clock_us() - frame_start);
     last_frame_time = loop_time_ms;
   } else {
     SDL_Delay(1);
@@ -137,10 +160,7 @@ void wait_for_network_thread() {
 
 void destroy_message_queue() {
   // Each element is a record holding the frame copy: free both, then the queue.
-  while (auto* message = static_cast<queued_message*>(queue_pop(message_queue))) {
-    free(message->frame);
-    free(message);
-  }
+  while (auto* message = static_cast<queued_message*>(queue_pop(message_queue))) free_queued_message(message);
   queue_destroy(message_queue);
   message_queue = nullptr;
 }

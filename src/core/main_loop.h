@@ -33,8 +33,21 @@ void start_main_loop();
 void run_main_loop_pass();
 void request_main_loop_end();
 void wait_for_network_thread();
-// Pops every frame the network thread queued, dispatches it and frees it.
-void dispatch_queued_messages(sync_queue* queue);
+// Pops the frames the network thread queued, in order, dispatches each and frees it; a frame
+// of a connection that has ended since is dropped (logged). With a budget (microseconds) it
+// stops once that much time has gone, after at least one frame, and leaves the rest for the
+// next pass; 0 takes every frame.
+void dispatch_queued_messages(sync_queue* queue, uint32_t budget_us = 0);
+// How long a pass may dispatch: as long as the last frame took to draw, within these bounds.
+// A flood of server messages then takes at most about half of the loop's time, and the
+// frame, the events and a quit request keep their turn; a slow frame does not starve the
+// messages either. (The network thread stops reading while the queue is full, so the flood
+// waits at the server.)
+constexpr uint32_t DISPATCH_BUDGET_MIN_US = 4000;
+constexpr uint32_t DISPATCH_BUDGET_MAX_US = 50000;
+uint32_t dispatch_budget_after_frame(uint64_t frame_us);
+// The clock of that budget, microseconds; tests put their own in.
+extern uint64_t (*dispatch_clock_us)();
 void destroy_message_queue();
 
 void sync_frame_limit_with_window();

@@ -11,7 +11,6 @@
 #include "login/rules.h"
 #include "net/connection.h"
 #include "net/updater.h"
-#include "render/water.h"
 #include "sound/sound.h"
 #include "world/map.h"
 
@@ -28,7 +27,9 @@ namespace {
 // it, or the call sees the stop and returns at once. Slots are never reused, so a late call
 // can never find another timer's callback in its slot.
 struct timer_slot {
-  SDL_TimerCallback callback = nullptr;  // set before SDL_AddTimer, which publishes it
+  // Set before SDL_AddTimer. SDL hands the timer to its thread through a spin lock of its
+  // own that ThreadSanitizer cannot see, so the slot publishes the callback itself.
+  std::atomic<SDL_TimerCallback> callback{nullptr};
   std::atomic<SDL_TimerID> id{0};
   std::atomic<bool> stopping{false};
   std::atomic<int> running{0};  // calls between their count and their end
@@ -42,7 +43,7 @@ uint32_t guarded_timer_call(uint32_t interval, void* param) {
   auto* slot = static_cast<timer_slot*>(param);
   if (auto hook = timer_call_entering_hook.load()) hook();
   slot->running.fetch_add(1);
-  const uint32_t next = slot->stopping.load() ? 0 : slot->callback(interval, nullptr);
+  const uint32_t next = slot->stopping.load() ? 0 : slot->callback.load()(interval, nullptr);
   slot->running.fetch_sub(1);
   return next;
 }
@@ -55,7 +56,7 @@ SDL_TimerID start_timer(uint32_t first_interval, SDL_TimerCallback callback) {
     return 0;
   }
   timer_slot& slot = timer_slots[timer_slots_used];
-  slot.callback = callback;
+  slot.callback.store(callback);
   const SDL_TimerID id = SDL_AddTimer(first_interval, guarded_timer_call, &slot);
   if (id == 0) return 0;
   ++timer_slots_used;
@@ -103,9 +104,7 @@ uint32_t fast_timer_tick(uint32_t interval, void*) {
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     event.user.code = USER_EVENT_PARTICLES;
-    SDL_PushEvent(&event);
-    water_texture_offsets[0] += 0.0004f;
-    water_texture_offsets[1] += 0.0002f;
+    SDL_PushEvent(&event);  // the water's drift steps with it, on the main thread
   }
   return next;
 }

@@ -494,6 +494,7 @@ int game_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint
   // The shared root-window keys first; the game's own hotkeys come with the root-window keys
   // code; typed text goes to the input line.
   if (handle_root_window_hotkeys(key, character, modifiers)) return 1;
+  if (reconnect_on_key(key, modifiers)) return 1;
   if (key_binding_matches(K_ADVANCE, key, modifiers)) {
     step_your_actor_forward();
     return 1;

@@ -13,9 +13,11 @@
 #include "core/startup.h"
 #include "gfx/gl_window.h"
 #include "gfx/text.h"
+#include "net/connection.h"
 #include "ui/managed_windows.h"
 #include "ui/tab_set.h"
 #include "ui/windows.h"
+#include "world/map.h"
 
 int handle_quit_and_fullscreen_keys(uint32_t key, uint32_t modifiers) {
   if (key == 0) return 0;
@@ -43,6 +45,13 @@ int handle_root_window_hotkeys(uint32_t key, uint32_t, uint32_t modifiers) {
     return 1;
   }
   return handle_chat_tab_keys(key, modifiers);
+}
+
+int reconnect_on_key(uint32_t key, uint32_t modifiers) {
+  // The text of a key comes as a second event without a key code: one attempt a key.
+  if (key == 0 || (modifiers & (KMOD_CTRL | KMOD_ALT)) || !connection_is_down() || map_failed) return 0;
+  open_server_connection();
+  return 1;
 }
 
 int edit_text_line_by_key(char* text, int size, uint32_t key, uint32_t character) {

@@ -10,6 +10,12 @@ int handle_quit_and_fullscreen_keys(uint32_t key, uint32_t modifiers);
 // 1 when one of the hotkeys shared by the root windows took the key: the quit and full-screen
 // keys, "#K_OPTIONS" and the chat-tab keys.
 int handle_root_window_hotkeys(uint32_t key, uint32_t character, uint32_t modifiers);
+// A key without ctrl or alt while the server connection is down connects again (and the
+// re-login follows by itself), unless the last map change found no map at all: 1 when it
+// did. The game window tries it right after the shared hotkeys. The console and map root
+// windows keep their keys for scrolling and the mark filter, and the log-in screen's Return
+// connects and logs in at once.
+int reconnect_on_key(uint32_t key, uint32_t modifiers);
 // A small line editor for the windows' own short texts (filters, searches): Backspace or
 // the Delete character removes the last character; a character the UI font can draw is
 // appended while the text is shorter than size - 1 (on a full text it is taken but not

@@ -9,6 +9,7 @@
 #include "actors/actors.h"
 #include "chat/buddy.h"
 #include "chat/filters.h"
+#include "chat/save_local.h"
 #include "chat/server_text.h"
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
@@ -30,6 +31,7 @@
 #include "windows/questlog.h"
 #include "windows/stats.h"
 #include "world/map.h"
+#include "world/map_marks.h"
 #include "world/pathfinder.h"
 
 int log_connection_data = 0;
@@ -196,20 +198,35 @@ long Connection::send_message(uint8_t type, const uint8_t* payload, size_t lengt
   std::lock_guard<std::mutex> guard(lock_);
   if (!is_usable()) return 0;
   if (!send_buffer_.empty() && send_buffer_.size() + length >= buffer_flush_mark) flush_locked();
-  if (!passes_filters_locked(type, payload, length)) return 0;
+  if (!is_usable() || !passes_filters_locked(type, payload, length)) return 0;
   last_send_time_.store(wall_seconds_());
 
+  uint8_t header[3];
+  put_frame_header(header, type, length);
   if (length + 3 > largest_buffered_frame) {
-    std::vector<uint8_t> frame(length + 3);
-    put_frame_header(frame.data(), type, length);
-    memcpy(frame.data() + 3, payload, length);
-    return static_cast<long>(send_raw(frame.data(), frame.size()));
+    std::vector<uint8_t> large(length + 3);
+    memcpy(large.data(), header, 3);
+    memcpy(large.data() + 3, payload, length);
+    // Straight out only when nothing waits before it, so frames keep their order.
+    size_t written = send_buffer_.empty() ? send_raw(large.data(), large.size()) : 0;
+    if (!is_usable()) return static_cast<long>(written);
+    if (written < large.size() && !append_unsent_locked(large.data() + written, large.size() - written)) return 0;
+    return static_cast<long>(large.size());
   }
-  size_t at = send_buffer_.size();
-  send_buffer_.resize(at + 3 + length);
-  put_frame_header(send_buffer_.data() + at, type, length);
-  if (length) memcpy(send_buffer_.data() + at + 3, payload, length);
+  if (!append_unsent_locked(header, 3)) return 0;
+  if (length && !append_unsent_locked(payload, length)) return 0;
   return static_cast<long>(length + 3);
+}
+
+bool Connection::append_unsent_locked(const uint8_t* bytes, size_t length) {
+  if (send_buffer_.size() + length > unsent_limit_) {
+    LOG_ERROR("Send failure: %zu bytes wait for a server that does not take them", send_buffer_.size() + length);
+    disconnect_locked(send_failed_str);
+    return false;
+  }
+  if (send_buffer_.empty()) last_write_progress_ = ticks_();
+  send_buffer_.insert(send_buffer_.end(), bytes, bytes + length);
+  return true;
 }
 
 size_t Connection::flush_locked() {
@@ -219,6 +236,15 @@ size_t Connection::flush_locked() {
     send_buffer_.clear();
   else if (written > 0)
     send_buffer_.erase(send_buffer_.begin(), send_buffer_.begin() + static_cast<std::ptrdiff_t>(written));
+  const uint32_t now = ticks_();
+  if (written > 0) {
+    last_write_progress_ = now;
+  } else if (!send_buffer_.empty() && is_usable() && !awaiting_tls_answer_ &&
+             now - last_write_progress_ > stall_limit_ms_) {
+    LOG_ERROR("Send failure: the server took nothing of %zu waiting bytes for %u ms", send_buffer_.size(),
+              now - last_write_progress_);
+    disconnect_locked(send_failed_str);
+  }
   // The duplicate filter compares only within one batch of queued messages.
   last_message_.clear();
   return written;
@@ -234,6 +260,10 @@ size_t Connection::send_raw(const uint8_t* bytes, size_t length) {
     if (ticks_() - tls_request_time_ > tls_answer_timeout_ms) disconnect_locked(no_encryption_response_str);
     return 0;
   }
+  return write_locked(bytes, length);
+}
+
+size_t Connection::write_locked(const uint8_t* bytes, size_t length) {
   try {
     return socket_.send(bytes, length);
   } catch (const InTlsHandshake&) {
@@ -245,6 +275,12 @@ size_t Connection::send_raw(const uint8_t* bytes, size_t length) {
     disconnect_locked(send_failed_str);
     return 0;
   }
+}
+
+void Connection::set_send_limits(size_t unsent_bytes, uint32_t stall_ms) {
+  std::lock_guard<std::mutex> guard(lock_);
+  unsent_limit_ = unsent_bytes;
+  stall_limit_ms_ = stall_ms;
 }
 
 void Connection::send_keep_alive() {
@@ -296,13 +332,21 @@ void Connection::connect() {
     std::lock_guard<std::mutex> guard(lock_);
     close_socket_locked();
     reset_send_state_locked();
-    set_awaiting_tls_answer_locked(false);
-    generation_.fetch_add(1);
+    // With encryption wanted the answer is awaited from the start: nothing the server says
+    // in plain text before it counts.
+    set_awaiting_tls_answer_locked(encryption_wanted_);
+    begin_generation_locked();
     // The timer's heart-beat must not slip in ahead of what connecting sends first.
     last_send_time_.store(wall_seconds_());
   }
+  // The automatic save counts from the log-in on this connection, not from an earlier one.
+  last_local_save_time = 0;
   auto failed = [this](const TCPSocketError& error, int colour, const char* text) {
     LOG_ERROR("%s", error.what());
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      set_awaiting_tls_answer_locked(false);
+    }
     login_after_connect_ = false;
     console_line(colour, text);
     show_connection_hints(colour, 1, 1, 1);
@@ -319,10 +363,13 @@ void Connection::connect() {
   }
   LOG_INFO("Connected to %s", socket_.peer_address_copy().to_string().c_str());
   if (encryption_wanted_) {
-    send_message(LETS_ENCRYPT, nullptr, 0);
+    // The request is the one write the wait lets through; nothing more goes out until the
+    // server answers (or the wait gives up, timed from now).
     std::lock_guard<std::mutex> guard(lock_);
-    flush_locked();
-    // Nothing more goes out until the server answers (or the wait gives up).
+    uint8_t request[3];
+    put_frame_header(request, LETS_ENCRYPT, 0);
+    const size_t written = write_locked(request, sizeof(request));
+    if (written < sizeof(request) && is_usable()) append_unsent_locked(request + written, sizeof(request) - written);
     set_awaiting_tls_answer_locked(true);
     return;
   }
@@ -409,33 +456,36 @@ void Connection::start_tls_handshake(bool accepted) {
     set_awaiting_tls_answer_locked(false);
     return;
   }
+  // Whatever the switch comes to, the plain text is over: what the network thread held
+  // back is dropped, and it reads again only for the new generation.
   auto answer_handled = [this] {
     std::lock_guard<std::mutex> guard(lock_);
     set_awaiting_tls_answer_locked(false);
+    begin_generation_locked();
   };
   try {
     socket_.start_tls(host_);
   } catch (const HostnameMismatch& error) {
+    answer_handled();
     const char* args[] = {host_.c_str(), error.certificate_host().c_str(), close_connection_str, continue_str};
     char text[prompt_text_size];
     format_localised(text, sizeof(text), hostname_mismatch_str, args, 4);
     show_certificate_prompt("Hostname mismatch", text);
-    answer_handled();
     return;
   } catch (const InvalidCertificate&) {
+    answer_handled();
     const char* args[] = {close_connection_str, continue_str};
     char text[prompt_text_size];
     format_localised(text, sizeof(text), unverified_certificate_str, args, 2);
     show_certificate_prompt("Invalid certificate", text);
-    answer_handled();
     return;
   } catch (const EncryptError& error) {
+    answer_handled();
     LOG_ERROR("%s: %s", encryption_failed_str, error.what());
     login_after_connect_ = false;
     console_line(0, encryption_failed_str);
     close_socket();
     play_local_sound("Disconnected");
-    answer_handled();
     return;
   }
   answer_handled();
@@ -512,6 +562,8 @@ void Connection::disconnect_locked(const char* reason) {
 }
 
 void Connection::close_socket_locked() {
+  // Before taking the locks a reader holds: whatever it waits on ends at once.
+  socket_.shut_down_reading();
   socket_.wake_poll();
   std::lock_guard<std::mutex> reading(receive_lock_);
   socket_.close();
@@ -543,6 +595,8 @@ void Connection::show_disconnect_notices() {
     play_local_sound("Disconnected");
     last_disconnect_time = notice.ticks;
     clear_harvesting_flag();
+    // The end of a log-in: the server's marks are saved now rather than with each message.
+    save_server_marks_if_changed();
     if (login_root_window_id >= 0)
       set_login_error(errors_misc_disconnect_str, static_cast<int>(strlen(errors_misc_disconnect_str)), 1);
   }
@@ -551,7 +605,11 @@ void Connection::show_disconnect_notices() {
 void Connection::set_awaiting_tls_answer_locked(bool awaiting) {
   awaiting_tls_answer_ = awaiting;
   tls_request_time_ = awaiting ? ticks_() : 0;
+  // Frames held back for the answer start their stall time now.
+  if (!awaiting) last_write_progress_ = ticks_();
 }
+
+void Connection::begin_generation_locked() { generation_.fetch_add(1); }
 
 void Connection::reset_send_state_locked() {
   send_buffer_.clear();
@@ -567,8 +625,8 @@ void Connection::receive_loop(sync_queue* queue, const int* quit) {
       SDL_Delay(100);
       continue;
     }
-    // The main thread owns the socket while it runs the TLS handshake; the handshake's bytes
-    // wake the poll without anything to read for us.
+    // Nothing to read now: the main thread owns the socket while it runs the TLS handshake
+    // (whose bytes wake the poll), or reading is held back for the switch or the main loop.
     if (!receive_step(queue, 100)) SDL_Delay(10);
   }
 }
@@ -578,7 +636,10 @@ bool Connection::receive_step(sync_queue* queue, int poll_ms) {
   if (generation != receive_generation_) {
     receive_fill_ = 0;  // the rest of a frame of the connection before
     receive_generation_ = generation;
+    tls_answer_taken_ = false;
   }
+  // Back-pressure: the bytes stay with the kernel, whose window then slows the server.
+  if (tls_answer_taken_ || queued_message_bytes() >= queued_bytes_limit) return false;
   try {
     size_t got = 0;
     {
@@ -611,6 +672,8 @@ size_t Connection::feed_received(const uint8_t* bytes, size_t length) {
 }
 
 void Connection::cut_frames(sync_queue* queue) {
+  // Read once: the main thread clears it only after the switch, which reading waits for.
+  const bool awaiting_answer = awaiting_tls_answer_.load();
   size_t offset = 0;
   while (receive_fill_ - offset >= 3) {
     byte_reader header = make_byte_reader(receive_buffer_ + offset, receive_fill_ - offset);
@@ -632,23 +695,28 @@ void Connection::cut_frames(sync_queue* queue) {
     size_t frame_size = static_cast<size_t>(length) + 2;
     if (receive_fill_ - offset < frame_size) break;
 
-    auto* message = static_cast<queued_message*>(malloc(sizeof(queued_message)));
-    auto* frame = static_cast<uint8_t*>(malloc(frame_size));
-    if (message && frame) {
-      memcpy(frame, receive_buffer_ + offset, frame_size);
-      message->length = static_cast<uint32_t>(frame_size);
-      message->frame = frame;
-      if (__atomic_load_n(&log_connection_data, __ATOMIC_RELAXED)) write_connection_log(frame, static_cast<int>(frame_size));
-      if (queue_push(queue, message)) {
-        message = nullptr;
-        frame = nullptr;
-      }
-    } else {
-      LOG_ERROR("Out of memory for a server message of %zu bytes", frame_size);
+    // While the TLS answer is awaited the server's plain text is not trusted: only the
+    // answer counts, and whatever came with it is no part of the encrypted stream to come.
+    const bool is_answer = type == LETS_ENCRYPT && length >= 2;
+    if (awaiting_answer && !is_answer) {
+      LOG_WARNING("Dropped a server message of type %d sent in plain text before the encryption answer", type);
+      offset += frame_size;
+      continue;
     }
-    free(frame);
-    free(message);
+    if (queued_message* message = new_queued_message(receive_buffer_ + offset, static_cast<uint32_t>(frame_size),
+                                                     receive_generation_)) {
+      if (__atomic_load_n(&log_connection_data, __ATOMIC_RELAXED))
+        write_connection_log(message->frame, static_cast<int>(frame_size));
+      if (!queue_push(queue, message)) free_queued_message(message);
+    }
     offset += frame_size;
+    if (awaiting_answer) {
+      if (receive_fill_ > offset)
+        LOG_WARNING("Dropped %zu bytes sent in plain text with the encryption answer", receive_fill_ - offset);
+      receive_fill_ = 0;
+      tls_answer_taken_ = true;
+      return;
+    }
   }
   if (offset > 0) {
     memmove(receive_buffer_, receive_buffer_ + offset, receive_fill_ - offset);
@@ -657,6 +725,43 @@ void Connection::cut_frames(sync_queue* queue) {
 }
 
 }  // namespace orvane
+
+// ---- queued messages ----
+
+namespace {
+// Bytes of the queued messages not freed yet: the network thread's measure of back-pressure.
+std::atomic<int64_t> queued_bytes{0};
+}  // namespace
+
+queued_message* new_queued_message(const uint8_t* frame, uint32_t length, uint32_t generation) {
+  auto* message = static_cast<queued_message*>(malloc(sizeof(queued_message)));
+  auto* copy = static_cast<uint8_t*>(malloc(length ? length : 1));
+  if (!message || !copy) {
+    LOG_ERROR("Out of memory for a server message of %u bytes", length);
+    free(message);
+    free(copy);
+    return nullptr;
+  }
+  if (length) memcpy(copy, frame, length);
+  message->length = length;
+  message->frame = copy;
+  message->generation = generation;
+  queued_bytes.fetch_add(length);
+  return message;
+}
+
+void free_queued_message(queued_message* message) {
+  if (!message) return;
+  queued_bytes.fetch_sub(message->length);
+  free(message->frame);
+  free(message);
+}
+
+int64_t queued_message_bytes() { return queued_bytes.load(); }
+
+bool queued_message_is_current(const queued_message* message) {
+  return message && message->generation == get_connection().generation();
+}
 
 // ---- plain functions ----
 

@@ -43,12 +43,24 @@ struct network_thread_args {
   int* main_loop_done;
 };
 
-// One queued server message: the complete frame (type, length, payload), both heap blocks
-// (malloc); the main loop frees both after dispatching.
+// One queued server message: the complete frame (type, length, payload) and the connection
+// attempt it came from. Made by new_queued_message and freed by free_queued_message, which
+// keep the count of queued bytes that the network thread holds its reading back by.
 struct queued_message {
   uint32_t length;
   uint8_t* frame;
+  uint32_t generation;  // of the connection that read it; see Connection::generation
 };
+
+// A queued message holding a copy of the frame; null (logged) without memory.
+queued_message* new_queued_message(const uint8_t* frame, uint32_t length, uint32_t generation);
+void free_queued_message(queued_message* message);
+// Bytes of every queued message not freed yet, across the process. Any thread.
+int64_t queued_message_bytes();
+// True when the message came from the connection that is open now (or was last opened):
+// frames of a connection since replaced, or of the plain text before the switch to TLS, are
+// let go unread.
+bool queued_message_is_current(const queued_message* message);
 
 // While set, the network thread copies every received frame to the connection log.
 extern int log_connection_data;
@@ -67,6 +79,14 @@ class Connection {
   // The length field counts payload + 1 in 16 bits.
   static constexpr size_t largest_payload = 65534;
   static constexpr int64_t heart_beat_seconds = 25;  // wall-clock seconds without a send
+  // The network thread reads no more while the frames it queued and the main loop has not
+  // dispatched yet hold this many bytes: the server then waits for TCP's window, and a flood
+  // costs the client neither memory nor the main loop's time.
+  static constexpr int64_t queued_bytes_limit = 1 << 20;
+  // Bytes waiting for a server that does not take them: past the cap, or after the stall
+  // time without a byte taken, the connection is closed.
+  static constexpr size_t default_unsent_limit = 1 << 20;
+  static constexpr uint32_t default_stall_limit_ms = 30000;  // SDL ticks
 
   Connection();
   ~Connection();
@@ -75,16 +95,18 @@ class Connection {
 
   // ---- sending ----
 
-  // Frames and queues one message (or writes a large one at once). Returns the frame size
-  // when queued, the bytes written when sent directly, 0 when dropped (filters, a walk in
-  // progress for turns and drops, an unusable socket, a payload over largest_payload).
+  // Frames and queues one message (or writes a large one at once, when nothing waits before
+  // it; what the socket does not take then waits in the send buffer). Returns the frame size
+  // when queued or sent, 0 when dropped (filters, a walk in progress for turns and drops, an
+  // unusable socket, a payload over largest_payload).
   long send_message(uint8_t type, const uint8_t* payload, size_t length);
-  // Writes the send buffer; the caller holds lock(). Returns the bytes written; a partial
-  // write keeps the rest in order for the next flush.
+  // Writes what the socket takes of the send buffer, never waiting for the server; the
+  // caller holds lock(). Returns the bytes written; the rest waits in order for the next
+  // flush. Bytes that waited the stall time without one taken close the connection.
   size_t flush_locked();
   size_t flush();
-  // The one place that writes to the socket; the caller holds lock(). Nothing is written
-  // while a TLS answer is awaited; a send failure closes the connection.
+  // Writes to the socket; the caller holds lock(). Nothing is written while a TLS answer is
+  // awaited; a send failure closes the connection. Returns what the socket took.
   size_t send_raw(const uint8_t* bytes, size_t length);
   // KEEP_ALIVE now, restarting the heart-beat period.
   void send_keep_alive();
@@ -152,7 +174,7 @@ class Connection {
   void close_socket_locked();
   // Holds every write back from now on until a TLS answer comes (false clears it); the
   // caller holds lock(). A send tried tls_answer_timeout_ms after the request closes the
-  // connection.
+  // connection. While the answer is awaited the network thread queues only the answer.
   void set_awaiting_tls_answer_locked(bool awaiting);
   // Empties the send buffer and the last-message record (a new connection attempt).
   void reset_send_state_locked();
@@ -160,17 +182,20 @@ class Connection {
   // ---- receiving, on the network thread ----
 
   // Until *quit is set: waits up to 100 ms for data and runs receive_step; sleeps while the
-  // socket is not usable or busy with the TLS handshake.
+  // socket is not usable, busy with the TLS handshake, or reading is held back.
   void receive_loop(sync_queue* queue, const int* quit);
   // Waits up to poll_ms for data, reads what fits behind the bytes already buffered and cuts
   // frames. A poll or receive error closes the connection with its text, a closed peer with
   // "Grue?". Bytes left from an earlier connection are dropped first; an error or bytes of a
-  // connection that was replaced meanwhile are let go. False while the TLS handshake runs
-  // (nothing can be read then).
+  // connection that was replaced meanwhile are let go. False, reading nothing, while the TLS
+  // handshake runs, after the TLS answer until the switch, and while the queued frames hold
+  // queued_bytes_limit bytes.
   bool receive_step(sync_queue* queue, int poll_ms);
   // Queues every complete frame of the receive buffer as a queued_message and keeps the
   // incomplete rest. A length field over largest_received_length (or of 0, which no frame
-  // can have) empties the buffer and closes the connection.
+  // can have) empties the buffer and closes the connection. While a TLS answer is awaited
+  // only the answer is queued: the plain text before it is dropped, and with the answer the
+  // rest of the buffer, and reading waits for the switch (logged).
   void cut_frames(sync_queue* queue);
   // Appends bytes to the receive buffer as a read would (what does not fit is refused and
   // the count taken is returned).
@@ -185,6 +210,11 @@ class Connection {
   std::mutex& lock() { return lock_; }
   size_t pending_bytes();  // bytes waiting in the send buffer
   int64_t last_send_time() const { return last_send_time_.load(); }
+  // Counts connection attempts and switches to TLS: frames read before the count moved on
+  // belong to a connection (or a plain text) that is gone.
+  uint32_t generation() const { return generation_.load(); }
+  // The cap of unsent bytes and the stall time (tests make them small).
+  void set_send_limits(size_t unsent_bytes, uint32_t stall_ms);
 
   // The clocks: SDL ticks for the TLS answer and wall-clock seconds for the heart-beat.
   // Tests replace them; sends within one main-loop pass read `loop_time_ms`.
@@ -197,6 +227,12 @@ class Connection {
   };
 
   bool passes_filters_locked(uint8_t type, const uint8_t* payload, size_t length);
+  // Writes to the socket, also while a TLS answer is awaited; lock_ held.
+  size_t write_locked(const uint8_t* bytes, size_t length);
+  // Appends bytes to the send buffer; past the cap of unsent bytes it closes instead (false).
+  bool append_unsent_locked(const uint8_t* bytes, size_t length);
+  // Leaves the plain text and the connection attempt behind: a new generation.
+  void begin_generation_locked();
   void send_login_request_now();
   void show_certificate_prompt(const char* title, const std::string& text);
   // Closes for the network thread: only while the connection it read from is still the one.
@@ -219,7 +255,11 @@ class Connection {
   std::mutex receive_lock_;
   std::vector<uint8_t> send_buffer_;   // complete frames waiting to be written
   std::vector<uint8_t> last_message_;  // type and payload of the last filtered message
-  bool awaiting_tls_answer_ = false;
+  size_t unsent_limit_ = default_unsent_limit;
+  uint32_t stall_limit_ms_ = default_stall_limit_ms;
+  uint32_t last_write_progress_ = 0;  // SDL ticks: bytes began to wait, or some were taken
+  // Written under lock_; the network thread reads it to queue only the answer meanwhile.
+  std::atomic<bool> awaiting_tls_answer_{false};
   uint32_t tls_request_time_ = 0;  // SDL ticks
   uint32_t last_sit_time_ = 0;      // loop_time_ms of the last accepted SET_SITTING
   uint32_t last_turn_time_ = 0;     // loop_time_ms of the last accepted turn
@@ -245,6 +285,7 @@ class Connection {
   uint8_t receive_buffer_[receive_buffer_size];
   size_t receive_fill_ = 0;
   uint32_t receive_generation_ = 0;  // the connection whose bytes the buffer holds
+  bool tls_answer_taken_ = false;    // reading waits for the switch (the next generation)
 };
 
 }  // namespace orvane

@@ -18,6 +18,8 @@
 #include "io/user_file_save.h"
 #include "net/connection.h"
 
+constexpr unsigned LARGEST_PORT = 65535;
+
 // Per run: loaded and chosen once at start-up.
 static std::vector<server_profile> profiles;
 static int chosen_index = -1;
@@ -47,6 +49,11 @@ static void parse_profile_line(const char* line) {
   // stay one plain folder name.
   if (strchr(p.dir, '/') || !file_name_is_legal(p.dir)) {
     LOG_ERROR("Server profile [%s] in servers.lst ignored: its folder name is not a plain folder name", p.id);
+    return;
+  }
+  // The connection keeps a 16-bit port: 70000 would quietly become 4464, another server.
+  if (p.port > LARGEST_PORT) {
+    LOG_ERROR("Server profile [%s] in servers.lst ignored: its port %u is not a TCP port", p.id, p.port);
     return;
   }
   const char* description = "";

@@ -1,6 +1,7 @@
 #include "net/tcp_socket.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,6 +14,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -99,6 +101,11 @@ static bool set_blocking(int fd, bool blocking) {
   if (flags < 0) return false;
   flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
   return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+static bool is_numeric_address(const std::string& host) {
+  in6_addr address;
+  return inet_pton(AF_INET, host.c_str(), &address) == 1 || inet_pton(AF_INET6, host.c_str(), &address) == 1;
 }
 
 static int milliseconds_left(std::chrono::steady_clock::time_point deadline) {
@@ -190,7 +197,8 @@ void TCPSocket::connect(const std::string& host, uint16_t port) {
 
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-  set_blocking(fd, true);
+  // The descriptor stays non-blocking for good: a server that stops reading, or sends half a
+  // TLS record and stalls, must never hold a thread that others wait for.
   descriptor_.store(fd);
   state_.store(Plain);
 }
@@ -200,7 +208,15 @@ IPAddress TCPSocket::peer_address_copy() const {
   return peer_address_;
 }
 
+void TCPSocket::shut_down_reading() {
+  const int fd = descriptor_.load();
+  if (fd >= 0) ::shutdown(fd, SHUT_RD);
+}
+
 void TCPSocket::close() {
+  // Whatever waits on the descriptor under the TLS lock (the handshake's waits) ends now
+  // rather than at its time-out; writing stays open for the TLS goodbye.
+  shut_down_reading();
   std::lock_guard<std::mutex> guard(tls_lock_);
   close_locked();
 }
@@ -234,6 +250,7 @@ size_t TCPSocket::send(const void* bytes, size_t length) {
         ssize_t written = ::send(descriptor_.load(), p + total, length - total, MSG_NOSIGNAL);
         if (written < 0) {
           if (errno == EINTR) continue;
+          if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // the rest waits for room
           throw SendError(strerror(errno));
         }
         total += static_cast<size_t>(written);
@@ -248,8 +265,11 @@ size_t TCPSocket::send(const void* bytes, size_t length) {
       errno = 0;
       size_t written = 0;
       int result = SSL_write_ex(tls_session_, bytes, length, &written);
-      if (result <= 0) throw SendError(tls_error_text(result, errno));
-      return written;
+      if (result > 0) return written;
+      int code = SSL_get_error(tls_session_, result);
+      // No room now: the caller keeps the bytes and offers them again, from the same start.
+      if (code == SSL_ERROR_WANT_WRITE || code == SSL_ERROR_WANT_READ) return 0;
+      throw SendError(tls_error_text(result, errno));
     }
     default:
       throw NotConnected();
@@ -281,13 +301,22 @@ bool TCPSocket::poll(int ms) {
 
 size_t TCPSocket::receive(void* buffer, size_t size, bool peek) {
   switch (state()) {
-    case Plain:
+    case Plain: {
+      // Under the TLS lock, so that a plain read never takes bytes of a handshake that the
+      // main thread starts meanwhile.
+      std::lock_guard<std::mutex> guard(tls_lock_);
+      const State now = state();
+      if (now == Handshaking) throw InTlsHandshake();
+      if (now == Encrypted) return 0;  // switched meanwhile: the next read decrypts
+      if (now != Plain) throw NotConnected();
       for (;;) {
         ssize_t got = ::recv(descriptor_.load(), buffer, size, peek ? MSG_PEEK : 0);
         if (got > 0) return static_cast<size_t>(got);
         if (got == 0) throw LostConnection();
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
         if (errno != EINTR) throw ReceiveError(strerror(errno));
       }
+    }
     case Encrypted: {
       std::lock_guard<std::mutex> guard(tls_lock_);
       if (!tls_session_) throw NotConnected();
@@ -316,6 +345,37 @@ std::string TCPSocket::tls_error_text(int result, int saved_errno) {
   if (ERR_peek_error() != 0) return tls_reason_text();
   if (code == SSL_ERROR_SYSCALL && saved_errno != 0) return strerror(saved_errno);
   return "Unknown error";
+}
+
+// The hashed look-up finds only files named by their subject's hash ("1a2b3c4d.0"); a player
+// who drops "myserver.pem" into the folder expects it to count. Every other file is loaded
+// at once, and one that holds no certificate is named in the log.
+static bool is_hashed_name(const char* name) {
+  size_t i = 0;
+  for (; i < 8; ++i)
+    if (!isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  if (name[i++] != '.') return false;
+  if (name[i] == 'r') ++i;
+  if (!isdigit(static_cast<unsigned char>(name[i]))) return false;
+  while (isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  return name[i] == 0;
+}
+
+static void load_unhashed_certificates(X509_STORE* store, const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.' || is_hashed_name(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    ERR_clear_error();
+    if (X509_STORE_load_file(store, path.c_str()) == 1)
+      LOG_DEBUG("Loaded certificates from \"%s\"", path.c_str());
+    else
+      LOG_WARNING("Certificate file \"%s\" was not loaded: %s", path.c_str(), tls_reason_text().c_str());
+  }
+  closedir(dir);
 }
 
 static std::string certificate_common_name(X509* certificate) {
@@ -355,6 +415,7 @@ void TCPSocket::start_tls(const std::string& expected_host) {
         if (!X509_LOOKUP_add_dir(lookup, folder.c_str(), X509_FILETYPE_PEM))
           LOG_WARNING("Failed to load certificates from directory \"%s\": %s", folder.c_str(),
                       tls_reason_text().c_str());
+        load_unhashed_certificates(store, folder);
       }
     }
   }
@@ -366,11 +427,18 @@ void TCPSocket::start_tls(const std::string& expected_host) {
     // Without this a blocking read that meets only a session ticket waits for the next data
     // record while it holds the TLS lock, and every send waits with it.
     SSL_clear_mode(tls_session_, SSL_MODE_AUTO_RETRY);
+    // Writes on the non-blocking descriptor: what fits goes out, and the rest is offered
+    // again later from a send buffer that may have moved meanwhile.
+    SSL_set_mode(tls_session_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   }
 
   // An empty name would switch the host check off altogether.
   if (expected_host.empty()) throw EncryptError("Failed to set host name for verification: no host name given");
   if (SSL_set1_host(tls_session_, expected_host.c_str()) != 1)
+    throw EncryptError("Failed to set host name for verification: " + tls_reason_text());
+  // A server that serves several names picks its certificate by the name we ask for; an
+  // address is never sent as a name.
+  if (!is_numeric_address(expected_host) && SSL_set_tlsext_host_name(tls_session_, expected_host.c_str()) != 1)
     throw EncryptError("Failed to set host name for verification: " + tls_reason_text());
 
   state_.store(Handshaking);
@@ -398,30 +466,26 @@ void TCPSocket::start_tls(const std::string& expected_host) {
   state_.store(Encrypted);
 }
 
-// SSL_connect on a non-blocking descriptor, waiting for the peer between steps until the
-// handshake time-out; the descriptor is blocking again afterwards whatever happened.
+// SSL_connect on the non-blocking descriptor, waiting for the peer between steps until the
+// handshake time-out.
 void TCPSocket::run_handshake() {
   int fd = descriptor_.load();
-  set_blocking(fd, false);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handshake_timeout_ms_);
   for (;;) {
     ERR_clear_error();
     errno = 0;
     int result = SSL_connect(tls_session_);
-    if (result == 1) break;
+    if (result == 1) return;
     int saved_errno = errno;
     int code = SSL_get_error(tls_session_, result);
     if (code == SSL_ERROR_WANT_READ || code == SSL_ERROR_WANT_WRITE) {
       int ready = wait_for(fd, code == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
       if (ready == 1) continue;
-      set_blocking(fd, true);
       if (ready == 0) throw EncryptError("The server did not complete the encryption handshake in time");
       throw EncryptError(strerror(errno));
     }
-    set_blocking(fd, true);
     throw EncryptError(tls_error_text(result, saved_errno));
   }
-  set_blocking(fd, true);
 }
 
 }  // namespace orvane

@@ -6,8 +6,10 @@
 //
 // Threads: the network thread calls poll and receive; the main and timer threads call send
 // (under the connection lock); the main thread calls connect, start_tls and close. The TLS
-// lock serialises every TLS call and the close. The state and the descriptor are atomics, so
-// a reader on another thread sees a whole value.
+// lock serialises every TLS call, every plain read and the close. The descriptor is
+// non-blocking, so no call waits on the peer while it holds the lock (only the handshake
+// waits, up to its time-out). The state and the descriptor are atomics, so a reader on
+// another thread sees a whole value.
 #pragma once
 
 #include <netdb.h>
@@ -159,13 +161,18 @@ class TCPSocket {
   TCPSocket& operator=(const TCPSocket&) = delete;
 
   // Resolves host and connects to the first address (IPv4 or IPv6) that accepts; the socket
-  // is then Plain, blocking, with TCP_NODELAY. Closes an open connection first.
+  // is then Plain, non-blocking, with TCP_NODELAY. Closes an open connection first.
   // Throws ResolutionFailure or ConnectionFailure.
   void connect(const std::string& host, uint16_t port);
   // Ends the connection (with a TLS shutdown unless the TLS layer broke); always Closed after.
+  // One closer at a time (the connection lock orders them).
   void close();
-  // Writes the whole block: the count written (0 for 0 bytes).
-  // Throws InTlsHandshake, NotConnected or SendError.
+  // Shuts the reading side down without a lock, so that whatever waits to read gives up at
+  // once; close does this first. Same rule as close.
+  void shut_down_reading();
+  // Writes what the connection takes now: the count written, which may be less than length
+  // (0 when there is no room). A TLS write that took nothing must be offered again with the
+  // same bytes first. Throws InTlsHandshake, NotConnected or SendError.
   size_t send(const void* bytes, size_t length);
   // Waits up to ms for something to read: true when there is. Decrypted bytes that TLS holds
   // back from an earlier read count as something to read. wake_poll ends the wait early
@@ -173,8 +180,9 @@ class TCPSocket {
   // Throws NotConnected or PollError.
   bool poll(int ms);
   void wake_poll();
-  // Reads what is there, at most size bytes; plain reads give more than 0 bytes. An encrypted
-  // read gives 0 when only TLS records without application data arrived (session tickets).
+  // Reads what is there, at most size bytes, without waiting: 0 when nothing is there yet (an
+  // encrypted read also when only part of a record or a record without application data,
+  // such as a session ticket, arrived).
   // Throws InTlsHandshake, NotConnected, ReceiveError or LostConnection.
   size_t receive(void* buffer, size_t size, bool peek = false);
   // Switches the plain connection to TLS and judges the server's certificate. On a

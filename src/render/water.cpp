@@ -23,6 +23,11 @@ void log_water_shader_choice() {
 
 float water_texture_offsets[2] = {};
 
+void advance_water_texture_offsets() {
+  water_texture_offsets[0] += 0.0004f;
+  water_texture_offsets[1] += 0.0002f;
+}
+
 int classify_visible_water() { return 0; }
 void draw_plain_water_tiles() {}
 void draw_water_surface() {}

@@ -10,7 +10,11 @@ extern int use_150_water_shader;
 int min_water_shader_level();
 int water_shader_level_limit();
 
-extern float water_texture_offsets[2];  // advanced by the fast timer
+// The water texture's drift. Main thread only: the fast timer asks for each step with the
+// particle event rather than writing them under the drawing.
+extern float water_texture_offsets[2];
+// One step of the drift, with each particle update.
+void advance_water_texture_offsets();
 
 // The best water shader the driver built: 0 when the basic ones failed, 1 without the noise
 // variants, 2 with them.

@@ -64,7 +64,7 @@ void set_option(int* flag, int value) { __atomic_store_n(flag, value, __ATOMIC_R
 
 int never_exit() { return 0; }
 int world_game_minute() { return __atomic_load_n(&game_minute, __ATOMIC_RELAXED); }
-int world_map_is_loaded() { return __atomic_load_n(&map_loaded, __ATOMIC_RELAXED); }
+int world_map_is_loaded() { return map_loaded.load(std::memory_order_relaxed); }
 void registry_your_cell_position(int* x, int* y) {
   *x = 0;
   *y = 0;

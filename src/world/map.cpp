@@ -43,7 +43,7 @@
 #include "world/tile_map.h"
 #include "world/weather.h"
 
-int map_loaded = 0;
+std::atomic<int> map_loaded{0};
 int current_map_index = -1;
 uint32_t map_flags = 0;
 int map_failed = 0;
@@ -198,6 +198,8 @@ int load_map_and_setup(const char* name) {
 
 void enter_new_map(const char* name) {
   if (!name) name = "";
+  // The server's marks changed while on the old map are saved once, here, not per message.
+  save_server_marks_if_changed();
   reset_ground_bags();
   reset_ground_mines();
   mark_bbox_tree_dirty(main_bbox_tree);

@@ -2,9 +2,13 @@
 // its per-cell queries (cell_is_walkable and the others) are in world/tile_map.h.
 #pragma once
 
+#include <atomic>
+
 #include "world/tile_map.h"
 
-extern int map_loaded;  // 1 from a successful map change until destroy_map
+// 1 from a successful map change until destroy_map. Written by the main thread; the fast
+// timer and the sound thread read it on their own threads.
+extern std::atomic<int> map_loaded;
 // The current map's index in the map list (continent_maps), -1 when it is not listed; set by
 // the map change.
 extern int current_map_index;

@@ -73,6 +73,9 @@ constexpr float LABEL_ZOOM = 1.2f;
 float label_angle = 0.0f;
 uint32_t label_time = 0;
 
+// Per log-in: the server changed a mark since the file was last written.
+bool server_marks_changed = false;
+
 void free_server_mark(void* mark) { delete static_cast<server_mark*>(mark); }
 
 void log_open_failure(const char* path) {
@@ -315,9 +318,12 @@ void merge_server_marks() {
       ++slot;
     }
   }
-  // Server marks that were merged before and are gone now.
+  // Server marks that were merged before and are gone now; empty slots at the end go, so a
+  // merge after a removal leaves the list as a fresh read would.
   for (; slot < map_mark_count; ++slot)
     if (map_marks[slot].server_side) clear_mark_slot(map_marks[slot]);
+  while (map_mark_count > 0 && map_marks[map_mark_count - 1].x < 0 && !map_marks[map_mark_count - 1].server_side)
+    --map_mark_count;
 }
 
 void reload_map_marks() {
@@ -369,11 +375,13 @@ void remove_map_mark_by_text(const char* text, int length, int announce) {
 // ---- server marks ----
 
 void reset_server_marks() {
+  server_marks_changed = false;  // an empty table has nothing to save
   destroy_hash_table(server_marks);
   server_marks = alloc_hash_table(SERVER_MARK_BUCKETS, hash_key_identity, hash_keys_equal, free_server_mark);
 }
 
 void load_server_marks() {
+  save_server_marks_if_changed();
   reset_server_marks();
   char path[PATH_BUFFER_SIZE];
   if (!server_marks_path(path, sizeof(path))) return;
@@ -399,6 +407,7 @@ void load_server_marks() {
 
 void write_server_marks_file() {
   if (!server_marks) return;
+  server_marks_changed = false;
   char path[PATH_BUFFER_SIZE];
   if (!server_marks_path(path, sizeof(path))) return;
   const int result = save_user_file_with(path, [](FILE* out) {
@@ -412,20 +421,30 @@ void write_server_marks_file() {
   if (result == 0) LOG_DEBUG("Wrote server markings to file '%s'", path);
 }
 
+void save_server_marks_if_changed() {
+  if (server_marks_changed) write_server_marks_file();
+}
+
 void add_server_mark(const server_mark& mark) {
   if (const char* fault = server_mark_fault(mark)) {
     LOG_ERROR("Refused server map mark %d: %s", mark.id, fault);
     return;
   }
+  if (server_marks && server_marks->entry_count >= MAX_SERVER_MARKS &&
+      !hash_table_find(server_marks, static_cast<uint32_t>(mark.id))) {
+    // One line however many come: the same text is folded into a repeat count.
+    LOG_ERROR("Refused a server map mark: %d marks are kept at most", MAX_SERVER_MARKS);
+    return;
+  }
   store_server_mark(mark);
-  write_server_marks_file();
-  reload_map_marks();
+  server_marks_changed = true;
+  // The own marks in the list are those of the file already: only the server's part changes.
+  merge_server_marks();
 }
 
 void remove_server_mark(int id) {
-  if (server_marks) hash_table_remove(server_marks, static_cast<uint32_t>(id));
-  write_server_marks_file();
-  reload_map_marks();
+  if (server_marks && hash_table_remove(server_marks, static_cast<uint32_t>(id))) server_marks_changed = true;
+  merge_server_marks();
 }
 
 // ---- the labels in the 3D view ----

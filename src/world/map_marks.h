@@ -63,7 +63,7 @@ int read_map_marks(const char* map_file_name, map_mark* list, int* count);
 void write_map_marks_file();
 // Puts the server marks of the current map into the list after the own marks, in the slots
 // server marks held before and then after the end, up to 300 slots; merged marks that are
-// gone are cleared.
+// gone are cleared, and empty slots at the end of the list dropped.
 void merge_server_marks();
 
 // Console "mark": the text after the blanks (more than one character) becomes a mark at your
@@ -85,20 +85,29 @@ struct server_mark {
   char text[102];      // 101 characters
 };
 
+// The server marks kept at most, over all maps: past it a new mark is refused (logged).
+constexpr int MAX_SERVER_MARKS = 1000;
+
 // Drops every server mark and makes an empty table.
 void reset_server_marks();
-// After log-in: the table from "servermarks_<login>.dat" in the configuration folder.
+// After log-in: the table from "servermarks_<login>.dat" in the configuration folder (marks
+// the server changed and that are not saved yet are saved first).
 void load_server_marks();
-// Writes every server mark to that file, one "id x y map text" line each.
+// Writes every server mark to that file, one "id x y map text" line each, atomically.
 void write_server_marks_file();
+// Writes the file when the server changed a mark since it was last written: the server's
+// marks are saved once, later, at a map change, a disconnect and with the local files, not
+// with every message.
+void save_server_marks_if_changed();
 // The current map's marks again: its own marks read back from their file into map_marks and
 // the server marks of that map merged in.
 void reload_map_marks();
-// SEND_MAP_MARKER: replaces any mark of the same id, then writes the file and reloads. A mark
-// that could not be read back as itself (no map name, a blank in it, or a line end in the
-// text) is refused with a log line.
+// SEND_MAP_MARKER: replaces any mark of the same id and merges the marks into the current
+// map's list again; the file is written later (save_server_marks_if_changed). A mark that
+// could not be read back as itself (no map name, a blank in it, or a line end in the text),
+// and a new one past MAX_SERVER_MARKS, is refused with a log line.
 void add_server_mark(const server_mark& mark);
-// REMOVE_MAP_MARKER: removes the mark of that id, then writes the file and reloads.
+// REMOVE_MAP_MARKER: removes the mark of that id and merges again; the file follows later.
 void remove_server_mark(int id);
 
 // Inside the scene's transform, once per frame of the game window: the marks within 20 world

@@ -411,7 +411,14 @@ TEST_F(ConsoleCommandsTest, CommandHelpComesFromTheHelpFile) {
 TEST_F(ConsoleCommandsTest, TheAutomaticSaveWaitsItsIntervalOnItsClock) {
   static time_t fake_now = 1000000;
   local_save_clock = [] { return fake_now; };
-  last_local_save_time = fake_now;
+
+  // Connected but not logged in yet: the count has not begun, and no "#save" goes to the
+  // server however late the clock.
+  last_local_save_time = 0;
+  check_auto_save();
+  expect_nothing_sent("before the log-in");
+
+  last_local_save_time = fake_now;  // logged in
 
   fake_now += AUTO_SAVE_INTERVAL_S - 1;
   int mark = last_text_line;

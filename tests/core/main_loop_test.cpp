@@ -4,9 +4,15 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "core/events.h"
 #include "core/main_loop.h"
+#include "core/queue.h"
 #include "core/startup.h"
 #include "core/timers.h"
+#include "net/connection.h"
+#include "render/water.h"
+#include "support/test_support.h"
+#include "world/map.h"
 
 TEST(FrameLimiter, DrawsByElapsedTimeAndLimit) {
   struct Case {
@@ -147,4 +153,75 @@ void run_loop_until_quit_event() {
 TEST(MainLoopDeathTest, FlagsSharedWithTheNetworkAndTimerThreadsDoNotRace) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_loop_until_quit_event(), testing::ExitedWithCode(0), "");
+}
+
+// A pass dispatches the queued frames in order for its time budget at most (at least one) and
+// leaves the rest for the next pass, so that a flood of server messages cannot hold the frame,
+// the events or a quit; frames of a connection that has ended since are let go.
+TEST(MainLoop, APassDispatchesWithinItsBudgetAndDropsFramesOfEndedConnections) {
+  sync_queue* queue = nullptr;
+  ASSERT_TRUE(queue_setup(&queue));
+  static uint64_t now_us = 0;
+  uint64_t (*saved_clock)() = dispatch_clock_us;
+  dispatch_clock_us = [] { return now_us += 1000; };  // every reading a millisecond later
+  const uint32_t current = get_connection().generation();
+  auto push = [&](int index, uint32_t generation) {
+    const uint8_t frame[] = {150, 2, 0, static_cast<uint8_t>(index)};  // a type without a handler
+    queue_push(queue, new_queued_message(frame, sizeof(frame), generation));
+  };
+  auto first_left = [&] {
+    queue_node* node = queue_peek_node(queue);
+    return node ? static_cast<queued_message*>(node->data)->frame[3] : -1;
+  };
+  for (int i = 0; i < 10; ++i) push(i, current);
+
+  dispatch_queued_messages(queue, 4000);
+  EXPECT_EQ(first_left(), 4) << "four frames fill the 4 ms";
+  dispatch_queued_messages(queue, 1);
+  EXPECT_EQ(first_left(), 5) << "at least one frame a pass";
+  dispatch_queued_messages(queue, 0);
+  EXPECT_TRUE(queue_isempty(queue)) << "no budget: every frame";
+
+  orvane_test::LogWatch log;
+  push(1, current - 1);
+  push(2, current);
+  dispatch_queued_messages(queue, 0);
+  EXPECT_EQ(log.count("Dropped a server message of type 150 from a connection that has ended"), 1u) << log.text();
+  EXPECT_EQ(queued_message_bytes(), 0);
+  dispatch_clock_us = saved_clock;
+  queue_destroy(queue);
+
+  // The budget follows the time the last frame took, within its bounds.
+  EXPECT_EQ(dispatch_budget_after_frame(500), DISPATCH_BUDGET_MIN_US);
+  EXPECT_EQ(dispatch_budget_after_frame(17000), 17000u);
+  EXPECT_EQ(dispatch_budget_after_frame(900000), DISPATCH_BUDGET_MAX_US);
+}
+
+// The map change writes map_loaded on the main thread while the fast timer reads it on SDL's
+// timer thread, and the drawing reads the water's drift that the particle step advances. A
+// run of both in a child process shows, under ThreadSanitizer, any unsynchronised access as
+// a race report and a failed exit.
+namespace {
+
+void change_maps_under_the_fast_timer() {
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) exit(2);
+  fast_timer_id = start_timer(1, fast_timer_tick);
+  float drawn = 0.0f;
+  for (int pass = 0; pass < 300; ++pass) {
+    map_loaded = pass % 50 < 40;  // entered, and now and then left for another map
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) dispatch_sdl_event(&event);
+    drawn += water_texture_offsets[0];  // as the water drawing reads it
+    SDL_Delay(1);
+  }
+  remove_timer_and_wait(fast_timer_id);
+  map_loaded = 0;
+  exit(drawn > 0.0f ? 0 : 3);  // the drift moved on, on this thread
+}
+
+}  // namespace
+
+TEST(MainLoopDeathTest, MapChangesAndTheWatersDriftDoNotRaceWithTheFastTimer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(change_maps_under_the_fast_timer(), testing::ExitedWithCode(0), "");
 }

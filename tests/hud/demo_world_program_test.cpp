@@ -95,7 +95,10 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
     return s.count(mid_x - 30, mid_y - 60, 60, 140, tunic) > 200 &&
            s.count(mid_x - 60, mid_y - 150, 120, 60, name_white) > 30;
   };
-  s = capture_when(you_drawn);
+  // The server's messages of the log-in reach the picture over a few frames (each pass
+  // dispatches for a bounded time): wait for the guard too.
+  s = capture_when(
+      [&](const screenshot& s) { return you_drawn(s) && s.count(240, 0, view_w - 240, view_h, npc_blue) > 0; });
   EXPECT_GT(s.count(view_w / 4 - 50, view_h * 3 / 4 - 50, 100, 100, paving), 8000) << "no paving around you";
   EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 160, slate), 56 * (HEIGHT - 160) * 8 / 10) << "no right strip";
   EXPECT_GT(s.count(10, view_h + 4, view_w - 20, 40, slate), (view_w - 20) * 40 * 8 / 10) << "no bottom strip";

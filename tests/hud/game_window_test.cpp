@@ -363,6 +363,40 @@ TEST_F(GameWindowInDemoWorld, TheGuardGreetsYouAndYourChatShowsOverYou) {
   view_text_as_overtext = 0;
 }
 
+// After the server dropped you in game, a key on the game window connects again and the
+// log-in follows by itself; keys with ctrl or alt stay hotkeys, and after a map change that
+// found no map at all nothing connects.
+TEST_F(GameWindowInDemoWorld, AKeyWhileDisconnectedConnectsAgainAndLogsIn) {
+  log_in();
+  set_connection_server("127.0.0.1", server.port(), 0);
+  server.close_client();
+  ASSERT_TRUE(pump_until([] { return connection_is_down() != 0; }));
+
+  game_window_key(nullptr, 0, 0, SDLK_a, 0, KMOD_LCTRL);
+  game_window_key(nullptr, 0, 0, SDLK_a, 0, KMOD_LALT);
+  map_failed = 1;
+  game_window_key(nullptr, 0, 0, SDLK_a, 'a', 0);
+  map_failed = 0;
+  EXPECT_EQ(connection_is_down(), 1);
+  EXPECT_EQ(server.connection_count(), 1);
+
+  EXPECT_EQ(game_window_key(nullptr, 0, 0, SDLK_a, 'a', 0), 1);
+  EXPECT_EQ(connection_is_down(), 0);
+  ASSERT_TRUE(server.wait_for_connections(2, 5000));
+  auto log_ins = [&] {
+    int n = 0;
+    for (const test_server::Frame& f : server.received()) n += f.type == LOGIN_REQUEST;
+    return n;
+  };
+  ASSERT_TRUE(pump_until([&] { return log_ins() == 2 && your_actor_exists(); })) << log_ins();
+  const std::vector<test_server::Frame> frames = server.received();
+  const test_server::Frame* again = nullptr;
+  for (const test_server::Frame& f : frames)
+    if (f.type == LOGIN_REQUEST) again = &f;
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::string(again->payload.begin(), again->payload.end()), std::string("Tester secret\0", 14));
+}
+
 // A right click on your own name opens the banner menu (and steps the mode as any right
 // click); with the menu disabled the same click only steps the mode.
 TEST_F(GameWindowInDemoWorld, ARightClickOnYourNameOpensTheBannerMenu) {

@@ -5,6 +5,7 @@
 // the main loop (popping queued frames, showing the notices the user event would show).
 #include <gtest/gtest.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,9 +19,11 @@
 
 #include "actors/actors.h"
 #include "chat/filters.h"
+#include "chat/save_local.h"
 #include "chat/text_buffer.h"
 #include "config/translations.h"
 #include "core/events.h"
+#include "core/main_loop.h"
 #include "core/queue.h"
 #include "engine/logging.h"
 #include "login/login.h"
@@ -124,20 +127,19 @@ class LifecycleTest : public ::testing::Test {
   }
 
   void drain_queue() {
-    while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
-      free(message->frame);
-      free(message);
-    }
+    while (auto* message = static_cast<queued_message*>(queue_pop(queue))) free_queued_message(message);
   }
 
   // One pass of the main loop's part in this: the notices another thread left, then every
-  // queued frame; the server's TLS answer goes where the dispatcher sends it.
+  // queued frame of the connection as it is now (as the main loop lets the others go); the
+  // server's TLS answer goes where the dispatcher sends it.
   void pump() {
     connection->show_disconnect_notices();
     while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
       std::vector<uint8_t> frame(message->frame, message->frame + message->length);
-      free(message->frame);
-      free(message);
+      const bool current = message->generation == connection->generation();
+      free_queued_message(message);
+      if (!current) continue;
       if (frame[0] == LETS_ENCRYPT && frame.size() >= 4)
         connection->start_tls_handshake(frame[3] != 0);
       else
@@ -179,8 +181,10 @@ class LifecycleTest : public ::testing::Test {
 TEST_F(LifecycleTest, ConnectingSendsTheVersionTheSessionStartAndTheHeartBeat) {
   test_server::Server server(server_options());
   start(server);
+  last_local_save_time = 1000;  // a log-in on an earlier connection
   connection->connect();
   ASSERT_TRUE(connection->is_usable());
+  EXPECT_EQ(last_local_save_time, 0) << "the automatic save counts from the next log-in";
 
   std::vector<Frame> frames = frames_on_wire(server, 3);
   ASSERT_EQ(types(frames), (std::vector<uint8_t>{CLIENT_VERSION, SESSION_START, KEEP_ALIVE}));
@@ -480,6 +484,7 @@ TEST_F(TlsLifecycleTest, TheSwitchToTlsComesBeforeTheVersionSessionAndLogIn) {
   std::vector<Line> lines = lines_since(mark);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], (Line{3, "The connection is now encrypted."}));
+  EXPECT_EQ(server->tls_server_name(), "localhost") << "the host name goes out for the server to pick its certificate";
 
   // Frames flow over TLS to the main thread.
   ASSERT_TRUE(server->send(100, {1, 2, 3}));
@@ -491,6 +496,69 @@ TEST_F(TlsLifecycleTest, TheSwitchToTlsComesBeforeTheVersionSessionAndLogIn) {
   connection->start_tls_handshake(false);
   EXPECT_EQ(connection->socket().state(), TCPSocket::Encrypted);
   EXPECT_EQ(lines_since(mark).size(), 2u);
+}
+
+// While the answer to the TLS request is awaited only the answer counts: plain text before it
+// and with it is dropped (logged), not dispatched before or after the switch, and half a
+// header sent in plain text cannot swallow the first encrypted frame.
+TEST_F(TlsLifecycleTest, PlainTextAroundTheAnswerIsDropped) {
+  const auto& certificates = net_test::certificates();
+  server = std::make_unique<test_server::Server>(server_options(certificates.localhost, certificates.localhost_key));
+  server->on(LETS_ENCRYPT, [](test_server::Server& s, const Frame&) {
+    s.send(0, {0, 'b', 'e', 'f', 'o', 'r', 'e'});
+    std::vector<uint8_t> answer = test_server::encode_frame(LETS_ENCRYPT, {1});
+    std::vector<uint8_t> after = test_server::encode_frame(0, {0, 'a', 'f', 't', 'e', 'r'});
+    answer.insert(answer.end(), after.begin(), after.end());
+    answer.insert(answer.end(), {100, 9});  // the start of a header
+    s.send_bytes(answer);
+    s.start_tls();
+  });
+  start(*server, true, "localhost");
+  start_network_thread();
+  connection->connect();
+  ASSERT_TRUE(pump_until([&] { return connection->socket().state() == TCPSocket::Encrypted; }));
+  ASSERT_TRUE(server->send(100, {1, 2, 3}));
+  ASSERT_TRUE(server->send(101, {}));
+  ASSERT_TRUE(pump_until([&] { return received.size() >= 2; }));
+  EXPECT_EQ(received, (std::vector<std::vector<uint8_t>>{{100, 4, 0, 1, 2, 3}, {101, 1, 0}}));
+  const std::string log = net_test::network_logs_text();
+  EXPECT_NE(log.find("Dropped a server message of type 0 sent in plain text before the encryption answer"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Dropped 11 bytes sent in plain text with the encryption answer"), std::string::npos) << log;
+}
+
+// A send or a disconnect on the main thread never waits for the rest of a TLS record that
+// the server began and then held back.
+TEST_F(TlsLifecycleTest, HalfARecordHoldsNoSendNorTheClose) {
+  const auto& certificates = net_test::certificates();
+  start_tls_server(certificates.localhost, certificates.localhost_key);
+  start_network_thread();
+  connection->connect();
+  ASSERT_TRUE(pump_until([&] { return connection->socket().state() == TCPSocket::Encrypted; }));
+  ASSERT_EQ(frames_on_wire(*server, 4).size(), 4u);
+
+  // The first 10 bytes of a record of 64, then nothing: the network thread takes them.
+  ASSERT_TRUE(server->send_below_tls({0x17, 0x03, 0x03, 0x00, 0x40, 1, 2, 3, 4, 5}));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int unread = 1;
+  while (unread > 0 && std::chrono::steady_clock::now() < deadline)
+    if (ioctl(connection->socket().descriptor(), FIONREAD, &unread) != 0) break;
+  ASSERT_EQ(unread, 0) << "the network thread did not read";
+
+  auto release = [&] { server->close_client(); };
+  EXPECT_TRUE(net_test::ends_within(
+      2000,
+      [&] {
+        connection->send_message(100, nullptr, 0);
+        connection->flush();
+      },
+      release))
+      << "a send waited for the rest of the record";
+  EXPECT_EQ(types(frames_on_wire(*server, 1)), std::vector<uint8_t>{100});
+  EXPECT_TRUE(net_test::ends_within(2000, [&] { connection->disconnect("done"); }, release))
+      << "the close waited for the rest of the record";
+  EXPECT_FALSE(connection->is_usable());
 }
 
 TEST_F(TlsLifecycleTest, AServerThatRefusesOrNeverAnswersIsLeft) {
@@ -587,6 +655,33 @@ TEST_F(TlsLifecycleTest, ACertificateThatFailsAsksThePlayer) {
     }
     EXPECT_FALSE(prompt->shown());
   }
+}
+
+// The answer to a TLS request of a connection that was replaced before the main loop took it
+// belongs to that connection: it starts no handshake on the new one, whose server never
+// agreed to one.
+TEST_F(LifecycleTest, AnAnswerOfAReplacedConnectionStartsNothing) {
+  test_server::Server server(server_options());
+  std::atomic<int> asked{0};
+  server.on(LETS_ENCRYPT, [&](test_server::Server& s, const Frame&) {
+    if (++asked == 1) s.send(LETS_ENCRYPT, {1});
+  });
+  ASSERT_TRUE(server.start());
+  set_connection_server("127.0.0.1", server.port(), 1);
+  get_connection().socket().set_timeouts(2000, 500);
+  open_server_connection();
+  ASSERT_EQ(orvane_test::receive_frames(queue, 1), 1u) << "the answer waits in the queue";
+  open_server_connection();  // a key on the game window, say, before the main loop took it
+  ASSERT_TRUE(server.wait_for_connections(2, 5000));
+  dispatch_queued_messages(queue);
+  EXPECT_EQ(get_connection().socket().state(), TCPSocket::Plain) << "a handshake the server never asked for";
+  ASSERT_TRUE(server.wait_for(LETS_ENCRYPT, 5000));
+  ASSERT_TRUE(server.wait_for(LETS_ENCRYPT, 5000)) << "each connection asked once";
+  EXPECT_FALSE(server.next_frame(100)) << "and nothing else went out";
+  cleanup_tcp();
+  get_connection().socket().set_timeouts(TCPSocket::default_connect_timeout_ms,
+                                         TCPSocket::default_handshake_timeout_ms);
+  set_connection_server("127.0.0.1", server.port(), 0);
 }
 
 TEST_F(LifecycleTest, TheNetworkThreadsNoticeReachesTheMainThreadAsAnEvent) {

@@ -44,8 +44,7 @@ std::vector<std::vector<uint8_t>> take_queued(sync_queue* queue) {
   std::vector<std::vector<uint8_t>> frames;
   while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
     frames.emplace_back(message->frame, message->frame + message->length);
-    free(message->frame);
-    free(message);
+    free_queued_message(message);
   }
   return frames;
 }
@@ -243,18 +242,66 @@ TEST_F(ConnectionTest, WritesWaitForTheTlsAnswerAndGiveUpAfter5Seconds) {
     connection->set_awaiting_tls_answer_locked(true);
   }
   ASSERT_EQ(connection->send_message(100, pattern(1).data(), 1), 4);
-  EXPECT_EQ(connection->send_message(101, pattern(9000).data(), 9000), 0) << "a large frame waits too";
+  EXPECT_EQ(connection->send_message(101, pattern(9000).data(), 9000), 9003) << "a large frame waits in the buffer too";
   ticks = 6000;
   EXPECT_EQ(connection->flush(), 0u);
   EXPECT_TRUE(connection->is_usable());
-  EXPECT_EQ(connection->pending_bytes(), 4u);
+  EXPECT_EQ(connection->pending_bytes(), 9007u);
 
   ticks = 6001;
   EXPECT_EQ(connection->flush(), 0u);
   EXPECT_FALSE(connection->is_usable());
-  EXPECT_EQ(connection->pending_bytes(), 4u) << "the frames stay for the next connection to clear";
+  EXPECT_EQ(connection->pending_bytes(), 9007u) << "the frames stay for the next connection to clear";
   EXPECT_TRUE(server.wait_for_disconnect(5000));
   EXPECT_FALSE(server.next_frame(50));
+}
+
+// A server that stops reading: the connection completes in the kernel, and then nobody takes
+// a byte. Sends never wait for it; the connection closes once too much waits, or once
+// nothing was taken for the stall time.
+TEST_F(ConnectionTest, SendsNeverWaitForAServerThatStopsReading) {
+  struct Case {
+    const char* name;
+    size_t unsent_limit;
+    bool stop_once_full;  // stop sending once the socket's buffers are surely full
+    const char* logged;
+  } cases[] = {
+      {"more waits than the cap", 2u << 20, false, "bytes wait for a server that does not take them"},
+      {"nothing taken for the stall time", 256u << 20, true, "Send failure: the server took nothing of"},
+  };
+  // More than the kernel holds for a peer that reads nothing, on both sides together.
+  constexpr size_t surely_full = 24u << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net_test::SilentListener silent;
+    Connection stuck;
+    stuck.set_clocks([this] { return ticks.load(); }, [this] { return wall.load(); });
+    stuck.set_send_limits(c.unsent_limit, 2000);
+    stuck.socket().connect("127.0.0.1", silent.port());
+    orvane_test::LogWatch log;
+    // Large frames until the socket takes no more; each send and flush comes back at once.
+    std::vector<uint8_t> payload = pattern(60000);
+    auto send_until_waiting = [&] {
+      for (int i = 0; i < 2000 && stuck.is_usable(); ++i) {
+        stuck.send_message(101, payload.data(), payload.size());
+        stuck.flush();
+        if (c.stop_once_full && stuck.pending_bytes() > surely_full) break;
+      }
+    };
+    ASSERT_TRUE(net_test::ends_within(20000, send_until_waiting,
+                                      [&] { shutdown(stuck.socket().descriptor(), SHUT_RDWR); }))
+        << "a send waited for the server";
+    if (stuck.is_usable()) {
+      ticks += 2000;
+      stuck.flush();
+      EXPECT_TRUE(stuck.is_usable()) << "2000 ms without a byte taken are allowed";
+      ticks += 2001;
+      stuck.flush();
+    }
+    EXPECT_FALSE(stuck.is_usable());
+    EXPECT_TRUE(log.has(c.logged)) << log.text();
+    ticks = 1000;
+  }
 }
 
 TEST_F(ConnectionTest, AFailedWriteClosesTheConnection) {
@@ -357,6 +404,56 @@ TEST_F(ConnectionTest, FramesJoinedOrSplitByTheServerAreCutRight) {
   ASSERT_TRUE(server.send_bytes({split.begin() + 2, split.end()}));
   for (int i = 0; i < 10 && connection->received_fill() != 0; ++i) connection->receive_step(queue, 5000);
   EXPECT_EQ(take_queued(queue), std::vector<std::vector<uint8_t>>{split});
+}
+
+// A server that floods: the network thread reads no more while the frames the main loop has
+// not taken yet hold the cap, so the flood waits in TCP's window rather than in the client's
+// memory, and every frame still arrives, in order, once the main loop takes them.
+TEST_F(ConnectionTest, TheNetworkThreadStopsReadingWhileTheQueueIsFull) {
+  ASSERT_EQ(queued_message_bytes(), 0);
+  constexpr size_t payload_size = 1000;
+  const int count = static_cast<int>(3 * Connection::queued_bytes_limit / (payload_size + 3));
+  std::atomic<int> sent{0};
+  std::thread sender([&] {
+    std::vector<uint8_t> payload = pattern(payload_size);
+    for (int i = 0; i < count; ++i) {
+      memcpy(payload.data(), &i, sizeof(i));
+      if (!server.send(100, payload)) return;
+      sent = i + 1;
+    }
+  });
+  int done = 0;
+  std::thread network([&] { connection->receive_loop(queue, &done); });
+
+  // Until the queue is full and a while after: never more than the cap and one read.
+  int64_t most = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (most < Connection::queued_bytes_limit && std::chrono::steady_clock::now() < deadline)
+    most = std::max(most, queued_message_bytes());
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+       std::chrono::steady_clock::now() < end;)
+    most = std::max(most, queued_message_bytes());
+  EXPECT_GE(most, Connection::queued_bytes_limit);
+  EXPECT_LE(most, Connection::queued_bytes_limit + static_cast<int64_t>(Connection::receive_buffer_size));
+
+  int received = 0;
+  while (received < count && std::chrono::steady_clock::now() < deadline) {
+    auto* message = static_cast<queued_message*>(queue_pop(queue));
+    if (!message) {
+      std::this_thread::yield();
+      continue;
+    }
+    int seq = -1;
+    if (message->length == payload_size + 3) memcpy(&seq, message->frame + 3, sizeof(seq));
+    EXPECT_EQ(seq, received) << "in order and whole";
+    free_queued_message(message);
+    if (seq != received++) break;
+  }
+  EXPECT_EQ(received, count);
+  __atomic_store_n(&done, 1, __ATOMIC_RELEASE);
+  network.join();
+  sender.join();
+  EXPECT_EQ(sent.load(), count);
 }
 
 TEST_F(ConnectionTest, AnOverrunFromTheServerDisconnects) {

@@ -588,17 +588,20 @@ TEST_F(DispatcherTest, ServerMarksAreKeptInTheTableAndTheFile) {
   EXPECT_EQ(mark->y, 20);
   EXPECT_STREQ(mark->map_name, "./maps/a.ovm");
   EXPECT_STREQ(mark->text, "vault") << "a later NUL starts the text again";
+  save_server_marks_if_changed();  // later, at a map change or a disconnect
   EXPECT_EQ(orvane_test::read_file(path), "7 10 20 ./maps/a.ovm vault\n");
 
   const std::string long_name(60, 'm');
   dispatch(SEND_MAP_MARKER, concat(head, text_bytes(long_name + std::string("\0Two words", 10))));
   EXPECT_EQ(server_marks->entry_count, 1) << "a mark of the same id is replaced";
   const std::string replaced = "7 10 20 " + std::string(49, 'm') + " Two words\n";
+  save_server_marks_if_changed();
   EXPECT_EQ(orvane_test::read_file(path), replaced);
   // A line break would split the mark over two lines of the file: the mark is refused.
   separate("line break");
   dispatch(SEND_MAP_MARKER, concat(head, text_bytes(std::string("./maps/a.ovm\0Two\nlines", 22))));
   EXPECT_NE(new_log().find("Refused server map mark 7: a line end in its text"), std::string::npos);
+  save_server_marks_if_changed();
   EXPECT_EQ(orvane_test::read_file(path), replaced);
 
   dispatch(SEND_MAP_MARKER, concat({8, 0, 1, 0, 2, 0}, text_bytes("./maps/b.ovm")));
@@ -608,6 +611,7 @@ TEST_F(DispatcherTest, ServerMarksAreKeptInTheTableAndTheFile) {
 
   dispatch(REMOVE_MAP_MARKER, {7, 0});
   EXPECT_EQ(hash_table_find(server_marks, 7), nullptr);
+  save_server_marks_if_changed();
   EXPECT_EQ(orvane_test::read_file(path), "8 1 2 ./maps/b.ovm \n");
 }
 

@@ -1,6 +1,6 @@
 // Shared by the network tests: the test certificates (made once per test program), an
-// `openssl s_server` on a loopback port, a listener that accepts and never answers, and the
-// main thread's log.
+// `openssl s_server` on a loopback port, a listener that accepts and never answers, a bound
+// on calls that must not wait for a peer, and the main thread's log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +14,15 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/ovpathwrapper.h"
@@ -58,11 +63,44 @@ inline std::vector<test_server::Frame> frames_on_wire(test_server::Server& serve
   return frames;
 }
 
+// Runs work on the calling thread (whose log the test reads): true when it ended within ms.
+// When it did not, a watchdog runs unblock (which must make work end, say by shutting its
+// socket down), so that a call that waits for a peer shows as a failure rather than a test
+// that never ends.
+inline bool ends_within(int ms, const std::function<void()>& work, const std::function<void()>& unblock) {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false, fired = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> guard(lock);
+    if (finished.wait_for(guard, std::chrono::milliseconds(ms), [&] { return done; })) return;
+    fired = true;
+    guard.unlock();
+    unblock();
+  });
+  work();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+  return !fired;
+}
+
 inline std::string main_log_text() {
   std::string folder = std::string(server_config_dir()) + "log";
   for (const auto& name : orvane_test::list_dir(folder))
     if (name.rfind("main_", 0) == 0) return orvane_test::read_file(folder + "/" + name);
   return "";
+}
+
+// The logs of every network thread so far ("server_message"), one after the other.
+inline std::string network_logs_text() {
+  std::string folder = std::string(server_config_dir()) + "log", text;
+  for (const auto& name : orvane_test::list_dir(folder))
+    if (name.rfind("server_message_", 0) == 0) text += orvane_test::read_file(folder + "/" + name);
+  return text;
 }
 
 // `openssl s_server` serving one connection on an ephemeral loopback port with the given

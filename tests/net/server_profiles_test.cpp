@@ -153,3 +153,16 @@ TEST(ServerProfiles, FolderNamesThatLeaveTheBaseFolderAreRefused) {
   EXPECT_STREQ(server_profile_at(0)->id, "main");
   EXPECT_STREQ(server_profile_at(0)->dir, "main");
 }
+
+// The connection keeps a 16-bit port: a larger number would quietly become another port.
+TEST(ServerProfiles, PortsBeyondSixteenBitsAreRefused) {
+  LogWatch log;
+  load_list("far far host 70000\n"
+            "negative negative host -1\n"
+            "top top host 65535\n");
+  ASSERT_EQ(server_profile_count(), 1);
+  EXPECT_STREQ(server_profile_at(0)->id, "top");
+  EXPECT_EQ(server_profile_at(0)->port, 65535u);
+  EXPECT_TRUE(log.has("Server profile [far] in servers.lst ignored: its port 70000 is not a TCP port")) << log.text();
+  EXPECT_TRUE(log.has("Server profile [negative] in servers.lst ignored")) << log.text();
+}

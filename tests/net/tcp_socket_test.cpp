@@ -16,6 +16,9 @@
 
 using orvane::TCPSocket;
 using namespace net_test;
+using orvane_test::LogWatch;
+using orvane_test::read_file;
+using orvane_test::write_file;
 
 namespace {
 
@@ -195,6 +198,15 @@ class TlsSocket : public ::testing::Test {
     certificates();
     trust_test_authority();
   }
+  // A test server that runs the TLS handshake as each client connects, with the certificate
+  // for "localhost" (and 127.0.0.1).
+  static test_server::Server::Options tls_from_the_start() {
+    test_server::Server::Options options = quiet();
+    options.certificate_file = certificates().localhost;
+    options.key_file = certificates().localhost_key;
+    options.tls_at_accept = true;
+    return options;
+  }
 };
 
 TEST_F(TlsSocket, CertificateOfTheTestAuthorityFromTheUsersFolderIsAccepted) {
@@ -304,11 +316,7 @@ TEST_F(TlsSocket, APeerThatNeverAnswersTheHandshakeTimesOut) {
 }
 
 TEST_F(TlsSocket, EncryptedFramesFlowBothWaysAndAClosedPeerIsAReceiveError) {
-  test_server::Server::Options options = quiet();
-  options.certificate_file = certificates().localhost;
-  options.key_file = certificates().localhost_key;
-  options.tls_at_accept = true;
-  test_server::Server server(options);
+  test_server::Server server(tls_from_the_start());
   ASSERT_TRUE(server.start());
   TCPSocket socket;
   socket.connect("127.0.0.1", server.port());
@@ -342,4 +350,46 @@ TEST_F(TlsSocket, EncryptedFramesFlowBothWaysAndAClosedPeerIsAReceiveError) {
   } catch (const orvane::ReceiveError& e) {
     EXPECT_STREQ(e.what(), "SSL connection closed by peer");
   }
+}
+
+// A host name goes out as the name the server picks its certificate by; an address does not.
+TEST_F(TlsSocket, TheHostNameIsSentForTheServerToPickItsCertificate) {
+  struct Case {
+    const char* host;
+    const char* sent;
+  } cases[] = {{"localhost", "localhost"}, {"127.0.0.1", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    test_server::Server server(tls_from_the_start());
+    ASSERT_TRUE(server.start());
+    TCPSocket socket;
+    socket.connect("127.0.0.1", server.port());
+    socket.start_tls(c.host);
+    EXPECT_EQ(socket.state(), TCPSocket::Encrypted);
+    const uint8_t frame[] = {14, 1, 0};
+    ASSERT_EQ(socket.send(frame, sizeof(frame)), sizeof(frame));
+    ASSERT_TRUE(server.wait_for(14, 5000)) << "the handshake is done on both sides";
+    EXPECT_EQ(server.tls_server_name(), c.sent);
+  }
+}
+
+// The hashed look-up finds only files named by their hash: a certificate the player put into
+// the folder under a name of its own is loaded anyway, and a file that holds none is named
+// in the log.
+TEST_F(TlsSocket, CertificateFilesUnderNamesOfTheirOwnAreLoaded) {
+  const std::string own = std::string(user_base_dir()) + "certificates";
+  ASSERT_EQ(std::system(("rm -rf '" + own + "' && mkdir -p '" + own + "'").c_str()), 0);
+  write_file(own + "/our game server.pem", read_file(certificates().authority));
+  write_file(own + "/README", "Put the certificates you trust here.\n");
+
+  LogWatch log;
+  OpensslServer server(certificates().localhost, certificates().localhost_key);
+  TCPSocket socket;
+  socket.connect("127.0.0.1", server.port());
+  EXPECT_NO_THROW(socket.start_tls("localhost"));
+  EXPECT_EQ(socket.state(), TCPSocket::Encrypted);
+  EXPECT_TRUE(log.has("Certificate file \"" + own + "/README\" was not loaded")) << log.text();
+
+  ASSERT_EQ(std::system(("rm -rf '" + own + "'").c_str()), 0);
+  trust_test_authority();
 }

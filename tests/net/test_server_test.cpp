@@ -1,7 +1,11 @@
 // The scripted test server as later tests use it: its script words, the test_server program
 // driven by a script against the client's connection, and the demo world's frames.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,11 +17,13 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/main_loop.h"
 #include "core/queue.h"
 #include "net/connection.h"
+#include "net_test_support.h"
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
 #include "test_server/demo_popups.h"
@@ -81,8 +87,7 @@ std::vector<std::vector<uint8_t>> take_queued(sync_queue* queue) {
   std::vector<std::vector<uint8_t>> frames;
   while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
     frames.emplace_back(message->frame, message->frame + message->length);
-    free(message->frame);
-    free(message);
+    free_queued_message(message);
   }
   return frames;
 }
@@ -275,6 +280,60 @@ TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
             (std::vector<uint8_t>{1, 0, 195, 0, 190, 0, 0, 0, 90, 0}));
   EXPECT_EQ(again[1], added[1]);
   EXPECT_EQ(again[2], added[2]);
+}
+
+// A client that sends without a pause must not starve the server's own sends: each read turn
+// lets go of the connection after a bounded amount, and a waiting sender goes first.
+TEST(TestServer, AClientThatFloodsLeavesRoomForTheServersSends) {
+  // The first frame holds the server thread a while, so that megabytes wait when it reads on.
+  // The flag outlives the server, whose thread may still read the flood's rest as it stops.
+  std::atomic<bool> held{false};
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  server.on(100, [&](test_server::Server&, const test_server::Frame&) {
+    if (!held.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  ASSERT_TRUE(server.start());
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(server.port());
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    std::vector<uint8_t> frames;
+    for (int i = 0; i < 20000; ++i) {
+      const std::vector<uint8_t> frame = test_server::encode_frame(100, {});
+      frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    while (flooding && send(fd, frames.data(), frames.size(), MSG_NOSIGNAL) > 0) {
+    }
+  });
+  while (!held) std::this_thread::yield();
+  const bool answered = net_test::ends_within(
+      5000,
+      [&] {
+        for (uint8_t i = 0; i < 20; ++i) server.send(5, {i});
+      },
+      [&] { flooding = false; });
+  EXPECT_TRUE(answered) << "the server's sends waited for the flood to end";
+  flooding = false;
+  shutdown(fd, SHUT_WR);
+  flood.join();
+
+  std::vector<uint8_t> got;
+  uint8_t buffer[256];
+  pollfd p{fd, POLLIN, 0};
+  while (got.size() < 80 && poll(&p, 1, 5000) > 0) {
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0) break;
+    got.insert(got.end(), buffer, buffer + n);
+  }
+  ASSERT_EQ(got.size(), 80u);
+  EXPECT_EQ(std::vector<uint8_t>(got.end() - 4, got.end()), (std::vector<uint8_t>{5, 2, 0, 19}));
+  close(fd);
 }
 
 namespace {

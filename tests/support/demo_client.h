@@ -22,11 +22,13 @@ class DemoClientProgram : public XProgramTest {
   static constexpr int WIDTH = 800;
   static constexpr int HEIGHT = 600;
 
-  // first_display: where the search for a free X display number starts.
-  explicit DemoClientProgram(int first_display) : first_display_(first_display) {}
+  // first_display: where the search for a free X display number starts; with
+  // shared_framebuffer the screen can be read without the X server (XSession::screen_bytes).
+  explicit DemoClientProgram(int first_display, bool shared_framebuffer = false)
+      : first_display_(first_display), shared_framebuffer_(shared_framebuffer) {}
 
   void SetUp() override {
-    ASSERT_TRUE(x.start(WIDTH, HEIGHT, first_display_)) << "no free X display";
+    ASSERT_TRUE(x.start(WIDTH, HEIGHT, first_display_, shared_framebuffer_)) << "no free X display";
     dir = make_scratch_dir("demo_client");
     ASSERT_EQ(std::system(("cp -a '" + orvane_test::bundle_dir() + "' '" + dir + "/Orvane.app'").c_str()), 0);
     const std::string profile = dir + "/home/.local/share/Orvane/demo";
@@ -72,6 +74,7 @@ class DemoClientProgram : public XProgramTest {
 
  private:
   int first_display_;
+  bool shared_framebuffer_;
 };
 
 }  // namespace orvane_test

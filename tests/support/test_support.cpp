@@ -167,10 +167,7 @@ size_t receive_frames(sync_queue* queue, size_t count) {
 }
 
 void destroy_frame_queue(sync_queue* queue) {
-  while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
-    free(message->frame);
-    free(message);
-  }
+  while (auto* message = static_cast<queued_message*>(queue_pop(queue))) free_queued_message(message);
   queue_destroy(queue);
 }
 

@@ -95,11 +95,22 @@ class XSession {
       kill(xvfb_, SIGTERM);
       waitpid(xvfb_, nullptr, 0);
     }
+    if (!framebuffer_dir_.empty()) {
+      unlink((framebuffer_dir_ + "/Xvfb_screen0").c_str());
+      rmdir(framebuffer_dir_.c_str());
+    }
   }
 
   // Xvfb writes its display number to the pipe once it takes connections; a number another
-  // server holds makes it give up, and the next one is tried.
-  bool start(int width, int height, int first_number) {
+  // server holds makes it give up, and the next one is tried. With shared_framebuffer the
+  // screen also lies in a file that screen_bytes reads without asking the X server, which a
+  // busy client can keep waiting for seconds.
+  bool start(int width, int height, int first_number, bool shared_framebuffer = false) {
+    if (shared_framebuffer) {
+      char folder[] = "/tmp/orvane-xvfb-XXXXXX";
+      if (!mkdtemp(folder)) return false;
+      framebuffer_dir_ = folder;
+    }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     for (int tries = 0; tries < 100 && display_.empty(); ++tries) {
       const int number = first_number + (getpid() + tries) % 100;
@@ -111,10 +122,15 @@ class XSession {
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
       posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
       const std::string name = ":" + std::to_string(number);
-      const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten",
-                            "tcp", nullptr};
+      std::vector<const char*> argv = {"Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(),
+                                       "-nolisten", "tcp"};
+      if (!framebuffer_dir_.empty()) {
+        argv.push_back("-fbdir");
+        argv.push_back(framebuffer_dir_.c_str());
+      }
+      argv.push_back(nullptr);
       pid_t pid;
-      const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+      const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
       posix_spawn_file_actions_destroy(&actions);
       close(fds[1]);
       if (spawned != 0) {
@@ -138,6 +154,28 @@ class XSession {
   }
 
   const std::string& display() const { return display_; }
+
+  // The whole screen's pixels as they are now (in the server's own layout), read from the
+  // shared framebuffer; empty without one.
+  std::string screen_bytes() const {
+    if (framebuffer_dir_.empty()) return std::string();
+    FILE* f = fopen((framebuffer_dir_ + "/Xvfb_screen0").c_str(), "rb");
+    if (!f) return std::string();
+    std::string all;
+    char block[65536];
+    size_t n;
+    while ((n = fread(block, 1, sizeof(block), f)) > 0) all.append(block, n);
+    fclose(f);
+    // An XWD file: a header of big-endian 32-bit fields whose first is the header's size,
+    // the colour map (12 bytes an entry, their count at byte 76), then the pixels.
+    auto field = [&](size_t at) {
+      return at + 4 <= all.size() ? (uint32_t(uint8_t(all[at])) << 24 | uint32_t(uint8_t(all[at + 1])) << 16 |
+                                      uint32_t(uint8_t(all[at + 2])) << 8 | uint32_t(uint8_t(all[at + 3])))
+                                   : 0u;
+    };
+    const size_t pixels = size_t(field(0)) + size_t(field(76)) * 12;
+    return pixels < all.size() ? all.substr(pixels) : std::string();
+  }
 
   // Starts `argv` (argv[0] is the program's path) on this X server with this process's
   // environment, in which DISPLAY and each "NAME=value" of `settings` take the place of any
@@ -211,6 +249,7 @@ class XSession {
  private:
   std::string display_;
   pid_t xvfb_ = -1;
+  std::string framebuffer_dir_;  // where Xvfb keeps the screen, when it shares it
 };
 
 // The settings the game client runs with here: a home folder of its own under `dir`, fatal

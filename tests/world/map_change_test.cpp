@@ -116,11 +116,8 @@ class MapChange : public text_widget_test::TextWidgetTest {
     }();
     sync_queue* queue = nullptr;
     ASSERT_TRUE(queue_setup(&queue));
-    auto* message = static_cast<queued_message*>(malloc(sizeof(queued_message)));
-    message->length = static_cast<uint32_t>(frame.size());
-    message->frame = static_cast<uint8_t*>(malloc(frame.size()));
-    memcpy(message->frame, frame.data(), frame.size());
-    queue_push(queue, message);
+    queue_push(queue, new_queued_message(frame.data(), static_cast<uint32_t>(frame.size()),
+                                         get_connection().generation()));
     dispatch_queued_messages(queue);
     queue_destroy(queue);
   }
@@ -147,6 +144,11 @@ TEST_F(MapChange, ChangeMapFromTheServerLoadsTheMapUnderTheLoadingWindowWithItsM
   orvane_test::write_file(std::string(server_config_dir()) + "servermarks_mapper.dat",
                           "5 10 11 ./maps/good.ovm Tower\n6 1 1 ./maps/other.ovm Elsewhere\n");
   load_server_marks();
+  // A mark the server sent on the old map is saved by the map change, not by its message.
+  server_mark arrived{7, 2, 2, "./maps/other.ovm", "Arrived"};
+  add_server_mark(arrived);
+  const std::string marks_file = std::string(server_config_dir()) + "servermarks_mapper.dat";
+  EXPECT_EQ(orvane_test::read_file(marks_file).find("Arrived"), std::string::npos);
   win_show(map_id);
 
   // Verbose: the loader's debug mark would otherwise drop the lines of a load without faults.
@@ -175,6 +177,7 @@ TEST_F(MapChange, ChangeMapFromTheServerLoadsTheMapUnderTheLoadingWindowWithItsM
   EXPECT_EQ(quit_requested, 0);
   EXPECT_TRUE(server.connected());
 
+  EXPECT_NE(orvane_test::read_file(marks_file).find("7 2 2 ./maps/other.ovm Arrived\n"), std::string::npos);
   ASSERT_EQ(map_mark_count, 2) << "the own mark, then the server mark of this map";
   EXPECT_EQ(map_marks[0].x, 3);
   EXPECT_EQ(map_marks[0].r, 255);

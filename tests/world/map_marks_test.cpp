@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,7 @@ TEST_F(MapMarks, ServerMarksMergeAfterTheOwnMarksAndStayInTheirFile) {
       << "server marks stay out of the own marks' file";
 
   // The file keeps every map's marks, and an empty text reads back empty.
+  save_server_marks_if_changed();
   hash_table_remove(server_marks, 5);
   load_server_marks();
   EXPECT_NE(hash_table_find(server_marks, 5), nullptr);
@@ -188,12 +190,14 @@ TEST_F(MapMarks, ServerMarksMergeAfterTheOwnMarksAndStayInTheirFile) {
   remove_server_mark(5);
   EXPECT_EQ(current_marks().size(), 3u);
   EXPECT_EQ(map_marks[2].server_id, 6);
+  save_server_marks_if_changed();
   EXPECT_EQ(orvane_test::read_file(server_marks_path()).find("Tower"), std::string::npos);
 
   // The list holds 300 slots: with 250 own marks, 50 of the server's are shown.
   std::string own;
   for (int i = 0; i < MAX_USER_MAP_MARKS; ++i) own += "4 4|0,255,0| filler\n";
   orvane_test::write_file(marks_path(), own);
+  reload_map_marks();  // as entering the map reads them
   for (int id = 100; id < 160; ++id) add_server_mark(server_mark_of(id, 5, 5, "./maps/marks.ovm", "many"));
   EXPECT_EQ(map_mark_count, MAP_MARK_SLOTS);
   int shown = 0;
@@ -203,6 +207,7 @@ TEST_F(MapMarks, ServerMarksMergeAfterTheOwnMarksAndStayInTheirFile) {
 
 TEST_F(MapMarks, ServerMarksThatWouldNotReadBackAsThemselvesAreRefused) {
   add_server_mark(server_mark_of(1, 1, 1, "./maps/marks.ovm", "Kept"));
+  save_server_marks_if_changed();
   const std::string file = orvane_test::read_file(server_marks_path());
   struct refused_case {
     const char* map;
@@ -223,6 +228,7 @@ TEST_F(MapMarks, ServerMarksThatWouldNotReadBackAsThemselvesAreRefused) {
     add_server_mark(server_mark_of(++id, 5, 5, c.map, c.text));
     EXPECT_TRUE(log.has("Refused server map mark " + std::to_string(id))) << log.text();
     EXPECT_EQ(hash_table_find(server_marks, id), nullptr);
+    save_server_marks_if_changed();
     EXPECT_EQ(orvane_test::read_file(server_marks_path()), file);
   }
   EXPECT_EQ(current_marks().size(), 1u);
@@ -241,6 +247,32 @@ TEST_F(MapMarks, ServerMarksThatWouldNotReadBackAsThemselvesAreRefused) {
   ASSERT_NE(long_one, nullptr);
   EXPECT_EQ(strlen(static_cast<server_mark*>(long_one->value)->text), 101u);
   EXPECT_EQ(server_marks->entry_count, 3);
+}
+
+// A server that sends marks without end: they are kept in memory up to the cap (the rest
+// refused with one folded log line) and written once, later, not per message.
+TEST_F(MapMarks, AFloodOfServerMarksIsCappedAndSavedOnceLater) {
+  orvane_test::LogWatch log;
+  for (int id = 1; id <= 2 * MAX_SERVER_MARKS; ++id)
+    add_server_mark(server_mark_of(id, id % 60, 7, "./maps/marks.ovm", "flood"));
+  EXPECT_EQ(server_marks->entry_count, MAX_SERVER_MARKS);
+  EXPECT_EQ(log.count("Refused a server map mark: 1000 marks are kept at most"), 1u) << "one line, folded";
+  EXPECT_EQ(map_mark_count, MAP_MARK_SLOTS) << "the current map's list is full of them";
+  EXPECT_FALSE(std::filesystem::exists(server_marks_path())) << "nothing written per message";
+
+  // Marks the table holds still change and go.
+  add_server_mark(server_mark_of(1, 40, 41, "./maps/marks.ovm", "moved"));
+  EXPECT_EQ(static_cast<server_mark*>(hash_table_find(server_marks, 1)->value)->x, 40);
+  remove_server_mark(2);
+  EXPECT_EQ(server_marks->entry_count, MAX_SERVER_MARKS - 1);
+
+  save_server_marks_if_changed();
+  const std::vector<std::string> lines = orvane_test::split_lines(orvane_test::read_file(server_marks_path()));
+  EXPECT_EQ(lines.size(), size_t(MAX_SERVER_MARKS - 1));
+  // Saved once: without a change since, nothing is written again.
+  remove(server_marks_path().c_str());
+  save_server_marks_if_changed();
+  EXPECT_FALSE(std::filesystem::exists(server_marks_path()));
 }
 
 TEST_F(MapMarks, UnmarkRemovesAServerMarkFromItsFileToo) {

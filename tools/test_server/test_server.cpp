@@ -23,9 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int io_timeout_ms = 5000;  // longest wait for one write or the TLS handshake
+constexpr int handshake_timeout_ms = 5000;  // longest wait for the TLS handshake
 constexpr int poll_interval_ms = 20;
 constexpr size_t logged_payload_bytes = 48;
+// One read turn takes at most this much and lets go of the I/O lock: a client that sends
+// without pause must not starve the senders that wait for the lock.
+constexpr size_t read_turn_bytes = 64 * 1024;
 
 int ms_left(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -163,8 +166,18 @@ void Server::on(uint8_t type, Handler handler) {
   handlers_[type] = std::move(handler);
 }
 
+std::unique_lock<std::mutex> Server::sender_lock() {
+  senders_waiting_++;
+  std::unique_lock<std::mutex> guard(io_lock_);
+  senders_waiting_--;
+  return guard;
+}
+
 void Server::run() {
   while (!stopping_) {
+    // A sender waiting for the connection goes first: the mutex alone would let this loop
+    // take it back at once, turn after turn, under a client that never stops sending.
+    while (senders_waiting_.load() > 0 && !stopping_) std::this_thread::yield();
     pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
     bool tls_pending = false;
     {
@@ -212,11 +225,12 @@ void Server::read_client() {
     if (client_fd_ < 0) return;
     std::string lost;  // why the client is gone, once it is
     uint8_t chunk[16384];
-    for (;;) {
+    for (size_t turn = 0; turn < read_turn_bytes;) {
       if (client_tls_) {
         size_t got = 0;
         if (SSL_read_ex(client_tls_, chunk, sizeof(chunk), &got) == 1) {
           unread_.insert(unread_.end(), chunk, chunk + got);
+          turn += got;
           continue;
         }
         int code = SSL_get_error(client_tls_, 0);
@@ -228,6 +242,7 @@ void Server::read_client() {
       ssize_t got = ::recv(client_fd_, chunk, sizeof(chunk), 0);
       if (got > 0) {
         unread_.insert(unread_.end(), chunk, chunk + got);
+        turn += static_cast<size_t>(got);
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
@@ -236,22 +251,25 @@ void Server::read_client() {
       break;
     }
     // The protocol's framing, written here apart from the client's. Frames that arrived
-    // before the client closed still count.
-    while (unread_.size() >= 3) {
-      size_t length = unread_[1] | (static_cast<size_t>(unread_[2]) << 8);
+    // before the client closed still count. The cut frames leave the buffer in one go.
+    size_t at = 0;
+    while (unread_.size() - at >= 3) {
+      size_t length = unread_[at + 1] | (static_cast<size_t>(unread_[at + 2]) << 8);
       if (length == 0) {
-        log("client frame of type %u with a length of 0: dropping the client", unread_[0]);
+        log("client frame of type %u with a length of 0: dropping the client", unread_[at]);
         lost = "malformed frame";
         break;
       }
       size_t frame_size = length + 2;
-      if (unread_.size() < frame_size) break;
+      if (unread_.size() - at < frame_size) break;
       Frame frame;
-      frame.type = unread_[0];
-      frame.payload.assign(unread_.begin() + 3, unread_.begin() + static_cast<std::ptrdiff_t>(frame_size));
-      unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(frame_size));
+      frame.type = unread_[at];
+      frame.payload.assign(unread_.begin() + static_cast<std::ptrdiff_t>(at + 3),
+                           unread_.begin() + static_cast<std::ptrdiff_t>(at + frame_size));
+      at += frame_size;
       frames.push_back(std::move(frame));
     }
+    unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(at));
     if (!lost.empty()) drop_client_locked(lost.c_str());
   }
 
@@ -297,7 +315,7 @@ void Server::drop_client_locked(const char* why) {
 
 bool Server::write_locked(const uint8_t* bytes, size_t length) {
   if (client_fd_ < 0) return false;
-  auto deadline = Clock::now() + std::chrono::milliseconds(io_timeout_ms);
+  auto deadline = Clock::now() + std::chrono::milliseconds(options_.write_timeout_ms);
   size_t done = 0;
   while (done < length) {
     short wanted = POLLOUT;
@@ -343,7 +361,7 @@ bool Server::handshake_locked() {
     log("TLS set-up failed: %s", tls_error().c_str());
     return false;
   }
-  auto deadline = Clock::now() + std::chrono::milliseconds(io_timeout_ms);
+  auto deadline = Clock::now() + std::chrono::milliseconds(handshake_timeout_ms);
   for (;;) {
     int result = SSL_accept(client_tls_);
     if (result == 1) break;
@@ -356,6 +374,9 @@ bool Server::handshake_locked() {
     return false;
   }
   log("TLS handshake done: %s with %s", SSL_get_version(client_tls_), SSL_get_cipher_name(client_tls_));
+  const char* name = SSL_get_servername(client_tls_, TLSEXT_NAMETYPE_host_name);
+  std::lock_guard<std::mutex> state(state_lock_);
+  tls_server_name_ = name ? name : "";
   return true;
 }
 
@@ -367,8 +388,31 @@ bool Server::send(uint8_t type, const std::vector<uint8_t>& payload) {
   return send_bytes(encode_frame(type, payload));
 }
 
+bool Server::send_below_tls(const std::vector<uint8_t>& bytes) {
+  std::unique_lock<std::mutex> guard = sender_lock();
+  if (client_fd_ < 0) return false;
+  log("sending %zu bytes under the TLS layer", bytes.size());
+  auto deadline = Clock::now() + std::chrono::milliseconds(options_.write_timeout_ms);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t written = ::send(client_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (written >= 0) {
+      done += static_cast<size_t>(written);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_fd(client_fd_, POLLOUT, deadline) == 1) continue;
+    return false;
+  }
+  return true;
+}
+
+std::string Server::tls_server_name() const {
+  std::lock_guard<std::mutex> state(state_lock_);
+  return tls_server_name_;
+}
+
 bool Server::send_bytes(const std::vector<uint8_t>& bytes) {
-  std::lock_guard<std::mutex> guard(io_lock_);
+  std::unique_lock<std::mutex> guard = sender_lock();
   if (client_fd_ < 0) {
     log("nothing sent: no client");
     return false;
@@ -378,7 +422,7 @@ bool Server::send_bytes(const std::vector<uint8_t>& bytes) {
 }
 
 bool Server::start_tls(const std::optional<Frame>& answer) {
-  std::lock_guard<std::mutex> guard(io_lock_);
+  std::unique_lock<std::mutex> guard = sender_lock();
   if (client_fd_ < 0) return false;
   if (answer) {
     std::vector<uint8_t> bytes = encode_frame(answer->type, answer->payload);
@@ -390,7 +434,7 @@ bool Server::start_tls(const std::optional<Frame>& answer) {
 }
 
 void Server::close_client() {
-  std::lock_guard<std::mutex> guard(io_lock_);
+  std::unique_lock<std::mutex> guard = sender_lock();
   drop_client_locked("closed by the server");
 }
 

@@ -50,6 +50,7 @@ class Server {
     std::string key_file;
     bool tls_at_accept = false;  // run the TLS handshake as soon as a client connects
     FILE* log = stderr;          // where frames and events are logged; null: nowhere
+    int write_timeout_ms = 5000;  // longest wait for a client to take one write
   };
   using Handler = std::function<void(Server&, const Frame&)>;
 
@@ -72,6 +73,9 @@ class Server {
   // no client is connected or the write fails.
   bool send(uint8_t type, const std::vector<uint8_t>& payload = {});
   bool send_bytes(const std::vector<uint8_t>& bytes);
+  // Writes bytes on the connection itself, under a TLS session if there is one: a part of a
+  // TLS record, or plain text where TLS is due.
+  bool send_below_tls(const std::vector<uint8_t>& bytes);
   // Sends the frame (when given) and switches the connection to TLS as the server side,
   // with nothing read in between, so the client's handshake is never taken for frames.
   bool start_tls(const std::optional<Frame>& answer = std::nullopt);
@@ -87,6 +91,8 @@ class Server {
   std::optional<Frame> wait_for(uint8_t type, int timeout_ms);
 
   bool connected() const;
+  // The host name the client asked for in its last TLS handshake; empty when it named none.
+  std::string tls_server_name() const;
   int connection_count() const;
   // Every frame received since start, in order (taken or not).
   std::vector<Frame> received() const;
@@ -98,6 +104,8 @@ class Server {
   void cut_frames();
   void drop_client_locked(const char* why);
   bool write_locked(const uint8_t* bytes, size_t length);
+  // io_lock_ for a sender, ahead of the server thread's next read turn.
+  std::unique_lock<std::mutex> sender_lock();
   bool handshake_locked();
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -111,6 +119,7 @@ class Server {
   // The client: its descriptor, TLS session and unread bytes. Guarded by io_lock_, which
   // every read, write and handshake holds.
   std::mutex io_lock_;
+  std::atomic<int> senders_waiting_{0};  // threads about to take io_lock_ to send
   int client_fd_ = -1;
   SSL* client_tls_ = nullptr;
   std::vector<uint8_t> unread_;
@@ -121,6 +130,7 @@ class Server {
   bool connected_ = false;
   int connection_count_ = 0;
   std::deque<Frame> inbox_;
+  std::string tls_server_name_;
   std::vector<Frame> received_;
   std::map<uint8_t, Handler> handlers_;
 
