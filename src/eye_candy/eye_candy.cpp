@@ -465,6 +465,14 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     }
     if (moves)
       for (size_t k = 0; k < n;) k += moving[k]->step_run(moving + k, n - k, usec, keep + k);
+    // A block that loses nothing (the usual case) goes on whole, in one copy.
+    bool all_stay = n == len || !drops_passed;
+    if (moves)
+      for (size_t k = 0; k < n; ++k) all_stay &= keep[k];
+    if (all_stay) {
+      next_list_.insert(next_list_.end(), block, block + len);
+      continue;
+    }
     // Back in list order: the survivors kept, the rest deleted.
     size_t m = 0;
     for (size_t j = 0; j < len; ++j) {

@@ -9,9 +9,9 @@
 //
 // The step walks the particles effect by effect: each effect's particles lie together in the
 // manager's particle_list (its bookkeeping says where), its active and recall flags are read
-// once for all of them, and runs of one particle class built on ParticleKind are moved (the
-// straight mover inlined, any other mover given the particles it shares in one call) and
-// stepped in one loop.
+// once for all of them, and runs of one particle class built on ParticleKind are moved and
+// stepped together: under the straight mover each particle is moved and stepped in one pass,
+// any other mover is given the particles it shares in one call before their steps.
 //
 // Engine space has y up: engine (x, y, z) = world (x, z, -y). One world tile is 0.5 units.
 // Invariants: a particle's `pos` is valid and its size, alpha and burn are finite; a
@@ -371,6 +371,17 @@ class ParticleKind : public Particle {
     // it in another library would only end the run early: the next particle starts its own.)
     do {
       ParticleMover* const mover = run[i]->mover;
+      if (mover && typeid(*mover) == typeid(ParticleMover)) {
+        // The straight mover: each particle moved and stepped at once, in one pass that
+        // reads every particle once, in the order the one-by-one step would take.
+        const float seconds = usec_to_seconds(usec);
+        do {
+          Kind* const p = static_cast<Kind*>(run[i]);
+          move_by(p->pos, p->velocity, seconds);
+          keep[i] = p->Kind::step(usec);
+        } while (++i < count && &typeid(*run[i]) == &typeid(Kind) && run[i]->mover == mover);
+        continue;
+      }
       size_t end = i + 1;
       while (end < count && &typeid(*run[end]) == &typeid(Kind) && run[end]->mover == mover) ++end;
       move_run(mover, run + i, end - i, usec);

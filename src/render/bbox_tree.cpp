@@ -107,10 +107,64 @@ inline bool item_listed(const bbox_item& item) {
 // strict and weak whatever the data.
 inline float edge_key(float v) { return v != v ? INFINITY : v; }
 
-// One item in a per-axis order of the build: its box, and its place in the built list.
-struct split_entry {
-  float box[6];
+// Four floats handled as one by the build's sweeps (the compilers' vector extension, so
+// that no one instruction set is assumed); the fourth lane is padding or the item number.
+using box_lanes = float __attribute__((vector_size(16)));
+using lane_mask = int32_t __attribute__((vector_size(16)));
+
+// One item in a per-axis order of the build: its box's minima and maxima, each in the first
+// three lanes of a vector, and its place in the built list in the minima's fourth.
+struct alignas(16) split_entry {
+  float lo[3];
   uint32_t item;
+  float hi[3];
+  float pad;
+};
+
+inline box_lanes entry_lo(const split_entry& e) {
+  box_lanes v;
+  memcpy(&v, e.lo, sizeof(v));  // the item rides along in the fourth lane, never read
+  return v;
+}
+
+inline box_lanes entry_hi(const split_entry& e) {
+  box_lanes v;
+  memcpy(&v, e.hi, sizeof(v));
+  return v;
+}
+
+// std::min(box, other) and std::max(box, other) in every lane, with their answers for a
+// lane that is no number: the box's value unless `other` compares less (greater).
+inline box_lanes lanes_min(box_lanes box, box_lanes other) {
+  const lane_mask take = other < box;
+  return reinterpret_cast<box_lanes>((reinterpret_cast<lane_mask>(other) & take) |
+                                     (reinterpret_cast<lane_mask>(box) & ~take));
+}
+
+inline box_lanes lanes_max(box_lanes box, box_lanes other) {
+  const lane_mask take = box < other;
+  return reinterpret_cast<box_lanes>((reinterpret_cast<lane_mask>(other) & take) |
+                                     (reinterpret_cast<lane_mask>(box) & ~take));
+}
+
+// The union of boxes swept so far, as box_volume measures it.
+struct swept_box {
+  box_lanes lo, hi;
+  swept_box() : lo{NO_BOX, NO_BOX, NO_BOX, 0.0f}, hi{-NO_BOX, -NO_BOX, -NO_BOX, 0.0f} {}
+  void grow(const split_entry& e) {
+    lo = lanes_min(lo, entry_lo(e));
+    hi = lanes_max(hi, entry_hi(e));
+  }
+  float volume() const {
+    const box_lanes d = hi - lo;
+    return d[0] * d[1] * d[2];
+  }
+  void store(float box[6]) const {
+    for (int i = 0; i < 3; ++i) {
+      box[i] = lo[i];
+      box[i + 3] = hi[i];
+    }
+  }
 };
 
 // The build keeps the items of each node sorted along all three axes at once: every axis is
@@ -120,7 +174,7 @@ struct split_entry {
 struct split_orders {
   std::vector<split_entry> by_axis[3];
   std::vector<split_entry> scratch;
-  std::vector<uint8_t> goes_left;  // by item: the left part of the split being made
+  std::vector<uint8_t> goes_left;  // by item: 1 in the left part of the split being made, else 0
   std::vector<float> right_volume;
   std::vector<uint64_t> sort_keys, sort_scratch;
 };
@@ -162,22 +216,21 @@ uint32_t choose_split(split_orders& orders, const bbox_node& node, int& axis, fl
   for (int a : axes) {
     axis = a;
     const split_entry* items = orders.by_axis[a].data() + first;
-    float box[6];
-    empty_box(box);
+    swept_box box;
     for (uint32_t j = n; j-- > 0;) {
-      grow_box(box, items[j].box);
-      right_volume[j] = box_volume(box);
+      box.grow(items[j]);
+      right_volume[j] = box.volume();
     }
     float best = static_cast<float>(static_cast<double>(n - 3) * right_volume[0]);
     uint32_t split = 0;
-    empty_box(box);
+    box = swept_box();
     for (uint32_t j = 1; j < n; ++j) {
-      grow_box(box, items[j - 1].box);
-      const float cost = static_cast<float>(j) * box_volume(box) + static_cast<float>(n - j) * right_volume[j];
+      box.grow(items[j - 1]);
+      const float cost = static_cast<float>(j) * box.volume() + static_cast<float>(n - j) * right_volume[j];
       if (cost < best) {
         best = cost;
         split = j;
-        memcpy(left_box, box, 6 * sizeof(float));
+        box.store(left_box);
       }
     }
     if (split) return split;
@@ -225,8 +278,11 @@ void sort_along_axis(const bbox_item* items, uint32_t count, int axis, std::vect
   order.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t item = static_cast<uint32_t>(from[i]);
-    memcpy(order[i].box, items[item].box, sizeof(order[i].box));
-    order[i].item = item;
+    split_entry& e = order[i];
+    memcpy(e.lo, items[item].box, sizeof(e.lo));
+    memcpy(e.hi, items[item].box + 3, sizeof(e.hi));
+    e.item = item;
+    e.pad = 0.0f;
   }
 }
 
@@ -236,21 +292,28 @@ void sort_along_axis(const bbox_item* items, uint32_t count, int axis, std::vect
 void partition_orders(split_orders& orders, int axis, uint32_t first, uint32_t end, uint32_t split,
                       float right_box[6]) {
   const split_entry* sorted = orders.by_axis[axis].data();
-  empty_box(right_box);
+  swept_box right;
   for (uint32_t i = first; i < first + split; ++i) orders.goes_left[sorted[i].item] = 1;
   for (uint32_t i = first + split; i < end; ++i) {
     orders.goes_left[sorted[i].item] = 0;
-    grow_box(right_box, sorted[i].box);
+    right.grow(sorted[i]);
   }
+  right.store(right_box);
   for (int other = 0; other < 3; ++other) {
     if (other == axis) continue;
     split_entry* entries = orders.by_axis[other].data();
+    split_entry* rest = orders.scratch.data();
+    const uint8_t* goes_left = orders.goes_left.data();
     uint32_t left = first, right = 0;
+    // Each entry is written to both sides and only the count of its own side moves on: the
+    // side is as good as random, and a branch on it would be mispredicted half the time.
     for (uint32_t i = first; i < end; ++i) {
-      if (orders.goes_left[entries[i].item])
-        entries[left++] = entries[i];  // never ahead of i
-      else
-        orders.scratch[right++] = entries[i];
+      const split_entry entry = entries[i];
+      const uint32_t to_left = goes_left[entry.item];
+      entries[left] = entry;  // never ahead of i
+      rest[right] = entry;
+      left += to_left;
+      right += to_left ^ 1u;
     }
     memcpy(entries + left, orders.scratch.data(), right * sizeof(split_entry));
   }

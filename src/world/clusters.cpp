@@ -80,7 +80,12 @@ struct cluster_labeller {
     const int from = a > 0 ? a - 1 : a;
     const int to = b < width ? b + 1 : b;
     uint16_t seen = 0;
-    for (int x = from; x < to; ++x) {
+    // Most runs lie under one run of one label: a plain comparison loop finds that without
+    // a table look-up per cell.
+    uint16_t differs = 0;
+    for (int x = from; x < to; ++x) differs |= static_cast<uint16_t>(up[x] ^ up[from]);
+    const int looked_up_to = differs ? to : from + 1;
+    for (int x = from; x < looked_up_to; ++x) {
       const uint16_t v = table[up[x]];
       if (!v) continue;
       if (seen && v != seen) return 0;
@@ -130,7 +135,8 @@ void label_cluster_grid(const uint8_t* occupancy, int width, int height, uint16_
         std::fill(row + a, row + x, uint16_t{0});
         continue;
       }
-      while (x < width && occ[x]) ++x;
+      const void* empty = memchr(occ + x, 0, static_cast<size_t>(width - x));
+      x = empty ? static_cast<int>(static_cast<const uint8_t*>(empty) - occ) : width;
       const uint16_t whole = labels.whole_run_label(up, a, x, width);
       int next = a;
       if (whole & cluster_labeller::FIRST_CELL_ONLY) {
@@ -145,7 +151,13 @@ void label_cluster_grid(const uint8_t* occupancy, int width, int height, uint16_
 
   uint16_t* table = labels.table;
   uint16_t next = 0;
-  for (int j = 1; j <= labels.count; ++j) table[j] = table[j] == j ? ++next : table[table[j]];
+  bool renumbered = false;
+  for (int j = 1; j <= labels.count; ++j) {
+    table[j] = table[j] == j ? ++next : table[table[j]];
+    renumbered |= table[j] != j;
+  }
+  // Labels that were never joined keep their numbers: the grid holds its final ids already.
+  if (!renumbered) return;
   const size_t cells = static_cast<size_t>(width) * height;
   for (size_t i = 0; i < cells; ++i) out[i] = table[out[i]];
 }
