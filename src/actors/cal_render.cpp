@@ -160,12 +160,10 @@ void cal_render_actor(actor_record* actor, int with_normals, int with_texcoords,
     worn_item weapon;
     worn_item shield;
     if (actor->is_enhanced) {
-      if (definition.weapons && actor->cur_weapon >= 0 && actor->cur_weapon < MAX_WEAPON_PARTS)
-        weapon = {definition.weapons[actor->cur_weapon].mesh_index, definition.weapons[actor->cur_weapon].glow,
-                  WEAPON_BONE};
-      if (definition.shields && actor->cur_shield >= 0 && actor->cur_shield < MAX_SHIELD_PARTS)
-        shield = {definition.shields[actor->cur_shield].mesh_index, definition.shields[actor->cur_shield].glow,
-                  SHIELD_BONE};
+      if (const weapon_part_entry* w = actor_def_weapon(&definition, actor->cur_weapon))
+        weapon = {w->mesh_index, w->glow, WEAPON_BONE};
+      if (const shield_part_entry* s = actor_def_shield(&definition, actor->cur_shield))
+        shield = {s->mesh_index, s->glow, SHIELD_BONE};
     }
     CalCoreModel* core_model = actor->cal_model->getCoreModel();
     for (int mesh = 0; mesh < renderer->getMeshCount(); ++mesh) {

@@ -142,6 +142,7 @@ TEST_F(CalRender, WeaponGlowsInItsColour) {
   std::vector<weapon_part_entry> weapons(MAX_WEAPON_PARTS);
   weapons[3].mesh_index = sword;
   weapons[3].glow = GLOW_FIRE;
+  weapons[3].defined = 1;
   actors_defs[TYPE].weapons = weapons.data();
   test_actor actor(TYPE, mesh);
   actor.a.cal_model->attachMesh(sword);
