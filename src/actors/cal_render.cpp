@@ -93,6 +93,9 @@ void draw_worn_item(const actor_record* actor, CalRenderer* renderer, int mesh, 
   if (!glow || item.glow <= GLOW_NONE || item.glow >= GLOW_MODE_COUNT) return;
 
   const bool plain = !actor->ghost && !(actor->buffs & 1);
+  // The glow's colours go into the material through GL_COLOR_MATERIAL; the material is kept
+  // aside, or every model drawn after a glowing weapon would be lit in the glow's colour.
+  glPushAttrib(GL_LIGHTING_BIT);
   const GLboolean colour_material = glIsEnabled(GL_COLOR_MATERIAL);
   glEnable(GL_COLOR_MATERIAL);
   glBlendFunc(GL_ONE, GL_SRC_ALPHA);
@@ -118,6 +121,7 @@ void draw_worn_item(const actor_record* actor, CalRenderer* renderer, int mesh, 
   }
   if (normals) glEnableClientState(GL_NORMAL_ARRAY);
   if (!colour_material) glDisable(GL_COLOR_MATERIAL);
+  glPopAttrib();
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   if (plain) {
     glDisable(GL_BLEND);
