@@ -250,7 +250,7 @@ TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
   const struct {
     int id, type, shield, weapon, cape, helmet, neck;
     std::string name;
-  } equipped[] = {{1, 1, 1, 15, 30, 20, 1, "Walker \x8fORV"}, {4, 0, 11, 0, 2, 1, 2, "Mira \x87MIST"}};
+  } equipped[] = {{1, 1, 2, 15, 30, 20, 1, "Walker \x8fORV"}, {4, 0, 11, 0, 3, 1, 2, "Mira \x87MIST"}};
   for (size_t i = 0; i < 2; ++i) {
     const auto& p = players[i];
     ASSERT_EQ(p.size(), 28u + equipped[i].name.size() + 1 + 5);

@@ -147,7 +147,7 @@ int none_item(uint8_t body_part) {
 PlayerLook DemoWorld::your_starting_look() {
   PlayerLook look;
   look.weapon = demo_parts::WEAPON_FIRE_SWORD;
-  look.shield = demo_parts::SHIELD_BLUE;
+  look.shield = demo_parts::SHIELD_GREEN;
   look.neck = demo_parts::NECK_GOLD;
   return look;
 }
@@ -164,7 +164,7 @@ EquippedPlayer DemoWorld::mira(const Options& options) {
   mira.look.shirt = demo_parts::SHIRT_GREEN;
   mira.look.legs = demo_parts::LEGS_GREY;
   mira.look.boots = demo_parts::BOOTS_BLACK;
-  mira.look.cape = demo_parts::CAPE_GREEN;
+  mira.look.cape = demo_parts::CAPE_PURPLE;
   mira.look.helmet = demo_parts::HELMET_BRONZE;
   mira.look.neck = demo_parts::NECK_SILVER;
   mira.name = "Mira";
