@@ -801,7 +801,8 @@ bool read_actor(const xmlNode* actor) {
     def.shirts = new_part_table<shirt_part_entry>(MAX_SHIRT_PARTS);
     if (def.shirts) {
       def.shirts[0].defined = 1;
-      def.shirts[0].mesh_index = load_part_mesh<shirt_part_entry>(&def, def.mesh_name, nullptr, 0, def.mesh_scale, true);
+      def.shirts[0].mesh_index =
+          load_part_mesh<shirt_part_entry>(&def, def.mesh_name, nullptr, 0, def.mesh_scale, true);
     }
   }
   if (use_animation_program) build_actor_type_hardware_model(&def);

@@ -180,7 +180,8 @@ void put_worn_items(const texture_writer& w, const actor_definition* definition,
   if (p.cape != CAPE_NONE)
     if (const part_entry* cape = actor_def_cape(definition, p.cape)) w.put(ACTOR_PART_CAPE, cape->skin);
   if (p.shield != SHIELD_NONE)
-    if (const shield_part_entry* shield = actor_def_shield(definition, p.shield)) w.put(ACTOR_PART_SHIELD, shield->skin);
+    if (const shield_part_entry* shield = actor_def_shield(definition, p.shield))
+      w.put(ACTOR_PART_SHIELD, shield->skin);
   if (p.helmet != HELMET_NONE)
     if (const part_entry* helmet = actor_def_helmet(definition, p.helmet)) w.put(ACTOR_PART_HELMET, helmet->skin);
   if (p.neck != NECK_NONE)

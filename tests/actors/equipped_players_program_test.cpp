@@ -28,7 +28,9 @@ bool green_shield(int r, int g, int b) { return g > 90 && g > r + 45 && g > b + 
 bool bronze(int r, int g, int b) { return r > 110 && g * 100 > r * 55 && g * 100 < r * 85 && b * 100 < r * 45; }
 // The login window's sky and its brown buttons.
 bool evening_sky(int r, int, int b) { return b > 90 && b > r; }
-bool button_brown(int r, int g, int b) { return r > 55 && r < 150 && g > 35 && g < 100 && b > 15 && b < 55 && r > g && g > b; }
+bool button_brown(int r, int g, int b) {
+  return r > 55 && r < 150 && g > 35 && g < 100 && b > 15 && b < 55 && r > g && g > b;
+}
 
 class EquippedPlayersProgram : public DemoClientProgram {
  protected:

@@ -128,10 +128,12 @@ std::string equipped_definition(int type, bool necks) {
                   "<head id=\"0\"><mesh>actors/human/human_head.cmf</mesh><skin>t/face.dds</skin>"
                   "<skinmask>t/face_mask.dds</skinmask></head>"
                   "<head id=\"1\"><mesh>actors/human/human_head.cmf</mesh><glow>none</glow></head>"
-                  "<hskin id=\"0\"><hands>t/hands.dds</hands><head>t/skin_head.dds</head><torso>t/skin_torso.dds</torso>"
+                  "<hskin id=\"0\"><hands>t/hands.dds</hands><head>t/skin_head.dds</head>"
+                  "<torso>t/skin_torso.dds</torso>"
                   "<arms>t/skin_arms.dds</arms><legs>t/skin_legs.dds</legs><feet>t/skin_feet.dds</feet></hskin>"
                   "<hair id=\"0\">t/hair.dds</hair>"
-                  "<eyes id=\"0\">t/eyes0.dds</eyes><eyes id=\"3\">t/eyes3.dds</eyes><eyes id=\"12\">t/eyes12.dds</eyes>"
+                  "<eyes id=\"0\">t/eyes0.dds</eyes><eyes id=\"3\">t/eyes3.dds</eyes>"
+                  "<eyes id=\"12\">t/eyes12.dds</eyes>"
                   "<shirt id=\"0\"><mesh>actors/human/human_torso.cmf</mesh><torso>t/shirt.dds</torso>"
                   "<arms>t/sleeves.dds</arms><torsomask>t/shirt_mask.dds</torsomask>"
                   "<armsmask>t/sleeves_mask.dds</armsmask></shirt>"
@@ -147,7 +149,8 @@ std::string equipped_definition(int type, bool necks) {
                   "<shield id=\"0\"><mesh>actors/human/shield.cmf</mesh><skin>t/shield.dds</skin></shield>"
                   "<shield id=\"11\"><mesh>actors/human/shield.cmf</mesh><skin>t/no_shield.dds</skin></shield>"
                   "<weapon id=\"0\" unarmed=\"1\"><skin>t/fist.dds</skin></weapon>"
-                  "<weapon id=\"1\"><mesh>actors/human/sword.cmf</mesh><skin>t/sword.dds</skin><glow>ice</glow></weapon>"
+                  "<weapon id=\"1\"><mesh>actors/human/sword.cmf</mesh><skin>t/sword.dds</skin><glow>ice</glow>"
+                  "</weapon>"
                   "<weapon id=\"15\"><mesh>actors/human/sword.cmf</mesh><skin>t/fire.dds</skin><glow>fire</glow>"
                   "</weapon>"
                   "<weapon id=\"47\"><mesh>actors/human/gauntlet.cmf</mesh><skin>t/glove.dds</skin>"
@@ -225,7 +228,9 @@ void send(const EquippedPlayer& p) { dispatch(ADD_NEW_ENHANCED_ACTOR, test_serve
 void wear(int part, int item) {
   dispatch(ACTOR_WEAR_ITEM, test_server::wear_item_payload(ID, static_cast<uint8_t>(part), static_cast<uint8_t>(item)));
 }
-void take_off(int part) { dispatch(ACTOR_UNWEAR_ITEM, test_server::unwear_item_payload(ID, static_cast<uint8_t>(part))); }
+void take_off(int part) {
+  dispatch(ACTOR_UNWEAR_ITEM, test_server::unwear_item_payload(ID, static_cast<uint8_t>(part)));
+}
 // The 60 ms step's bookkeeping, which replays waiting changes.
 void command_step() { update_actors_after_commands(); }
 
@@ -261,9 +266,8 @@ class EquippedActors : public ::testing::Test {
   }
   // A file of the data folder (its folders made).
   void put_file(const std::string& name) {
-    ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + folder + "/" + name + "')\" && touch '" + folder + "/" + name + "'")
-                              .c_str()),
-              0);
+    const std::string path = folder + "/" + name;
+    ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + path + "')\" && touch '" + path + "'").c_str()), 0);
   }
   std::string folder;
 };

@@ -90,21 +90,31 @@ void write_mask(const std::string& data_dir, const std::string& name, int part, 
 }
 
 colour_at plain(rgba base, int seed) {
-  return [=](double, double, int x, int y) { return shade(base, grain(x, y, seed)); };
+  return [=](double, double, int x, int y) {
+    return shade(base, grain(x, y, seed));
+  };
 }
 
 // The pictures that come in several colours.
 colour_at trousers_of(rgba cloth) {
-  return [=](double u, double, int x, int y) { return shade(cloth, grain(x, y, 7) + (std::fabs(u - 0.5) < 0.02 ? -30 : 0)); };
+  return [=](double u, double, int x, int y) {
+    return shade(cloth, grain(x, y, 7) + (std::fabs(u - 0.5) < 0.02 ? -30 : 0));
+  };
 }
 colour_at boots_of(rgba leather) {
-  return [=](double, double v, int x, int y) { return shade(leather, grain(x, y, 8) + (std::fabs(v - 0.5) < 0.03 ? 25 : 0)); };
+  return [=](double, double v, int x, int y) {
+    return shade(leather, grain(x, y, 8) + (std::fabs(v - 0.5) < 0.03 ? 25 : 0));
+  };
 }
 colour_at striped_shirt_of(rgba cloth) {
-  return [=](double, double v, int x, int y) { return shade(cloth, grain(x, y, 9) + (static_cast<int>(v * 12) % 2 ? 12 : -4)); };
+  return [=](double, double v, int x, int y) {
+    return shade(cloth, grain(x, y, 9) + (static_cast<int>(v * 12) % 2 ? 12 : -4));
+  };
 }
 colour_at hair_of(rgba hair) {
-  return [=](double u, double, int x, int y) { return shade(hair, grain(x, y, 13) + (static_cast<int>(u * 40) % 3 == 0 ? 14 : 0)); };
+  return [=](double u, double, int x, int y) {
+    return shade(hair, grain(x, y, 13) + (static_cast<int>(u * 40) % 3 == 0 ? 14 : 0));
+  };
 }
 colour_at eyes_of(rgba iris) {
   return [=](double u, double v, int, int) {
@@ -121,14 +131,19 @@ colour_at sword_of(rgba blade_colour, rgba grip_colour) {
 colour_at shield_of(rgba rim, rgba face) {
   return [=](double u, double v, int x, int y) {
     const double d = std::hypot(u - 0.5, v - 0.5);
-    return d > 0.44 ? shade(rim, grain(x, y, 16)) : shade(face, grain(x, y, 17) + (static_cast<int>(u * 8) % 2 ? 8 : 0));
+    const int stripe = static_cast<int>(u * 8) % 2 ? 8 : 0;
+    return d > 0.44 ? shade(rim, grain(x, y, 16)) : shade(face, grain(x, y, 17) + stripe);
   };
 }
 colour_at neck_of(rgba metal) {
-  return [=](double, double v, int x, int y) { return shade(metal, grain(x, y, 19) + (static_cast<int>(v * 20) % 2 ? 20 : -20)); };
+  return [=](double, double v, int x, int y) {
+    return shade(metal, grain(x, y, 19) + (static_cast<int>(v * 20) % 2 ? 20 : -20));
+  };
 }
 colour_at cape_of(rgba cloth) {
-  return [=](double u, double, int x, int y) { return shade(cloth, grain(x, y, 20) + static_cast<int>(18 * std::sin(u * 18.0))); };
+  return [=](double u, double, int x, int y) {
+    return shade(cloth, grain(x, y, 20) + static_cast<int>(18 * std::sin(u * 18.0)));
+  };
 }
 
 // One skin tone's pictures of every body part, "<prefix><part>".

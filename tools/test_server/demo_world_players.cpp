@@ -175,7 +175,8 @@ EquippedPlayer DemoWorld::mira(const Options& options) {
 
 void DemoWorld::add_player(const EquippedPlayer& player) {
   std::lock_guard<std::mutex> guard(lock_);
-  auto same = std::find_if(players_.begin(), players_.end(), [&](const EquippedPlayer& p) { return p.id == player.id; });
+  auto same =
+      std::find_if(players_.begin(), players_.end(), [&](const EquippedPlayer& p) { return p.id == player.id; });
   if (same != players_.end())
     *same = player;
   else
