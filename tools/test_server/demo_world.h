@@ -24,12 +24,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test_server/demo_commands.h"
+#include "test_server/demo_popups.h"
 #include "test_server/demo_world_players.h"
 #include "test_server/test_server.h"
 
@@ -51,6 +53,9 @@ class DemoWorld {
     int step_ms = 250;      // one cell per step
     int16_t minute = 120;   // the game minute sent at log-in (noon)
     int day = 12, month = 4, year = 19;  // the game date at log-in
+    // From a log-in to the notice on the server-message channel; -1: no notice (the played
+    // world sends it, see main.cpp; tests that look at the screen do without).
+    int notice_delay_ms = -1;
     // The world's clock: game seconds pass with its seconds from the log-in on.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
     // Mira takes her helmet off, or puts it on again, this often (ms); 0 never.
@@ -98,6 +103,11 @@ class DemoWorld {
   // What you wear now, and the part numbers of a player in view (false when none has the id).
   PlayerLook your_look();
   bool player_look(int16_t id, PlayerLook* look);
+  // Whether a player is logged in, and the game calendar now (the log-in's noon until then).
+  bool logged_in();
+  GameCalendar calendar();
+  // Sets the game clock to the start of that minute of today (0-359); the date stays.
+  void set_game_minute(int minute);
 
  private:
   void on_login(const Frame& frame);
@@ -107,8 +117,10 @@ class DemoWorld {
   void on_probe(const Frame& frame);
   void on_resend();
   void on_command(const std::string& line);
-  // The game calendar now, from the clock's time at the last log-in.
+  // The game calendar now, from where the clock was last set.
   GameCalendar calendar_now();
+  // Where the game clock stands at a log-in (the options' minute and date); lock_ held.
+  void start_clock_at_login();
   // Adds your actor, the guard, the wolf and the other players at their places; lock_ held.
   void send_actors();
   void walker();
@@ -129,7 +141,10 @@ class DemoWorld {
   int x_ = 0, y_ = 0;               // your cell
   int heading_ = 0;                  // your heading in degrees, from your last step
   int target_x_ = 0, target_y_ = 0;  // where you walk to
-  std::chrono::steady_clock::time_point logged_in_at_;  // by options_.clock
+  // The game clock: where it stood when it was last set (the log-in's noon, or a minute set
+  // since), and when that was by options_.clock.
+  GameCalendar clock_start_;
+  std::chrono::steady_clock::time_point clock_set_at_;
   std::vector<DemoWord> words_;                       // in the order added
   std::map<std::string, DemoWordHandler> word_handlers_;  // by word as added
   PlayerLook your_look_;                  // what you wear
@@ -137,6 +152,8 @@ class DemoWorld {
   std::thread walker_;
   std::condition_variable dressing_wake_;  // wakes dress_mira only to stop
   std::thread dresser_;
+  // The features of "#demo" words, each in a file of its own.
+  std::unique_ptr<DemoPopups> popups_;
 };
 
 }  // namespace test_server

@@ -1,6 +1,5 @@
-// Chat and commands: plain chat comes back as local chat with the speaker's name, "#" lines get
-// the demo world's answers (demo_commands.h) and run the "#demo" features, and the game time
-// and date come from the world's clock.
+// Chat and commands: plain chat comes back as local chat with the speaker's name, and "#" lines
+// get the demo world's answers (demo_commands.h) and run the "#demo" features.
 #include "test_server/demo_world.h"
 #include "test_server/demo_world_protocol.h"
 
@@ -14,16 +13,6 @@ namespace {
 constexpr size_t LONGEST_CHAT = 250;
 
 }  // namespace
-
-GameCalendar DemoWorld::calendar_now() {
-  std::lock_guard<std::mutex> guard(lock_);
-  GameCalendar start;
-  start.minute = options_.minute;
-  start.day = options_.day;
-  start.month = options_.month;
-  start.year = options_.year;
-  return calendar_after(start, options_.clock() - logged_in_at_);
-}
 
 void DemoWorld::on_text(const Frame& frame) {
   const auto& p = frame.payload;
