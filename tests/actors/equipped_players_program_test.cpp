@@ -26,11 +26,6 @@ using clock_type = std::chrono::steady_clock;
 bool fire_blade(int r, int g, int b) { return r > 140 && r > g + 75 && g >= b; }
 bool green_shield(int r, int g, int b) { return g > 90 && g > r + 45 && g > b + 30; }
 bool bronze(int r, int g, int b) { return r > 110 && g * 100 > r * 55 && g * 100 < r * 85 && b * 100 < r * 45; }
-// The login window's sky and its brown buttons.
-bool evening_sky(int r, int, int b) { return b > 90 && b > r; }
-bool button_brown(int r, int g, int b) {
-  return r > 55 && r < 150 && g > 35 && g < 100 && b > 15 && b < 55 && r > g && g > b;
-}
 
 class EquippedPlayersProgram : public DemoClientProgram {
  protected:
@@ -45,23 +40,7 @@ TEST_F(EquippedPlayersProgram, YourSwordAndShieldShowAndMirasHelmetComesAndGoes)
   test_server::DemoWorld::Options options;
   options.mira_helmet_ms = 2500;
   test_server::DemoWorld world(server, options);
-  start_client(server.port());
-
-  // Through the opening window to the login window, and in.
-  ASSERT_TRUE(server.wait_for_connections(1, 30000)) << "the client did not connect to the demo profile";
-  ASSERT_TRUE(server.wait_for(10, 10000)) << "no version sent";
-  key("space");
-  screenshot s = capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, 20, evening_sky) > 4000; });
-  ASSERT_GT(s.count(0, 0, WIDTH, 20, evening_sky), 4000) << "no login window";
-  move_to(700, 560);
-  type("Walker");
-  key("Tab");
-  type("secret");
-  int bx0, by0, bx1, by1;
-  ASSERT_TRUE(s.bounds(0, HEIGHT / 2, WIDTH, HEIGHT / 2, button_brown, &bx0, &by0, &bx1, &by1)) << "no buttons";
-  x.xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(bx0 + 20) + " " +
-            std::to_string((by0 + by1) / 2) + " click 1");
-  ASSERT_TRUE(server.wait_for(140, 10000)) << "no log-in";
+  ASSERT_TRUE(start_and_log_in(server, "Walker"));
 
   // You in the middle of the 3D view (800 x 600 less the HUD's strips), your sword and shield
   // in their colours at your sides.
@@ -71,7 +50,7 @@ TEST_F(EquippedPlayersProgram, YourSwordAndShieldShowAndMirasHelmetComesAndGoes)
     return s.count(mid_x - 70, mid_y - 90, 140, 170, fire_blade) > 15 &&
            s.count(mid_x - 70, mid_y - 90, 140, 170, green_shield) > 30;
   };
-  s = capture_when(armed, 60);
+  screenshot s = capture_when(armed, 60);
   keep("you_armed.png");
   EXPECT_GT(s.count(mid_x - 70, mid_y - 90, 140, 170, fire_blade), 15) << "your sword; see " << dir;
   EXPECT_GT(s.count(mid_x - 70, mid_y - 90, 140, 170, green_shield), 30) << "your shield; see " << dir;
