@@ -678,8 +678,8 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   EXPECT_EQ(minutes_sent(20), minutes{0});
   next_line();
   say("#help");
-  // The world's own words first (the popups'), then the time's.
-  const auto help = client.take(0, 8);
-  ASSERT_EQ(help.size(), 8u);
-  EXPECT_EQ(text_of(help[7]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
+  // The world's own words first (the popups', the wear word), then the time's.
+  const auto help = client.take(0, 9);
+  ASSERT_EQ(help.size(), 9u);
+  EXPECT_EQ(text_of(help[8]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
 }
