@@ -476,7 +476,19 @@ void reset_missing_eyes_notice() { missing_eyes_told = false; }
 int queue_item_change(actor_record* actor, int body_part, int item) {
   if (!actor || !actor->defer_item_changes) return 0;
   request_texture_rebuild(actor);
-  if (actor->item_change_count >= MAX_ITEM_CHANGES) return 0;
+  if (actor->item_change_count >= MAX_ITEM_CHANGES) {
+    // Applied at once, this change is the newest word on its part: the older ones of the part
+    // must not be replayed over it by the command step.
+    int kept = 0;
+    for (int i = 0; i < actor->item_change_count; ++i) {
+      if (actor->item_change_parts[i] == body_part) continue;
+      actor->item_change_values[kept] = actor->item_change_values[i];
+      actor->item_change_parts[kept] = actor->item_change_parts[i];
+      ++kept;
+    }
+    actor->item_change_count = kept;
+    return 0;
+  }
   actor->item_change_values[actor->item_change_count] = item;
   actor->item_change_parts[actor->item_change_count] = body_part;
   ++actor->item_change_count;

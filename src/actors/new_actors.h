@@ -96,7 +96,8 @@ size_t player_name_from_actor_name(const char* name, size_t length, char* out);
 int guild_of_actor_name(const char* name, uint32_t* id, int32_t* colour);
 // The change waits in the actor's item-change queue when its changes are deferred: a rebuild
 // of its texture is asked for now, and 1 returned while fewer than 16 changes wait. 0 when
-// the change must be applied at once (not deferred, or the queue full).
+// the change must be applied at once (not deferred, or the queue full; a full queue drops
+// the changes of that part it holds, which the one applied now supersedes).
 int queue_item_change(actor_record* actor, int body_part, int item);
 // Starts the glow of the weapon kind on the actor (none for most kinds).
 void start_weapon_effect(actor_record* actor, int weapon_kind);

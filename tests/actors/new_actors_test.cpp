@@ -613,6 +613,20 @@ TEST_F(EquippedActors, TheSeventeenthChangeIsAppliedAtOnce) {
   s = look_at(ID);
   EXPECT_EQ(s.worn.count(cape_mesh(0)), 1u) << "the last cape change put it on";
   EXPECT_EQ(s.worn.count(helmet_mesh(0)), 1u);
+
+  // A seventeenth change of a part that is waiting already: the step must not replay the
+  // older ones over it, while the other parts' changes still wait.
+  for (int i = 0; i < 15; ++i) wear(parts::CAPE, i % 2 ? 30 : 0);
+  wear(parts::SHIELD, 0);
+  take_off(parts::CAPE);
+  s = look_at(ID);
+  EXPECT_EQ(s.worn.count(cape_mesh(0)), 0u) << "taken off at once";
+  EXPECT_EQ(s.a.item_change_count, 1) << "the shield still waits";
+  command_step();
+  s = look_at(ID);
+  EXPECT_EQ(s.worn.count(cape_mesh(0)), 0u) << "the cape stays off";
+  EXPECT_EQ(s.texture(ACTOR_PART_CAPE), "");
+  EXPECT_EQ(s.worn.count(shield_mesh(0)), 1u);
 }
 
 TEST_F(EquippedActors, GlovesPaintTheHandsAndTakingThemOffBaresThem) {
