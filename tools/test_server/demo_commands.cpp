@@ -131,4 +131,6 @@ CommandAnswer answer_command(const std::string& line, const std::vector<DemoWord
   return answer;
 }
 
+std::vector<uint8_t> server_notice(const std::string& text) { return server_line(NOTICE_COLOUR, text); }
+
 }  // namespace test_server

@@ -59,6 +59,10 @@ struct CommandAnswer {
   std::string demo_argument;
 };
 
+// A server line (channel 3) in the colour the client shows notices in, for the features'
+// answers.
+std::vector<uint8_t> server_notice(const std::string& text);
+
 // The answer to one typed "#..." line: "#help" lists the commands and `words`; "#demo" with a
 // registered word hands it back to run, any other "#demo" lists the words; the commands the
 // client sends by itself ("#il", "#glow", "#save", "#research") are taken without a word;
