@@ -10,6 +10,7 @@
 
 #include "support/test_support.h"
 #include "support/x_session.h"
+#include "test_server/test_server.h"
 
 namespace orvane_test {
 
@@ -38,6 +39,24 @@ class DemoClientProgram : public XProgramTest {
     // 800 x 600; the server profile word comes last.
     start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, game_client_settings(dir),
                   "^Orvane$");
+  }
+
+  // From the opening window through the login window, as a player: once the client has
+  // connected and sent its version a key leaves the opening window, then the name and a
+  // password are typed and Return logs in. Fails unless the server sees the log-in request.
+  void log_in_through_the_window(test_server::Server& server, const std::string& name) {
+    ASSERT_TRUE(server.wait_for_connections(1, 30000)) << "the client did not connect to the demo profile";
+    ASSERT_TRUE(server.wait_for(10, 10000)) << "no version sent";
+    key("space");
+    // The login window's evening sky along the top edge.
+    auto login_sky = [](int r, int, int b) { return b > 90 && b > r; };
+    capture_when([&](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) > 4000; });
+    move_to(700, 560);
+    type(name);
+    key("Tab");
+    type("secret");
+    key("Return");
+    ASSERT_TRUE(server.wait_for(140, 10000)) << "no log-in";
   }
 
  private:
