@@ -16,6 +16,7 @@
 #include "actors/actors_list.h"
 #include "chat/chat_fixture.h"
 #include "config/options.h"
+#include "config/translations.h"
 #include "core/key_bindings.h"
 #include "core/file_helpers.h"
 #include "core/main_loop.h"
@@ -30,6 +31,7 @@
 #include "ui/tabbed_windows.h"
 #include "windows/spells.h"
 #include "world/map.h"
+#include "world/map_marks.h"
 
 namespace {
 
@@ -193,9 +195,10 @@ TEST_F(RootWindowKeys, EachSwitchBindingFlipsItsSwitchAndBack) {
       {&K_WINDOWS_ON_TOP, &windows_on_top},
       {&K_EXTEND_CAM, &extended_cam},
   };
+  // Pressed as the console's "#keypress" and the key-press icons press them, and as keys.
   for (const row& r : rows) {
     const int before = *r.flag;
-    EXPECT_EQ(press(*r.binding), 1) << r.binding->name;
+    press_game_window_key(*r.binding);
     EXPECT_EQ(*r.flag, !before) << r.binding->name;
     EXPECT_EQ(press(*r.binding), 1) << r.binding->name;
     EXPECT_EQ(*r.flag, before) << r.binding->name << " back";
@@ -305,7 +308,7 @@ TEST_F(RootWindowKeys, TheModeBindingsSetTheActionModeEverywhere) {
     int mode;
   };
   for (const row& r : {row{&K_LOOK, ACTION_LOOK}, row{&K_USE, ACTION_USE}, row{&K_WALK, ACTION_WALK}}) {
-    EXPECT_EQ(press(*r.binding), 1);
+    press_game_window_key(*r.binding);
     EXPECT_EQ(current_action_mode(), r.mode) << r.binding->name;
     EXPECT_EQ(quickbar_action_mode, r.mode) << r.binding->name;
   }
@@ -325,7 +328,7 @@ TEST_F(RootWindowKeys, TheActorKeysSendTheirMessagesByteExact) {
       {&K_TURNRIGHT, {}, ROTATE_ACTOR_RIGHT},
   };
   for (const row& r : plain) {
-    press(*r.binding);
+    press_game_window_key(*r.binding);
     auto frame = next_sent();
     ASSERT_TRUE(frame) << r.binding->name;
     EXPECT_EQ(frame->type, r.type) << r.binding->name;
@@ -340,10 +343,10 @@ TEST_F(RootWindowKeys, TheActorKeysSendTheirMessagesByteExact) {
   EXPECT_EQ(stand->payload, bytes{0});
 
   // The summoning key talks to your last summoned creature while it is in view, else to none.
-  press(K_SUMMONINGMENU);
+  press_game_window_key(K_SUMMONINGMENU);
   note_summoned_creature_name("Rat");
   add_actor(0x01020304, "Rat");
-  press(K_SUMMONINGMENU);
+  press_game_window_key(K_SUMMONINGMENU);
   auto interact = next_sent();
   ASSERT_TRUE(interact);
   EXPECT_EQ(interact->type, INTERACT_WITH_ACTOR);
@@ -357,7 +360,7 @@ TEST_F(RootWindowKeys, HideAllHidesTheOpenWindowsAndBringsThemBack) {
     const int minimap = managed_window(MW_MINIMAP, true);
     const int quests = managed_window(MW_QUEST, false);
     const int bag = managed_window(MW_BAGS, true);
-    EXPECT_EQ(press(K_HIDEWINS), 1);
+    press_game_window_key(K_HIDEWINS);
     EXPECT_FALSE(win_is_shown(buddy));
     EXPECT_FALSE(win_is_shown(bag));
     EXPECT_EQ(win_is_shown(minimap), pinned) << "a pinned minimap stays";
@@ -429,6 +432,32 @@ TEST_F(RootWindowKeys, TheLaterHotkeysAndTheManagedWindowsOwnKeys) {
   EXPECT_EQ(path_exists_on_disk((std::string(cached_config_dir) + "screenshots/ovscreen001.png").c_str()), 1);
   // The browser key with no address listed is taken and does nothing more.
   EXPECT_EQ(press(K_BROWSER), 1);
+  press_game_window_key(K_BROWSER);
+  EXPECT_TRUE(win_is_shown(game_root_window_id));
+}
+
+TEST_F(RootWindowKeys, TheMapKeysWithoutAMapPictureKeepTheGameWindowAndTheGrab) {
+  ASSERT_EQ(continent_map_count, 0);
+  const int map = win_create("Map", -1, -1, 0, 0, 800, 600, WF_BOTTOM_LAYER);
+  mwin_set_id(MW_MAP, map);
+  win_hide(map);
+  struct row {
+    const key_binding* binding;
+    int filter;  // the mark filter is on afterwards
+  };
+  for (const row& r : {row{&K_MAP, 0}, row{&K_MARKFILTER, 1}}) {
+    mark_filter_active = 0;
+    set_grab_mode(1);
+    EXPECT_EQ(press(*r.binding), 1) << r.binding->name;
+    EXPECT_EQ(mark_filter_active, r.filter) << r.binding->name << ": the filter is asked for before the map opens";
+    EXPECT_TRUE(win_is_shown(game_root_window_id)) << r.binding->name;
+    EXPECT_FALSE(win_is_shown(map)) << r.binding->name;
+    EXPECT_EQ(dispatch_state.grab_mode, 1) << r.binding->name << ": the mouse stays grabbed while the view stays";
+    EXPECT_EQ(newest_line(), std::string("\x88") + nobmpmap_str) << r.binding->name;
+  }
+  mark_filter_active = 0;
+  win_destroy(map);
+  mwin_set_id(MW_MAP, -1);
 }
 
 TEST_F(RootWindowKeys, EscapeAndTheHistoryKeysWorkTheInputLine) {
