@@ -520,6 +520,22 @@ TEST_F(RootWindowKeys, TheCameraKeysStartTheirMotions) {
     EXPECT_FLOAT_EQ(camera_turn_state.rotation_deceleration, 0.001f) << r.binding->name;
   }
   first_person_view = 0;
+  // A turn by key moves the follow camera's own offset with it, unless it is held behind you.
+  struct follow_row {
+    int behind;
+    float target;
+  };
+  for (const follow_row& r : {follow_row{0, 40.0f}, follow_row{1, 7.0f}}) {
+    follow_cam = 1;
+    fol_cam_behind = r.behind;
+    camera_rotation = 30.0f;
+    follow_cam_last_heading = 10.0f;
+    follow_cam_target = 7.0f;
+    press(K_ROTATERIGHT);
+    EXPECT_FLOAT_EQ(follow_cam_target, r.target) << "held behind: " << r.behind;
+  }
+  follow_cam = fol_cam_behind = 0;
+  follow_cam_last_heading = follow_cam_target = 0.0f;
   camera_turn_state = camera_turn{};
   press(K_CAMERAUP);
   press(K_CAMERAUP);
