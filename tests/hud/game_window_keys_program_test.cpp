@@ -54,8 +54,7 @@ TEST_F(GameWindowKeysProgram, SitStatisticsMapAndConsoleByTheirKeys) {
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
   test_server::add_key_answers(world, server);
-  start_client(server.port());
-  log_in_through_the_window(server, "Sitter");
+  ASSERT_TRUE(start_and_log_in(server, "Sitter"));
 
   screenshot s = capture_when([](const screenshot& s) { return tunic_top(s) >= 0 && paving_in_view(s) > 8000; });
   const int standing_top = tunic_top(s);
