@@ -20,6 +20,7 @@
 #include "net/connection.h"
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
+#include "test_server/demo_keys.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
@@ -682,4 +683,56 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   const auto help = client.take(0, 9);
   ASSERT_EQ(help.size(), 9u);
   EXPECT_EQ(text_of(help[8]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
+}
+
+// The game window's keys that reach the demo world: sitting and standing, turning left and
+// right come back as your actor's commands once you are logged in; "#demo keys" lists them.
+TEST(DemoWorld, AnswersTheSitAndTurnKeysWithYourCommands) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  test_server::add_key_answers(world, server);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  auto send = [&](uint8_t type, std::vector<uint8_t> payload) {
+    client.send(type, payload.data(), static_cast<int>(payload.size()));
+    loop_time_ms += 2000;  // past the client's send filters
+  };
+
+  send(7, {1});
+  EXPECT_TRUE(client.take(2, 1, 6).empty()) << "nobody to seat before a log-in";
+  const uint8_t login[] = "Sitter secret";
+  client.send(140, login, sizeof(login));
+  ASSERT_EQ(client.take(1, 3).size(), 3u);
+
+  struct key_case {
+    uint8_t type;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> command;  // the ACTOR_COMMANDS payload, empty for none
+  };
+  const key_case cases[] = {
+      {7, {1}, {1, 0, 13}}, {7, {0}, {1, 0, 14}}, {11, {}, {1, 0, 15}},
+      {12, {}, {1, 0, 16}}, {7, {1, 1}, {}},      {11, {0}, {}},
+  };
+  for (const key_case& c : cases) {
+    send(c.type, c.payload);
+    const auto commands = client.take(2, 1, c.command.empty() ? 6 : 100);
+    if (c.command.empty()) {
+      EXPECT_TRUE(commands.empty()) << int(c.type) << " of " << c.payload.size() << " bytes is refused";
+    } else {
+      ASSERT_EQ(commands.size(), 1u) << int(c.type);
+      EXPECT_EQ(commands[0], c.command) << int(c.type);
+    }
+  }
+
+  const std::string keys = "#demo keys";
+  client.take(0, 2);  // the greeting and the notice that this server answers "#help"
+  client.send(0, reinterpret_cast<const uint8_t*>(keys.data()), static_cast<int>(keys.size()));
+  const auto expected = test_server::key_list_lines();
+  const auto lines = client.take(0, expected.size());
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(text_of(lines.at(0)), "\x03\x82Keys to try in the game window:");
+  EXPECT_EQ(text_of(lines.at(1)), "\x03\x83  Alt+S: sit down, and again to stand up");
 }

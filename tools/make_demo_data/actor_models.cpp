@@ -1,7 +1,8 @@
 // The actor models of the demo data: a small humanoid (the player's character) and a small
 // four-legged creature, built in code through cal3d's core classes and written by cal3d's
 // saver, each with its skeleton, meshes, material, skin texture and its idle, walk, run,
-// attack and die animations. Models stand on z = 0 and face -y, as the client draws them.
+// attack and die animations (the humanoid also sits down, sits and stands up). Models stand
+// on z = 0 and face -y, as the client draws them.
 // The humanoid's skeleton is "medium.csf" and the creature's "canine.csf", whose bone names
 // the client knows.
 //
@@ -444,6 +445,36 @@ void die(float t, pose& p) {
   p.root_offset = {0.0f, back, drop};
 }
 
+// Sitting on the ground with the legs stretched out forwards, leaning back on the hands.
+// Going down, the knees bend first and straighten as the seat reaches the ground; standing up
+// plays the same backwards.
+constexpr float SIT_SECONDS = 1.0f;
+void sit_down(float t, pose& p) {
+  const float thigh = keyed(t, {{0.0f, 0.0f}, {0.5f, -100.0f}, {1.0f, -84.0f}});
+  const float knee = keyed(t, {{0.0f, 5.0f}, {0.5f, 115.0f}, {1.0f, 12.0f}});
+  const float lean = keyed(t, {{0.0f, 0.0f}, {0.4f, 14.0f}, {1.0f, -12.0f}});
+  const float arms = keyed(t, {{0.0f, 0.0f}, {0.5f, -15.0f}, {1.0f, 30.0f}});
+  for (int thigh_bone : {THIGH_L, THIGH_R}) p.turns[thigh_bone] = rot_x(thigh);
+  for (int shin : {SHIN_L, SHIN_R}) p.turns[shin] = rot_x(knee);
+  for (int foot : {FOOT_L, FOOT_R}) p.turns[foot] = rot_x(keyed(t, {{0.0f, 0.0f}, {0.5f, -35.0f}, {1.0f, 60.0f}}));
+  p.turns[BACK1] = rot_x(lean);
+  p.turns[HEAD] = rot_x(-0.5f * lean);
+  p.turns[UPPERARM_L] = rot_y(-10.0f) * rot_x(arms);
+  p.turns[UPPERARM_R] = rot_y(10.0f) * rot_x(arms);
+  p.turns[FOREARM_L] = rot_x(-8.0f);
+  p.turns[FOREARM_R] = rot_x(-8.0f);
+  p.root_offset = {0.0f, 0.0f, keyed(t, {{0.0f, 0.0f}, {0.5f, -0.42f}, {1.0f, -0.82f}})};
+}
+
+void stand_up(float t, pose& p) { sit_down(SIT_SECONDS - t, p); }
+
+void sit_idle(float seconds, pose& p) {
+  sit_down(SIT_SECONDS, p);
+  const float w = 2.0f * PI * seconds / 3.0f;
+  p.turns[BACK3] = rot_x(1.5f * std::sin(w));
+  p.turns[HEAD] = rot_x(6.0f) * rot_z(8.0f * std::sin(w * 0.5f));
+}
+
 // The files of "actors/human/".
 model_files files() {
   return {"medium.csf", bones, TEXTURE_SIZE, paint,
@@ -460,7 +491,9 @@ model_files files() {
            {"gauntlet.cmf", gauntlet, ATLAS_SIZE}},
           {"human.crf", "human.dds", {200, 180, 170}},
           {{"idle.caf", 3.0f, 30, idle}, {"walk.caf", 1.0f, 24, walk}, {"run.caf", 0.6f, 18, run},
-           {"attack.caf", 0.9f, 27, attack}, {"die.caf", 1.4f, 35, die}}};
+           {"attack.caf", 0.9f, 27, attack}, {"die.caf", 1.4f, 35, die},
+           {"sit_down.caf", SIT_SECONDS, 20, sit_down}, {"stand_up.caf", SIT_SECONDS, 20, stand_up},
+           {"sit_idle.caf", 3.0f, 30, sit_idle}}};
 }
 
 }  // namespace human

@@ -32,6 +32,9 @@ struct GameCalendar {
   int year = 0;
 };
 
+// The RAW_TEXT payload of a server line (channel 3) in the text colour byte given (127 + index).
+std::vector<uint8_t> server_line(uint8_t colour, const std::string& text);
+
 // Where the calendar stands `elapsed` after it stood at `start` (whose second is taken as 0).
 GameCalendar calendar_after(const GameCalendar& start, std::chrono::steady_clock::duration elapsed);
 
