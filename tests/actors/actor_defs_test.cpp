@@ -73,6 +73,9 @@ TEST_F(ActorDefs, TheDemoDataDefinitionsLoadWhole) {
     EXPECT_GE(d->frames[FRAME_WALK].anim_index, 0);
     EXPECT_GE(d->frames[FRAME_IDLE].anim_index, 0);
     EXPECT_EQ(d->idle_group_count, 1);
+    // A player sits down, sits and stands up, and steps on the spot as it turns, equipped or
+    // not: the sit and turn keys are answered with these commands.
+    for (int slot : {10, 14, 15, 62, 63}) EXPECT_GE(d->frames[slot].anim_index, 0) << type << " frame " << slot;
     // Every part the new-character screen can choose exists, with its meshes.
     for (int head = 0; head < 5; ++head) EXPECT_GE(actor_def_head(d, head)->mesh_index, 0);
     for (int shirt = 0; shirt < 12; ++shirt) EXPECT_GE(actor_def_shirt(d, shirt)->mesh_index, 0);

@@ -22,7 +22,7 @@ namespace {
 
 // The paving of the square around you, lit by the noon sun: light grey-brown.
 bool paving(int r, int g, int b) { return r > 90 && r >= g && g >= b && r - b > 12 && r - b < 70; }
-// The townsman's blue tunic.
+// The blue of your shirt.
 bool tunic(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
 // The console's dark background.
 bool dark(int r, int g, int b) { return r + g + b < 150; }
