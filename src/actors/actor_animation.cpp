@@ -10,6 +10,7 @@
 #include "actors/actors.h"
 #include "actors/cal.h"
 #include "actors/emotes.h"
+#include "actors/new_actors.h"
 #include "core/main_loop.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/actor_textures.h"
@@ -264,9 +265,10 @@ void release_actor_animation_state(actor_record* actor) {
   if (!actor) return;
   cal_model_free(actor->cal_model);
   actor->cal_model = nullptr;
-  // An enhanced actor's texture slot and parts record are let go by the equipment code,
-  // which makes them.
-  if (actor->is_enhanced) free_actor_texture(static_cast<int>(actor->texture));
+  // An actor refused a texture slot (logged then) has none to give back.
+  if (actor->is_enhanced && actor->texture != ACTOR_TEXTURE_NONE) free_actor_texture(static_cast<int>(actor->texture));
+  delete actor->enhanced;
+  actor->enhanced = nullptr;
   stop_sound(actor->actor_sound);
   actor->actor_sound = 0;
   ec_release_actor(actor);

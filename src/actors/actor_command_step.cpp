@@ -6,6 +6,7 @@
 #include "actors/actors.h"
 #include "actors/cal.h"
 #include "actors/emotes.h"
+#include "actors/new_actors.h"
 #include "actors/skeletons.h"
 #include "chat/text_buffer.h"
 #include "chat/text_line.h"

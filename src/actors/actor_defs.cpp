@@ -172,7 +172,8 @@ T* new_part_table(int capacity) {
 template <typename T>
 const T* part_lookup(const actor_definition* definition, T* actor_definition::*table, int capacity, int id) {
   if (!definition || !(definition->*table) || id < 0 || id >= capacity) return nullptr;
-  return &(definition->*table)[id];
+  const T* entry = &(definition->*table)[id];
+  return entry->defined ? entry : nullptr;
 }
 
 // --- Meshes ---
@@ -474,7 +475,10 @@ class definition_reader {
       return nullptr;
     }
     if (!(def_->*table)) def_->*table = new_part_table<T>(capacity);
-    return def_->*table ? &(def_->*table)[id] : nullptr;
+    if (!(def_->*table)) return nullptr;
+    T* entry = &(def_->*table)[id];
+    entry->defined = 1;
+    return entry;
   }
 
   // Reads the part element's children through read_field; a child it does not take is
@@ -795,8 +799,11 @@ bool read_actor(const xmlNode* actor) {
     // A simple actor: its one mesh stands in the first shirt entry.
     free(def.shirts);
     def.shirts = new_part_table<shirt_part_entry>(MAX_SHIRT_PARTS);
-    if (def.shirts)
-      def.shirts[0].mesh_index = load_part_mesh<shirt_part_entry>(&def, def.mesh_name, nullptr, 0, def.mesh_scale, true);
+    if (def.shirts) {
+      def.shirts[0].defined = 1;
+      def.shirts[0].mesh_index =
+          load_part_mesh<shirt_part_entry>(&def, def.mesh_name, nullptr, 0, def.mesh_scale, true);
+    }
   }
   if (use_animation_program) build_actor_type_hardware_model(&def);
   return ok;

@@ -62,13 +62,15 @@ struct idle_group {
 };
 
 // Body-part tables, one entry per part id; names are data file names. An entry the data
-// never filled has empty names and mesh_index -1.
+// never filled has empty names, mesh_index -1 and `defined` 0; the look-ups below give null
+// for it, so that a part id the data set does not know means "none".
 struct part_entry {  // head, cape, helmet, neck
   char mesh[128];
   char skin[128];
   char skinmask[128];
   int32_t glow;        // glow_mode
   int32_t mesh_index;  // cal3d core mesh id, -1 none
+  uint8_t defined;     // the data gave this entry
 };
 
 struct shield_part_entry {
@@ -78,6 +80,7 @@ struct shield_part_entry {
   int32_t glow;          // glow_mode
   int32_t mesh_index;    // cal3d core mesh id, -1 none
   int32_t missile_type;  // -1 none
+  uint8_t defined;
 };
 
 struct leg_part_entry {  // legs, boots
@@ -86,6 +89,7 @@ struct leg_part_entry {  // legs, boots
   char mask[128];  // "legsmask" or "bootsmask"
   int32_t glow;
   int32_t mesh_index;
+  uint8_t defined;
 };
 
 struct shirt_part_entry {
@@ -95,6 +99,7 @@ struct shirt_part_entry {
   char armsmask[128];
   char torsomask[128];
   int32_t mesh_index;
+  uint8_t defined;
 };
 
 struct skin_part_entry {
@@ -105,11 +110,13 @@ struct skin_part_entry {
   char legs[128];
   char feet[128];
   int32_t unused;  // -1
+  uint8_t defined;
 };
 
 struct part_texture_entry {  // hair, eyes
   char texture[128];
   int32_t unused;  // -1
+  uint8_t defined;
 };
 
 struct weapon_part_entry {
@@ -121,6 +128,7 @@ struct weapon_part_entry {
   int32_t turn_horse;  // -1 when not given
   int32_t unarmed;     // 0 or 1
   anim_slot frames[NUM_WEAPON_FRAMES];
+  uint8_t defined;
 };
 
 struct actor_definition {
@@ -197,8 +205,8 @@ int load_actor_definitions();
 int read_actor_defs_file(const char* path);
 
 // Part look-ups for the ids the server sends: the entry, or null when the type has no
-// definition, the table is missing or the id lies outside the table. An entry the data never
-// filled has empty names and mesh_index -1, which mean "none" too.
+// definition, the table is missing, the id lies outside the table or names an entry the data
+// never gave. Null means "none": no texture and no mesh.
 const part_entry* actor_def_head(const actor_definition* definition, int id);
 const shield_part_entry* actor_def_shield(const actor_definition* definition, int id);
 const part_entry* actor_def_cape(const actor_definition* definition, int id);

@@ -65,49 +65,16 @@ constexpr size_t longest_summoned_name = 256;
 // Holds any plain actor name; see note_summoned_creature_name.
 constexpr size_t summoned_name_size = 32;
 
-bool definition_loaded(int actor_type) {
-  return actor_type >= 0 && actor_type < MAX_ACTOR_DEFS && actors_defs[actor_type].actor_type == actor_type;
-}
-
-// The definition of a type, or the empty definition 0 for a type without one: its fields are
-// zero, so such an actor gets no model, skin or step time.
-const actor_definition& definition_of(int actor_type) {
-  return actors_defs[actor_type >= 0 && actor_type < MAX_ACTOR_DEFS ? actor_type : 0];
-}
-
-int step_time_for(int definition_step, uint32_t buffs) {
-  return (buffs & BUFF_DOUBLE_SPEED) ? definition_step / 2 : definition_step;
-}
-
-// The model of a new actor: the definition's base mesh, then its idle with partner (rider or
-// mount, or null) or, for the dead, the end of its dying. Nothing without a core model.
-void set_up_actor_model(actor_record* actor, actor_record* partner) {
-  const actor_definition& definition = definition_of(actor->actor_type);
-  if (!definition.core_model) return;
-  actor->cal_model = cal_model_new(definition.core_model);
-  if (!actor->cal_model) return;
-  // Through the mesh bookkeeping, so that hardware skinning knows the meshes worn.
-  if (definition.shirts) model_attach_mesh(actor, definition.shirts[0].mesh_index);
-  if (actor->dead) {
-    cal_actor_set_anim(actor, partner, definition.frames[FRAME_DIE1]);
-    actor->busy = 1;
-    // Long enough for any dying to lie at its end.
-    actor->cal_model->update(1000.0f);
-  } else {
-    start_actor_idle(actor, partner);
-  }
-  update_actor_bounding_box(actor);
-  if (use_animation_program) set_transformation_buffers(actor);
-}
-
-// What a frame code of the add-actor message says about the actor.
+// What a frame code of an add-actor message says about the actor.
 enum class frame_class { normal, dead, emote, unknown };
 
-frame_class classify_plain_frame(int code) {
+// The two messages accept different codes: code 10 (aim mode) is known to the equipped
+// actor's message only, code 5 to the plain one only.
+frame_class classify_frame(int code, bool enhanced) {
   if (code == 2 || code == 3) return frame_class::dead;
   if (code >= first_pose_emote && code <= last_pose_emote) return frame_class::emote;
-  if (code == 0 || code == 1 || (code >= 4 && code <= 9) || code == 11 || code == 14 || code == 15 ||
-      (code >= 18 && code <= 37))
+  if (code == 0 || code == 1 || code == 4 || (code >= 6 && code <= 9) || code == 11 || code == 14 || code == 15 ||
+      (code >= 18 && code <= 37) || (code == 5 && !enhanced) || (code == 10 && enhanced))
     return frame_class::normal;
   return frame_class::unknown;
 }
@@ -193,10 +160,105 @@ void split_name_at_colour(const char* name, size_t longest, char* front, char* r
 
 }  // namespace
 
+bool actor_definition_loaded(int actor_type) {
+  return actor_type >= 0 && actor_type < MAX_ACTOR_DEFS && actors_defs[actor_type].actor_type == actor_type;
+}
+
+const actor_definition& actor_definition_of(int actor_type) {
+  return actors_defs[actor_type >= 0 && actor_type < MAX_ACTOR_DEFS ? actor_type : 0];
+}
+
+int actor_step_time(int definition_step, uint32_t buffs) {
+  return (buffs & BUFF_DOUBLE_SPEED) ? definition_step / 2 : definition_step;
+}
+
+const char* read_actor_message_name(byte_reader* message, size_t offset, size_t* length) {
+  if (message->overrun || message->size < offset) return nullptr;
+  const uint8_t* start = message->data + offset;
+  const void* end = memchr(start, 0, message->size - offset);
+  if (!end) return nullptr;
+  *length = static_cast<size_t>(static_cast<const uint8_t*>(end) - start);
+  reader_skip(*message, *length + 1);
+  return reinterpret_cast<const char*>(start);
+}
+
+void decode_actor_cell_words(uint16_t x_word, uint16_t y_word, uint16_t buffs_word, actor_message_fields* fields) {
+  fields->tile_x = x_word & 0x7FF;
+  fields->tile_y = y_word & 0x7FF;
+  fields->buffs = static_cast<uint32_t>(x_word >> 11) | static_cast<uint32_t>(y_word >> 11) << 5 |
+                  static_cast<uint32_t>(buffs_word >> 7) << 10;
+}
+
+const emote_def* new_actor_pose(int frame, bool enhanced, const char* name) {
+  switch (classify_frame(frame, enhanced)) {
+    case frame_class::emote: {
+      const emote_def* emote = find_emote(frame);
+      if (!emote) LOG_ERROR("unknown pose %d", frame);
+      return emote;
+    }
+    case frame_class::unknown:
+      LOG_ERROR("%s %d - %s\n", unk_frame_str, frame, name);
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+void set_new_actor_state(actor_record* actor, const actor_message_fields& fields, const emote_def* pose) {
+  const actor_definition& definition = actor_definition_of(fields.actor_type);
+  actor->server_fighting = 0;
+  actor->server_tile_x = actor->tile_x = fields.tile_x;
+  actor->server_tile_y = actor->tile_y = fields.tile_y;
+  actor->server_heading = fields.rot_z;
+  actor->buffs = fields.buffs;
+  actor->actor_type = fields.actor_type;
+  actor->damage = actor->damage_ms = 0;
+  actor->sitting = 0;
+  actor->max_health = fields.max_health;
+  actor->cur_health = fields.cur_health;
+  actor->step_ms = actor_step_time(definition.step_duration, fields.buffs);
+  actor->z = terrain_height_at(static_cast<float>(fields.tile_x), static_cast<float>(fields.tile_y));
+  apply_frame_pose(actor, fields.frame, pose);
+  actor->ghost = definition.ghost;
+  actor->dead = (fields.frame == 2 || fields.frame == 3) ? 1 : 0;
+  actor->busy = 1;
+  actor->kind = fields.kind;
+}
+
+void start_new_actor_animation(actor_record* actor, actor_record* partner) {
+  if (actor->dead) {
+    cal_actor_set_anim(actor, partner, actor_definition_of(actor->actor_type).frames[FRAME_DIE1]);
+    actor->busy = 1;
+    // Long enough for any dying to lie at its end.
+    actor->cal_model->update(1000.0f);
+  } else {
+    start_actor_idle(actor, partner);
+  }
+  update_actor_bounding_box(actor);
+  if (use_animation_program) set_transformation_buffers(actor);
+}
+
+namespace {
+
+// The model of a new plain actor: the definition's base mesh, then its idle with partner
+// (rider or mount, or null) or, for the dead, the end of its dying. Nothing without a core
+// model.
+void set_up_actor_model(actor_record* actor, actor_record* partner) {
+  const actor_definition& definition = actor_definition_of(actor->actor_type);
+  if (!definition.core_model) return;
+  actor->cal_model = cal_model_new(definition.core_model);
+  if (!actor->cal_model) return;
+  // Through the mesh bookkeeping, so that hardware skinning knows the meshes worn.
+  if (definition.shirts) model_attach_mesh(actor, definition.shirts[0].mesh_index);
+  start_new_actor_animation(actor, partner);
+}
+
+}  // namespace
+
 // ---- records ----
 
-actor_record* create_actor_record(int actor_id, int actor_type, double x, double y, double z, float rot_z,
-                                  float scale) {
+actor_record* create_bare_actor_record(int actor_id, int actor_type, double x, double y, double z, float rot_z,
+                                       float scale) {
   auto* actor = new (std::nothrow) actor_record{};
   if (!actor) return nullptr;
   actor->actor_id = actor_id;
@@ -206,12 +268,7 @@ actor_record* create_actor_record(int actor_id, int actor_type, double x, double
   actor->z = z;
   actor->rot_z = rot_z;
   actor->scale = scale;
-  const actor_definition& definition = definition_of(actor_type);
   actor->texture = TEXTURE_NONE;
-  if (definition.skin_name[0]) {
-    actor->texture = register_texture(definition.skin_name, TEXTURE_WORLD);
-    actor->has_alpha = static_cast<uint8_t>(texture_has_alpha(actor->texture));
-  }
   actor->cur_anim.anim_index = -1;
   for (anim_slot& slot : actor->emote_anims) slot.anim_index = -1;
   actor->emote_cycle.anim_index = -1;
@@ -224,6 +281,18 @@ actor_record* create_actor_record(int actor_id, int actor_type, double x, double
   return actor;
 }
 
+actor_record* create_actor_record(int actor_id, int actor_type, double x, double y, double z, float rot_z,
+                                  float scale) {
+  actor_record* actor = create_bare_actor_record(actor_id, actor_type, x, y, z, rot_z, scale);
+  if (!actor) return nullptr;
+  const actor_definition& definition = actor_definition_of(actor_type);
+  if (definition.skin_name[0]) {
+    actor->texture = register_texture(definition.skin_name, TEXTURE_WORLD);
+    actor->has_alpha = static_cast<uint8_t>(texture_has_alpha(actor->texture));
+  }
+  return actor;
+}
+
 void destroy_actor_record(actor_record* actor) {
   if (!actor) return;
   release_special_effects_of_actor(actor->actor_id);
@@ -233,94 +302,61 @@ void destroy_actor_record(actor_record* actor) {
 
 void add_actor_from_server(const uint8_t* payload, int length) {
   byte_reader message = make_byte_reader(payload, length > 0 ? static_cast<size_t>(length) : 0);
-  const int actor_id = reader_i16_le(message);
+  actor_message_fields fields;
+  fields.actor_id = reader_i16_le(message);
   const uint16_t x_word = reader_u16_le(message);
   const uint16_t y_word = reader_u16_le(message);
   const uint16_t buffs_word = reader_u16_le(message);
-  const int rot_z = reader_i16_le(message);
-  const int actor_type = static_cast<int8_t>(reader_u8(message));
-  const int frame = reader_u8(message);
-  const uint16_t max_health = reader_u16_le(message);
-  const uint16_t cur_health = reader_u16_le(message);
-  const int kind = static_cast<int8_t>(reader_u8(message));
-  const uint8_t* name_start = message.overrun ? nullptr : message.data + add_actor_name_offset;
-  const void* name_end =
-      name_start ? memchr(name_start, 0, message.size - add_actor_name_offset) : nullptr;
-  if (!name_end) {
+  fields.rot_z = reader_i16_le(message);
+  fields.actor_type = static_cast<int8_t>(reader_u8(message));
+  fields.frame = reader_u8(message);
+  fields.max_health = reader_u16_le(message);
+  fields.cur_health = reader_u16_le(message);
+  fields.kind = static_cast<int8_t>(reader_u8(message));
+  size_t name_length = 0;
+  const char* name = read_actor_message_name(&message, add_actor_name_offset, &name_length);
+  if (!name) {
     LOG_WARNING("CAUTION: Possibly forged ADD_NEW_ACTOR packet received.\n");
     return;
   }
-  const char* name = reinterpret_cast<const char*>(name_start);
-  const size_t name_length = static_cast<size_t>(static_cast<const uint8_t*>(name_end) - name_start);
-  reader_skip(message, name_length + 1);
-  float scale = 1.0f;
-  int mount_type = -1;
-  if (reader_remaining(message) >= 2) scale = static_cast<float>(reader_i16_le(message)) / 16384.0f;
-  if (reader_remaining(message) >= 1) mount_type = reader_u8(message);
-
-  const int tile_x = x_word & 0x7FF;
-  const int tile_y = y_word & 0x7FF;
-  const uint32_t buffs = static_cast<uint32_t>(x_word >> 11) | static_cast<uint32_t>(y_word >> 11) << 5 |
-                         static_cast<uint32_t>(buffs_word >> 7) << 10;
+  if (reader_remaining(message) >= 2) fields.scale = static_cast<float>(reader_i16_le(message)) / 16384.0f;
+  if (reader_remaining(message) >= 1) fields.mount_type = reader_u8(message);
+  decode_actor_cell_words(x_word, y_word, buffs_word, &fields);
+  const int actor_type = fields.actor_type;
 
   if (actor_type < 0) {
     LOG_ERROR("Illegal/missing actor definition %d", actor_type);
     return;
   }
   // Without its definition the actor is still shown, without a model.
-  if (actor_type != 0 && !definition_loaded(actor_type)) LOG_ERROR("Illegal/missing actor definition %d", actor_type);
+  if (actor_type != 0 && !actor_definition_loaded(actor_type))
+    LOG_ERROR("Illegal/missing actor definition %d", actor_type);
 
-  const emote_def* pose_emote = nullptr;
-  switch (classify_plain_frame(frame)) {
-    case frame_class::emote:
-      pose_emote = find_emote(frame);
-      if (!pose_emote) LOG_ERROR("unknown pose %d", frame);
-      break;
-    case frame_class::unknown:
-      LOG_ERROR("%s %d - %s\n", unk_frame_str, frame, name);
-      break;
-    default:
-      break;
-  }
-
-  const actor_definition& definition = definition_of(actor_type);
-  actor_record* actor = create_actor_record(actor_id, actor_type, tile_x * 0.5, tile_y * 0.5, 0.0,
-                                            static_cast<float>(rot_z), scale);
+  const emote_def* pose_emote = new_actor_pose(fields.frame, false, name);
+  actor_record* actor = create_actor_record(fields.actor_id, actor_type, fields.tile_x * 0.5, fields.tile_y * 0.5,
+                                            0.0, static_cast<float>(fields.rot_z), fields.scale);
   if (!actor) return;
-  actor->server_fighting = 0;
-  actor->server_tile_x = actor->tile_x = tile_x;
-  actor->server_tile_y = actor->tile_y = tile_y;
-  actor->server_heading = rot_z;
-  actor->buffs = buffs;
-  actor->max_health = max_health;
-  actor->cur_health = cur_health;
-  actor->step_ms = step_time_for(definition.step_duration, buffs);
-  actor->z = terrain_height_at(static_cast<float>(tile_x), static_cast<float>(tile_y));
-  apply_frame_pose(actor, frame, pose_emote);
-  actor->ghost = definition.ghost;
-  actor->dead = (frame == 2 || frame == 3) ? 1 : 0;
-  actor->busy = 1;
-  actor->kind = kind;
+  set_new_actor_state(actor, fields, pose_emote);
 
   if (name_length > MAX_PLAIN_ACTOR_NAME)
     LOG_ERROR("%s (%d): %s/%d\n", namelen_str, actor_type, name, static_cast<int>(name_length));
   strncpy_capped(actor->name, name, sizeof(actor->name), MAX_PLAIN_ACTOR_NAME);
 
-  actor_record* mount = mount_type >= 0 ? add_attached_actor(actor, mount_type) : nullptr;
+  actor_record* mount = fields.mount_type >= 0 ? add_attached_actor(actor, fields.mount_type) : nullptr;
   set_up_actor_model(actor, mount);
-  apply_actor_buffs(actor, mount, buffs);
+  apply_actor_buffs(actor, mount, fields.buffs);
   check_summoned_creature(actor);
   add_actor_to_registry(actor, mount);
 }
 
 actor_record* add_attached_actor(actor_record* rider, int mount_type) {
   if (!rider) return nullptr;
-  if (mount_type < 0 || mount_type > 255 || (mount_type != 0 && !definition_loaded(mount_type))) {
+  if (mount_type < 0 || mount_type > 255 || (mount_type != 0 && !actor_definition_loaded(mount_type))) {
     LOG_ERROR("unable to add an attached actor: illegal/missing actor definition %d", mount_type);
     return nullptr;
   }
-  const actor_definition& mount_definition = definition_of(mount_type);
-  const float scale = rider->scale * definition_of(rider->actor_type).actor_scale;
+  const actor_definition& mount_definition = actor_definition_of(mount_type);
+  const float scale = rider->scale * actor_definition_of(rider->actor_type).actor_scale;
   actor_record* mount = create_actor_record(rider->actor_id + MOUNT_ID_OFFSET, mount_type, rider->x, rider->y,
                                             rider->z, rider->rot_z, scale);
   if (!mount) return nullptr;
@@ -337,7 +373,7 @@ actor_record* add_attached_actor(actor_record* rider, int mount_type) {
   // rider's; the rider's step time already carries the speed buff.
   const int rider_type = rider->actor_type >= 0 && rider->actor_type < MAX_ACTOR_DEFS ? rider->actor_type : 0;
   if (attachment_defs[mount_type][rider_type].is_holder)
-    mount->step_ms = step_time_for(mount_definition.step_duration, rider->buffs);
+    mount->step_ms = actor_step_time(mount_definition.step_duration, rider->buffs);
   else
     mount->step_ms = rider->step_ms;
   mount->z = terrain_height_at(static_cast<float>(mount->tile_x), static_cast<float>(mount->tile_y));
@@ -384,12 +420,6 @@ int last_summoned_actor_id() {
 }
 
 // ---- kept by other parts of the actor code ----
-
-// Enhanced actors and equipment come with their own parts of the actor code; until then these
-// messages change nothing.
-void add_enhanced_actor_from_server(const uint8_t*, int) {}
-void actor_wear_item(int, int, int) {}
-void take_off_actor_item_by_id(int, int) {}
 
 // Skinning on the graphics card comes with the hardware-skinning code; until then no program
 // loads and actors are skinned by cal3d on the processor.

@@ -5,12 +5,14 @@
 // is read or changed only under the registry lock. Message handlers run on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "actors/actor_defs.h"
 #include "actors/actors_list.h"
 
 class CalModel;
+struct byte_reader;
 struct ec_effect_handle;
 struct emote_anim_list;
 struct emote_def;
@@ -202,6 +204,49 @@ struct actor_record {
 // skin of the definition and an effect obstruction. Null when memory runs out.
 actor_record* create_actor_record(int actor_id, int actor_type, double x, double y, double z, float rot_z,
                                   float scale);
+// The same without the definition's skin (texture TEXTURE_NONE): an equipped actor wears a
+// composed texture instead.
+actor_record* create_bare_actor_record(int actor_id, int actor_type, double x, double y, double z, float rot_z,
+                                       float scale);
+
+// ---- shared by the plain and the equipped actor's messages ----
+
+// 1 when the type's definition was read (its own type field equals its index).
+bool actor_definition_loaded(int actor_type);
+// The definition of a type, or the empty definition 0 for a type without one: its fields are
+// zero, so such an actor gets no model, skin or step time.
+const actor_definition& actor_definition_of(int actor_type);
+// A definition's step time, halved (towards zero) while the double-speed buff is set.
+int actor_step_time(int definition_step, uint32_t buffs);
+
+// The fields both add-actor messages carry, read by each from its own layout.
+struct actor_message_fields {
+  int actor_id = 0;
+  int tile_x = 0, tile_y = 0;  // cells
+  uint32_t buffs = 0;          // bits 0-18
+  int rot_z = 0;               // degrees
+  int actor_type = 0;
+  int frame = 0;  // the frame code: pose or action
+  uint16_t max_health = 0, cur_health = 0;
+  int kind = 0;
+  float scale = 1.0f;
+  int mount_type = -1;  // none
+};
+// The NUL-terminated name that starts at offset of the message, whose fixed fields were read
+// up to it: its start and length, the reader moved past its NUL. Null when the message ends
+// before the NUL (the caller drops it as forged).
+const char* read_actor_message_name(byte_reader* message, size_t offset, size_t* length);
+// The cell and buff bits packed into the x, y and buffs words of both messages.
+void decode_actor_cell_words(uint16_t x_word, uint16_t y_word, uint16_t buffs_word, actor_message_fields* fields);
+// What a new actor's frame code asks for: the pose emote it names, or null. Codes that the
+// message (plain or enhanced) does not know, and emotes that do not exist, are logged.
+const emote_def* new_actor_pose(int frame, bool enhanced, const char* name);
+// The state a new actor takes from its message: cells, heading, buffs, health, step time,
+// ground height, pose, ghost, dead, busy and kind.
+void set_new_actor_state(actor_record* actor, const actor_message_fields& fields, const emote_def* pose);
+// A new actor's model, its meshes attached, starts its idle (with its partner, or null) or,
+// dead, lies at the end of its dying; then its box and skinning buffers.
+void start_new_actor_animation(actor_record* actor, actor_record* partner);
 // The one destructor, run by the registry with its lock held.
 void destroy_actor_record(actor_record* actor);
 
@@ -244,18 +289,12 @@ extern int view_text_as_overtext;
 // Gives the actor of that name the bubble text; a name no actor bears does nothing.
 void set_bubble_by_actor_name(const char* name, const char* text);
 
-// ADD_NEW_ENHANCED_ACTOR: the payload, whose name's NUL lies inside it.
-void add_enhanced_actor_from_server(const uint8_t* payload, int length);
 // ACTOR_COMMANDS: appends one command to the queue of the actor (and its rider or mount); an
 // id no actor has is logged and ignored. Takes the registry lock.
 void queue_command_for_actor_id(int actor_id, uint8_t command);
 void actor_damaged(int actor_id, int amount);
 void actor_healed(int actor_id, int amount);
 void set_actor_health_value(int actor_id, int value);
-// Puts an item on (or takes it off) a body part of an equipped actor: 0 weapon, 1 shield,
-// 2 cape, 3 helmet, 4 legs, 5 shirt, 6 boots, 7 neck.
-void actor_wear_item(int actor_id, int body_part, int item);
-void take_off_actor_item_by_id(int actor_id, int body_part);
 // The actor's speech bubble (NPC_SAY_OVERTEXT); an id no actor has does nothing.
 void set_bubble_by_actor_id(int actor_id, const char* text);
 // SEND_BUFFS: the actor's new buff set; an unknown id is ignored.

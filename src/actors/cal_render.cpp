@@ -93,6 +93,9 @@ void draw_worn_item(const actor_record* actor, CalRenderer* renderer, int mesh, 
   if (!glow || item.glow <= GLOW_NONE || item.glow >= GLOW_MODE_COUNT) return;
 
   const bool plain = !actor->ghost && !(actor->buffs & 1);
+  // The glow's colours go into the material through GL_COLOR_MATERIAL; the material is kept
+  // aside, or every model drawn after a glowing weapon would be lit in the glow's colour.
+  glPushAttrib(GL_LIGHTING_BIT);
   const GLboolean colour_material = glIsEnabled(GL_COLOR_MATERIAL);
   glEnable(GL_COLOR_MATERIAL);
   glBlendFunc(GL_ONE, GL_SRC_ALPHA);
@@ -118,6 +121,7 @@ void draw_worn_item(const actor_record* actor, CalRenderer* renderer, int mesh, 
   }
   if (normals) glEnableClientState(GL_NORMAL_ARRAY);
   if (!colour_material) glDisable(GL_COLOR_MATERIAL);
+  glPopAttrib();
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   if (plain) {
     glDisable(GL_BLEND);
@@ -160,12 +164,10 @@ void cal_render_actor(actor_record* actor, int with_normals, int with_texcoords,
     worn_item weapon;
     worn_item shield;
     if (actor->is_enhanced) {
-      if (definition.weapons && actor->cur_weapon >= 0 && actor->cur_weapon < MAX_WEAPON_PARTS)
-        weapon = {definition.weapons[actor->cur_weapon].mesh_index, definition.weapons[actor->cur_weapon].glow,
-                  WEAPON_BONE};
-      if (definition.shields && actor->cur_shield >= 0 && actor->cur_shield < MAX_SHIELD_PARTS)
-        shield = {definition.shields[actor->cur_shield].mesh_index, definition.shields[actor->cur_shield].glow,
-                  SHIELD_BONE};
+      if (const weapon_part_entry* w = actor_def_weapon(&definition, actor->cur_weapon))
+        weapon = {w->mesh_index, w->glow, WEAPON_BONE};
+      if (const shield_part_entry* s = actor_def_shield(&definition, actor->cur_shield))
+        shield = {s->mesh_index, s->glow, SHIELD_BONE};
     }
     CalCoreModel* core_model = actor->cal_model->getCoreModel();
     for (int mesh = 0; mesh < renderer->getMeshCount(); ++mesh) {

@@ -1,5 +1,7 @@
 #include "chat/afk.h"
 
+#include "core/main_loop.h"
+
 int auto_afk_time = 5;
 char afk_message[160];
 int afk_local = 0;
@@ -23,6 +25,15 @@ void check_auto_away() {}
 // The notices, the sitting down and the summary come with the away-from-keyboard log.
 void enter_away_mode() { away_state = 1; }
 void leave_away_mode() { away_state = 0; }
+
+void toggle_away_mode() {
+  if (away_state) {
+    leave_away_mode();
+    return;
+  }
+  enter_away_mode();
+  last_activity_time = loop_time_ms - auto_away_time;
+}
 // No message is kept until the away-from-keyboard log keeps them.
 void print_pm_log_person(int) {}
 void print_pm_log_all() {}

@@ -33,6 +33,9 @@ void check_auto_away();
 // Goes away from the keyboard, and comes back.
 void enter_away_mode();
 void leave_away_mode();
+// The away key and command: comes back when away; else goes away, counting as idle since the
+// automatic away time, so that the automatic return waits for the next key.
+void toggle_away_mode();
 // Console "msg": the messages kept while away, of the sender with that index (0-based) or
 // of every sender.
 void print_pm_log_person(int index);

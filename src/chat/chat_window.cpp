@@ -557,11 +557,12 @@ int handle_chat_tab_keys(uint32_t key, uint32_t modifiers) {
     prev_chat_tab();
     return 1;
   }
-  if (enable_chat_show_hide && key_binding_matches(K_CHAT, key, modifiers)) {
-    toggle_chat_output();
-    return 1;
-  }
   return 0;
+}
+
+void register_chat_window_toggle() {
+  mwin_set_own_toggle(
+      MW_CHAT, [](int) { toggle_chat_output(); }, [](int) { return chat_output_visible(); });
 }
 
 // Keys step through the tabs after "Options" and "History" in the tabbed style; the chat

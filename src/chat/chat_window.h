@@ -61,9 +61,12 @@ void convert_chat_tabs(int previous_style);
 // is not shown, hides or shows the chat output of the current style.
 void toggle_chat_output();
 int chat_output_visible();
-// The chat keys every root window shares (`#K_NEXT_CHAT_TAB`, `#K_PREV_CHAT_TAB`, `#K_CHAT`):
-// 1 when the key was one of them.
+// The chat-tab keys every root window shares (`#K_NEXT_CHAT_TAB`, `#K_PREV_CHAT_TAB`): 1 when
+// the key was one of them.
 int handle_chat_tab_keys(uint32_t key, uint32_t modifiers);
+// Start-up: the chat entry of the managed windows toggles and tests the chat output of the
+// current style (so `#K_CHAT`, the chat window's own toggle key, reaches toggle_chat_output).
+void register_chat_window_toggle();
 void next_chat_tab();
 void prev_chat_tab();
 

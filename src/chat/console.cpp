@@ -211,7 +211,7 @@ int console_key(ui_window*, int, int, uint32_t key, uint32_t character, uint32_t
     if (!map_failed) return_to_game_root_window();
     return 1;
   }
-  return input_field_keypress(key, character, modifiers);
+  return handle_chat_input_key(key, character, modifiers);
 }
 
 int console_click(ui_window* win, int x, int y, int flags) {

@@ -346,21 +346,15 @@ int command_msg(char* text, int length) {
 }
 
 int command_afk(char* text, int length) {
-  if (away_state) {
-    leave_away_mode();
-    return 1;
-  }
   const std::string argument = argument_of(text, length);
-  if (!argument.empty()) strcpy_capped(afk_message, argument.c_str(), sizeof(afk_message));
-  enter_away_mode();
-  // The player counts as having just become idle, so the automatic return waits for a key.
-  last_activity_time = loop_time_ms - auto_away_time;
+  if (!away_state && !argument.empty()) strcpy_capped(afk_message, argument.c_str(), sizeof(afk_message));
+  toggle_away_mode();
   return 1;
 }
 
 int command_help(char*, int) {
   if (!help_command_enabled) return 0;
-  toggle_window_on_tab(MW_HELP, 0, remembered_tab(MW_HELP));
+  toggle_window_on_tab(MW_HELP, HELP_TABSET_ID, remembered_tab(MW_HELP));
   return 1;
 }
 

@@ -337,6 +337,20 @@ void place_input_field_vertically() {
 
 // ---- keys ----
 
+void submit_input_line() {
+  if (input_text_line.length == 0) return;
+  // The history keeps the line as typed: routing may change it in place (the capitals
+  // filter, the localised prefixes).
+  char typed[INPUT_LINE_CAPACITY];
+  const int length = std::min<int>(input_text_line.length, INPUT_LINE_CAPACITY - 1);
+  memcpy(typed, input_text_line.text, static_cast<size_t>(length));
+  typed[length] = '\0';
+  process_typed_line(input_text_line.text, input_text_line.length);
+  history_push(typed, length);
+  reset_input_line();
+  end_completion();
+}
+
 int input_field_keypress(uint32_t key, uint32_t character, uint32_t modifiers) {
   ui_widget* w = field();
   text_box_data* d = field_data();
@@ -348,16 +362,7 @@ int input_field_keypress(uint32_t key, uint32_t character, uint32_t modifiers) {
   int taken = 0;
 
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && input_text_line.length > 0) {
-    // The history keeps the line as typed: routing may change it in place (the capitals
-    // filter, the localised prefixes).
-    char typed[INPUT_LINE_CAPACITY];
-    const int length = std::min<int>(input_text_line.length, INPUT_LINE_CAPACITY - 1);
-    memcpy(typed, input_text_line.text, static_cast<size_t>(length));
-    typed[length] = '\0';
-    process_typed_line(input_text_line.text, input_text_line.length);
-    history_push(typed, length);
-    reset_input_line();
-    end_completion();
+    submit_input_line();
     return 1;
   }
   if (key == SDLK_ESCAPE) {

@@ -69,6 +69,9 @@ void clear_input_field_flag_64();
 // above the HUD's bottom bar.
 void place_input_field_vertically();
 
+// Enter on a non-empty input line: the line goes to the router and into the history, and the
+// input line empties.
+void submit_input_line();
 // A key for the input line (the root windows pass typed keys here); 1 when it was taken.
 int input_field_keypress(uint32_t key, uint32_t character, uint32_t modifiers);
 // The field's own key handler: the cursor keys and forward Delete.

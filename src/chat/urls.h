@@ -15,5 +15,8 @@ void find_urls_in_text(const char* text, int length);
 
 // Opens the address in the system browser.
 void open_url_in_browser(const char* url);
+// The browser key: opens the newest address of the URL list and marks it visited; nothing
+// while the list is empty.
+void open_newest_url();
 // Console "url" with its argument: the URL list in the console, or opens one of it.
 int console_url(char* text, int length);

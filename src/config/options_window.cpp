@@ -25,7 +25,7 @@
 #include "gfx/gl_window.h"
 #include "gfx/text.h"
 #include "hud/game_window.h"
-#include "hud/line_edit.h"
+#include "hud/root_window_keys.h"
 #include "login/newchar.h"
 #include "ui/basic_widgets.h"
 #include "ui/context_menus.h"
@@ -464,7 +464,7 @@ void search_choices(const option_record* o, ui_widget* list, int start) {
   }
 }
 
-int key_list(ui_widget* w, int, int, uint32_t key, uint32_t character, uint16_t modifiers, void*) {
+int key_list(ui_widget* w, int, int, uint32_t key, uint32_t character, uint16_t, void*) {
   if (wgt_select_list_get_scroll(w->window_id, w->id) == -1) return 0;
   if (key == SDLK_ESCAPE) {
     search.failed = 0;
@@ -487,7 +487,7 @@ int key_list(ui_widget* w, int, int, uint32_t key, uint32_t character, uint16_t 
   } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
     start = search.last_match + 1;
   } else {
-    if (!edit_text_line_by_key(search.text, sizeof(search.text), key, character, modifiers)) return 0;
+    if (!edit_text_line_by_key(search.text, static_cast<int>(sizeof(search.text)), key, character)) return 0;
     search.length = static_cast<int>(strlen(search.text));
   }
   search_choices(o, w, start);

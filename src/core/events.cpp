@@ -31,8 +31,6 @@ int osx_right_mouse_cam = 0;
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 uint32_t (*dispatch_clock)() = sdl_ticks;
 
-void toggle_grab_mode() { dispatch_state.grab_mode = !dispatch_state.grab_mode; }
-
 int fold_text_input(const char* utf8) {
   auto b0 = static_cast<unsigned char>(utf8[0]);
   if (b0 >= 0x20 && b0 <= 0x7E && utf8[1] == '\0') return b0;

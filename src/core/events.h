@@ -37,7 +37,7 @@ extern int mouse_y;
 // Dispatcher state, per run.
 struct event_dispatch_state {
   int left_count, middle_count, right_count;  // 0 up; 1 pressed in this event; n held
-  int grab_mode;
+  int grab_mode;  // 1 while the mouse turns the camera (hud/game_window_keys.h switches it)
   uint32_t last_key_down_time;  // SDL event timestamp
   int last_key_result;          // window that took the last key down, or -1
   uint32_t focus_gain_time;     // ms, 0 = none
@@ -54,7 +54,6 @@ extern int osx_right_mouse_cam;
 
 // 1 when the event asks the program to quit, else 0.
 int dispatch_sdl_event(const SDL_Event* event);
-void toggle_grab_mode();
 
 // The ISO-8859-1 character a text-input event stands for, or -1 when it is dropped.
 int fold_text_input(const char* utf8);

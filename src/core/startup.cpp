@@ -57,6 +57,7 @@
 #include "gfx/two_d.h"
 #include "hud/hud.h"
 #include "hud/game_window.h"
+#include "hud/root_window_keys.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "items/counters.h"
@@ -253,6 +254,7 @@ void init_stuff() {
   xmlInitParser();
   register_xml_input_callbacks();
   init_chat_window_channels();
+  register_chat_window_toggle();
   load_named_colours();
 
   if (!font_load_all()) {
@@ -379,6 +381,7 @@ void init_stuff() {
   if (!vfs_exists(index_path)) snprintf_capped(index_path, sizeof(index_path), "languages/%s/Encyclopedia/index.xml", "en");
   load_encyclopedia_index(index_path);
   load_key_bindings();
+  log_shadowed_key_bindings();
   setup_buddy_list();
   read_chan_names();
   if (autoupdate) start_mirror_update();

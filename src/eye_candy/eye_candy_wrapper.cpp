@@ -2,6 +2,7 @@
 // start-up, the light set-up and the exit reach it. Main thread only.
 #include "eye_candy/eye_candy_wrapper.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -145,3 +146,56 @@ void ec_update_harvesting_effect() {}
 
 void ec_update_effects() {}
 void ec_render_effects() {}
+
+// Weapon glows are recorded like the other actor effects until their effect kinds exist.
+ec_effect_handle* ec_add_sword_effect_kind1(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 1, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_sword_effect_kind2(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 2, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_sword_effect_kind3(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 3, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_sword_effect_kind4(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 4, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_sword_effect_kind5(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 5, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_sword_effect_kind6(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 6, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_sword_effect_kind7(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 7, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_sword_effect_kind8(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 8, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_sword_effect_kind9(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_SWORD_EFFECT + 9, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_staff_effect_kind0(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_STAFF_EFFECT, actor, level_of_detail);
+}
+ec_effect_handle* ec_add_staff_effect_kind1(actor_record* actor, int level_of_detail) {
+  return add_actor_effect(EC_STAFF_EFFECT + 1, actor, level_of_detail);
+}
+
+void ec_remove_weapon_effects(actor_record* actor) {
+  std::erase_if(actor_effects, [actor](const auto& effect) {
+    return effect->actor == actor && effect->kind >= EC_SWORD_EFFECT && effect->kind <= EC_STAFF_EFFECT + 1;
+  });
+}
+
+int ec_actor_effects_of_kind(const actor_record* actor, int kind) {
+  return static_cast<int>(std::count_if(actor_effects.begin(), actor_effects.end(), [&](const auto& effect) {
+    return effect->actor == actor && effect->kind == kind;
+  }));
+}
+
+int ec_actor_effect_level_of_detail(const actor_record* actor, int kind) {
+  for (auto it = actor_effects.rbegin(); it != actor_effects.rend(); ++it)
+    if ((*it)->actor == actor && (*it)->kind == kind) return (*it)->level_of_detail;
+  return -1;
+}

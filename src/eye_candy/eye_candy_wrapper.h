@@ -82,3 +82,28 @@ void ec_update_harvesting_effect();
 // The effects' step and their drawing, once per frame of the game window.
 void ec_update_effects();
 void ec_render_effects();
+
+// The glows of worn weapons, chosen by the equipment code from the weapon's kind, anchored to
+// the actor's weapon. ec_remove_weapon_effects recalls every sword and staff glow of the actor
+// (a weapon taken off); ec_release_actor lets go of them with the rest.
+ec_effect_handle* ec_add_sword_effect_kind1(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_sword_effect_kind2(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_sword_effect_kind3(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_sword_effect_kind4(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_sword_effect_kind5(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_sword_effect_kind6(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_sword_effect_kind7(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_sword_effect_kind8(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_sword_effect_kind9(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_staff_effect_kind0(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_staff_effect_kind1(actor_record* actor, int level_of_detail);
+void ec_remove_weapon_effects(actor_record* actor);
+// The kinds of actor-anchored effects that can be asked about: the two ongoing effects, the
+// sword glows 1-9 at EC_SWORD_EFFECT + n and the staff glows 0-1 at EC_STAFF_EFFECT + n.
+constexpr int EC_ONGOING_EFFECT = 0;
+constexpr int EC_SWORD_EFFECT = 10;
+constexpr int EC_STAFF_EFFECT = 20;
+// How many effects of that kind are anchored to the actor; and the level of detail the
+// newest of them was asked with (-1 without one).
+int ec_actor_effects_of_kind(const actor_record* actor, int kind);
+int ec_actor_effect_level_of_detail(const actor_record* actor, int kind);

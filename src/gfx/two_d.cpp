@@ -287,15 +287,19 @@ void hide_every_root_window() {
   }
 }
 
+void resize_root_windows(int width, int height) {
+  for (const root_window& r : root_windows) {
+    int id = root_id(r);
+    if (win_get(id)) win_resize(id, width, height);
+  }
+}
+
 void rescale_root_windows(int old_width, int new_width, int old_height, int new_height) {
   // A size of 0 (a window not yet sized, or minimised to nothing) gives no ratio.
   if (old_width > 0 && old_height > 0 && new_width > 0 && new_height > 0)
     mwin_rescale_positions(static_cast<float>(new_width) / static_cast<float>(old_width),
                            static_cast<float>(new_height) / static_cast<float>(old_height));
-  for (const root_window& r : root_windows) {
-    int id = root_id(r);
-    if (win_get(id)) win_resize(id, new_width, new_height);
-  }
+  resize_root_windows(new_width, new_height);
   place_input_field(-1);
   if (win_get(newchar_root_window_id)) close_newchar_windows();
   mwin_request_autoscale_all();

@@ -47,3 +47,5 @@ void hide_every_root_window();
 // After the game window changed size: managed windows follow by ratio, root windows take the
 // new size, and every managed window is fitted again.
 void rescale_root_windows(int old_width, int new_width, int old_height, int new_height);
+// Every root window that exists takes this size (their resize handlers lay them out again).
+void resize_root_windows(int width, int height);

@@ -22,6 +22,7 @@
 #include "gfx/text.h"
 #include "gfx/two_d.h"
 #include "hud/action_modes.h"
+#include "hud/game_window_keys.h"
 #include "hud/hud.h"
 #include "hud/root_window_keys.h"
 #include "items/inventory.h"
@@ -491,15 +492,18 @@ int game_window_click(ui_window* win, int x, int y, int flags) {
 }
 
 int game_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint32_t modifiers) {
-  // The shared root-window keys first; the game's own hotkeys come with the root-window keys
-  // code; typed text goes to the input line.
+  // The shared root-window keys first, then the game's own two groups; what is left goes to
+  // the input line.
   if (handle_root_window_hotkeys(key, character, modifiers)) return 1;
-  if (reconnect_on_key(key, modifiers)) return 1;
   if (key_binding_matches(K_ADVANCE, key, modifiers)) {
-    step_your_actor_forward();
-    return 1;
+    // Of the first group one key acts; the turns come before the forward step.
+    if (!turn_your_actor_by_key(key, modifiers)) step_your_actor_forward();
+  } else {
+    move_by_game_window_key(key, modifiers);
   }
-  return input_field_keypress(key, character, modifiers);
+  if (game_window_view_key(key, character, modifiers)) return 1;
+  // A key of the first group goes on to the input line too: a printable one so bound types.
+  return handle_chat_input_key(key, character, modifiers);
 }
 
 int game_window_on_show(ui_window*) {
@@ -554,7 +558,7 @@ void tick_scene_under_root_window(ui_window* win) {
 
 void return_to_game_root_window() {
   if (grab_mode_before_root_switch) {
-    dispatch_state.grab_mode = 1;
+    set_grab_mode(1);
     grab_mode_before_root_switch = 0;
   }
   for (int index : {MW_MAP, MW_CONSOLE})
@@ -565,10 +569,15 @@ void return_to_game_root_window() {
 
 void note_grab_mode_before_root_switch(int on) { grab_mode_before_root_switch = on ? 1 : 0; }
 
+void toggle_ranging_lock() {
+  ranging_lock = !ranging_lock;
+  const char* said = ranging_lock ? "Ranging-Lock is now enabled. Disable it or unequip ranging weapon before walking."
+                                  : "Ranging-Lock is now disabled.";
+  add_coloured_text_line(3, CHAT_SERVER, said, -1);
+}
+
 void auto_release_ranging_lock() {
-  if (!ranging_lock || !auto_disable_ranging_lock) return;
-  ranging_lock = 0;
-  add_coloured_text_line(3, 3, "Ranging-Lock is now disabled.", -1);
+  if (ranging_lock && auto_disable_ranging_lock) toggle_ranging_lock();
 }
 
 int current_fps() { return frame_rate.fps; }
@@ -626,6 +635,7 @@ void reset_game_window_state() {
   low_frames = shadows_switched_off = eye_candy_switched_off = 0;
   attack_target_x = attack_target_y = -1;
   grab_mode_before_root_switch = 0;
+  reset_game_window_keys();
 }
 
 void attack_target_tile(int* x, int* y) {

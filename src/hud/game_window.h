@@ -54,6 +54,8 @@ void return_to_game_root_window();
 // Remembers, before a switch to the console or map root window, whether grab mode was on, so
 // the return switches it on again.
 void note_grab_mode_before_root_switch(int on);
+// Flips the ranging lock and says so on the server channel.
+void toggle_ranging_lock();
 // Your actor was attacked: the ranging lock lets go when `auto_disable_ranging_lock` is set.
 void auto_release_ranging_lock();
 

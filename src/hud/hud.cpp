@@ -24,8 +24,11 @@
 #include "login/newchar.h"
 #include "ui/managed_windows.h"
 #include "ui/map_window.h"
+#include "ui/tab_set.h"
+#include "ui/widgets.h"
 #include "ui/windows.h"
 #include "windows/stats.h"
+#include "world/bags.h"
 #include "world/map.h"
 
 int show_fps = 1;
@@ -182,8 +185,7 @@ int hud_logo_click(ui_window* win, int x, int y) {
   return 1;
 }
 
-// The map and console root windows replace the game window for a while.
-static void switch_root_window(int shown_index, int hidden_index) {
+void switch_root_window(int shown_index, int hidden_index) {
   if (win_is_shown(game_root_window_id)) win_hide(game_root_window_id);
   const int other = mwin_get_id(hidden_index);
   if (win_is_shown(other)) win_hide(other);
@@ -226,7 +228,30 @@ void toggle_user_menus(int* flag) {
   mark_option_for_save_by_var(flag);
 }
 
-void toggle_all_open_windows() {}
+void toggle_all_open_windows() {
+  if (pin_minimap)
+    mwin_exclude_from_hide_all(MW_MINIMAP);
+  else
+    mwin_include_in_hide_all(MW_MINIMAP);
+  bool any_shown = false;
+  for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) any_shown |= mwin_in_hide_all(i) && win_is_shown(mwin_get_id(i));
+  for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) {
+    if (!mwin_in_hide_all(i)) continue;
+    const int id = mwin_get_id(i);
+    if (!any_shown) {
+      if (mwin_was_hidden_by_all(i) && win_get(id)) win_show(id);
+    } else if (win_is_open(id)) {
+      mwin_mark_hidden_by_all(i);
+      if (i == MW_BAGS)
+        close_ground_items_window();
+      else
+        win_hide(id);
+    } else {
+      mwin_clear_hidden_by_all(i);
+    }
+  }
+}
+
 uint32_t experience_table[EXPERIENCE_TABLE_SIZE];
 
 void fill_experience_table() {
@@ -259,8 +284,24 @@ int command_reload_icons(char*, int) {
   return 1;
 }
 
-// The tabbed windows come with their windows; until then there is nothing to open.
-void toggle_window_on_tab(int, int, int) {}
+int window_shown_on_tab(int managed_index, uint32_t tab_collection_id, int tab) {
+  const int id = mwin_get_id(managed_index);
+  return win_is_shown(id) && wgt_find(id, tab_collection_id) && wgt_tabset_get_selected(id, tab_collection_id) == tab;
+}
+
+void toggle_window_on_tab(int managed_index, uint32_t tab_collection_id, int tab) {
+  const int shown = mwin_get_id(managed_index);
+  if (win_is_shown(shown)) {
+    if (window_shown_on_tab(managed_index, tab_collection_id, tab))
+      win_hide(shown);
+    else
+      wgt_tabset_select(shown, tab_collection_id, tab);
+    return;
+  }
+  toggle_window_by_index(managed_index);
+  const int id = mwin_get_id(managed_index);
+  if (wgt_find(id, tab_collection_id)) wgt_tabset_select(id, tab_collection_id, tab);
+}
 
 void cleanup_hud() {
   // The indicators, the icon bar's icons, the stats bar and the misc window go with their

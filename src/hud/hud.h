@@ -67,6 +67,9 @@ int hud_frame_mouseover(ui_window* win, int x, int y);
 int hud_logo_click(ui_window* win, int x, int y);
 // Opens or toggles managed window 0..24; the map (21) and the console (22) switch root window.
 void toggle_window_by_index(int index);
+// The map or console root window (shown_index) takes the place of the game window, and the
+// other of the two (hidden_index) hides.
+void switch_root_window(int shown_index, int hidden_index);
 // 1 when item quantities and labels under the mouse are drawn at full size: the option
 // `always_enlarge_text`, or ctrl or alt held.
 int use_enlarged_text();
@@ -76,7 +79,9 @@ int use_enlarged_text();
 void toggle_indicators(int* flag);
 void toggle_user_menus(int* flag);
 
-// Hides the open windows that take part in hide-all, or shows again the ones it hid.
+// Hide-all: with any window of the hide-all set shown, the open ones are marked and hidden
+// (the ground bag is closed) and the others lose their marks; with none shown, the marked ones
+// show again. The minimap takes part unless `pin_minimap` is on.
 void toggle_all_open_windows();
 // The experience table: entry i is the experience that level i needs, entry 0 is 0.
 constexpr int EXPERIENCE_TABLE_SIZE = 180;
@@ -105,6 +110,8 @@ int command_exp(char* text, int length);
 int command_reload_icons(char* text, int length);
 // The icon bar's reload flag (set by "reload_icons").
 extern int icon_bar_reload_pending;
-// Opens the tabbed managed window on that tab of its tab collection, or hides it when it
-// shows that tab already.
-void toggle_window_on_tab(int managed_index, int tab_collection_id, int tab);
+// Opens the tabbed managed window on that tab of its tab collection (the tab set's widget
+// id), or hides it when it shows that tab already; a window shown on another tab changes tab.
+void toggle_window_on_tab(int managed_index, uint32_t tab_collection_id, int tab);
+// 1 when the managed window is shown with that tab of its tab collection selected.
+int window_shown_on_tab(int managed_index, uint32_t tab_collection_id, int tab);

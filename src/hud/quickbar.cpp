@@ -16,3 +16,6 @@ void open_quickbar_window() {
   const int id = mwin_get_id(MW_QUICKBAR);
   if (win_get(id)) win_show(id);
 }
+
+// The item keys use the slots once the quickbar holds items; until then no key is one of them.
+int quickbar_keypress(uint32_t, uint32_t) { return 0; }

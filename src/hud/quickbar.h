@@ -1,6 +1,8 @@
 // The quickbar: the row of item slots for quick use.
 #pragma once
 
+#include <cstdint>
+
 constexpr int QUICKBAR_VERTICAL = 1;
 constexpr int QUICKBAR_HORIZONTAL = 2;
 
@@ -19,3 +21,6 @@ void open_quickbar_window();
 extern int quickbar_action_mode;
 // Takes modes 0 to 3 unless the option `independant_quickbar_action_modes` is on.
 void set_quickbar_action_mode(int mode);
+
+// The item keys "#K_ITEM1" to "#K_ITEM12" of the shared hotkeys: 1 when the key was one of them.
+int quickbar_keypress(uint32_t key, uint32_t modifiers);

@@ -58,3 +58,7 @@ void open_quickspells_window() {
   const int id = mwin_get_id(MW_QUICKSPELLS);
   if (win_get(id)) win_show(id);
 }
+
+// The spell keys cast the bar's spells once the bar holds spells; until then no key is one of
+// them.
+int quickspells_keypress(uint32_t, uint32_t) { return 0; }

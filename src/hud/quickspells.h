@@ -25,3 +25,6 @@ void open_quickspells_window();
 void load_quickspells();
 // Writes the character's quick spells once they were loaded.
 void write_quickspells();
+// The spell keys "#K_SPELL1" to "#K_SPELL12" of the shared hotkeys: 1 when the key was one of
+// the bar's.
+int quickspells_keypress(uint32_t key, uint32_t modifiers);

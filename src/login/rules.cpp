@@ -35,6 +35,7 @@
 #include "ui/managed_windows.h"
 #include "ui/map_window.h"
 #include "ui/scrollbar.h"
+#include "ui/tabbed_windows.h"
 #include "ui/windows.h"
 #include "world/map_root_window.h"
 #include "xml/xmlhelper.h"
@@ -609,7 +610,8 @@ void show_rules_from_server(int kind, const uint8_t* data, int length) {
   if (!data) length = 0;
   int first_number = 0;
   if (kind == 1) {
-    if (!window_shown_on_tab(MW_HELP, HELP_RULES_TAB)) toggle_window_on_tab(MW_HELP, HELP_RULES_TAB);
+    if (!window_shown_on_tab(MW_HELP, HELP_TABSET_ID, HELP_RULES_TAB))
+      toggle_window_on_tab(MW_HELP, HELP_TABSET_ID, HELP_RULES_TAB);
     needs_rebuild = 1;
   } else if (kind == 2) {
     if (length < 3) {

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "actors/actors.h"
+#include "actors/new_actors.h"
 #include "chat/buddy.h"
 #include "chat/channel_colours.h"
 #include "chat/chat_channels.h"
@@ -586,8 +587,10 @@ verdict on_send_partial_stats(server_message& m) {
 
 verdict on_spawn_bag_particles(server_message&) { return verdict::handled; }
 
+// Actor ids are kept as the add messages give them, sign-extended from 16 bits; the wear
+// messages' ids are read the same way, so that ids from 32768 on find their actors too.
 verdict on_actor_wear_item(server_message& m) {
-  const int actor_id = reader_u16_le(m.payload);
+  const int actor_id = reader_i16_le(m.payload);
   const int part = reader_u8(m.payload);
   const int item = reader_u8(m.payload);
   actor_wear_item(actor_id, part, item);
@@ -595,7 +598,7 @@ verdict on_actor_wear_item(server_message& m) {
 }
 
 verdict on_actor_unwear_item(server_message& m) {
-  const int actor_id = reader_u16_le(m.payload);
+  const int actor_id = reader_i16_le(m.payload);
   const int part = reader_u8(m.payload);
   take_off_actor_item_by_id(actor_id, part);
   return verdict::handled;

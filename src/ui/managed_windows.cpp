@@ -343,6 +343,8 @@ int mwin_key_matches(int index, uint32_t key, uint32_t modifiers) {
   return key_binding_matches(get_key_value(managed_windows[index].toggle_key), key, modifiers);
 }
 
+const char* mwin_toggle_key_name(int index) { return valid(index) ? managed_windows[index].toggle_key : nullptr; }
+
 void mwin_request_autoscale_all() {
   for (managed_window& m : managed_windows)
     if (m.autoscale == MW_AUTOSCALE_DONE) m.autoscale = MW_AUTOSCALE_PENDING;

@@ -121,6 +121,8 @@ void mwin_toggle(int index);
 int mwin_is_open(int index);
 // 1 when the entry has a toggle key binding and the key press matches it.
 int mwin_key_matches(int index, uint32_t key, uint32_t modifiers);
+// The name of the entry's toggle key binding ("#K_..."), null when it has none.
+const char* mwin_toggle_key_name(int index);
 
 // Every autoscaled entry becomes pending.
 void mwin_request_autoscale_all();

@@ -47,6 +47,10 @@ void send_and_remember_spell(const uint8_t* message, int length) {
   last_spell.length = length;
 }
 
+void resend_last_spell() {
+  if (last_spell.length > 0) send_message_buffer(last_spell.bytes, last_spell.length);
+}
+
 int command_show_spell(char*, int) {
   if (last_spell.length <= 0) {
     add_coloured_text_line(10, 3, no_spell_to_show_str, -1);

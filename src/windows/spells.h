@@ -36,5 +36,7 @@ int spell_awaits_actor();
 // Sends a spell message (its type byte first, at most 30 bytes) and keeps it as the last
 // spell.
 void send_and_remember_spell(const uint8_t* message, int length);
+// The repeat-spell key: sends the last spell again, when there is one.
+void resend_last_spell();
 // Console "show_spell": the last spell's name and bytes, or that there is none; returns 1.
 int command_show_spell(char* text, int length);

@@ -1,5 +1,10 @@
 #include "world/bags.h"
 
+#include "net/connection.h"
+#include "net/message_types.h"
+#include "ui/managed_windows.h"
+#include "ui/windows.h"
+
 ground_bag_grid_size ground_bag_grid = {10, 5};
 
 // The bags and their window come with the ground-bags code.
@@ -7,6 +12,13 @@ void show_ground_items(const uint8_t*) {}
 void add_ground_item(const uint8_t*) {}
 void remove_ground_item(int) {}
 void hide_ground_items_window() {}
+
+void close_ground_items_window() {
+  const uint8_t message = CLOSE_GROUND_BAG;
+  send_message_buffer(&message, 1);
+  const int id = mwin_get_id(MW_BAGS);
+  if (win_is_shown(id)) win_hide(id);
+}
 void add_ground_bag(int, int, int) {}
 void remove_ground_bag(int) {}
 void add_ground_bags_from_list(const uint8_t*) {}

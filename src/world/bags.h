@@ -18,6 +18,9 @@ void add_ground_item(const uint8_t* entry);
 void remove_ground_item(int position);
 // CLOSE_BAG: hides the window and empties its slots.
 void hide_ground_items_window();
+// Tells the server the bag is closed (CLOSE_GROUND_BAG) and hides the window, keeping its
+// slots and its hide-all mark (the hide-all toggle).
+void close_ground_items_window();
 // GET_NEW_BAG and DESTROY_BAG.
 void add_ground_bag(int x, int y, int bag_id);
 void remove_ground_bag(int bag_id);

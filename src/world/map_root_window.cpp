@@ -157,7 +157,7 @@ int map_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint3
     toggle_window_by_index(MW_CONSOLE);
     return 1;
   }
-  return input_field_keypress(key, character, modifiers);
+  return handle_chat_input_key(key, character, modifiers);
 }
 
 int map_window_hover(ui_window* win, int x, int y) {

@@ -402,6 +402,7 @@ namespace {
 TEST_F(ActorCommands, AimModeRaisesAimsAndLowersTheWeapon) {
   actor_definition& h = actors_defs[RIDER];
   h.weapons = static_cast<weapon_part_entry*>(calloc(MAX_WEAPON_PARTS, sizeof(weapon_part_entry)));
+  h.weapons[0].defined = 1;
   for (anim_slot& f : h.weapons[0].frames) f = attack;
   h.weapons[0].frames[22] = run;  // the aim idle, a cycle
   actor_record* a = add(1, RIDER, human_mesh);

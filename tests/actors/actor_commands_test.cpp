@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actor_test_support.h"
 #include "actors/actors.h"
 #include "actors/emotes.h"
 #include "chat/text_buffer.h"
@@ -253,23 +254,13 @@ class ActorCommandFramesTest : public ActorCommandsTest {
  protected:
   void SetUp() override {
     ActorCommandsTest::SetUp();
-    ASSERT_TRUE(server.start());
-    ASSERT_TRUE(orvane_test::attach_connection_to(server));
-    ASSERT_TRUE(queue_setup(&queue));
+    ASSERT_NO_FATAL_FAILURE(wire.open());
   }
   void TearDown() override {
-    cleanup_tcp();
-    orvane_test::destroy_frame_queue(queue);
+    wire.close();
     ActorCommandsTest::TearDown();
   }
-
-  // Reads the frames the server sent and runs the message part of one pass of the main loop.
-  void receive_and_dispatch(size_t frames) {
-    ASSERT_EQ(orvane_test::receive_frames(queue, frames), frames);
-    dispatch_queued_messages(queue);
-    run_deferred_actor_resync();
-    flush_send_buffer();
-  }
+  void receive_and_dispatch(size_t frames) { wire.receive_and_dispatch(frames); }
 
   // ADD_NEW_ACTOR of a plain actor standing at (10, 10).
   static codes add_actor_payload(int id) {
@@ -282,14 +273,8 @@ class ActorCommandFramesTest : public ActorCommandsTest {
     return std::vector<uint8_t>(values.begin(), values.end());
   }
 
-  static test_server::Server::Options quiet() {
-    test_server::Server::Options options;
-    options.log = nullptr;
-    return options;
-  }
-
-  test_server::Server server{quiet()};
-  sync_queue* queue = nullptr;
+  actor_test::server_frames wire;
+  test_server::Server& server = wire.server;
 };
 
 TEST_F(ActorCommandFramesTest, CommandAndEmoteFramesFillTheQueuesAndAnOverflowAsksForEveryActor) {

@@ -73,6 +73,9 @@ TEST_F(ActorDefs, TheDemoDataDefinitionsLoadWhole) {
     EXPECT_GE(d->frames[FRAME_WALK].anim_index, 0);
     EXPECT_GE(d->frames[FRAME_IDLE].anim_index, 0);
     EXPECT_EQ(d->idle_group_count, 1);
+    // A player sits down, sits and stands up, and steps on the spot as it turns, equipped or
+    // not: the sit and turn keys are answered with these commands.
+    for (int slot : {10, 14, 15, 62, 63}) EXPECT_GE(d->frames[slot].anim_index, 0) << type << " frame " << slot;
     // Every part the new-character screen can choose exists, with its meshes.
     for (int head = 0; head < 5; ++head) EXPECT_GE(actor_def_head(d, head)->mesh_index, 0);
     for (int shirt = 0; shirt < 12; ++shirt) EXPECT_GE(actor_def_shirt(d, shirt)->mesh_index, 0);
@@ -85,8 +88,17 @@ TEST_F(ActorDefs, TheDemoDataDefinitionsLoadWhole) {
     EXPECT_EQ(actor_def_weapon(d, 0)->unarmed, 1);
     EXPECT_GE(actor_def_weapon(d, 1)->mesh_index, 0);
     EXPECT_GE(actor_def_shield(d, 1)->mesh_index, 0);
-    // Head, torso, legs, feet, sword and shield: each loaded once.
-    EXPECT_EQ(d->core_model->getCoreMeshCount(), 6);
+    // The worn items up to their "none" entries, which have no mesh, and the glove.
+    EXPECT_GE(actor_def_cape(d, 3)->mesh_index, 0);
+    EXPECT_EQ(actor_def_cape(d, 30)->mesh_index, -1);
+    EXPECT_GE(actor_def_helmet(d, 2)->mesh_index, 0);
+    EXPECT_EQ(actor_def_helmet(d, 20)->mesh_index, -1);
+    EXPECT_EQ(actor_def_shield(d, 11)->mesh_index, -1);
+    EXPECT_EQ(actor_def_neck(d, 0)->mesh_index, -1);
+    EXPECT_GE(actor_def_neck(d, 2)->mesh_index, 0);
+    EXPECT_STRNE(actor_def_weapon(d, 47)->skinmask, "");
+    // Head, torso, legs, feet, cape, helmet, shield, neck, sword and glove: each loaded once.
+    EXPECT_EQ(d->core_model->getCoreMeshCount(), 10);
   }
   EXPECT_FLOAT_EQ(actors_defs[5].actor_scale, 0.8f);
   const anim_slot& cast = actors_defs[1].frames[12];
@@ -332,7 +344,8 @@ TEST_F(ActorDefs, PartsTakeDefaultsByGroupAndShareTheirMeshes) {
                                "<shirt id=\"4\"><torso>own.dds</torso></shirt>"
                                "<hskin color=\"pale\"><arms>arms.dds</arms></hskin>"
                                "<legs id=\"59\"><legsmask>lm.dds</legsmask></legs>"
-                               "<shield id=\"39\"><missile>2</missile><mesh>actors/human/shield.cmf</mesh></shield>")),
+                               "<shield id=\"39\"><missile>2</missile><mesh>actors/human/shield.cmf</mesh></shield>"
+                               "<shield id=\"0\"><mesh>actors/human/shield.cmf</mesh></shield>")),
             1)
       << log.text();
   const actor_definition* d = &actors_defs[13];
@@ -342,8 +355,8 @@ TEST_F(ActorDefs, PartsTakeDefaultsByGroupAndShareTheirMeshes) {
   // One head mesh file, loaded once for both heads.
   EXPECT_EQ(actor_def_head(d, 3)->mesh_index, actor_def_head(d, 0)->mesh_index);
   EXPECT_EQ(actor_def_head(d, 3)->glow, GLOW_MAGIC);
-  EXPECT_EQ(actor_def_head(d, 1)->mesh_index, -1);
-  EXPECT_STREQ(actor_def_head(d, 1)->mesh, "");
+  // Head number 1 is id 0: id 1 was never given.
+  EXPECT_EQ(actor_def_head(d, 1), nullptr);
 
   EXPECT_STREQ(actor_def_cape(d, 1)->skin, "plain.dds");
   EXPECT_GE(actor_def_cape(d, 1)->mesh_index, 0);
@@ -362,8 +375,8 @@ TEST_F(ActorDefs, PartsTakeDefaultsByGroupAndShareTheirMeshes) {
   EXPECT_STREQ(hand->skin, "blade.dds");
   EXPECT_EQ(hand->turn_horse, -1);
   EXPECT_EQ(hand->unarmed, 1);
-  EXPECT_EQ(actor_def_weapon(d, 13)->mesh_index, -1);
-  EXPECT_EQ(actor_def_weapon(d, 13)->frames[49].anim_index, -1);
+  // An id inside the table that the data never gave is no entry.
+  EXPECT_EQ(actor_def_weapon(d, 13), nullptr);
 
   EXPECT_STREQ(actor_def_shirt(d, 4)->torso, "own.dds");
   EXPECT_STREQ(actor_def_shirt(d, 4)->arms, "arms.dds");
@@ -379,17 +392,17 @@ TEST_F(ActorDefs, PartsTakeDefaultsByGroupAndShareTheirMeshes) {
   // Head, torso (cape), sword, legs, shield.
   EXPECT_EQ(core_mesh_count(13), 5);
   // The definition has heads with meshes, so it is no simple actor: no mesh of its own.
-  EXPECT_EQ(actor_def_shirt(d, 0)->mesh_index, -1);
+  EXPECT_EQ(actor_def_shirt(d, 0), nullptr);
 }
 
-// Ids the server sends that lie outside a table, or name a table the type does not have,
-// give no entry.
+// Ids the server sends that lie outside a table, name an entry the data never gave, or name a
+// table the type does not have, give no entry.
 TEST_F(ActorDefs, PartLookUpsGiveNothingOutsideTheirTables) {
   ASSERT_EQ(load(actor(14, std::string(HUMAN_SKELETON) + "<hair id=\"3\">h.dds</hair>")), 1);
   const actor_definition* d = actor_def_for_type(14);
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(actor_def_hair(d, 3)->texture, "h.dds");
-  EXPECT_STREQ(actor_def_hair(d, 19)->texture, "");
+  EXPECT_EQ(actor_def_hair(d, 19), nullptr);
   EXPECT_EQ(actor_def_hair(d, 20), nullptr);
   EXPECT_EQ(actor_def_hair(d, -1), nullptr);
   EXPECT_EQ(actor_def_hair(d, 255), nullptr);

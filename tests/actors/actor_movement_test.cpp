@@ -361,12 +361,13 @@ TEST_F(StepForward, WalksOneCellTheWayYouFaceAndNeverOffTheMap) {
     EXPECT_EQ(sent_walk(), c.walk) << "from (" << c.cell_x << ", " << c.cell_y << ") facing " << c.rot_z;
   }
 
-  // The game window's Home key does the same; without an actor nothing goes out.
+  // The game window's Home key does the same; without an actor nothing goes out. The key
+  // goes on to the input line as every key of its group does, which has no use for it.
   destroy_all_actors();
   actor_record* you = add_actor(1, 10, 10);
   you->rot_z = 90;
   refresh_your_actor();
-  EXPECT_EQ(game_window_key(nullptr, 0, 0, SDLK_HOME, 0, 0), 1);
+  EXPECT_EQ(game_window_key(nullptr, 0, 0, SDLK_HOME, 0, 0), 0);
   EXPECT_EQ(sent_walk(), std::make_pair(11, 10));
   destroy_all_actors();
   step_your_actor_forward();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actor_commands.h"
 #include "actors/actor_defs.h"
 #include "actors/actor_init.h"
 #include "actors/actors.h"
@@ -19,11 +20,15 @@
 #include "actors/cal3d_io_wrapper.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
+#include "core/main_loop.h"
+#include "core/queue.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
+#include "net/connection.h"
 #include "net/dispatcher.h"
 #include "sound/sound_config.h"
 #include "support/test_support.h"
+#include "test_server/test_server.h"
 
 namespace actor_test {
 
@@ -47,6 +52,37 @@ inline void dispatch(uint8_t type, const bytes& payload) {
   std::copy(payload.begin(), payload.end(), frame.get() + 3);
   dispatch_server_message(frame.get(), static_cast<uint32_t>(size));
 }
+
+// A scripted server on loopback whose frames reach the dispatcher as the main loop hands them
+// over: the client's connection reads them into a queue, and one pass's message part runs.
+struct server_frames {
+  static test_server::Server::Options quiet() {
+    test_server::Server::Options options;
+    options.log = nullptr;
+    return options;
+  }
+  test_server::Server server{quiet()};
+  sync_queue* queue = nullptr;
+
+  // Starts the server and connects the client to it. Call inside ASSERT_NO_FATAL_FAILURE.
+  void open() {
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(orvane_test::attach_connection_to(server));
+    ASSERT_TRUE(queue_setup(&queue));
+  }
+  void close() {
+    cleanup_tcp();
+    orvane_test::destroy_frame_queue(queue);
+    queue = nullptr;
+  }
+  // Reads the frames the server sent and runs the message part of one pass of the main loop.
+  void receive_and_dispatch(size_t frames) {
+    ASSERT_EQ(orvane_test::receive_frames(queue, frames), frames);
+    dispatch_queued_messages(queue);
+    run_deferred_actor_resync();
+    flush_send_buffer();
+  }
+};
 
 // The demo data folder of the build, with "/" at the end.
 inline std::string demo_data_dir() { return orvane_test::bundle_data_dir(); }

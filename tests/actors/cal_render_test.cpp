@@ -142,6 +142,7 @@ TEST_F(CalRender, WeaponGlowsInItsColour) {
   std::vector<weapon_part_entry> weapons(MAX_WEAPON_PARTS);
   weapons[3].mesh_index = sword;
   weapons[3].glow = GLOW_FIRE;
+  weapons[3].defined = 1;
   actors_defs[TYPE].weapons = weapons.data();
   test_actor actor(TYPE, mesh);
   actor.a.cal_model->attachMesh(sword);
@@ -156,11 +157,15 @@ TEST_F(CalRender, WeaponGlowsInItsColour) {
   const rgb plain = reddest(-0.45f, 0.7f, 0.95f);
   EXPECT_FALSE(background(plain));
   EXPECT_LT(plain[0], 100) << "unlit without lights";
+  GLfloat diffuse_before[4], diffuse_after[4];
+  glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse_before);
   draw(actor.a, false, true);
   const rgb glowing = reddest(-0.45f, 0.7f, 0.95f);
   EXPECT_GT(glowing[0], glowing[2] + 60) << "fire glow is red";
   EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "lighting is back on after the glow";
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse_after);
+  for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(diffuse_after[c], diffuse_before[c]) << "the models after it are not red";
   glDisable(GL_LIGHTING);
   actors_defs[TYPE].weapons = nullptr;
 }

@@ -631,4 +631,45 @@ TEST_F(ActorTexturesGL, UploadsOnBindAndKeepsTheOldAtlasUntilTheNewOneIsUsed) {
   EXPECT_EQ(drawn_hair(), (colour{0, 0, 255, 255}));
 }
 
+// A thread that finishes composing old names after the other thread composed the newer ones
+// (the slot waiting with its atlas, or already uploaded and drawn) drops its stale atlas with
+// "Wrong actor state": the newest names stay, whichever state it found.
+TEST_F(ActorTexturesGL, AStaleCompositionFinishingLateLosesNoChange) {
+  solid_part("w/red", ACTOR_PART_HAIR, 1, {255, 0, 0, 255});
+  solid_part("w/blue", ACTOR_PART_HAIR, 1, {0, 0, 255, 255});
+  const actor_part_names red = names({{ACTOR_PART_HAIR, "w/red"}});
+  const actor_part_names blue = names({{ACTOR_PART_HAIR, "w/blue"}});
+  struct stale_case {
+    const char* what;
+    bool uploaded;
+    uint32_t found_state;
+  } cases[] = {{"composed, waiting for its upload", false, ATS_COMPOSED}, {"uploaded", true, ATS_CURRENT}};
+  for (const stale_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    compose_gate = SDL_CreateSemaphore(0);
+    compose_entered = SDL_CreateSemaphore(0);
+    compose_starts = 0;
+    actor_texture_compose_started.store(hold_first_compose);
+    const int before = jobs_done;
+    // The first thread holds red; the change queues blue, which the second thread composes.
+    const int slot = load_enhanced_actor(&red, nullptr);
+    ASSERT_EQ(SDL_SemWaitTimeout(compose_entered, 20000), 0);
+    change_enhanced_actor(slot, &blue);
+    ASSERT_TRUE(wait_for_jobs(before + 1));
+    ASSERT_EQ(view_slot(slot).state, uint32_t(ATS_COMPOSED));
+    if (c.uploaded) bind_actor_texture(slot, nullptr);
+    ASSERT_EQ(view_slot(slot).state, c.found_state);
+    SDL_SemPost(compose_gate);
+    ASSERT_TRUE(wait_for_jobs(before + 2));
+    actor_texture_compose_started.store(nullptr);
+    EXPECT_NE(thread_logs().find("Wrong actor state " + std::to_string(c.found_state)), std::string::npos);
+    EXPECT_EQ(view_slot(slot).state, c.found_state) << "the stale atlas changed nothing";
+    bind_actor_texture(slot, nullptr);
+    EXPECT_EQ(drawn_hair(), (colour{0, 0, 255, 255})) << "the newest names are drawn";
+    free_actor_texture(slot);
+    SDL_DestroySemaphore(compose_gate);
+    SDL_DestroySemaphore(compose_entered);
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -54,6 +55,7 @@
 #include "render/scene_draw_support.h"
 #include "render/scene.h"
 #include "support/test_support.h"
+#include "test_server/demo_keys.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
 #include "ui/context_menus.h"
@@ -448,6 +450,44 @@ TEST_F(GameWindowInDemoWorld, FramesCountForTheSampleOnTheLoopClock) {
   log_in();
   for (int frame = 0; frame < 60; ++frame) draw_frame();  // 20 ms apart on loop_time_ms
   EXPECT_EQ(current_fps(), 50);
+}
+
+// Alt+S seats your actor: SET_SITTING 1 goes out, the demo world answers with your sit-down
+// command, and once your actor has played it the same key stands you up with SET_SITTING 0.
+// The turn keys come back as turn commands, and your actor turns by them.
+TEST_F(GameWindowInDemoWorld, TheSitAndTurnKeysComeBackAsYourActorsCommands) {
+  test_server::add_key_answers(*world, server);
+  log_in();
+  loop_time_ms += 2000;  // past the send filters' windows
+  auto next_sitting = [&] {
+    flush_send_buffer();
+    return server.wait_for(SET_SITTING, 5000);
+  };
+  press_game_window_key(K_SIT);
+  auto sit = next_sitting();
+  ASSERT_TRUE(sit);
+  EXPECT_EQ(sit->payload, std::vector<uint8_t>{1});
+  ASSERT_TRUE(pump_until([] { return you_sit == 1; })) << "the sit-down command came back and was played";
+  loop_time_ms += 1500;
+  press_game_window_key(K_SIT);
+  auto stand = next_sitting();
+  ASSERT_TRUE(stand);
+  EXPECT_EQ(stand->payload, std::vector<uint8_t>{0});
+  ASSERT_TRUE(pump_until([] { return you_sit == 0; }));
+
+  auto your_heading = [] {
+    actor_record* you = nullptr;
+    actor_registry_token token = acquire_registry_your_actor(&you);
+    const float heading = you ? you->rot_z : -1.0f;
+    release_actor_registry(token);
+    return heading;
+  };
+  const float before = your_heading();
+  press_game_window_key(K_TURNLEFT);
+  flush_send_buffer();
+  ASSERT_TRUE(server.wait_for(ROTATE_ACTOR_LEFT, 5000));
+  ASSERT_TRUE(pump_until([&] { return std::fabs(std::fmod(your_heading() - before + 360.0f, 360.0f) - 45.0f) < 0.5f; }))
+      << "turned by " << your_heading() - before;
 }
 
 }  // namespace

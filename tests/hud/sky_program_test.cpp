@@ -4,6 +4,7 @@
 // server's new minute turns it into a dark night sky with star points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -32,8 +33,11 @@ class SkyProgram : public DemoClientProgram {
   // sky passes for stars.
   static constexpr int ABOVE_HORIZON_W = WIDTH - 64, ABOVE_HORIZON_H = 240;
 
-  // Points of light: a grey pixel clearly brighter than all eight around it. A glyph's pixel
-  // always has a bright neighbour along its stroke.
+  // Points of light: a grey pixel clearly brighter than all eight around it, which are one
+  // even sky. A glyph's pixel always has a bright neighbour along its stroke; where the names
+  // of people standing in a line overlap, a pixel of one name can show alone through a gap in
+  // another's stroke, but then that stroke's colour rings it unevenly.
+  static constexpr int STAR_ABOVE_SKY = 40, SKY_UNEVENNESS = 24;
   static int star_points(const screenshot& s) {
     auto at = [&s](int x, int y) { return &s.rgba[(static_cast<size_t>(y) * s.w + x) * 4]; };
     auto level = [&at](int x, int y) { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2]; };
@@ -43,11 +47,14 @@ class SkyProgram : public DemoClientProgram {
         const Uint8* p = at(x, y);
         const int here = level(x, y);
         if (here <= 90 || std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24) continue;
-        bool alone = true;
-        for (int dy = -1; dy <= 1 && alone; ++dy)
-          for (int dx = -1; dx <= 1 && alone; ++dx)
-            if (dx || dy) alone = level(x + dx, y + dy) + 40 < here;
-        n += alone ? 1 : 0;
+        int darkest = here, brightest = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) {
+              darkest = std::min(darkest, level(x + dx, y + dy));
+              brightest = std::max(brightest, level(x + dx, y + dy));
+            }
+        n += brightest + STAR_ABOVE_SKY < here && brightest - darkest <= SKY_UNEVENNESS ? 1 : 0;
       }
     return n;
   }

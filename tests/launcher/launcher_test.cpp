@@ -21,6 +21,9 @@ namespace {
 using orvane_test::screenshot;
 
 bool ink(int r, int g, int b) { return r < 110 && g < 110 && b < 110; }
+// The window's light ground and the buttons' faces: a window not painted yet is black, which
+// would pass for ink everywhere.
+bool ground(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
 bool accent(int r, int, int b) { return b > 170 && r < 90; }
 bool error_red(int r, int g, int b) { return r > 150 && g < 90 && b < 90; }
 bool success_green(int r, int g, int b) { return g > 90 && r < 70 && b < 90; }
@@ -186,6 +189,7 @@ TEST_F(Launcher, MissingClientIsShownAndTheLauncherStaysOpen) {
 TEST_F(Launcher, ScreenshotShowsTheWindowWithItsLabels) {
   start_launcher();
   auto labelled = [](const screenshot& s) {
+    if (s.count_all(ground) < s.w * s.h / 2) return false;
     for (launcher_rect r : {launcher_heading_rect, launcher_subtitle_rect, check_label(control_keepopen),
                             check_label(control_highresolution), launcher_control_rect(control_mainserver),
                             launcher_control_rect(control_pkserver), launcher_control_rect(control_testserver)})

@@ -26,6 +26,7 @@
 #include "net_test_support.h"
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
+#include "test_server/demo_keys.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
@@ -225,6 +226,7 @@ TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
   ASSERT_TRUE(server.start());
   test_server::DemoWorld::Options options;
   options.step_ms = 10;
+  options.mira_helmet_ms = 0;
   test_server::DemoWorld world(server, options);
   demo_client client;
   client.connection.socket().connect("127.0.0.1", server.port());
@@ -233,20 +235,44 @@ TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
 
   const uint8_t login[] = "Walker secret";
   client.send(140, login, sizeof(login));
-  // Your actor, the guard and the wolf, as plain actors: id, ..., type (byte 10), ..., kind
-  // (byte 16), name.
-  const auto added = client.take(1, 3);
-  ASSERT_EQ(added.size(), 3u);
+  // The guard and the wolf as plain actors: id, ..., type (byte 10), ..., kind (byte 16),
+  // name.
+  const auto added = client.take(1, 2);
+  ASSERT_EQ(added.size(), 2u);
   const struct {
     int id, type, kind;
     const char* name;
-  } people[] = {{1, 70, 1, "Walker"}, {2, 70, 2, "Guard"}, {3, 60, 0, "Wolf"}};
-  for (size_t i = 0; i < 3; ++i) {
+  } people[] = {{2, 70, 2, "Guard"}, {3, 60, 0, "Wolf"}};
+  for (size_t i = 0; i < 2; ++i) {
     ASSERT_GE(added[i].size(), 18u);
     EXPECT_EQ(added[i][0] | added[i][1] << 8, people[i].id);
     EXPECT_EQ(added[i][10], people[i].type);
     EXPECT_EQ(static_cast<int8_t>(added[i][16]), people[i].kind);
     EXPECT_STREQ(reinterpret_cast<const char*>(&added[i][17]), people[i].name);
+  }
+  // You and Mira as equipped players: id, ..., type (byte 10), shield (18), weapon (19), cape
+  // (20), helmet (21), kind (27), the name with its guild tag behind a colour code (28), then
+  // scale, mount, eyes and neck.
+  const auto players = client.take(51, 2);
+  ASSERT_EQ(players.size(), 2u);
+  const struct {
+    int id, type, shield, weapon, cape, helmet, neck;
+    std::string name;
+  } equipped[] = {{1, 1, 2, 15, 30, 20, 1, "Walker \x8fORV"}, {4, 0, 11, 0, 3, 1, 2, "Mira \x87MIST"}};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& p = players[i];
+    ASSERT_EQ(p.size(), 28u + equipped[i].name.size() + 1 + 5);
+    EXPECT_EQ(p[0] | p[1] << 8, equipped[i].id);
+    EXPECT_EQ(p[10], equipped[i].type);
+    EXPECT_EQ(p[18], equipped[i].shield);
+    EXPECT_EQ(p[19], equipped[i].weapon);
+    EXPECT_EQ(p[20], equipped[i].cape);
+    EXPECT_EQ(p[21], equipped[i].helmet);
+    EXPECT_EQ(p[27], 1) << "a player";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[28])), equipped[i].name);
+    EXPECT_EQ(p[p.size() - 5] | p[p.size() - 4] << 8, 16384) << "scale 1";
+    EXPECT_EQ(p[p.size() - 3], 255) << "no mount";
+    EXPECT_EQ(p.back(), equipped[i].neck);
   }
   const auto said = client.take(58, 1);
   ASSERT_EQ(said.size(), 1u);
@@ -274,12 +300,99 @@ TEST(DemoWorld, WalksYouWithMoveCommandsAndLetsTheGuardSpeak) {
   // A client that dropped its actors gets them again where they now stand: you at (195, 190)
   // facing east (+x, 90 degrees) after your last step.
   client.send(8, nullptr, 0);
-  const auto again = client.take(1, 3);
-  ASSERT_EQ(again.size(), 3u);
-  EXPECT_EQ(std::vector<uint8_t>(again[0].begin(), again[0].begin() + 10),
+  const auto again = client.take(1, 2);
+  ASSERT_EQ(again, added);
+  const auto players_again = client.take(51, 2);
+  ASSERT_EQ(players_again.size(), 2u);
+  EXPECT_EQ(std::vector<uint8_t>(players_again[0].begin(), players_again[0].begin() + 10),
             (std::vector<uint8_t>{1, 0, 195, 0, 190, 0, 0, 0, 90, 0}));
-  EXPECT_EQ(again[1], added[1]);
-  EXPECT_EQ(again[2], added[2]);
+  EXPECT_EQ(players_again[1], players[1]);
+}
+
+// Equipped players: Mira takes her helmet off and puts it on again on her own; "#demo wear"
+// dresses you, and the actors sent again wear what was put on.
+TEST(DemoWorld, MiraChangesHerHelmetAndTheWearWordDressesYou) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld::Options options;
+  options.mira_helmet_ms = 20;
+  test_server::DemoWorld world(server, options);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Dresser secret";
+  client.send(140, login, sizeof(login));
+  ASSERT_EQ(client.take(51, 2).size(), 2u);
+  ASSERT_EQ(client.take(0, 2).size(), 2u) << "the greeting and the help notice";
+
+  // Off, on, off: part 3 (the helmet) of actor 4, put on as helmet 1 (bronze).
+  const auto off = client.take(53, 2);
+  const auto on = client.take(52, 1);
+  ASSERT_EQ(off.size(), 2u);
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_EQ(off[0], (std::vector<uint8_t>{4, 0, 3}));
+  EXPECT_EQ(on[0], (std::vector<uint8_t>{4, 0, 3, 1}));
+
+  struct wear_case {
+    const char* line;
+    int type;                       // the frame sent: 52, 53, or 0 for a notice
+    std::vector<uint8_t> payload;   // 52 and 53: the payload; a notice: its text's start
+  } cases[] = {
+      {"#demo wear helmet 2", 52, {1, 0, 3, 2}},
+      {"#demo wear SHIELD off", 53, {1, 0, 1}},
+      {"#demo wear weapon 47 ", 52, {1, 0, 0, 47}},
+      {"#demo wear legs off", 0, {}},
+      {"#demo wear cape 300", 0, {}},
+      {"#demo wear cape", 0, {}},
+      {"#demo wear hat 1", 0, {}},
+  };
+  for (const wear_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = c.line;
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+    if (c.type) {
+      // Mira's own changes come between: only the frames of your id count.
+      std::vector<uint8_t> got;
+      for (int i = 0; i < 20 && got.empty(); ++i)
+        for (const auto& f : client.take(static_cast<uint8_t>(c.type), 1))
+          if (f[0] == 1) got = f;
+      EXPECT_EQ(got, c.payload);
+    } else {
+      const auto notice = client.take(0, 1);
+      ASSERT_EQ(notice.size(), 1u);
+      EXPECT_EQ(notice[0][0], 3) << "a server line";
+    }
+  }
+  const test_server::PlayerLook you = world.your_look();
+  EXPECT_EQ(you.helmet, 2);
+  EXPECT_EQ(you.shield, test_server::demo_parts::SHIELD_NONE);
+  EXPECT_EQ(you.weapon, test_server::demo_parts::WEAPON_GLOVE);
+  EXPECT_EQ(you.legs, test_server::demo_parts::LEGS_BROWN);
+
+  // Sent again, you wear what you put on.
+  client.send(8, nullptr, 0);
+  std::vector<uint8_t> yours;
+  for (int i = 0; i < 20 && yours.empty(); ++i)
+    for (const auto& f : client.take(51, 1))
+      if (f[0] == 1) yours = f;
+  ASSERT_GE(yours.size(), 28u);
+  EXPECT_EQ(yours[21], 2) << "helmet";
+  EXPECT_EQ(yours[18], 11) << "no shield";
+  EXPECT_EQ(yours[19], 47) << "the glove";
+
+  // Another player added by a feature arrives at once and with every resend.
+  test_server::EquippedPlayer guest;
+  guest.id = 9;
+  guest.x = 180;
+  guest.y = 185;
+  guest.name = "Guest";
+  world.add_player(guest);
+  std::vector<uint8_t> added;
+  for (int i = 0; i < 20 && added.empty(); ++i)
+    for (const auto& f : client.take(51, 1))
+      if (f[0] == 9) added = f;
+  EXPECT_EQ(added, test_server::enhanced_actor_payload(guest));
 }
 
 // A client that sends without a pause must not starve the server's own sends: each read turn
@@ -487,11 +600,12 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   const std::string help = "#help";
   client.send(0, reinterpret_cast<const uint8_t*>(help.data()), static_cast<int>(help.size()));
   // The world's own words come first, then the one added here.
-  lines = client.take(0, 8);
-  ASSERT_EQ(lines.size(), 8u);
+  lines = client.take(0, 9);
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(text_of(lines[5]).rfind("\x03\x83  #demo popup - ", 0), 0u) << text_of(lines[5]);
   EXPECT_EQ(text_of(lines[6]).rfind("\x03\x83  #demo survey - ", 0), 0u) << text_of(lines[6]);
-  EXPECT_EQ(text_of(lines[7]), "\x03\x83  #demo wave - the guard waves");
+  EXPECT_EQ(text_of(lines[7]).rfind("\x03\x83  #demo wear - ", 0), 0u) << text_of(lines[7]);
+  EXPECT_EQ(text_of(lines[8]), "\x03\x83  #demo wave - the guard waves");
   EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
 }
 
@@ -624,8 +738,63 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   EXPECT_EQ(minutes_sent(20), minutes{0});
   next_line();
   say("#help");
-  // The world's own words first (the popups'), then the time's.
-  const auto help = client.take(0, 8);
-  ASSERT_EQ(help.size(), 8u);
-  EXPECT_EQ(text_of(help[7]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
+  // The world's own words first (the popups', the wear word), then the time's.
+  const auto help = client.take(0, 9);
+  ASSERT_EQ(help.size(), 9u);
+  EXPECT_EQ(text_of(help[8]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
+}
+
+// The game window's keys that reach the demo world: sitting and standing, turning left and
+// right come back as your actor's commands once you are logged in; "#demo keys" lists them.
+TEST(DemoWorld, AnswersTheSitAndTurnKeysWithYourCommands) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  test_server::add_key_answers(world, server);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  auto send = [&](uint8_t type, std::vector<uint8_t> payload) {
+    client.send(type, payload.data(), static_cast<int>(payload.size()));
+    loop_time_ms += 2000;  // past the client's send filters
+  };
+
+  send(7, {1});
+  EXPECT_TRUE(client.take(2, 1, 6).empty()) << "nobody to seat before a log-in";
+  const uint8_t login[] = "Sitter secret";
+  client.send(140, login, sizeof(login));
+  // Logged in once the guard and the wolf come as plain actors and you and Mira as equipped
+  // players.
+  ASSERT_EQ(client.take(1, 2).size(), 2u);
+  ASSERT_EQ(client.take(51, 2).size(), 2u);
+
+  struct key_case {
+    uint8_t type;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> command;  // the ACTOR_COMMANDS payload, empty for none
+  };
+  const key_case cases[] = {
+      {7, {1}, {1, 0, 13}}, {7, {0}, {1, 0, 14}}, {11, {}, {1, 0, 15}},
+      {12, {}, {1, 0, 16}}, {7, {1, 1}, {}},      {11, {0}, {}},
+  };
+  for (const key_case& c : cases) {
+    send(c.type, c.payload);
+    const auto commands = client.take(2, 1, c.command.empty() ? 6 : 100);
+    if (c.command.empty()) {
+      EXPECT_TRUE(commands.empty()) << int(c.type) << " of " << c.payload.size() << " bytes is refused";
+    } else {
+      ASSERT_EQ(commands.size(), 1u) << int(c.type);
+      EXPECT_EQ(commands[0], c.command) << int(c.type);
+    }
+  }
+
+  const std::string keys = "#demo keys";
+  client.take(0, 2);  // the greeting and the notice that this server answers "#help"
+  client.send(0, reinterpret_cast<const uint8_t*>(keys.data()), static_cast<int>(keys.size()));
+  const auto expected = test_server::key_list_lines();
+  const auto lines = client.take(0, expected.size());
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(text_of(lines.at(0)), "\x03\x82Keys to try in the game window:");
+  EXPECT_EQ(text_of(lines.at(1)), "\x03\x83  Alt+S: sit down, and again to stand up");
 }

@@ -1,9 +1,15 @@
 // The actor models of the demo data: a small humanoid (the player's character) and a small
 // four-legged creature, built in code through cal3d's core classes and written by cal3d's
 // saver, each with its skeleton, meshes, material, skin texture and its idle, walk, run,
-// attack and die animations. Models stand on z = 0 and face -y, as the client draws them.
+// attack and die animations (the humanoid also sits down, sits and stands up). Models stand
+// on z = 0 and face -y, as the client draws them.
 // The humanoid's skeleton is "medium.csf" and the creature's "canine.csf", whose bone names
 // the client knows.
+//
+// The humanoid comes twice: whole ("human.cmf", painted from its own skin texture) for plain
+// actors, and in the parts an equipped character exchanges (head, torso, legs, feet and the
+// worn items), whose texture coordinates point into the composed atlas of the client's
+// actor textures, each piece into the region of its part.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +20,7 @@
 
 #include "cal3d_builder.h"
 #include "demo_data.h"
+#include "gfx/actor_atlas_layout.h"
 
 namespace demo {
 
@@ -91,12 +98,18 @@ float keyed(float t, std::initializer_list<std::pair<float, float>> keys) {
 
 // --- One model's files ---
 
+struct mesh_file {
+  const char* file;
+  void (*build)(mesh_builder&);
+  int texture_size;  // of the texture its coordinates point into
+};
+
 struct model_files {
   const char* skeleton;
   const std::vector<bone>& bones;
   int texture_size;
   void (*paint)(skin_texture&);
-  std::vector<std::pair<const char*, void (*)(mesh_builder&)>> meshes;
+  std::vector<mesh_file> meshes;
   struct {
     const char* file;
     const char* texture;  // beside the material, also written here
@@ -113,10 +126,10 @@ struct model_files {
 
 void write_model(const std::string& dir, const model_files& m) {
   save_skeleton(dir + "/" + m.skeleton, m.bones);
-  for (const auto& [file, build] : m.meshes) {
-    mesh_builder mesh(m.texture_size, m.texture_size);
-    build(mesh);
-    save_mesh(dir + "/" + file, {&mesh});
+  for (const mesh_file& f : m.meshes) {
+    mesh_builder mesh(f.texture_size, f.texture_size);
+    f.build(mesh);
+    save_mesh(dir + "/" + f.file, {&mesh});
   }
   save_material(dir + "/" + m.material.file, m.material.texture, m.material.colour);
   skin_texture texture(m.texture_size, m.texture_size);
@@ -165,10 +178,6 @@ constexpr texture_rect TROUSERS_RECT{0, 96, 128, 160};
 constexpr texture_rect BOOTS_RECT{128, 96, 192, 160};
 constexpr texture_rect BELT_RECT{192, 96, 256, 128};
 constexpr texture_rect HAIR_RECT{192, 128, 256, 160};
-constexpr texture_rect BLADE_RECT{0, 160, 128, 192};
-constexpr texture_rect GRIP_RECT{128, 160, 160, 192};
-constexpr texture_rect GUARD_RECT{160, 160, 192, 192};
-constexpr texture_rect SHIELD_RECT{0, 192, 128, 256};
 
 const rgb SKIN{0.87f, 0.68f, 0.55f};
 const rgb HAIR{0.33f, 0.20f, 0.11f};
@@ -218,83 +227,143 @@ void paint(skin_texture& tex) {
     return c;
   });
   tex.fabric(HAIR_RECT, HAIR, 0.2f, 9);
-  tex.paint(BLADE_RECT, [](float s, float t, int, int) {
-    (void)s;
-    return shade({0.78f, 0.80f, 0.84f}, 0.8f + 0.4f * std::fabs(t - 0.5f));
-  });
-  tex.fabric(GRIP_RECT, shade(LEATHER, 0.8f), 0.15f, 10);
-  tex.fabric(GUARD_RECT, {0.80f, 0.66f, 0.25f}, 0.05f, 11);
-  tex.paint(SHIELD_RECT, [](float s, float t, int x, int y) {
-    const float r = std::hypot(s - 0.5f, t - 0.5f) * 2.0f;
-    rgb c = shade({0.55f, 0.35f, 0.18f}, 1.0f + 0.1f * grain(x / 3, y, 12) + 0.08f * std::sin(s * 40.0f));
-    if (r > 0.85f) c = {0.6f, 0.6f, 0.63f};
-    if (r < 0.25f) c = {0.80f, 0.66f, 0.25f};
-    return c;
-  });
+}
+
+// Where each piece of the body takes its colours: a rectangle of the plain skin texture, or
+// of the composed atlas of an equipped character.
+struct body_layout {
+  texture_rect neck, head, nose, chest, waist, belt, sleeve, upper_arm, forearm, hand, trousers, boots;
+};
+
+constexpr body_layout PLAIN_LAYOUT = {SKIN_RECT,  HEAD_RECT,   SKIN_RECT,   TUNIC_RECT,   TUNIC_RECT,    BELT_RECT,
+                                      SLEEVE_RECT, SLEEVE_RECT, SKIN_RECT, SKIN_RECT, TROUSERS_RECT, BOOTS_RECT};
+
+// The atlas at the size the part pictures are drawn for (4 pixels a unit); its coordinates
+// are fractions of the whole, so the client's smaller atlases fit as well.
+constexpr int ATLAS_SIZE = 512;
+
+// The fraction (u0, v0)-(u1, v1) of a part's region, in atlas pixels.
+texture_rect atlas_rect(int part, float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f) {
+  const actor_atlas_region& r = atlas_region_of(part);
+  constexpr int scale = ATLAS_SIZE / ACTOR_ATLAS_UNITS;
+  const float x = static_cast<float>(r.x * scale), y = static_cast<float>(r.y * scale);
+  const float w = static_cast<float>(r.w * scale), h = static_cast<float>(r.h * scale);
+  return {static_cast<int>(x + u0 * w), static_cast<int>(y + v0 * h), static_cast<int>(x + u1 * w),
+          static_cast<int>(y + v1 * h)};
+}
+
+// The shirt's arm picture is sleeve above (the arms mask covers its upper 45 %) and skin
+// below; the torso picture is chest above the belt; the face's neck is its lowest rows.
+body_layout atlas_layout() {
+  return {atlas_rect(ACTOR_PART_HEAD, 0.0f, 0.9f, 1.0f, 1.0f),   atlas_rect(ACTOR_PART_HEAD),
+          atlas_rect(ACTOR_PART_HEAD, 0.45f, 0.5f, 0.55f, 0.6f), atlas_rect(ACTOR_PART_TORSO, 0.0f, 0.0f, 1.0f, 0.55f),
+          atlas_rect(ACTOR_PART_TORSO, 0.0f, 0.55f, 1.0f, 0.9f), atlas_rect(ACTOR_PART_TORSO, 0.0f, 0.9f, 1.0f, 1.0f),
+          atlas_rect(ACTOR_PART_ARMS, 0.0f, 0.0f, 1.0f, 0.2f),   atlas_rect(ACTOR_PART_ARMS, 0.0f, 0.0f, 1.0f, 0.45f),
+          atlas_rect(ACTOR_PART_ARMS, 0.0f, 0.45f, 1.0f, 1.0f),  atlas_rect(ACTOR_PART_HANDS),
+          atlas_rect(ACTOR_PART_TROUSERS),                      atlas_rect(ACTOR_PART_BOOTS)};
 }
 
 // The body in the four parts an equipped character exchanges (head, torso with arms, legs,
 // feet), and whole for a plain actor.
-void head(mesh_builder& m) {
-  m.capsule({0.0f, 0.0f, 1.44f}, {0.0f, 0.0f, 1.57f}, 0.058f, 0.052f, NECK, SKIN_RECT, 8, 4);
-  m.ellipsoid({0.0f, -0.005f, 1.665f}, {0.098f, 0.11f, 0.122f}, HEAD, HEAD_RECT, 16, 12);
-  m.ellipsoid({0.0f, -0.112f, 1.65f}, {0.018f, 0.022f, 0.03f}, HEAD, SKIN_RECT, 6, 4);
+void head(mesh_builder& m, const body_layout& l) {
+  m.capsule({0.0f, 0.0f, 1.44f}, {0.0f, 0.0f, 1.57f}, 0.058f, 0.052f, NECK, l.neck, 8, 4);
+  m.ellipsoid({0.0f, -0.005f, 1.665f}, {0.098f, 0.11f, 0.122f}, HEAD, l.head, 16, 12);
+  m.ellipsoid({0.0f, -0.112f, 1.65f}, {0.018f, 0.022f, 0.03f}, HEAD, l.nose, 6, 4);
 }
 
-void torso(mesh_builder& m) {
-  m.ellipsoid({0.0f, 0.0f, 1.14f}, {0.15f, 0.105f, 0.16f}, BACK1, TUNIC_RECT, 12, 8);
-  m.ellipsoid({0.0f, 0.005f, 1.30f}, {0.18f, 0.112f, 0.175f}, BACK3, TUNIC_RECT, 14, 8);
-  m.ellipsoid({0.0f, 0.0f, 1.025f}, {0.155f, 0.105f, 0.03f}, BACK1, BELT_RECT, 14, 4);
+void torso(mesh_builder& m, const body_layout& l) {
+  m.ellipsoid({0.0f, 0.0f, 1.14f}, {0.15f, 0.105f, 0.16f}, BACK1, l.waist, 12, 8);
+  m.ellipsoid({0.0f, 0.005f, 1.30f}, {0.18f, 0.112f, 0.175f}, BACK3, l.chest, 14, 8);
+  m.ellipsoid({0.0f, 0.0f, 1.025f}, {0.155f, 0.105f, 0.03f}, BACK1, l.belt, 14, 4);
   for (int side : {1, -1}) {
     const float x = static_cast<float>(side);
     const int upper = side == 1 ? UPPERARM_L : UPPERARM_R;
     const int fore = side == 1 ? FOREARM_L : FOREARM_R;
     const int hand = side == 1 ? HAND_L : HAND_R;
-    m.ellipsoid({0.175f * x, 0.0f, 1.40f}, {0.07f, 0.07f, 0.065f}, upper, SLEEVE_RECT, 10, 6);
-    m.capsule({0.20f * x, 0.0f, 1.43f}, {0.23f * x, 0.0f, 1.16f}, 0.058f, 0.046f, upper, SLEEVE_RECT, 10, 6);
-    m.capsule({0.23f * x, 0.0f, 1.16f}, {0.25f * x, -0.01f, 0.95f}, 0.045f, 0.036f, fore, SKIN_RECT, 10, 6);
-    m.ellipsoid({0.255f * x, -0.012f, 0.885f}, {0.033f, 0.045f, 0.06f}, hand, SKIN_RECT, 8, 6);
+    m.ellipsoid({0.175f * x, 0.0f, 1.40f}, {0.07f, 0.07f, 0.065f}, upper, l.sleeve, 10, 6);
+    m.capsule({0.20f * x, 0.0f, 1.43f}, {0.23f * x, 0.0f, 1.16f}, 0.058f, 0.046f, upper, l.upper_arm, 10, 6);
+    m.capsule({0.23f * x, 0.0f, 1.16f}, {0.25f * x, -0.01f, 0.95f}, 0.045f, 0.036f, fore, l.forearm, 10, 6);
+    m.ellipsoid({0.255f * x, -0.012f, 0.885f}, {0.033f, 0.045f, 0.06f}, hand, l.hand, 8, 6);
   }
 }
 
-void legs(mesh_builder& m) {
-  m.ellipsoid({0.0f, 0.0f, 0.97f}, {0.15f, 0.10f, 0.12f}, ROOT, TROUSERS_RECT, 12, 8);
+void legs(mesh_builder& m, const body_layout& l) {
+  m.ellipsoid({0.0f, 0.0f, 0.97f}, {0.15f, 0.10f, 0.12f}, ROOT, l.trousers, 12, 8);
   for (int side : {1, -1}) {
     const float x = static_cast<float>(side);
     const int thigh = side == 1 ? THIGH_L : THIGH_R;
     const int shin = side == 1 ? SHIN_L : SHIN_R;
-    m.capsule({0.10f * x, 0.0f, 0.95f}, {0.10f * x, 0.0f, 0.51f}, 0.078f, 0.06f, thigh, TROUSERS_RECT, 10, 6);
-    m.capsule({0.10f * x, 0.0f, 0.51f}, {0.10f * x, 0.005f, 0.12f}, 0.058f, 0.046f, shin, TROUSERS_RECT, 10, 6);
+    m.capsule({0.10f * x, 0.0f, 0.95f}, {0.10f * x, 0.0f, 0.51f}, 0.078f, 0.06f, thigh, l.trousers, 10, 6);
+    m.capsule({0.10f * x, 0.0f, 0.51f}, {0.10f * x, 0.005f, 0.12f}, 0.058f, 0.046f, shin, l.trousers, 10, 6);
   }
 }
 
-void feet(mesh_builder& m) {
+void feet(mesh_builder& m, const body_layout& l) {
   for (int side : {1, -1}) {
     const float x = static_cast<float>(side);
     const int shin = side == 1 ? SHIN_L : SHIN_R;
     const int foot = side == 1 ? FOOT_L : FOOT_R;
-    m.capsule({0.10f * x, 0.005f, 0.32f}, {0.10f * x, 0.01f, 0.10f}, 0.064f, 0.056f, shin, BOOTS_RECT, 10, 6);
-    m.ellipsoid({0.10f * x, -0.045f, 0.055f}, {0.055f, 0.115f, 0.055f}, foot, BOOTS_RECT, 10, 6);
+    m.capsule({0.10f * x, 0.005f, 0.32f}, {0.10f * x, 0.01f, 0.10f}, 0.064f, 0.056f, shin, l.boots, 10, 6);
+    m.ellipsoid({0.10f * x, -0.045f, 0.055f}, {0.055f, 0.115f, 0.055f}, foot, l.boots, 10, 6);
   }
 }
 
 void body(mesh_builder& m) {
-  legs(m);
-  torso(m);
-  head(m);
-  feet(m);
+  legs(m, PLAIN_LAYOUT);
+  torso(m, PLAIN_LAYOUT);
+  head(m, PLAIN_LAYOUT);
+  feet(m, PLAIN_LAYOUT);
 }
 
+// The equipped character's pieces. The head also carries the hair, a cap over the crown and
+// the back, and the eyes, each from its own region.
+void head_part(mesh_builder& m) {
+  head(m, atlas_layout());
+  m.ellipsoid({0.0f, 0.012f, 1.695f}, {0.104f, 0.112f, 0.105f}, HEAD, atlas_rect(ACTOR_PART_HAIR), 16, 10);
+  for (float side : {-1.0f, 1.0f})
+    m.ellipsoid({0.036f * side, -0.104f, 1.685f}, {0.016f, 0.012f, 0.012f}, HEAD, atlas_rect(ACTOR_PART_EYES), 8, 6);
+}
+void torso_part(mesh_builder& m) { torso(m, atlas_layout()); }
+void legs_part(mesh_builder& m) { legs(m, atlas_layout()); }
+void feet_part(mesh_builder& m) { feet(m, atlas_layout()); }
+
 void sword(mesh_builder& m) {
-  // Held in the right hand, pointing forwards.
-  m.capsule({-0.27f, 0.05f, 0.86f}, {-0.27f, -0.08f, 0.86f}, 0.018f, 0.018f, WEAPON_R, GRIP_RECT, 8, 4);
-  m.box({-0.28f, -0.10f, 0.79f}, {-0.26f, -0.08f, 0.93f}, WEAPON_R, GUARD_RECT);
-  m.box({-0.275f, -0.72f, 0.84f}, {-0.265f, -0.10f, 0.88f}, WEAPON_R, BLADE_RECT);
+  // Held in the right hand, pointing forwards: the grip and guard from the picture's leather
+  // end, the blade from its steel stripe.
+  const texture_rect grip = atlas_rect(ACTOR_PART_WEAPON, 0.0f, 0.0f, 0.25f, 1.0f);
+  m.capsule({-0.27f, 0.05f, 0.86f}, {-0.27f, -0.08f, 0.86f}, 0.018f, 0.018f, WEAPON_R, grip, 8, 4);
+  m.box({-0.28f, -0.10f, 0.79f}, {-0.26f, -0.08f, 0.93f}, WEAPON_R, grip);
+  m.box({-0.275f, -0.72f, 0.84f}, {-0.265f, -0.10f, 0.88f}, WEAPON_R,
+        atlas_rect(ACTOR_PART_WEAPON, 0.35f, 0.44f, 1.0f, 0.56f));
 }
 
 void shield(mesh_builder& m) {
   // On the outside of the left forearm.
-  m.ellipsoid({0.31f, -0.02f, 1.02f}, {0.02f, 0.17f, 0.17f}, FOREARM_L, SHIELD_RECT, 16, 10);
+  m.ellipsoid({0.31f, -0.02f, 1.02f}, {0.02f, 0.17f, 0.17f}, FOREARM_L, atlas_rect(ACTOR_PART_SHIELD), 16, 10);
+}
+
+void helmet(mesh_builder& m) {
+  // A cap over the hair, down to the brows in front and the neck behind.
+  m.ellipsoid({0.0f, 0.005f, 1.73f}, {0.118f, 0.125f, 0.09f}, HEAD, atlas_rect(ACTOR_PART_HELMET), 16, 10);
+}
+
+void cape(mesh_builder& m) {
+  // Hanging from the shoulders down the back.
+  m.ellipsoid({0.0f, 0.14f, 1.08f}, {0.2f, 0.028f, 0.36f}, CAPE2, atlas_rect(ACTOR_PART_CAPE), 14, 10);
+}
+
+void neck_chain(mesh_builder& m) {
+  // A ring round the neck and a pendant on the chest.
+  m.ellipsoid({0.0f, -0.005f, 1.44f}, {0.075f, 0.07f, 0.018f}, NECK, atlas_rect(ACTOR_PART_NECK, 0.0f, 0.0f, 1.0f, 0.7f),
+              12, 4);
+  m.ellipsoid({0.0f, -0.1f, 1.36f}, {0.022f, 0.012f, 0.026f}, BACK3,
+              atlas_rect(ACTOR_PART_NECK, 0.0f, 0.7f, 1.0f, 1.0f), 8, 6);
+}
+
+void gauntlet(mesh_builder& m) {
+  // A cuff round the right wrist; the glove itself is painted on the hand.
+  m.capsule({-0.245f, -0.008f, 0.99f}, {-0.25f, -0.01f, 0.93f}, 0.046f, 0.044f, HAND_R, atlas_rect(ACTOR_PART_HANDS),
+            10, 4);
 }
 
 // Rotations about x swing limbs forwards (negative for a limb hanging down) and tip the
@@ -376,19 +445,55 @@ void die(float t, pose& p) {
   p.root_offset = {0.0f, back, drop};
 }
 
+// Sitting on the ground with the legs stretched out forwards, leaning back on the hands.
+// Going down, the knees bend first and straighten as the seat reaches the ground; standing up
+// plays the same backwards.
+constexpr float SIT_SECONDS = 1.0f;
+void sit_down(float t, pose& p) {
+  const float thigh = keyed(t, {{0.0f, 0.0f}, {0.5f, -100.0f}, {1.0f, -84.0f}});
+  const float knee = keyed(t, {{0.0f, 5.0f}, {0.5f, 115.0f}, {1.0f, 12.0f}});
+  const float lean = keyed(t, {{0.0f, 0.0f}, {0.4f, 14.0f}, {1.0f, -12.0f}});
+  const float arms = keyed(t, {{0.0f, 0.0f}, {0.5f, -15.0f}, {1.0f, 30.0f}});
+  for (int thigh_bone : {THIGH_L, THIGH_R}) p.turns[thigh_bone] = rot_x(thigh);
+  for (int shin : {SHIN_L, SHIN_R}) p.turns[shin] = rot_x(knee);
+  for (int foot : {FOOT_L, FOOT_R}) p.turns[foot] = rot_x(keyed(t, {{0.0f, 0.0f}, {0.5f, -35.0f}, {1.0f, 60.0f}}));
+  p.turns[BACK1] = rot_x(lean);
+  p.turns[HEAD] = rot_x(-0.5f * lean);
+  p.turns[UPPERARM_L] = rot_y(-10.0f) * rot_x(arms);
+  p.turns[UPPERARM_R] = rot_y(10.0f) * rot_x(arms);
+  p.turns[FOREARM_L] = rot_x(-8.0f);
+  p.turns[FOREARM_R] = rot_x(-8.0f);
+  p.root_offset = {0.0f, 0.0f, keyed(t, {{0.0f, 0.0f}, {0.5f, -0.42f}, {1.0f, -0.82f}})};
+}
+
+void stand_up(float t, pose& p) { sit_down(SIT_SECONDS - t, p); }
+
+void sit_idle(float seconds, pose& p) {
+  sit_down(SIT_SECONDS, p);
+  const float w = 2.0f * PI * seconds / 3.0f;
+  p.turns[BACK3] = rot_x(1.5f * std::sin(w));
+  p.turns[HEAD] = rot_x(6.0f) * rot_z(8.0f * std::sin(w * 0.5f));
+}
+
 // The files of "actors/human/".
 model_files files() {
   return {"medium.csf", bones, TEXTURE_SIZE, paint,
-          {{"human.cmf", body},
-           {"human_head.cmf", head},
-           {"human_torso.cmf", torso},
-           {"human_legs.cmf", legs},
-           {"human_feet.cmf", feet},
-           {"sword.cmf", sword},
-           {"shield.cmf", shield}},
+          {{"human.cmf", body, TEXTURE_SIZE},
+           {"human_head.cmf", head_part, ATLAS_SIZE},
+           {"human_torso.cmf", torso_part, ATLAS_SIZE},
+           {"human_legs.cmf", legs_part, ATLAS_SIZE},
+           {"human_feet.cmf", feet_part, ATLAS_SIZE},
+           {"sword.cmf", sword, ATLAS_SIZE},
+           {"shield.cmf", shield, ATLAS_SIZE},
+           {"helmet.cmf", helmet, ATLAS_SIZE},
+           {"cape.cmf", cape, ATLAS_SIZE},
+           {"neck.cmf", neck_chain, ATLAS_SIZE},
+           {"gauntlet.cmf", gauntlet, ATLAS_SIZE}},
           {"human.crf", "human.dds", {200, 180, 170}},
           {{"idle.caf", 3.0f, 30, idle}, {"walk.caf", 1.0f, 24, walk}, {"run.caf", 0.6f, 18, run},
-           {"attack.caf", 0.9f, 27, attack}, {"die.caf", 1.4f, 35, die}}};
+           {"attack.caf", 0.9f, 27, attack}, {"die.caf", 1.4f, 35, die},
+           {"sit_down.caf", SIT_SECONDS, 20, sit_down}, {"stand_up.caf", SIT_SECONDS, 20, stand_up},
+           {"sit_idle.caf", 3.0f, 30, sit_idle}}};
 }
 
 }  // namespace human
@@ -560,7 +665,7 @@ void die(float t, pose& p) {
 
 // The files of "actors/wolf/".
 model_files files() {
-  return {"canine.csf", bones, TEXTURE_SIZE, paint, {{"wolf.cmf", body}},
+  return {"canine.csf", bones, TEXTURE_SIZE, paint, {{"wolf.cmf", body, TEXTURE_SIZE}},
           {"wolf.crf", "wolf.dds", {150, 145, 140}},
           {{"idle.caf", 2.4f, 24, idle}, {"walk.caf", 1.0f, 24, walk}, {"run.caf", 0.5f, 16, run},
            {"attack.caf", 0.8f, 24, attack}, {"die.caf", 1.2f, 30, die}}};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct actor_atlas_region;
+
 namespace demo {
 
 // Writes a text file below the data folder, creating its folders.
@@ -70,8 +72,12 @@ void write_maps(const std::string& data_dir);
 void write_3d_objects(const std::string& data_dir);
 // "textures/eye_candy.dds" (the particle atlas) and "textures/eye_candy_burn.dds".
 void write_effect_textures(const std::string& data_dir);
-// The part pictures and masks of one equipped human, "textures/actors/human_<part>.dds".
+// The part pictures and masks of the equipped humans, "textures/actors/human_<part>.dds", and
+// the custom pictures of the demo world's players in "custom/player/<name>/".
 void write_actor_textures(const std::string& data_dir);
+// The region of the composed actor atlas that a part's picture fills (or, for a base skin or
+// a mask, lies under).
+const actor_atlas_region& atlas_region_of(int part);
 // The map window's legend "maps/legend.dds" and the parchment "textures/paper1.dds".
 void write_map_window_pictures(const std::string& data_dir);
 // The cal3d actor models of "actors/": a humanoid and a four-legged creature.

@@ -25,12 +25,6 @@ constexpr size_t LONGEST_QUOTED_WORD = 30;
 // takes them silently rather than tell the player of commands they never typed.
 const char* const CLIENT_COMMANDS[] = {"#il", "#glow", "#save", "#research"};
 
-std::vector<uint8_t> server_line(uint8_t colour, const std::string& text) {
-  std::vector<uint8_t> line = {CHAT_SERVER, colour};
-  line.insert(line.end(), text.begin(), text.end());
-  return line;
-}
-
 // The text from `from` on without its leading blanks; "" when nothing else follows.
 std::string after_blanks(const std::string& text, size_t from) {
   const size_t start = from >= text.size() ? std::string::npos : text.find_first_not_of(' ', from);
@@ -61,6 +55,12 @@ void list_words(CommandAnswer& answer, const std::vector<DemoWord>& words) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> server_line(uint8_t colour, const std::string& text) {
+  std::vector<uint8_t> line = {CHAT_SERVER, colour};
+  line.insert(line.end(), text.begin(), text.end());
+  return line;
+}
 
 GameCalendar calendar_after(const GameCalendar& start, std::chrono::steady_clock::duration elapsed) {
   const int64_t seconds = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
@@ -130,5 +130,7 @@ CommandAnswer answer_command(const std::string& line, const std::vector<DemoWord
       REFUSAL_COLOUR, "The demo world does not know the command " + quoted(command) + "; #help lists what it knows."));
   return answer;
 }
+
+std::vector<uint8_t> server_notice(const std::string& text) { return server_line(NOTICE_COLOUR, text); }
 
 }  // namespace test_server

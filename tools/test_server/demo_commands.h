@@ -32,6 +32,9 @@ struct GameCalendar {
   int year = 0;
 };
 
+// The RAW_TEXT payload of a server line (channel 3) in the text colour byte given (127 + index).
+std::vector<uint8_t> server_line(uint8_t colour, const std::string& text);
+
 // Where the calendar stands `elapsed` after it stood at `start` (whose second is taken as 0).
 GameCalendar calendar_after(const GameCalendar& start, std::chrono::steady_clock::duration elapsed);
 
@@ -58,6 +61,10 @@ struct CommandAnswer {
   std::string demo_word;
   std::string demo_argument;
 };
+
+// A server line (channel 3) in the colour the client shows notices in, for the features'
+// answers.
+std::vector<uint8_t> server_notice(const std::string& text);
 
 // The answer to one typed "#..." line: "#help" lists the commands and `words`; "#demo" with a
 // registered word hands it back to run, any other "#demo" lists the words; the commands the

@@ -7,9 +7,16 @@
 // time and date and the typed "#" commands (demo_commands.h); each feature of the demo world
 // that the player reaches by "#demo <word>" registers its word with add_demo_word.
 //
+// You are an equipped human with a sword, a shield and a guild tag; another player, Mira of
+// another guild, stands beside you in helmet and cape and takes her helmet off and puts it on
+// again every few seconds (demo_world_players.h). Each feature lives in a file of its own:
+// demo_world.cpp (log-in, resend, probes), demo_world_actors.cpp (who is sent),
+// demo_world_walk.cpp (walking), demo_world_chat.cpp (chat, "#" commands, game time),
+// demo_world_players.cpp (equipped players, "#demo wear").
+//
 // Written from the protocol's message tables, never from the client's code. Threads: the
-// handlers run on the server thread; one walker thread of its own sends the steps. Every
-// public call may come from any thread.
+// handlers run on the server thread; a walker thread of its own sends the steps and another
+// dresses Mira. Every public call may come from any thread.
 #pragma once
 
 #include <chrono>
@@ -25,6 +32,7 @@
 
 #include "test_server/demo_commands.h"
 #include "test_server/demo_popups.h"
+#include "test_server/demo_world_players.h"
 #include "test_server/test_server.h"
 
 namespace test_server {
@@ -50,6 +58,8 @@ class DemoWorld {
     int notice_delay_ms = -1;
     // The world's clock: game seconds pass with its seconds from the log-in on.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+    // Mira takes her helmet off, or puts it on again, this often (ms); 0 never.
+    int mira_helmet_ms = 3000;
   };
   // Runs a "#demo" feature with the rest of the typed line; on the server thread.
   using DemoWordHandler = std::function<void(Server&, const std::string& argument)>;
@@ -65,6 +75,15 @@ class DemoWorld {
   static constexpr int WOLF_DX = -6, WOLF_DY = 10;
   // What the guard says over his head when you arrive.
   static constexpr const char* GUARD_GREETING = "Welcome, traveller!";
+  // Your guild tag and its colour (text colour 16, gold); what you wear at log-in.
+  static constexpr const char* YOUR_GUILD = "ORV";
+  static constexpr uint8_t YOUR_GUILD_COLOUR = 16;
+  static PlayerLook your_starting_look();
+  // Mira: another player, of another guild, left of you and a little further off, wearing
+  // her helmet at log-in.
+  static constexpr int16_t MIRA_ID = 4;
+  static constexpr int MIRA_DX = -4, MIRA_DY = 1;
+  static EquippedPlayer mira(const Options& options);
 
   DemoWorld(Server& server, Options options);
   explicit DemoWorld(Server& server) : DemoWorld(server, Options{}) {}
@@ -78,6 +97,12 @@ class DemoWorld {
   std::string player_name();
   // Makes "#demo <word>" (any case) run the feature, and "#help" list it with the description.
   void add_demo_word(const std::string& word, const std::string& description, DemoWordHandler run);
+  // Another equipped player in view: sent at every log-in and resend, and at once while
+  // someone is logged in. A player of the same id is replaced.
+  void add_player(const EquippedPlayer& player);
+  // What you wear now, and the part numbers of a player in view (false when none has the id).
+  PlayerLook your_look();
+  bool player_look(int16_t id, PlayerLook* look);
   // Whether a player is logged in, and the game calendar now (the log-in's noon until then).
   bool logged_in();
   GameCalendar calendar();
@@ -96,9 +121,13 @@ class DemoWorld {
   GameCalendar calendar_now();
   // Where the game clock stands at a log-in (the options' minute and date); lock_ held.
   void start_clock_at_login();
-  // Adds your actor, the guard and the wolf at their places; lock_ held.
+  // Adds your actor, the guard, the wolf and the other players at their places; lock_ held.
   void send_actors();
   void walker();
+  // "#demo wear <part> <item>" and "#demo wear <part> off" dress you.
+  void on_wear(const std::string& argument);
+  // Every mira_helmet_ms Mira takes her helmet off or puts it on again.
+  void dress_mira();
 
   Server& server_;
   Options options_;
@@ -118,7 +147,11 @@ class DemoWorld {
   std::chrono::steady_clock::time_point clock_set_at_;
   std::vector<DemoWord> words_;                       // in the order added
   std::map<std::string, DemoWordHandler> word_handlers_;  // by word as added
+  PlayerLook your_look_;                  // what you wear
+  std::vector<EquippedPlayer> players_;   // the other equipped players, Mira first
   std::thread walker_;
+  std::condition_variable dressing_wake_;  // wakes dress_mira only to stop
+  std::thread dresser_;
   // The features of "#demo" words, each in a file of its own.
   std::unique_ptr<DemoPopups> popups_;
 };

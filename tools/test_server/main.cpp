@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "test_server/demo_keys.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   if (demo_world) world = std::make_unique<test_server::DemoWorld>(server, world_options);
   std::unique_ptr<test_server::DemoTime> time;
   if (world) time = std::make_unique<test_server::DemoTime>(*world, server);
+  if (world) test_server::add_key_answers(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);

@@ -1,0 +1,61 @@
+// Walking: each WALK_TO_TILE on the map sets your goal, and the walker thread moves you one
+// cell every step_ms towards it, each step an ACTOR_COMMANDS record.
+#include <chrono>
+
+#include "test_server/demo_world.h"
+#include "test_server/demo_world_protocol.h"
+
+namespace test_server {
+
+using namespace protocol;
+
+namespace {
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// The direction of a step (dx, dy each -1, 0 or 1, not both 0): 0 is +y, 2 is +x.
+int direction_of(int dx, int dy) {
+  static const int table[3][3] = {{5, 6, 7}, {4, 0, 0}, {3, 2, 1}};
+  return table[dx + 1][dy + 1];
+}
+
+}  // namespace
+
+void DemoWorld::on_walk(const Frame& frame) {
+  if (frame.payload.size() < 4) return;
+  const int x = get16(frame.payload, 0);
+  const int y = get16(frame.payload, 2);
+  // Cells off the map are refused, as a server would.
+  if (x >= options_.map_cells_x || y >= options_.map_cells_y) return;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!logged_in_) return;
+    target_x_ = x;
+    target_y_ = y;
+  }
+  wake_.notify_all();
+}
+
+void DemoWorld::walker() {
+  std::unique_lock<std::mutex> guard(lock_);
+  while (!stopping_) {
+    if (!logged_in_ || (x_ == target_x_ && y_ == target_y_)) {
+      wake_.wait(guard);
+      continue;
+    }
+    wake_.wait_for(guard, std::chrono::milliseconds(options_.step_ms));
+    if (stopping_ || !logged_in_ || (x_ == target_x_ && y_ == target_y_)) continue;
+    const int dx = sign(target_x_ - x_);
+    const int dy = sign(target_y_ - y_);
+    x_ += dx;
+    y_ += dy;
+    heading_ = direction_of(dx, dy) * 45;
+    std::vector<uint8_t> step;
+    put16(step, YOUR_ID);
+    step.push_back(static_cast<uint8_t>(WALK_COMMAND + direction_of(dx, dy)));
+    server_.send(ACTOR_COMMANDS, step);
+    if (!server_.connected()) logged_in_ = false;
+  }
+}
+
+}  // namespace test_server
