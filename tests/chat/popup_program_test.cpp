@@ -66,8 +66,11 @@ TEST_F(PopupProgram, TheNoticeShowsInItsWindowAndAPopupChoiceIsAnsweredAndEchoed
   // "OK" sits centred under the text, 5 pixels above the window's bottom edge: below the
   // text's last line.
   click_at((x0 + x1) / 2, y1 + 22);
-  s = capture_when([&](const screenshot& s) { return s.count(0, 0, free_w, free_h, notice_peach) < 20; });
-  ASSERT_LT(s.count(0, 0, free_w, free_h, notice_peach), 20) << "\"OK\" did not close the window";
+  // Closed, the text's place shows the game again. Only there: the people on the square have
+  // skin and equipment of much the same colour, a few pixels of which may stand in it.
+  const int text_w = x1 - x0 + 1, text_h = y1 - y0 + 1;
+  s = capture_when([&](const screenshot& s) { return s.count(x0, y0, text_w, text_h, notice_peach) < 20; });
+  ASSERT_LT(s.count(x0, y0, text_w, text_h, notice_peach), 20) << "\"OK\" did not close the window";
 
   // "#demo popup": the ferryman's popup opens with its text and two choices.
   move_to(free_w / 2, free_h - 40);
