@@ -92,6 +92,7 @@
 #include "windows/encyclopedia.h"
 #include "windows/invasion.h"
 #include "windows/knowledge.h"
+#include "windows/floating_texts.h"
 #include "windows/misc_windows.h"
 #include "windows/questlog.h"
 #include "windows/spells.h"
