@@ -25,6 +25,7 @@
 
 #include "test_server/demo_commands.h"
 #include "test_server/demo_popups.h"
+#include "test_server/demo_stats.h"
 #include "test_server/test_server.h"
 
 namespace test_server {
@@ -50,6 +51,8 @@ class DemoWorld {
     int notice_delay_ms = -1;
     // The world's clock: game seconds pass with its seconds from the log-in on.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+    // How often the wolf bites you while you stand next to it.
+    int bite_interval_ms = 2000;
   };
   // Runs a "#demo" feature with the rest of the typed line; on the server thread.
   using DemoWordHandler = std::function<void(Server&, const std::string& argument)>;
@@ -111,6 +114,7 @@ class DemoWorld {
   std::thread walker_;
   // The features of "#demo" words, each in a file of its own.
   std::unique_ptr<DemoPopups> popups_;
+  std::unique_ptr<DemoStats> stats_;
 };
 
 }  // namespace test_server
