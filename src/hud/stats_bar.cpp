@@ -13,20 +13,12 @@ void get_watched_stats(int out[WATCHED_STAT_COUNT]) {
   for (int i = 0; i < WATCHED_STAT_COUNT; ++i) out[i] = watched_stats[i];
 }
 
-// The skill display table's flags follow the watched list.
-static void mark_watched_rows() {
-  for (int row = 0; row < SKILL_COUNT; ++row) {
-    skill_display_table[row].watched = 0;
-    for (int skill : watched_stats)
-      if (skill == row + 1) skill_display_table[row].watched = 1;
-  }
-}
-
 void set_watched_stats(const int values[WATCHED_STAT_COUNT]) {
   for (int i = 0; i < WATCHED_STAT_COUNT; ++i)
     watched_stats[i] = values[i] >= 0 && values[i] <= WATCHABLE_SKILL_COUNT ? values[i] : 0;
   if (watched_stats[0] < 1) watched_stats[0] = WATCHABLE_SKILL_COUNT;
-  mark_watched_rows();
+  // The skill display table's flags follow the watched list.
+  mark_watched_skill_rows(watched_stats, WATCHED_STAT_COUNT);
 }
 
 // Held shift (either side) or alt adds a skill beside the others.
@@ -56,7 +48,7 @@ void toggle_watched_stat(int skill, int modifiers) {
     watched_stats[0] = skill;
   }
   if (watched_stats[0] < 1 || watched_stats[0] > WATCHABLE_SKILL_COUNT) watched_stats[0] = WATCHABLE_SKILL_COUNT;
-  mark_watched_rows();
+  mark_watched_skill_rows(watched_stats, WATCHED_STAT_COUNT);
   open_stats_bar_window();
   play_sound_object(find_sound_type_by_name("Button Click"), 0, 0, 1);
 }

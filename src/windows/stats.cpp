@@ -6,6 +6,7 @@
 #include "engine/logging.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/video_options.h"
+#include "hud/stats_bar.h"
 #include "items/counters.h"
 #include "windows/floating_texts.h"
 #include "windows/knowledge.h"
@@ -85,9 +86,20 @@ skill_display_row skill_display_table[SKILL_COUNT] = {
     row(&player_stats.overall_exp, &player_stats.overall_exp_next, &player_stats.overall, &stat_skills_overall),
 };
 
+void mark_watched_skill_rows(const int* skills, int count) {
+  for (int row = 0; row < SKILL_COUNT; ++row) {
+    skill_display_table[row].watched = 0;
+    for (int i = 0; i < count; ++i)
+      if (skills[i] == row + 1) skill_display_table[row].watched = 1;
+  }
+}
+
 void init_skill_display_table() {
-  // The pointers are constant; only the watched flags start again (the stats bar marks them).
-  for (skill_display_row& r : skill_display_table) r.watched = 0;
+  // The pointers are constant; the watched flags follow the stats bar's list, which the client
+  // state has restored before this runs.
+  int watched[WATCHED_STAT_COUNT];
+  get_watched_stats(watched);
+  mark_watched_skill_rows(watched, WATCHED_STAT_COUNT);
 }
 
 // ---- the full block ----

@@ -104,7 +104,10 @@ struct skill_display_row {
 };
 // Whole before any code runs; init_skill_display_table sets it up again at start-up.
 extern skill_display_row skill_display_table[SKILL_COUNT];
+// Start-up, after the client state: the watched flags from the stats bar's watched skills.
 void init_skill_display_table();
+// Flags the rows of these skill numbers (row + 1; 0 is none) as watched, the others not.
+void mark_watched_skill_rows(const int* skills, int count);
 
 // HERE_YOUR_STATS: the whole record. A payload of fewer than 226 bytes is logged ("Got
 // incomplete stats data from the server") and changes nothing; action points are read only

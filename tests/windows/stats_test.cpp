@@ -16,6 +16,7 @@
 #include "engine/logging.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/video_options.h"
+#include "hud/stats_bar.h"
 #include "io/ovfilewrapper.h"
 #include "net/connection.h"
 #include "support/test_support.h"
@@ -483,6 +484,12 @@ TEST_F(StatsTest, ManaAndActionPointChangesSinkWithTheirWholeDifference) {
 }
 
 TEST_F(StatsTest, TheSkillTablePointsIntoTheRecord) {
+  // The watched flags follow the stats bar's list as the client state left it.
+  int watched_before[WATCHED_STAT_COUNT];
+  get_watched_stats(watched_before);
+  const int watched[WATCHED_STAT_COUNT] = {13, 2, 0, 0, 0};
+  set_watched_stats(watched);
+  for (skill_display_row& r : skill_display_table) r.watched = 0;
   init_skill_display_table();
   struct Case {
     int row;
@@ -510,8 +517,9 @@ TEST_F(StatsTest, TheSkillTablePointsIntoTheRecord) {
     EXPECT_EQ(r.exp, c.exp) << c.name;
     EXPECT_EQ(r.next_exp, c.exp + 1) << c.name;
     EXPECT_STREQ(r.name->name, c.name);
-    EXPECT_EQ(r.watched, 0);
+    EXPECT_EQ(r.watched, c.row == SKILL_OVERALL || c.row == SKILL_DEFENSE ? 1 : 0) << c.name;
   }
+  set_watched_stats(watched_before);
 }
 
 }  // namespace
