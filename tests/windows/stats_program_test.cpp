@@ -27,8 +27,11 @@ constexpr int HUD_WIDTH = 64, HUD_HEIGHT = 49;
 bool tunic(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
 // The experience text's green (0.3, 1.0, 0.3), added onto the ground: green well ahead of red
 // and blue (the ground's own colours have red ahead of green, the health bar's green has no
-// red or blue at all).
-bool gain_green(int r, int g, int b) { return g > 200 && g > r + 40 && g > b + 40 && r > 90 && b > 70; }
+// red or blue at all), and red still ahead of blue as in the ground under it (the console's
+// pale green lines, which the rising text passes, have as much blue as red).
+bool gain_green(int r, int g, int b) {
+  return g > 200 && g > r + 40 && g > b + 40 && r > 90 && b > 70 && r >= b + 10;
+}
 
 class StatsProgram : public DemoClientProgram {
  protected:
@@ -48,7 +51,7 @@ TEST_F(StatsProgram, WalkingTenCellsRaisesTheAttackGainOverYou) {
   ASSERT_GT(s.count(mid_x - 30, mid_y - 60, 60, 140, tunic), 200) << "you are not in the view";
   // Over your name and under the console's first lines (whose "#help request" line is green
   // too): the text starts 50 pixels over the banner and rises a tenth of the window in 1.5 s.
-  const int above_x = mid_x - 90, above_y = mid_y - 205, above_w = 180, above_h = 105;
+  const int above_x = mid_x - 150, above_y = mid_y - 205, above_w = 300, above_h = 105;
   EXPECT_LT(s.count(above_x, above_y, above_w, above_h, gain_green), 5) << "nothing floats before the walk";
 
   // A click on the ground far up and to the right, past the guard and away from the wolf: a
@@ -78,10 +81,13 @@ TEST_F(StatsProgram, WalkingTenCellsRaisesTheAttackGainOverYou) {
   EXPECT_EQ(std::system(("cp '" + dir + "/shot.png' '" + kept + "'").c_str()), 0);
   std::printf("the gain over your actor: %s\n", kept.c_str());
   EXPECT_GT(s.count(above_x, above_y, above_w, above_h, gain_green), 20) << "no green gain over you; see " << kept;
-  // The text stands centred over you.
+  // The text stands centred over you (the camera trails you a little while you walk).
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ASSERT_TRUE(s.bounds(above_x, above_y, above_w, above_h, gain_green, &x0, &y0, &x1, &y1));
-  EXPECT_NEAR((x0 + x1) / 2, mid_x, 25);
+  int tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;
+  ASSERT_TRUE(s.bounds(mid_x - 70, mid_y - 80, 140, 180, tunic, &tx0, &ty0, &tx1, &ty1)) << "you";
+  EXPECT_NEAR((x0 + x1) / 2, (tx0 + tx1) / 2, 25);
+  EXPECT_LT(y1, ty0) << "above you";
   EXPECT_GT(x1 - x0, 30) << "a line of text";
   EXPECT_LT(y1 - y0, 40) << "one line";
 
