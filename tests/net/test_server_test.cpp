@@ -709,7 +709,8 @@ TEST(DemoWorld, AnswersTheSitAndTurnKeysWithYourCommands) {
   EXPECT_TRUE(client.take(2, 1, 6).empty()) << "nobody to seat before a log-in";
   const uint8_t login[] = "Sitter secret";
   client.send(140, login, sizeof(login));
-  ASSERT_EQ(client.take(1, 3).size(), 3u);
+  // The guard and the wolf; you and Mira come as equipped players.
+  ASSERT_EQ(client.take(1, 2).size(), 2u);
 
   struct key_case {
     uint8_t type;
