@@ -14,6 +14,7 @@
 #include "fuzz_client_support.h"
 #include "net/dispatcher.h"
 #include "ui/windows.h"
+#include "windows/floating_texts.h"
 #include "world/map_marks.h"
 
 namespace {
@@ -79,5 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   server_marks = nullptr;
   // The windows that server popups and server messages opened go, and their records with them.
   win_free_all();
+  // The texts that statistics announced over your actor.
+  cleanup_floating_messages();
   return 0;
 }

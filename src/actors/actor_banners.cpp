@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/actor_drawing.h"
 #include "actors/actors.h"
 #include "actors/buffs.h"
 #include "chat/text_buffer.h"
@@ -25,9 +26,8 @@
 #include "render/camera.h"
 #include "ui/named_colours.h"
 #include "ui/windows.h"
-#include "windows/misc_windows.h"
+#include "windows/floating_texts.h"
 #include "windows/stats.h"
-#include "world/tile_map.h"
 
 int your_banner_hovered = 0;
 int view_text_as_overtext = 0;
@@ -61,11 +61,6 @@ constexpr int BUBBLE_MAX_LINES = 3;
 constexpr float BUBBLE_ZOOM = 1.4f;
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
-const actor_definition* definition_of(const actor_record* actor) {
-  if (actor->actor_type < 0 || actor->actor_type >= MAX_ACTOR_DEFS) return nullptr;
-  return &actors_defs[actor->actor_type];
-}
 
 int text_width(const char* text, int category, float zoom) {
   return font_text_width(reinterpret_cast<const unsigned char*>(text), strlen(text), category, zoom);
@@ -331,32 +326,34 @@ void end_banners() {
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-void draw_actor_banner(actor_record* actor, actor_record* you, const banner_pass& pass) {
-  const bool yours = actor == you;
-  const actor_definition* definition = definition_of(actor);
-  const float size = actor->scale * (definition ? definition->actor_scale : 1.0f);
-
-  // The anchor: above the model's box, projected into the window.
-  const double z = actor->z != 0.0
-                       ? actor->z
-                       : terrain_height_at(static_cast<float>(actor->tile_x), static_cast<float>(actor->tile_y));
-  const float h = actor->bbox_top + 0.2f;
-  GLdouble model[16], projection[16];
-  GLint viewport[4];
+void actor_anchor_matrices(const actor_record* actor, float camera_rotation, actor_anchor* out) {
   glPushMatrix();
-  glTranslated(actor->x + 0.25, actor->y + 0.25, z);
+  glTranslated(actor->x + 0.25, actor->y + 0.25, actor_ground_z(actor));
   if (actor->attached_actor_id >= 0) {
     glRotatef(180.0f - actor->rot_z, 0.0f, 0.0f, 1.0f);
     glTranslatef(actor->attachment_offset[0], actor->attachment_offset[1], actor->attachment_offset[2]);
     glRotatef(-(180.0f - actor->rot_z), 0.0f, 0.0f, 1.0f);
   }
-  glRotatef(-pass.camera_rotation, 0.0f, 0.0f, 1.0f);
-  glGetDoublev(GL_MODELVIEW_MATRIX, model);
-  glGetDoublev(GL_PROJECTION_MATRIX, projection);
-  glGetIntegerv(GL_VIEWPORT, viewport);
+  glRotatef(-camera_rotation, 0.0f, 0.0f, 1.0f);
+  glGetDoublev(GL_MODELVIEW_MATRIX, out->model);
+  glGetDoublev(GL_PROJECTION_MATRIX, out->projection);
+  glGetIntegerv(GL_VIEWPORT, out->viewport);
   glPopMatrix();
+}
+
+void draw_actor_banner(actor_record* actor, actor_record* you, const banner_pass& pass) {
+  const bool yours = actor == you;
+  const float size = actor_size(actor);
+
+  // The anchor: above the model's box, projected into the window.
+  const float h = actor->bbox_top + 0.2f;
+  actor_anchor placed;
+  actor_anchor_matrices(actor, pass.camera_rotation, &placed);
+  const GLdouble* model = placed.model;
+  const GLint* viewport = placed.viewport;
   GLdouble ax = 0.0, ay = 0.0, depth = 0.0;
-  if (gluProject(0.0, 0.0, (h + 0.1) * size + 0.02, model, projection, viewport, &ax, &ay, &depth) != GL_TRUE) return;
+  if (gluProject(0.0, 0.0, (h + 0.1) * size + 0.02, model, placed.projection, viewport, &ax, &ay, &depth) != GL_TRUE)
+    return;
   // The eye's distance from the actor, for the size of its bubble.
   const float eye_to_actor =
       static_cast<float>(std::sqrt(model[12] * model[12] + model[13] * model[13] + model[14] * model[14]));

@@ -27,6 +27,15 @@ struct banner_pass {
 // Draws the banner of one actor whose model the current matrix (the scene's camera) sees;
 // you is your own actor (not null). Leaves the GL matrices as it found them.
 void draw_actor_banner(actor_record* actor, actor_record* you, const banner_pass& pass);
+// The matrices and viewport with the current model-view matrix moved to an actor's feet as
+// its banner is placed (attached actors by their offset) and turned against the camera's
+// rotation about z: a point (0, 0, h) under them is the point h above the actor.
+struct actor_anchor {
+  double model[16];
+  double projection[16];
+  int viewport[4];
+};
+void actor_anchor_matrices(const actor_record* actor, float camera_rotation, actor_anchor* out);
 // Called once before the banners of a pass: switches what banners need and after them back.
 void begin_banners();
 void end_banners();

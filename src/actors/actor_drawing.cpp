@@ -51,16 +51,6 @@ const actor_definition* definition_of(const actor_record* actor) {
   return &actors_defs[actor->actor_type];
 }
 
-float actor_size(const actor_record* actor) {
-  const actor_definition* definition = definition_of(actor);
-  return actor->scale * (definition ? definition->actor_scale : 1.0f);
-}
-
-double ground_z(const actor_record* actor) {
-  if (actor->z != 0.0) return actor->z;
-  return terrain_height_at(static_cast<float>(actor->tile_x), static_cast<float>(actor->tile_y));
-}
-
 // Where a rider sits on its mount, or a mount stands under its rider; only the one that is
 // placed gets its offset.
 void place_rider_and_mount(actor_record* actor, actor_record* attached) {
@@ -128,7 +118,7 @@ void collect_actor(actor_record* actor, actor_record* attached, void* data, acto
   const double z_sum = actor->z + (offset ? offset[2] : 0.0f);
   const float position[3] = {static_cast<float>(actor->x + 0.25 + (offset ? offset[0] : 0.0f)),
                              static_cast<float>(actor->y + 0.25 + (offset ? offset[1] : 0.0f)),
-                             static_cast<float>(z_sum != 0.0 ? z_sum : ground_z(actor))};
+                             static_cast<float>(z_sum != 0.0 ? z_sum : actor_ground_z(actor))};
   if (!box_inside_active_planes(box[0] + position[0], box[1] + position[1], box[2] + position[2],
                                 box[3] + position[0], box[4] + position[1], box[5] + position[2]))
     return;
@@ -259,6 +249,16 @@ void draw_banners() {
 
 }  // namespace
 
+float actor_size(const actor_record* actor) {
+  const actor_definition* definition = definition_of(actor);
+  return actor->scale * (definition ? definition->actor_scale : 1.0f);
+}
+
+double actor_ground_z(const actor_record* actor) {
+  if (actor->z != 0.0) return actor->z;
+  return terrain_height_at(static_cast<float>(actor->tile_x), static_cast<float>(actor->tile_y));
+}
+
 const near_actor_entry* near_actor_list() { return near_actors; }
 int near_actor_list_count() { return near_count; }
 
@@ -280,7 +280,7 @@ void render_actor_model(actor_record* actor, int pass_flag, int use_textures, in
     }
   }
   glPushMatrix();
-  glTranslated(actor->x + 0.25, actor->y + 0.25, ground_z(actor));
+  glTranslated(actor->x + 0.25, actor->y + 0.25, actor_ground_z(actor));
   glRotatef(180.0f - actor->rot_z, 0.0f, 0.0f, 1.0f);
   glRotatef(actor->rot_x, 1.0f, 0.0f, 0.0f);
   glRotatef(actor->rot_y, 0.0f, 1.0f, 0.0f);

@@ -45,6 +45,10 @@ void draw_actors_and_banners(int banners, int pass);
 // not drawn in first-person view; an equipped actor whose composed skin is not ready is not
 // drawn. The caller holds the registry lock.
 void render_actor_model(actor_record* actor, int pass_flag, int use_textures, int glow);
+// The size an actor is drawn at: its scale times its type's scale.
+float actor_size(const actor_record* actor);
+// The height an actor stands at: its z, or the terrain's under its cell while z is 0.
+double actor_ground_z(const actor_record* actor);
 // The colour-picking kind of an actor (SEL_NPC, SEL_PLAYER or SEL_CREATURE) by its kind byte.
 int selection_kind_of_actor(int kind, int is_enhanced);
 // Frees the list (shutdown).

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hud/hud.h"
+#include "windows/session.h"
 #include "windows/stats.h"
 
 namespace {

@@ -315,7 +315,7 @@ int command_knowledge(char* text, int length) {
     const bool is_read = entry.present != 0;
     if (is_read) ++read_matches;
     if (total_only || (is_read ? !show_read : !show_unread)) continue;
-    const bool researching = i == researching_knowledge_id;
+    const bool researching = i == player_stats.researching;
     std::string shown(entry.name, name_length);
     const size_t line_feed = shown.find('\n');
     if (line_feed != std::string::npos) shown.resize(line_feed);

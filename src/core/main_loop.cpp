@@ -16,7 +16,7 @@
 #include "render/lights.h"
 #include "render/scene.h"
 #include "ui/windows.h"
-#include "windows/stats.h"
+#include "windows/session.h"
 #include "world/map.h"
 #include "world/weather.h"
 #include "gfx/gl_window.h"

@@ -199,3 +199,45 @@ int ec_actor_effect_level_of_detail(const actor_record* actor, int kind) {
     if ((*it)->actor == actor && (*it)->kind == kind) return (*it)->level_of_detail;
   return -1;
 }
+
+// The level-up glows are kept as requests, the newest EC_GLOW_REQUESTS_KEPT of them, until
+// their effect kinds exist.
+namespace {
+ec_glow_request glow_requests[EC_GLOW_REQUESTS_KEPT];
+int glow_request_count = 0;
+
+ec_effect_handle* request_glow(int kind, const actor_record* actor, int level_of_detail) {
+  if (!actor) return nullptr;
+  if (glow_request_count == EC_GLOW_REQUESTS_KEPT) {
+    for (int i = 1; i < EC_GLOW_REQUESTS_KEPT; ++i) glow_requests[i - 1] = glow_requests[i];
+    --glow_request_count;
+  }
+  glow_requests[glow_request_count++] = ec_glow_request{kind, actor->actor_id, level_of_detail};
+  return nullptr;
+}
+}  // namespace
+
+ec_effect_handle* ec_add_level_up_glow(actor_record* a, int lod) { return request_glow(3, a, lod); }
+ec_effect_handle* ec_add_overall_level_glow(actor_record* a, int lod) { return request_glow(4, a, lod); }
+ec_effect_handle* ec_add_attack_level_glow(actor_record* a, int lod) { return request_glow(5, a, lod); }
+ec_effect_handle* ec_add_defense_level_glow(actor_record* a, int lod) { return request_glow(6, a, lod); }
+ec_effect_handle* ec_add_harvesting_level_glow(actor_record* a, int lod) { return request_glow(7, a, lod); }
+ec_effect_handle* ec_add_alchemy_level_glow_left(actor_record* a, int lod) { return request_glow(8, a, lod); }
+ec_effect_handle* ec_add_alchemy_level_glow_right(actor_record* a, int lod) { return request_glow(9, a, lod); }
+ec_effect_handle* ec_add_magic_level_glow(actor_record* a, int lod) { return request_glow(10, a, lod); }
+ec_effect_handle* ec_add_potion_level_glow_left(actor_record* a, int lod) { return request_glow(11, a, lod); }
+ec_effect_handle* ec_add_potion_level_glow_right(actor_record* a, int lod) { return request_glow(12, a, lod); }
+ec_effect_handle* ec_add_summoning_level_glow(actor_record* a, int lod) { return request_glow(13, a, lod); }
+ec_effect_handle* ec_add_manufacturing_level_glow_left(actor_record* a, int lod) { return request_glow(14, a, lod); }
+ec_effect_handle* ec_add_manufacturing_level_glow_right(actor_record* a, int lod) { return request_glow(15, a, lod); }
+ec_effect_handle* ec_add_crafting_level_glow_left(actor_record* a, int lod) { return request_glow(16, a, lod); }
+ec_effect_handle* ec_add_crafting_level_glow_right(actor_record* a, int lod) { return request_glow(17, a, lod); }
+ec_effect_handle* ec_add_engineering_level_glow_left(actor_record* a, int lod) { return request_glow(18, a, lod); }
+ec_effect_handle* ec_add_engineering_level_glow_right(actor_record* a, int lod) { return request_glow(19, a, lod); }
+ec_effect_handle* ec_add_tailoring_level_glow_left(actor_record* a, int lod) { return request_glow(20, a, lod); }
+ec_effect_handle* ec_add_tailoring_level_glow_right(actor_record* a, int lod) { return request_glow(21, a, lod); }
+ec_effect_handle* ec_add_ranging_level_glow(actor_record* a, int lod) { return request_glow(22, a, lod); }
+
+int ec_level_glow_request_count() { return glow_request_count; }
+const ec_glow_request* ec_level_glow_requests() { return glow_requests; }
+void ec_clear_level_glow_requests() { glow_request_count = 0; }

@@ -107,3 +107,39 @@ constexpr int EC_STAFF_EFFECT = 20;
 // newest of them was asked with (-1 without one).
 int ec_actor_effects_of_kind(const actor_record* actor, int kind);
 int ec_actor_effect_level_of_detail(const actor_record* actor, int kind);
+
+// The level-up glows, each on an actor with a level of detail; the number is the glow kind:
+// 3 is common to every skill's new level, the others belong to one skill each (left and right
+// hands where a skill has two). The glow effect kinds come with the effect interface; until
+// then each call is kept as a request and nothing is drawn or returned.
+ec_effect_handle* ec_add_level_up_glow(actor_record* actor, int level_of_detail);                  // 3
+ec_effect_handle* ec_add_overall_level_glow(actor_record* actor, int level_of_detail);             // 4
+ec_effect_handle* ec_add_attack_level_glow(actor_record* actor, int level_of_detail);              // 5
+ec_effect_handle* ec_add_defense_level_glow(actor_record* actor, int level_of_detail);             // 6
+ec_effect_handle* ec_add_harvesting_level_glow(actor_record* actor, int level_of_detail);          // 7
+ec_effect_handle* ec_add_alchemy_level_glow_left(actor_record* actor, int level_of_detail);        // 8
+ec_effect_handle* ec_add_alchemy_level_glow_right(actor_record* actor, int level_of_detail);       // 9
+ec_effect_handle* ec_add_magic_level_glow(actor_record* actor, int level_of_detail);               // 10
+ec_effect_handle* ec_add_potion_level_glow_left(actor_record* actor, int level_of_detail);         // 11
+ec_effect_handle* ec_add_potion_level_glow_right(actor_record* actor, int level_of_detail);        // 12
+ec_effect_handle* ec_add_summoning_level_glow(actor_record* actor, int level_of_detail);           // 13
+ec_effect_handle* ec_add_manufacturing_level_glow_left(actor_record* actor, int level_of_detail);  // 14
+ec_effect_handle* ec_add_manufacturing_level_glow_right(actor_record* actor, int level_of_detail); // 15
+ec_effect_handle* ec_add_crafting_level_glow_left(actor_record* actor, int level_of_detail);       // 16
+ec_effect_handle* ec_add_crafting_level_glow_right(actor_record* actor, int level_of_detail);      // 17
+ec_effect_handle* ec_add_engineering_level_glow_left(actor_record* actor, int level_of_detail);    // 18
+ec_effect_handle* ec_add_engineering_level_glow_right(actor_record* actor, int level_of_detail);   // 19
+ec_effect_handle* ec_add_tailoring_level_glow_left(actor_record* actor, int level_of_detail);      // 20
+ec_effect_handle* ec_add_tailoring_level_glow_right(actor_record* actor, int level_of_detail);     // 21
+ec_effect_handle* ec_add_ranging_level_glow(actor_record* actor, int level_of_detail);             // 22
+// A glow asked for: its kind, the actor's id and the level of detail.
+struct ec_glow_request {
+  int kind;
+  int actor_id;
+  int level_of_detail;
+};
+// The glows asked for, oldest first; the last EC_GLOW_REQUESTS_KEPT are kept.
+constexpr int EC_GLOW_REQUESTS_KEPT = 64;
+int ec_level_glow_request_count();
+const ec_glow_request* ec_level_glow_requests();
+void ec_clear_level_glow_requests();

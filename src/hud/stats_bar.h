@@ -15,6 +15,10 @@ void get_watched_stats(int out[WATCHED_STAT_COUNT]);
 // Sets them together: a value outside 0..13 becomes 0, and a first entry that is no skill
 // becomes 13, as the first entry always names one.
 void set_watched_stats(const int values[WATCHED_STAT_COUNT]);
+// A click on a skill row of the statistics window (skill 1 to 13, the click's flags): with
+// shift or alt the skill is added to the free entries, or removed; without them it is removed,
+// or it takes the first entry's place. Refused ("alert1") while the selection is locked.
+void toggle_watched_stat(int skill, int modifiers);
 
 // The stats bar window's id, negative while it does not exist.
 extern int stats_bar_window_id;

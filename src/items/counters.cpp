@@ -23,6 +23,14 @@ void clear_harvesting_flag() { harvesting = 0; }
 void load_counters() {}
 void remember_created_product(const char*, int) {}
 void count_failed_creation(const char*) {}
+// No product is remembered until the counters are kept, so there is nothing to count.
+void count_pending_product_as_manufacturing() {}
+void count_pending_product_as_alchemy() {}
+void count_pending_product_as_crafting() {}
+void count_pending_product_as_engineering() {}
+void count_pending_product_as_tailoring() {}
+void count_pending_product_as_potions() {}
+void count_pending_product_as_summons() {}
 
 // Per run: the spell whose name was asked for, -1 none.
 static int pending_spell_id = -1;

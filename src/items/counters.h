@@ -24,6 +24,15 @@ void clear_harvesting_flag();
 void load_counters();
 // The last "You successfully created " text: its product and quantity ("" and 0 clear it).
 void remember_created_product(const char* name, int quantity);
+// The experience of a skill that makes things rose: the last created product (see
+// remember_created_product) is counted under that skill's category, then forgotten.
+void count_pending_product_as_manufacturing();
+void count_pending_product_as_alchemy();
+void count_pending_product_as_crafting();
+void count_pending_product_as_engineering();
+void count_pending_product_as_tailoring();
+void count_pending_product_as_potions();
+void count_pending_product_as_summons();
 // "You failed to create a[n] <item>, and lost the ingredients".
 void count_failed_creation(const char* item_name);
 // A spell cast was accepted (SPELL_CAST with result 1).

@@ -29,7 +29,7 @@
 #include "sound/sound.h"
 #include "ui/text_popup.h"
 #include "windows/questlog.h"
-#include "windows/stats.h"
+#include "windows/session.h"
 #include "world/map.h"
 #include "world/map_marks.h"
 #include "world/pathfinder.h"

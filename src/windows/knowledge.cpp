@@ -9,6 +9,7 @@ void load_knowledge_list() {}
 // Research and the knowledge list come with the knowledge window.
 void after_full_stats() {}
 void update_research_rate() {}
+void refresh_research_display() {}
 void set_knowledge_bits(int, const uint8_t*) {}
 void add_knowledge(int) {}
 void set_knowledge_text(const char*, int) {}

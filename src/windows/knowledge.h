@@ -12,6 +12,9 @@ void load_knowledge_list();
 // After every HERE_YOUR_STATS: asks for the research state, or updates the research rate.
 void after_full_stats();
 void update_research_rate();
+// The research shown (knowledge window and misc window) follows the statistics: after a full
+// stats block and the single stats of the research.
+void refresh_research_display();
 // GET_KNOWLEDGE_LIST: one bit per knowledge id, least significant first.
 void set_knowledge_bits(int length, const uint8_t* bits);
 // GET_NEW_KNOWLEDGE; ids above 1023 are ignored.

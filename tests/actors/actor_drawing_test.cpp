@@ -28,6 +28,7 @@
 #include "render/selection.h"
 #include "test_server/demo_world.h"
 #include "ui/named_colours.h"
+#include "windows/floating_texts.h"
 
 using namespace actor_test;
 
@@ -437,6 +438,61 @@ TEST_F(ActorDrawing, SpeechBubblesShowThreeLinesAndExpire) {
   set_bubble_by_actor_name("Nobody", "nobody");
   set_bubble_by_actor_name("Guard", "Halt!");
   change(GUARD, [](actor_record* a) { EXPECT_STREQ(a->bubble_text, "Halt!"); });
+}
+
+// The floating texts over an actor: drawn additively above its banner as they start, moving
+// their way, near the middle of the window in first-person view, and gone (their slot freed)
+// once their time is over.
+TEST_F(ActorDrawing, FloatingTextsRiseOverTheirActorAndGoWhenTheirTimeIsOver) {
+  // The experience green (0.3, 1, 0.3) added to the grey: red and blue rise together, green
+  // ahead of them (the health bars' green has neither red nor blue).
+  auto floating_green = [](const rgb& c) {
+    return c[0] >= 70 && std::abs(c[0] - c[2]) < 12 && c[1] > c[0] + 20 && c[1] > 150;
+  };
+  add_row();
+  reset_floating_texts();
+  const int L = line_height();
+  // Over the banner's anchor by 50 pixels (name font scale 1), centred, the text's height up.
+  auto text_box = [&](int id, int rise) {
+    const auto a = anchor(id);
+    return std::array<int, 4>{a[0] - 60, a[1] + 50 + rise - 4, a[0] + 60, a[1] + 50 + rise + 2 * L};
+  };
+  auto green_in = [&](const std::array<int, 4>& b) { return count(b[0], b[1], b[2], b[3], floating_green); };
+
+  push_floating_text(WOLF_ID, "att: +25", FLOATING_UP, 1500, 0.3f, 1.0f, 0.3f);
+  draw(0);
+  EXPECT_GT(green_in(text_box(WOLF_ID, 0)), 30) << "over the wolf";
+  EXPECT_EQ(green_in(text_box(YOU, 0)), 0) << "not over you";
+  EXPECT_EQ(count(0, 0, W, H, floating_green), green_in(text_box(WOLF_ID, 0))) << "nowhere else";
+
+  // Half its life later it has risen by half of a tenth of the window's height.
+  loop_time_ms += 750;
+  draw(0);
+  EXPECT_LT(green_in(text_box(WOLF_ID, 0)), green_in(text_box(WOLF_ID, H / 20))) << "moved up";
+  EXPECT_GT(green_in(text_box(WOLF_ID, H / 20)), 30);
+
+  // Past its time it is not drawn, and the drawing freed its slot.
+  loop_time_ms += 750;
+  draw(0);
+  EXPECT_EQ(count(0, 0, W, H, floating_green), 0);
+  EXPECT_FALSE(floating_text_slots()[0].active);
+
+  // In first-person view your texts stand 40 pixels below the window's middle.
+  first_person_view = 1;
+  push_floating_text(YOU, "att: +25", FLOATING_UP, 1500, 0.3f, 1.0f, 0.3f);
+  draw(0);
+  EXPECT_GT(count(W / 2 - 60, H / 2 - 44, W / 2 + 60, H / 2 - 40 + 2 * L, floating_green), 30);
+  first_person_view = 0;
+  reset_floating_texts();
+
+  // With floating messages off nothing is drawn, and nothing frees the slot.
+  use_floating_messages = 0;
+  push_floating_text(YOU, "att: +25", FLOATING_UP, 1500, 0.3f, 1.0f, 0.3f);
+  loop_time_ms += 5000;
+  draw(0);
+  EXPECT_EQ(count(0, 0, W, H, floating_green), 0);
+  EXPECT_TRUE(floating_text_slots()[0].active);
+  reset_floating_texts();
 }
 
 }  // namespace

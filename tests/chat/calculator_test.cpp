@@ -7,6 +7,7 @@
 #include "chat/calculator.h"
 #include "config/translations.h"
 #include "hud/hud.h"
+#include "windows/session.h"
 #include "windows/stats.h"
 
 namespace {

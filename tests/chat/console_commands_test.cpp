@@ -320,7 +320,7 @@ TEST_F(ConsoleCommandsTest, KnowledgeSearchSelectsReadUnreadOrTheCount) {
   set(0, "Potion Making", 1);
   set(3, "Magic Basics", 0);
   set(7, "Advanced POTIONS", 0);
-  researching_knowledge_id = 7;
+  player_stats.researching = 7;
   const line header{10, "List of matching knowledge:"};
   expect_commands({
       {"#knowledge potion",
@@ -342,7 +342,7 @@ TEST_F(ConsoleCommandsTest, KnowledgeSearchSelectsReadUnreadOrTheCount) {
       {"#know -total", {{6, "You have read 1 of 3 matching books"}}, NOT_SENT, {}},
       {"#know nothing like it", {header, {6, "You have read 0 of 0 matching books"}}, NOT_SENT, {}},
   });
-  researching_knowledge_id = 1024;
+  player_stats.researching = NO_RESEARCH;
   for (knowledge_entry& e : knowledge_list) e = knowledge_entry{};
 }
 

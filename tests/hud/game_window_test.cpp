@@ -61,6 +61,8 @@
 #include "ui/context_menus.h"
 #include "ui/cursors.h"
 #include "ui/windows.h"
+#include "windows/floating_texts.h"
+#include "windows/stats.h"
 #include "world/map.h"
 #include "world/tile_map.h"
 
@@ -140,6 +142,10 @@ class GameWindowInDemoWorld : public ::testing::Test {
     game_root_window_id = -1;
     destroy_all_actors();
     your_actor_id = -1;
+    // The statistics the world sent at log-in, and the texts they floated.
+    player_stats = player_stats_record{.researching = NO_RESEARCH};
+    stats_received = 0;
+    reset_floating_texts();
     free_near_actor_list();
     clear_actor_definitions();
     destroy_map();

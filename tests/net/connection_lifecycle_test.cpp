@@ -33,7 +33,7 @@
 #include "test_server/test_server.h"
 #include "ui/text_popup.h"
 #include "ui/windows.h"
-#include "windows/stats.h"
+#include "windows/session.h"
 
 using orvane::Connection;
 using orvane::TCPSocket;

@@ -28,6 +28,7 @@
 #include "test_server/demo_commands.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_popups.h"
+#include "test_server/demo_stats.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
@@ -600,12 +601,15 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   const std::string help = "#help";
   client.send(0, reinterpret_cast<const uint8_t*>(help.data()), static_cast<int>(help.size()));
   // The world's own words come first, then the one added here.
-  lines = client.take(0, 9);
-  ASSERT_EQ(lines.size(), 9u);
+  lines = client.take(0, 12);
+  ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(text_of(lines[5]).rfind("\x03\x83  #demo popup - ", 0), 0u) << text_of(lines[5]);
   EXPECT_EQ(text_of(lines[6]).rfind("\x03\x83  #demo survey - ", 0), 0u) << text_of(lines[6]);
-  EXPECT_EQ(text_of(lines[7]).rfind("\x03\x83  #demo wear - ", 0), 0u) << text_of(lines[7]);
-  EXPECT_EQ(text_of(lines[8]), "\x03\x83  #demo wave - the guard waves");
+  EXPECT_EQ(text_of(lines[7]).rfind("\x03\x83  #demo stats - ", 0), 0u) << text_of(lines[7]);
+  EXPECT_EQ(text_of(lines[8]).rfind("\x03\x83  #demo train - ", 0), 0u) << text_of(lines[8]);
+  EXPECT_EQ(text_of(lines[9]).rfind("\x03\x83  #demo drain - ", 0), 0u) << text_of(lines[9]);
+  EXPECT_EQ(text_of(lines[10]).rfind("\x03\x83  #demo wear - ", 0), 0u) << text_of(lines[10]);
+  EXPECT_EQ(text_of(lines[11]), "\x03\x83  #demo wave - the guard waves");
   EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
 }
 
@@ -738,10 +742,10 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   EXPECT_EQ(minutes_sent(20), minutes{0});
   next_line();
   say("#help");
-  // The world's own words first (the popups', the wear word), then the time's.
-  const auto help = client.take(0, 9);
-  ASSERT_EQ(help.size(), 9u);
-  EXPECT_EQ(text_of(help[8]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
+  // The world's own words first (the popups', the statistics', the wear word), then the time's.
+  const auto help = client.take(0, 12);
+  ASSERT_EQ(help.size(), 12u);
+  EXPECT_EQ(text_of(help[11]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
 }
 
 // The game window's keys that reach the demo world: sitting and standing, turning left and
@@ -797,4 +801,123 @@ TEST(DemoWorld, AnswersTheSitAndTurnKeysWithYourCommands) {
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(text_of(lines.at(0)), "\x03\x82Keys to try in the game window:");
   EXPECT_EQ(text_of(lines.at(1)), "\x03\x83  Alt+S: sit down, and again to stand up");
+}
+
+// The demo world's statistics: the whole block at log-in, attack experience every 10 cells you
+// walk with a new level on the second gain, the wolf's bites while you stand next to it, and
+// the "#demo" words of the statistics.
+TEST(DemoWorld, SendsYourStatisticsExperienceForWalkingAndTheWolfsBites) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld::Options options;
+  options.step_ms = 5;
+  options.bite_interval_ms = 50;
+  test_server::DemoWorld world(server, options);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Walker secret";
+  client.send(140, login, sizeof(login));
+
+  const test_server::DemoCharacter you = test_server::demo_character();
+  const auto blocks = client.take(18, 1);
+  ASSERT_EQ(blocks.size(), 1u);
+  ASSERT_EQ(blocks[0].size(), 230u) << "with the action points";
+  EXPECT_EQ(blocks[0], test_server::full_stats_block(you));
+  // A few fields at their offsets: health at 84, food at 92, research at 162, attack's pair at
+  // 64 and its experience at 130, the action points at 226.
+  const auto& b = blocks[0];
+  auto u16 = [&](size_t at) { return b[at] | b[at + 1] << 8; };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+  EXPECT_EQ(u16(84), 52);
+  EXPECT_EQ(u16(86), 60);
+  EXPECT_EQ(b[92], 36);
+  EXPECT_EQ(u16(162), 12);
+  EXPECT_EQ(u16(94), 45);
+  EXPECT_EQ(u16(164), 90);
+  EXPECT_EQ(u16(64), 7);
+  EXPECT_EQ(u32(130), you.skills[test_server::DEMO_ATTACK].exp);
+  EXPECT_EQ(u32(134), you.skills[test_server::DEMO_ATTACK].next);
+  EXPECT_EQ(u16(226), 8);
+  EXPECT_EQ(u16(228), 10);
+  // Every skill at a level and experience of its own, its experience inside its level.
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_LT(you.skills[i].exp, you.skills[i].next) << i;
+    for (int j = 0; j < i; ++j) {
+      EXPECT_NE(you.skills[i].exp, you.skills[j].exp) << i << " " << j;
+      EXPECT_NE(you.skills[i].level.base, you.skills[j].level.base) << i << " " << j;
+    }
+  }
+
+  // Ten cells east: 25 attack experience, with overall's.
+  auto walk_to = [&](int x, int y) {
+    const uint8_t walk[] = {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(y),
+                            static_cast<uint8_t>(y >> 8)};
+    client.send(1, walk, sizeof(walk));
+  };
+  auto records_of = [](const std::vector<uint8_t>& payload) {
+    std::vector<std::pair<int, int32_t>> records;
+    for (size_t at = 0; at + 5 <= payload.size(); at += 5)
+      records.push_back({payload[at], static_cast<int32_t>(payload[at + 1] | payload[at + 2] << 8 |
+                                                           payload[at + 3] << 16 | payload[at + 4] << 24)});
+    return records;
+  };
+  const uint32_t exp = you.skills[test_server::DEMO_ATTACK].exp, next = you.skills[test_server::DEMO_ATTACK].next;
+  const uint32_t overall = you.skills[3].exp, overall_next = you.skills[3].next;
+  walk_to(202, 192);
+  auto gains = client.take(49, 1);
+  ASSERT_EQ(gains.size(), 1u);
+  using records = std::vector<std::pair<int, int32_t>>;
+  auto value = [](uint32_t v) { return static_cast<int32_t>(v); };
+  EXPECT_EQ(records_of(gains[0]),
+            (records{{59, value(exp + 25)}, {60, value(next)}, {55, value(overall + 25)}, {56, value(overall_next)}}));
+  EXPECT_EQ(client.take(2, 10).size(), 10u) << "one step per cell";
+
+  // Ten more: attack crosses its level; the new level comes, cur first, with the next one's
+  // experience.
+  walk_to(212, 192);
+  gains = client.take(49, 1);
+  ASSERT_EQ(gains.size(), 1u);
+  EXPECT_EQ(records_of(gains[0]), (records{{59, value(exp + 50)},
+                                           {34, 8},
+                                           {35, 8},
+                                           {60, value(test_server::demo_next_level_exp(8))},
+                                           {55, value(overall + 50)},
+                                           {56, value(overall_next)}}));
+
+  // Next to the wolf (6 cells west, 10 north of the start): bites, each the damage to you and
+  // then your health, until 3 or less are left.
+  walk_to(192 + test_server::DemoWorld::WOLF_DX + 1, 192 + test_server::DemoWorld::WOLF_DY);
+  const auto bites = client.take(47, 2);
+  ASSERT_EQ(bites.size(), 2u);
+  EXPECT_EQ(bites[0], (std::vector<uint8_t>{1, 0, 3, 0}));
+  std::vector<int32_t> health;
+  for (int i = 0; i < 60 && health.size() < 2; ++i)
+    for (const auto& payload : client.take(49, 1, 2))
+      for (const auto& record : records_of(payload))
+        if (record.first == 42) health.push_back(record.second);
+  ASSERT_GE(health.size(), 2u);
+  EXPECT_EQ(health[0], 49);
+  EXPECT_EQ(health[1], 46);
+
+  // "#demo train": five skills and overall at once; "#demo drain": mana and action points.
+  const std::string train = "#demo train";
+  client.send(0, reinterpret_cast<const uint8_t*>(train.data()), static_cast<int>(train.size()));
+  bool trained = false;
+  for (int i = 0; i < 60 && !trained; ++i)
+    for (const auto& payload : client.take(49, 1, 2)) {
+      int skills = 0;
+      for (const auto& record : records_of(payload))
+        for (int id : {59, 57, 51, 53, 61}) skills += record.first == id;
+      trained = trained || skills == 5;
+    }
+  EXPECT_TRUE(trained);
+  const std::string drain = "#demo drain";
+  client.send(0, reinterpret_cast<const uint8_t*>(drain.data()), static_cast<int>(drain.size()));
+  bool drained = false;
+  for (int i = 0; i < 60 && !drained; ++i)
+    for (const auto& payload : client.take(49, 1, 2))
+      drained = drained || records_of(payload) == records{{44, 26}, {87, 6}};
+  EXPECT_TRUE(drained);
 }

@@ -15,8 +15,8 @@
 // demo_world_players.cpp (equipped players, "#demo wear").
 //
 // Written from the protocol's message tables, never from the client's code. Threads: the
-// handlers run on the server thread; a walker thread of its own sends the steps and another
-// dresses Mira. Every public call may come from any thread.
+// handlers run on the server thread; a walker thread of its own sends the steps (and tells
+// your statistics, demo_stats.h, of each cell) and another dresses Mira. Every public call may come from any thread.
 #pragma once
 
 #include <chrono>
@@ -32,6 +32,7 @@
 
 #include "test_server/demo_commands.h"
 #include "test_server/demo_popups.h"
+#include "test_server/demo_stats.h"
 #include "test_server/demo_world_players.h"
 #include "test_server/test_server.h"
 
@@ -60,6 +61,8 @@ class DemoWorld {
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
     // Mira takes her helmet off, or puts it on again, this often (ms); 0 never.
     int mira_helmet_ms = 3000;
+    // How often the wolf bites you while you stand next to it.
+    int bite_interval_ms = 2000;
   };
   // Runs a "#demo" feature with the rest of the typed line; on the server thread.
   using DemoWordHandler = std::function<void(Server&, const std::string& argument)>;
@@ -154,6 +157,7 @@ class DemoWorld {
   std::thread dresser_;
   // The features of "#demo" words, each in a file of its own.
   std::unique_ptr<DemoPopups> popups_;
+  std::unique_ptr<DemoStats> stats_;
 };
 
 }  // namespace test_server

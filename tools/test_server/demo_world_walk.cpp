@@ -54,6 +54,7 @@ void DemoWorld::walker() {
     put16(step, YOUR_ID);
     step.push_back(static_cast<uint8_t>(WALK_COMMAND + direction_of(dx, dy)));
     server_.send(ACTOR_COMMANDS, step);
+    if (stats_) stats_->stepped(x_, y_);
     if (!server_.connected()) logged_in_ = false;
   }
 }
