@@ -340,6 +340,7 @@ bool click_by_cursor(ui_window* win, int x, int y, bool ctrl, bool shift, bool r
         int32_t position = -1;
         if (current_cursor == CURSOR_USE_WITEM && use_item >= 0) {
           position = inventory[use_item].position;
+          mark_item_use_sent(use_item);
           if (!shift) {
             use_item = -1;
             assign_action_mode(ACTION_WALK);

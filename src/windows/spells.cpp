@@ -13,6 +13,7 @@ void read_spells_definitions() {}
 
 // The magic window, its sigils and the active spell slots come with the spells window's code.
 void set_known_sigils(uint32_t, uint32_t) {}
+void refresh_spell_cast_flags() {}
 void show_spell_item_text(const char*, int) {}
 void set_active_spell(int, int) {}
 void set_active_spell_list(const uint8_t*) {}

@@ -10,6 +10,8 @@ extern int spell_window_start_mini;
 
 // GET_YOUR_SIGILS: the sigils owned, bits 0-31 and 32-63.
 void set_known_sigils(uint32_t mask0_31, uint32_t mask32_63);
+// Which spells can be cast, after every inventory change, stats message and sigil list.
+void refresh_spell_cast_flags();
 // SPELL_ITEM_TEXT.
 void show_spell_item_text(const char* text, int length);
 // GET_ACTIVE_SPELL, GET_ACTIVE_SPELL_LIST (10 bytes, 255 empty) and REMOVE_ACTIVE_SPELL.

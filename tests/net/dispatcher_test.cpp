@@ -427,7 +427,10 @@ TEST_F(DispatcherTest, FullInventorySizeDecidesWhetherRecordsCarryItemIds) {
     SCOPED_TRACE(c.name);
     separate(c.name);
     item_uid_enabled = c.uid_before;
-    for (inventory_item& item : inventory) item = inventory_item{-1, 99, 0, 4, 0, 0, 0, -1, 0, 0, 1};
+    for (inventory_item& item : inventory) {
+      item.image_id = 99;
+      item.quantity = 4;
+    }
     dispatch(HERE_YOUR_INVENTORY, c.payload);
     EXPECT_EQ(item_uid_enabled, c.uid_after);
     const std::string log = new_log();
