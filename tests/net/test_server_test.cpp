@@ -414,11 +414,12 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   const std::string help = "#help";
   client.send(0, reinterpret_cast<const uint8_t*>(help.data()), static_cast<int>(help.size()));
   // The world's own words come first, then the one added here.
-  lines = client.take(0, 8);
-  ASSERT_EQ(lines.size(), 8u);
+  lines = client.take(0, 9);
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(text_of(lines[5]).rfind("\x03\x83  #demo popup - ", 0), 0u) << text_of(lines[5]);
   EXPECT_EQ(text_of(lines[6]).rfind("\x03\x83  #demo survey - ", 0), 0u) << text_of(lines[6]);
-  EXPECT_EQ(text_of(lines[7]), "\x03\x83  #demo wave - the guard waves");
+  EXPECT_EQ(text_of(lines[7]).rfind("\x03\x83  #demo gift - ", 0), 0u) << text_of(lines[7]);
+  EXPECT_EQ(text_of(lines[8]), "\x03\x83  #demo wave - the guard waves");
   EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
 }
 

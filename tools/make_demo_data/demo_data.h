@@ -71,5 +71,7 @@ void write_actor_textures(const std::string& data_dir);
 void write_map_window_pictures(const std::string& data_dir);
 // The cal3d actor models of "actors/": a humanoid and a four-legged creature.
 void write_actor_models(const std::string& data_dir);
+// The demo items' pictures "textures/items1.dds" and the three item information files.
+void write_item_files(const std::string& data_dir);
 
 }  // namespace demo

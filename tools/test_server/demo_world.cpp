@@ -85,6 +85,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   logged_in_at_ = options_.clock();
   // Before the handlers: a log-in may arrive as soon as they are in place.
   popups_ = std::make_unique<DemoPopups>(*this, server_, std::chrono::milliseconds(options_.notice_delay_ms));
+  inventory_ = std::make_unique<DemoInventory>(*this, server_, YOUR_ID, options_.clock);
   server_.on(LOGIN_REQUEST, [this](Server&, const Frame& f) { on_login(f); });
   server_.on(CREATE_CHARACTER_REQUEST, [this](Server&, const Frame& f) { on_create_character(f); });
   server_.on(WALK_TO_TILE, [this](Server&, const Frame& f) { on_walk(f); });
@@ -167,6 +168,7 @@ void DemoWorld::on_login(const Frame& frame) {
   server_.send(NPC_SAY_OVERTEXT, said);
   server_.send(RAW_TEXT, help_request_line());
   if (popups_) popups_->logged_in();
+  if (inventory_) inventory_->logged_in();
 }
 
 void DemoWorld::send_actors() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "test_server/demo_commands.h"
+#include "test_server/demo_inventory.h"
 #include "test_server/demo_popups.h"
 #include "test_server/test_server.h"
 
@@ -111,6 +112,7 @@ class DemoWorld {
   std::thread walker_;
   // The features of "#demo" words, each in a file of its own.
   std::unique_ptr<DemoPopups> popups_;
+  std::unique_ptr<DemoInventory> inventory_;
 };
 
 }  // namespace test_server
