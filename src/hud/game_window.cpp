@@ -461,15 +461,8 @@ int game_window_click(ui_window* win, int x, int y, int flags) {
     if (right) {
       dragged_slot = -1;
     } else {
-      const int slot = dragged_slot;
       const auto quantity = static_cast<uint32_t>(quantity_presets.presets[quantity_presets.selected].value);
-      uint8_t message[6] = {DROP_FROM_INVENTORY,
-                            static_cast<uint8_t>(inventory[slot].position),
-                            static_cast<uint8_t>(quantity),
-                            static_cast<uint8_t>(quantity >> 8),
-                            static_cast<uint8_t>(quantity >> 16),
-                            static_cast<uint8_t>(quantity >> 24)};
-      send_message_buffer(message, sizeof(message));
+      send_drop_from_inventory(dragged_slot, quantity);
     }
     return 1;
   }

@@ -349,7 +349,7 @@ void take_inventory_item_text(const uint8_t* payload, int length) {
 
   const bool window_shows_it =
       managed_window_shown(MW_TRADE) || managed_window_shown(MW_INVENT) || managed_window_shown(MW_MANU);
-  const bool filtered = mixed_message_filter && (creation || strcmp(text, JUST_EXP) == 0);
+  const bool filtered = mixed_message_filter && (creation || strncmp(text, JUST_EXP, sizeof(JUST_EXP) - 1) == 0);
   // The console takes the whole text, however long, up to a NUL.
   if (!window_shows_it && !filtered)
     add_text_line(CHAT_SERVER, reinterpret_cast<const char*>(payload), static_cast<int>(text_length));

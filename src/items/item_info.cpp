@@ -71,11 +71,6 @@ int find_first(query_key q) {
   return -1;
 }
 
-void forget_queries() {
-  table.found_valid = false;
-  table.count_valid = false;
-}
-
 // ---- reading ----
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -232,7 +227,7 @@ const item_info_record* find_record(int unique_id, int image_id) {
 
 void read_item_info_text(const char* text, size_t size) {
   table.loaded = true;
-  forget_queries();
+  forget_item_info_queries();
   for_each_line(text, size, [](std::string_view line) {
     const std::vector<std::string_view> fields = split_fields(line);
     if (fields.size() != 4) return;
@@ -249,13 +244,13 @@ void read_item_info_text(const char* text, size_t size) {
 
 void read_item_extra_info_text(const char* text, size_t size, const char* file_name) {
   table.loaded = true;
-  forget_queries();
+  forget_item_info_queries();
   read_versioned_file(text, size, file_name, read_extra_line);
 }
 
 void read_item_knowledge_info_text(const char* text, size_t size, const char* file_name) {
   table.loaded = true;
-  forget_queries();
+  forget_item_info_queries();
   read_versioned_file(text, size, file_name, read_knowledge_line);
 }
 
@@ -321,6 +316,11 @@ void make_item_info_available() {
     add_coloured_text_line(0, CHAT_SERVER, line, -1);
   }
   if (!item_uid_enabled) add_coloured_text_line(0, CHAT_SERVER, item_uid_help_str, -1);
+}
+
+void forget_item_info_queries() {
+  table.found_valid = false;
+  table.count_valid = false;
 }
 
 void cleanup_item_info() { table = item_info_table{}; }

@@ -68,5 +68,9 @@ void read_item_info_text(const char* text, size_t size);
 void read_item_extra_info_text(const char* text, size_t size, const char* file_name);
 void read_item_knowledge_info_text(const char* text, size_t size, const char* file_name);
 
+// Forgets the last found record and the last count, so that the next query scans the table
+// (the readers do it, since new records change the answers).
+void forget_item_info_queries();
+
 // Shutdown: frees the records. The next query loads the files again.
 void cleanup_item_info();
