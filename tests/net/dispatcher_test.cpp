@@ -398,7 +398,8 @@ TEST_F(DispatcherTest, InventoryTextIsKeptAndShownUnlessFiltered) {
   const int lines = last_text_line;
   dispatch(INVENTORY_ITEM_TEXT, text_bytes(created));
   dispatch(INVENTORY_ITEM_TEXT, text_bytes("\x85Just exp."));
-  EXPECT_EQ(last_text_line, lines) << "the mixed-message filter keeps both out of the console";
+  dispatch(INVENTORY_ITEM_TEXT, text_bytes("\x85Just exp. 12 Harvesting"));
+  EXPECT_EQ(last_text_line, lines) << "the mixed-message filter keeps them out of the console";
   dispatch(INVENTORY_ITEM_TEXT, text_bytes("\x85You failed to create a[n] Iron bar, and lost the ingredients"));
   EXPECT_EQ(last_text_line, lines + 1);
 }
