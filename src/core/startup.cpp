@@ -61,7 +61,6 @@
 #include "io/ovpathwrapper.h"
 #include "items/counters.h"
 #include "items/inventory.h"
-#include "items/item_info.h"
 #include "items/item_lists.h"
 #include "items/manufacture.h"
 #include "items/trade_log.h"
@@ -450,7 +449,6 @@ void cleanup_mem() {
   SHUTDOWN_STEP("command_cleanup()", command_cleanup());
   SHUTDOWN_STEP("destroy_buddy_queue()", destroy_buddy_queue());
   SHUTDOWN_STEP("cleanup_manufacture()", cleanup_manufacture());
-  SHUTDOWN_STEP("cleanup_item_info()", cleanup_item_info());
   SHUTDOWN_STEP("cleanup_text_buffers()", cleanup_text_buffers());
   SHUTDOWN_STEP("destroy_all_actors()", {
     destroy_all_actors();

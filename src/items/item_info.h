@@ -72,5 +72,6 @@ void read_item_knowledge_info_text(const char* text, size_t size, const char* fi
 // (the readers do it, since new records change the answers).
 void forget_item_info_queries();
 
-// Shutdown: frees the records. The next query loads the files again.
+// Frees the records and forgets the load, so that the next query loads the files again. The
+// shutdown list has no step of its own for the table: it goes with the program's globals.
 void cleanup_item_info();

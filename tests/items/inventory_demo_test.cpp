@@ -60,6 +60,8 @@ class InventoryDemo : public ::testing::Test {
   void TearDown() override {
     cleanup_tcp();
     orvane_test::destroy_frame_queue(queue);
+    // The server's thread runs the world's handlers: it ends before the world goes.
+    server.stop();
     world.reset();
     cleanup_item_info();
     reset_inventory();
