@@ -102,13 +102,16 @@ bool parse_unique_id(std::string_view field, int16_t* out) {
   return true;
 }
 
-// Calls each(line) for every line of the text, without its line feed.
+// Calls each(line) for every line of the text, without its line feed. A NUL ends its line:
+// names are C texts everywhere they go, so a description after a NUL would be kept yet show
+// as nothing.
 template <typename Each>
 void for_each_line(const char* text, size_t size, Each each) {
   std::string_view rest(text ? text : "", text ? size : 0);
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
-    each(rest.substr(0, end));
+    const std::string_view line = rest.substr(0, end);
+    each(line.substr(0, line.find('\0')));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }

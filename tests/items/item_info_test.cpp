@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Item names as the data's writers put them: blanks around descriptions, lines the reader
 // must skip (wrong field counts, numbers that are none, an empty description) between them.
 const std::string ITEM_INFO =
@@ -34,8 +36,10 @@ const std::string ITEM_INFO =
     "10|43|Three fields\n"
     "11|44|0|Five|fields\n"
     "70000|45|0|Unique id out of range\n"
+    "13|47|0|\0Named after a NUL\n"
+    "14|48|0|Cut\0 at a NUL\n"
     "\n"
-    "12|46|0|Last line without a line end";
+    "12|46|0|Last line without a line end"s;
 
 std::string text_of(const char* s) { return s ? s : "(null)"; }
 
@@ -101,6 +105,8 @@ TEST_F(ItemInfo, QueriesMatchByUniqueIdOrImageIdAndTheFirstMatchAnswers) {
       {-1, 43, 0, ""},              // three fields
       {-1, 44, 0, ""},              // five fields
       {-1, 45, 0, ""},              // a unique id no 16 bits can hold
+      {13, 47, 0, ""},              // a NUL ends the line: the description is empty
+      {14, 48, 1, "Cut"},
       {12, 46, 1, "Last line without a line end"},
       {-1, 17, 2, "Iron Sword"},    // again, after other queries filled the caches
   };
