@@ -15,6 +15,7 @@
 #include "demo_items.h"
 #include "io/ovpathwrapper.h"
 #include "items/inventory.h"
+#include "items/inventory_test_support.h"
 #include "items/item_info.h"
 #include "net/connection.h"
 #include "net/dispatcher.h"
@@ -29,25 +30,15 @@ using bytes = std::vector<uint8_t>;
 using test_server::Frame;
 using namespace demo_items;
 
-uint32_t test_now = 0;
-uint32_t test_clock() { return test_now; }
-
 bool item_type(uint8_t type) {
   return type == HERE_YOUR_INVENTORY || type == INVENTORY_ITEM_TEXT || type == GET_NEW_INVENTORY_ITEM ||
          type == REMOVE_ITEM_FROM_INVENTORY || type == GET_ITEMS_COOLDOWN;
 }
 
-std::string inventory_text_shown() { return inventory_text[0] ? std::string(inventory_text + 1) : ""; }
-
 class InventoryDemo : public ::testing::Test {
  protected:
   void SetUp() override {
-    orvane_test::init_data_reading();
-    init_text_buffer();
-    log_chat = 0;
-    reset_inventory();
-    inventory_clock = test_clock;
-    test_now = 50000;
+    inventory_test::start(50000);
     inventory_window_switches.allow_equip_swap = 1;
     strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
     ASSERT_EQ(std::system(("rm -rf '" + std::string(updates_dir()) + "'").c_str()), 0);
@@ -170,7 +161,7 @@ TEST_F(InventoryDemo, MovesDropsAndASwapTravelByteForByte) {
   EXPECT_EQ(request(DROP_FROM_INVENTORY), (bytes{0, 20, 0, 0, 0}));
   receive_items(2);
   expect_slot(0, COINS, 0);
-  EXPECT_EQ(inventory_text_shown(), "You dropped 20 Gold Coins on the ground.");
+  EXPECT_EQ(inventory_test::text_shown(), "You dropped 20 Gold Coins on the ground.");
 
   // "#demo gift" fills the free slots 0, 3 and 6 with an axe, a cloak and flasks.
   const std::string gift = "#demo gift";
@@ -213,18 +204,18 @@ TEST_F(InventoryDemo, BreadIsEatenAPotionCoolsDownAndTheBookIsExamined) {
   receive_items(2);
   expect_slot(1, BREAD, 4);
   EXPECT_EQ(use_requests_pending[1], 0) << "the use was answered";
-  EXPECT_EQ(inventory_text_shown(), "You eat some bread. It is still warm.");
+  EXPECT_EQ(inventory_test::text_shown(), "You eat some bread. It is still warm.");
 
   use_inventory_item(2);
   EXPECT_EQ(request(ACTIVATE_INVENTORY_SLOT), (bytes{2}));
   receive_items(3);
   expect_slot(2, POTION, 2);
   EXPECT_EQ(inventory[2].cooldown_length, 10000u);
-  EXPECT_EQ(inventory[2].cooldown_end, test_now + 10000u);
-  EXPECT_EQ(inventory_text_shown(), "You drink the healing potion and feel better.");
+  EXPECT_EQ(inventory[2].cooldown_end, inventory_test::now + 10000u);
+  EXPECT_EQ(inventory_test::text_shown(), "You drink the healing potion and feel better.");
 
   send_examine_inventory_slot(5);
   EXPECT_EQ(request(EXAMINE_INVENTORY_SLOT), (bytes{5}));
   receive_items(1);
-  EXPECT_EQ(inventory_text_shown(), "Book of Herbs: A book on the herbs of the region.");
+  EXPECT_EQ(inventory_test::text_shown(), "Book of Herbs: A book on the herbs of the region.");
 }

@@ -19,6 +19,7 @@
 #include "core/queue.h"
 #include "io/ovpathwrapper.h"
 #include "items/item_info.h"
+#include "items/inventory_test_support.h"
 #include "items/storage.h"
 #include "net/connection.h"
 #include "net/dispatcher.h"
@@ -41,9 +42,6 @@ const std::string ITEM_EXTRA_INFO =
 
 enum : int { COINS = 0, BREAD = 1, SWORD = 5, SHIELD = 6, AXE = 7, CAP = 8, HAT = 9, DAGGER = 10, ARROWS = 11, HERB = 20 };
 constexpr int FLAG_USABLE = 8, FLAG_STACKABLE = 4;
-
-uint32_t test_now = 0;
-uint32_t test_clock() { return test_now; }
 
 // An item record in the current record size.
 bytes record(int image, uint32_t quantity, int slot, int flags = 0, int unique_id = -1) {
@@ -78,18 +76,11 @@ std::string newest_line() {
   return std::string(text_buffer[last_text_line].text, text_buffer[last_text_line].length);
 }
 
-std::string inventory_text_shown() { return inventory_text[0] ? std::string(inventory_text + 1) : ""; }
-
 class Inventory : public ::testing::Test {
  protected:
   void SetUp() override {
-    orvane_test::init_data_reading();
-    init_text_buffer();
-    log_chat = 0;
-    reset_inventory();
+    inventory_test::start(100000);
     item_uid_enabled = 1;
-    inventory_clock = test_clock;
-    test_now = 100000;
     inventory_window_switches.allow_equip_swap = 0;
     dragged_slot = -1;
     dragged_storage_item = -1;
@@ -179,7 +170,7 @@ TEST_F(Inventory, CoolDownsFollowTheImageOfTheirSlot) {
     SCOPED_TRACE(c.name);
     for (int full = 0; full < 2; ++full) {
       put(7, c.old_image, c.old_quantity);
-      inventory[7].cooldown_end = test_now + 3000;
+      inventory[7].cooldown_end = inventory_test::now + 3000;
       inventory[7].cooldown_length = 10000;
       if (full) {
         bytes list = {1};
@@ -192,7 +183,7 @@ TEST_F(Inventory, CoolDownsFollowTheImageOfTheirSlot) {
       // The whole inventory looks at the image alone: a slot it empties first keeps its time.
       const bool keeps = full ? c.old_image == c.new_image : c.keeps;
       EXPECT_EQ(inventory[7].cooldown_length, keeps ? 10000u : 1u) << (full ? "full inventory" : "one slot");
-      EXPECT_EQ(inventory[7].cooldown_end, keeps ? test_now + 3000 : 0u);
+      EXPECT_EQ(inventory[7].cooldown_end, keeps ? inventory_test::now + 3000 : 0u);
     }
   }
 }
@@ -220,7 +211,8 @@ TEST_F(Inventory, CoolDownEntriesSetLengthAndEndFromTheClientsTick) {
   // What the item grids draw: 3 s of 10 left covers 30 % of the slot.
   const bytes three_of_ten = {4, 10, 0, 3, 0};
   set_items_cooldown(three_of_ten.data(), 5);
-  EXPECT_DOUBLE_EQ(static_cast<double>(inventory[4].cooldown_end - test_now) / inventory[4].cooldown_length, 0.3);
+  const uint32_t left = inventory[4].cooldown_end - inventory_test::now;
+  EXPECT_DOUBLE_EQ(static_cast<double>(left) / inventory[4].cooldown_length, 0.3);
 }
 
 TEST_F(Inventory, UsesAreCountedWhenTheQuantityFalls) {
@@ -288,10 +280,10 @@ TEST_F(Inventory, UseRequestsAreForgottenAfterASecond) {
   mark_item_use_sent(3);
   mark_item_use_sent(3);
   mark_item_use_sent(44);  // no such slot
-  test_now += ITEM_USE_REQUEST_MS;
+  inventory_test::now += ITEM_USE_REQUEST_MS;
   expire_item_use_marks();
   EXPECT_EQ(use_requests_pending[3], 2) << "1000 ms old: kept";
-  test_now += 1;
+  inventory_test::now += 1;
   expire_item_use_marks();
   EXPECT_EQ(use_requests_pending[3], 0);
   EXPECT_EQ(use_request_time[3], 0u);
@@ -440,7 +432,7 @@ TEST_F(Inventory, MovesGoToAnEmptyTargetOrAFreeCarriedSlot) {
     const int result = move_inventory_item(c.from, c.to, c.skip);
     EXPECT_EQ(relocations(), c.moves);
     EXPECT_EQ(result, c.moves.empty() ? 0 : 1);
-    EXPECT_EQ(inventory_text_shown(), c.text);
+    EXPECT_EQ(inventory_test::text_shown(), c.text);
     if (c.text[0]) EXPECT_EQ(inventory_text[0], '\x86') << "in colour 7";
   }
 }
@@ -485,7 +477,7 @@ TEST_F(Inventory, EquippingFollowsTheSwapRules) {
     dragged_storage_item = 4;
     equip_item_from_slot(c.slot);
     EXPECT_EQ(relocations(), c.moves);
-    EXPECT_EQ(inventory_text_shown(), c.refused ? "Cannot equip the item!" : "");
+    EXPECT_EQ(inventory_test::text_shown(), c.refused ? "Cannot equip the item!" : "");
     for (int slot = 0; slot < INVENTORY_SLOT_COUNT; ++slot)
       EXPECT_EQ(slot_held_for_equip_swap(slot), slot == c.held ? 1 : 0) << slot;
     EXPECT_EQ(dragged_slot, c.drag_ends ? -1 : 3);
@@ -514,8 +506,8 @@ TEST_F(Inventory, APendingSwapEnds) {
     void (*event)();
     bool ends;
   } cases[] = {
-      {"2000 ms later", [] { test_now += EQUIP_SWAP_MS; }, false},
-      {"2001 ms later", [] { test_now += EQUIP_SWAP_MS + 1; }, true},
+      {"2000 ms later", [] { inventory_test::now += EQUIP_SWAP_MS; }, false},
+      {"2001 ms later", [] { inventory_test::now += EQUIP_SWAP_MS + 1; }, true},
       {"a new inventory text", [] { set_inventory_text(0, "Something else"); }, true},
       {"the held slot emptied", [] { remove_inventory_item(1); }, true},
       {"the new item's slot reported with the held slot empty",
