@@ -341,6 +341,7 @@ bool click_by_cursor(ui_window* win, int x, int y, bool ctrl, bool shift, bool r
         int32_t position = -1;
         if (current_cursor == CURSOR_USE_WITEM && use_item >= 0) {
           position = inventory[use_item].position;
+          mark_item_use_sent(use_item);
           if (!shift) {
             use_item = -1;
             assign_action_mode(ACTION_WALK);
@@ -461,15 +462,8 @@ int game_window_click(ui_window* win, int x, int y, int flags) {
     if (right) {
       dragged_slot = -1;
     } else {
-      const int slot = dragged_slot;
       const auto quantity = static_cast<uint32_t>(quantity_presets.presets[quantity_presets.selected].value);
-      uint8_t message[6] = {DROP_FROM_INVENTORY,
-                            static_cast<uint8_t>(inventory[slot].position),
-                            static_cast<uint8_t>(quantity),
-                            static_cast<uint8_t>(quantity >> 8),
-                            static_cast<uint8_t>(quantity >> 16),
-                            static_cast<uint8_t>(quantity >> 24)};
-      send_message_buffer(message, sizeof(message));
+      send_drop_from_inventory(dragged_slot, quantity);
     }
     return 1;
   }

@@ -54,6 +54,7 @@ int count_kill_or_death_text(const char* text) {
 void count_event_text(const char*) {}
 void count_summon_text(const char*) {}
 void count_harvested(int) {}
+void count_used_item(const char*, int) {}
 void tally_actor_death(actor_record*, registry_lock_token*) {}
 
 // The counters are not loaded yet, so there is nothing to write or list.

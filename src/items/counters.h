@@ -49,6 +49,8 @@ void count_event_text(const char* text);
 void count_summon_text(const char* text);
 // Adds n to the harvests of the item being harvested.
 void count_harvested(int n);
+// "Used Items": the item's name and how many of it were used.
+void count_used_item(const char* name, int amount);
 
 // A hit brought this actor's health to 0: a kill of yours or your death, by what the actors
 // around tell. The caller holds the actor registry lock as token.

@@ -1,6 +1,32 @@
-// The inventory.
+// The inventory: the client's copy of what the player carries and wears, and the requests
+// that act on it.
+//
+// The table holds 44 slots: 0-35 carried (the backpack), 36-43 worn. The server owns the
+// truth; the handlers below fill the table from its messages (HERE_YOUR_INVENTORY 19,
+// INVENTORY_ITEM_TEXT 20, GET_NEW_INVENTORY_ITEM 21, REMOVE_ITEM_FROM_INVENTORY 22,
+// GET_ITEMS_COOLDOWN 77), and every change the player asks for goes out as a request (the
+// senders below) that the server answers with those messages. Around the table the module
+// keeps a little bookkeeping of its own:
+// - per-slot action marks (the last use or use-with sent), so that the right sound plays
+//   when the server's answer arrives; aged and dropped after 2000 ms by the fast timer;
+// - per-slot use requests not yet answered by a quantity drop, so that used items are
+//   counted (event counters) when the quantity falls; forgotten after 1000 ms;
+// - per-slot cool-downs from the server;
+// - one pending equipment swap: equipping an item over a worn one moves the worn one to a
+//   free carried slot first, and, once the new item's old slot is reported empty, on into it;
+// - the short item message of the inventory window with a serial that grows on every change.
+//
+// Callers: the dispatcher (server messages), the inventory window and the quickbar (clicks,
+// drawing), the game window (dropping a dragged item, using an item on an object), the
+// frame's 500 ms tasks (expire_item_use_marks) and the fast timer (age_inventory_action_markers).
+//
+// Threads: everything here runs on the main thread, except age_inventory_action_markers,
+// which the fast timer calls on its own thread. The two fields it touches, `action_sent` and
+// `action_age_ms`, are atomics for that reason; no lock is taken. Everything else belongs to
+// the main thread alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "gfx/textures.h"
@@ -11,7 +37,10 @@ extern int independant_inventory_action_modes;
 extern int item_window_on_drop;
 
 constexpr int ITEM_IMAGE_TEXTURES = 32;
+// Pictures per item texture ("textures/items%d.dds", 5 x 5 pictures of 50 pixels).
+constexpr int ITEM_IMAGES_PER_TEXTURE = 25;
 
+// One handle per "textures/items%d.dds" (1..32) that exists, registered at start-up.
 extern texture_handle item_image_textures[ITEM_IMAGE_TEXTURES];
 
 // The six quantity presets of the inventory and the selected one; kept between runs by the
@@ -34,7 +63,7 @@ void set_quantity_preset(int index, int value);
 struct inventory_switches {
   int small_size;
   int manual_size;
-  int allow_equip_swap;
+  int allow_equip_swap;  // equipping over a worn item of the same kind swaps the two
   int mix_all;
   int stoall_nolastrow;
   int dropall_nolastrow;
@@ -48,26 +77,38 @@ struct inventory_switches {
 };
 extern inventory_switches inventory_window_switches;
 
-// Runs on the timer thread.
-void age_inventory_action_markers(int elapsed_ms);
+// ---- the table ----
 
-// ---- the inventory table and the server's item messages ----
-
-constexpr int INVENTORY_SLOT_COUNT = 44;  // 0-35 carried, 36-43 equipment
+constexpr int INVENTORY_SLOT_COUNT = 44;
+constexpr int CARRIED_SLOT_COUNT = 36;     // slots 0-35
+constexpr int FIRST_EQUIPMENT_SLOT = 36;   // slots 36-43
+// Action marks (`action_sent`): the last request that used the slot.
+constexpr int ITEM_ACTION_NONE = -1;
+constexpr int ITEM_ACTION_USE = 31;       // ACTIVATE_INVENTORY_SLOT
+constexpr int ITEM_ACTION_USE_WITH = 42;  // COMBINE_INVENTORY_SLOTS
+// An action mark older than this is dropped by the fast timer.
+constexpr int ITEM_ACTION_MARK_MS = 2000;
+// Use requests not answered within this are forgotten (the frame's 500 ms task).
+constexpr uint32_t ITEM_USE_REQUEST_MS = 1000;
+// A pending equipment swap not completed within this is dropped.
+constexpr uint32_t EQUIP_SWAP_MS = 2000;
+// The quickbar's refused use shades its slot this long.
+constexpr uint32_t REFUSED_USE_SHADE_MS = 250;
 
 // One slot of the inventory.
 struct inventory_item {
-  int16_t unique_id;   // the server's item id; -1 while the server sends none
-  int image_id;
-  int position;        // the slot as the server gave it
-  int quantity;        // 0: empty slot
-  int is_ingredient;   // flag bit 1
-  int is_usable;       // flag bit 3
-  int is_stackable;    // flag bit 2
-  int action_sent;     // 31 use, 42 use with, -1 none
-  int action_age_ms;
-  uint32_t cooldown_end;     // SDL ticks; 0 none
-  uint32_t cooldown_length;  // ms; 1 when none (it divides)
+  int16_t unique_id = -1;  // the server's item id; -1 while the server sends none
+  int image_id = 0;        // picture image_id % 25 of texture image_id / 25
+  int position = 0;        // the slot as the server gave it; requests send this byte
+  int quantity = 0;        // 0: empty slot
+  int is_ingredient = 0;   // flag bit 1: manufacture may use it
+  int is_usable = 0;       // flag bit 3: a use request may be sent
+  int is_stackable = 0;    // flag bit 2
+  // Shared with the fast timer's thread: read and written only as atomics.
+  std::atomic<int> action_sent{ITEM_ACTION_NONE};  // ITEM_ACTION_USE, ITEM_ACTION_USE_WITH or none
+  std::atomic<int> action_age_ms{0};               // ms since action_sent was set
+  uint32_t cooldown_end = 0;     // inventory_clock() ticks, ms; 0 none
+  uint32_t cooldown_length = 1;  // ms; 1 when none (it divides)
 };
 extern inventory_item inventory[INVENTORY_SLOT_COUNT];
 
@@ -75,21 +116,93 @@ extern inventory_item inventory[INVENTORY_SLOT_COUNT];
 // records; set from the size of HERE_YOUR_INVENTORY, read by every parser of item lists.
 extern int item_uid_enabled;
 
-// The item message panel: a colour byte, then the text; the serial grows with each change so
-// that windows know to wrap it again.
+// The clock of cool-downs, use requests and swaps: SDL ticks in ms; tests put their own in.
+extern uint32_t (*inventory_clock)();
+
+// Per slot: when the quickbar last refused to use it (inventory_clock ms; 0 none). The
+// inventory window and the quickbar shade the slot for REFUSED_USE_SHADE_MS after it.
+// Cleared when the whole inventory arrives.
+extern uint32_t refused_use_time[INVENTORY_SLOT_COUNT];
+// Per slot: use requests sent and not yet matched by a quantity drop, and when the last was
+// sent (inventory_clock ms; 0 none).
+extern int use_requests_pending[INVENTORY_SLOT_COUNT];
+extern uint32_t use_request_time[INVENTORY_SLOT_COUNT];
+
+// ---- the server's messages ----
+
+// HERE_YOUR_INVENTORY after the dispatcher's size check: a count byte, then count item
+// records in the current record size; replaces the 44 slots (also the trade's start list).
+void fill_inventory_from_server(const uint8_t* payload);
+// One item record (8 or 10 bytes by item_uid_enabled) sets its slot: used items are counted,
+// harvests too, the use sound plays and a pending swap may complete.
+void update_inventory_item(const uint8_t* record);
+// Empties one slot; slots outside the table are ignored.
+void remove_inventory_item(int slot);
+// GET_ITEMS_COOLDOWN: entries of 5 bytes {slot, length s, -, remaining s, -}; every slot
+// without an entry loses its cool-down.
+void set_items_cooldown(const uint8_t* payload, int length);
+// INVENTORY_ITEM_TEXT after the dispatcher's size check: becomes the inventory text; a
+// creation or failed-creation line is told to the counters and recipes; the console shows it
+// unless an item window shows it already (or the mixed-message filter hides it).
+void take_inventory_item_text(const uint8_t* payload, int length);
+
+// ---- the inventory text ----
+
+// The item message panel: a colour byte (127 + colour index), then the text; the serial grows
+// with each change so that windows know to wrap it again.
 constexpr int INVENTORY_TEXT_SIZE = 300;
 extern char inventory_text[INVENTORY_TEXT_SIZE];
 extern uint64_t inventory_text_serial;
+// Sets the text in a colour (at most 298 characters; "" clears it) and counts the change.
+void set_inventory_text(int colour_index, const char* text);
 
-// HERE_YOUR_INVENTORY: a count byte, then count item records in the current record size
-// (checked by the dispatcher); replaces the 44 slots.
-void fill_inventory_from_server(const uint8_t* payload);
-// One item record (8 or 10 bytes by item_uid_enabled) sets its slot.
-void update_inventory_item(const uint8_t* record);
-// Empties one slot; positions outside the table are ignored.
-void remove_inventory_item(int slot);
-// GET_ITEMS_COOLDOWN: records of 5 bytes {slot, length s, -, remaining s, -}.
-void set_items_cooldown(const uint8_t* payload, int length);
+// ---- requests ----
+
+// Each sends the slot's `position` byte; slots outside the table send nothing.
+void send_examine_inventory_slot(int slot);
+void send_relocate_inventory_slot(int from_slot, int to_slot);
+void send_drop_from_inventory(int slot, uint32_t quantity);
+void send_deposit_to_storage(int slot, uint32_t quantity);
+void send_withdraw_from_storage(int storage_id, uint32_t quantity);
+// ACTIVATE_INVENTORY_SLOT: the use is counted and the slot marked ITEM_ACTION_USE.
+void use_inventory_item(int slot);
+// COMBINE_INVENTORY_SLOTS (first, second): the use is counted for the first slot and both
+// are marked ITEM_ACTION_USE_WITH.
+void use_inventory_items_together(int first_slot, int second_slot);
+
+// Moves an item to slot `to`: 1 when a RELOCATE_INVENTORY_SLOT was sent, else 0. A worn item
+// whose target holds an item (or is `skip`) goes to the first free carried slot other than
+// skip instead, or, with none free, onto the one carried stack of its kind (several or none:
+// the inventory text says so). The target of the request sent is kept for the next move.
+int move_inventory_item(int from, int to, int skip);
+// Equips a carried item: with "allow_equip_swap" on over the worn item of its kind (the
+// worn one goes to a free carried slot first, and on into the emptied slot later), else into
+// the first free equipment slot. A move that cannot be made plays "alert1" and says "Cannot
+// equip the item!" in the inventory text.
+void equip_item_from_slot(int slot);
+// 1 when the slot holds the worn item of a pending swap; windows do not draw that slot.
+int slot_held_for_equip_swap(int slot);
+// Drops a pending swap once the inventory text changed or EQUIP_SWAP_MS passed; the inventory
+// window and the quickbar call it when they draw.
+void expire_pending_equip_swap();
+
+// Counts one more use request for a slot 0-43 and stamps its time (game window, quickbar,
+// inventory window).
+void mark_item_use_sent(int slot);
+// Forgets use requests older than ITEM_USE_REQUEST_MS (the frame's 500 ms tasks).
+void expire_item_use_marks();
+// Marks the slot with an action (ITEM_ACTION_USE or ITEM_ACTION_USE_WITH), or clears the mark
+// with ITEM_ACTION_NONE.
+void set_item_action_mark(int slot, int action);
+// The fast timer, on its own thread: ages every action mark by the elapsed ms and drops the
+// ones ITEM_ACTION_MARK_MS old.
+void age_inventory_action_markers(int elapsed_ms);
+
+// Back to the start of a run: an empty table, no text, no marks, no swap, item ids off, and
+// the once-per-run notices not yet shown.
+void reset_inventory();
+
+// ---- the inventory window's state that other windows share ----
 
 // The inventory window's own action mode (0 walk or pick up, 1 look, 2 use, 3 use with).
 extern int inventory_action_mode;
@@ -103,8 +216,6 @@ extern int use_item;
 // Draws the item being dragged (a carried slot, or a storage item with from_storage) at the
 // pointer, smaller with small.
 void draw_dragged_item(int slot, int from_storage, int small);
-// Forgets item-use marks older than 1000 ms (the frame's periodic tasks).
-void expire_item_use_marks();
 
 // The amount that drags, deposits, withdrawals and trade offers use: the selected preset's
 // value, or the custom quantity's while that is selected.

@@ -17,3 +17,6 @@ void name_recipe_after_product(const char*) {}
 
 // The recipes are not loaded yet, so there is nothing to write.
 void save_recipes() {}
+
+// No recipes and no manufacture line are kept yet, so nothing follows the inventory.
+void rebuild_manufacture_list() {}

@@ -23,3 +23,6 @@ void load_recipes();
 void name_recipe_after_product(const char* product_name);
 // Writes the recipes (and their names) once they were loaded.
 void save_recipes();
+// After every inventory change: the ingredients, can-make flags and the line from the
+// inventory.
+void rebuild_manufacture_list();

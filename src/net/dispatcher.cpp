@@ -90,9 +90,6 @@ constexpr int VERSION_MAJOR = 1;
 constexpr int VERSION_MINOR = 9;
 constexpr int VERSION_RELEASE = 7;
 
-// Managed windows whose being shown keeps an inventory text out of the console.
-constexpr int MW_INVENTORY = 1;
-constexpr int MW_MANUFACTURE = 5;
 constexpr int MW_CONSOLE = 22;
 
 // Per run: the game clock's minute bookkeeping and the game-date cache. Reset only by
@@ -369,47 +366,7 @@ verdict on_here_your_inventory(server_message& m) {
 }
 
 verdict on_inventory_item_text(server_message& m) {
-  constexpr const char created[] = "You successfully created ";
-  constexpr const char failed[] = "You failed to create a[n] ";
-  constexpr const char lost[] = ", and lost the ingredients";
-  constexpr size_t created_length = sizeof(created) - 1;
-
-  const size_t n = copy_text(inventory_text, INVENTORY_TEXT_SIZE, m.payload.data, m.payload.size);
-  ++inventory_text_serial;
-  // The text after its colour byte.
-  const char* text = inventory_text + (n > 0 ? 1 : 0);
-  const size_t text_length = n > 0 ? n - 1 : 0;
-
-  const bool creation = m.payload.size >= 27 && strncmp(text, created, created_length) == 0;
-  bool named = false;
-  if (creation) {
-    const char* number = text + created_length;
-    const int count = atoi(number);
-    const char* blank = strchr(number, ' ');
-    if (blank && blank[1] != '\0') {
-      remember_created_product(blank + 1, count);
-      name_recipe_after_product(blank + 1);
-      named = true;
-    }
-  }
-  if (!named) remember_created_product("", 0);
-
-  const bool window_shows_it =
-      managed_window_shown(MW_TRADE) || managed_window_shown(MW_INVENTORY) || managed_window_shown(MW_MANUFACTURE);
-  const bool filtered = mixed_message_filter && (creation || strcmp(text, "Just exp.") == 0);
-  if (!window_shows_it && !filtered) add_text_line(3, reinterpret_cast<const char*>(m.payload.data), static_cast<int>(m.payload.size));
-
-  // The server writes the article as it stands: "a[n]".
-  const size_t failed_length = sizeof(failed) - 1;
-  if (text_length > failed_length && strncasecmp(text, failed, failed_length) == 0) {
-    const char* item = text + failed_length;
-    const char* end = strstr(item, lost);
-    if (end) {
-      char name[128];
-      copy_text(name, sizeof(name), reinterpret_cast<const uint8_t*>(item), static_cast<size_t>(end - item));
-      count_failed_creation(name);
-    }
-  }
+  take_inventory_item_text(m.payload.data, static_cast<int>(m.payload.size));
   return verdict::handled;
 }
 

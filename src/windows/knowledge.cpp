@@ -1,5 +1,8 @@
 #include "windows/knowledge.h"
 
+#include "config/translations.h"
+#include "windows/stats.h"
+
 knowledge_entry knowledge_list[KNOWLEDGE_LIST_SIZE];
 int knowledge_count = 0;
 
@@ -16,3 +19,11 @@ void set_knowledge_text(const char*, int) {}
 
 // Until the knowledge window asks for the research state, no line is waited for.
 int parse_research_reply(const char*) { return 0; }
+
+const char* book_read_state(int id) {
+  // Ids come from data files, so a negative one must not index the list either.
+  if (id < 0 || id >= KNOWLEDGE_LIST_SIZE) return "";
+  if (knowledge_list[id].present) return read_book_tag_str;
+  if (id == player_stats.researching) return reading_book_tag_str;
+  return unread_book_tag_str;
+}

@@ -21,6 +21,9 @@ void set_knowledge_bits(int length, const uint8_t* bits);
 void add_knowledge(int id);
 // GET_KNOWLEDGE_TEXT: the description of the entry asked for.
 void set_knowledge_text(const char* text, int length);
+// The reading tag of a knowledge book for item descriptions: " (read)" when the knowledge is
+// known, " (reading)" while it is researched, else " (unread)"; "" for ids outside the list.
+const char* book_read_state(int id);
 // A "You are researching " line: 1 when the knowledge window was waiting for it (the line is
 // then not shown), else 0.
 int parse_research_reply(const char* text);

@@ -398,7 +398,8 @@ TEST_F(DispatcherTest, InventoryTextIsKeptAndShownUnlessFiltered) {
   const int lines = last_text_line;
   dispatch(INVENTORY_ITEM_TEXT, text_bytes(created));
   dispatch(INVENTORY_ITEM_TEXT, text_bytes("\x85Just exp."));
-  EXPECT_EQ(last_text_line, lines) << "the mixed-message filter keeps both out of the console";
+  dispatch(INVENTORY_ITEM_TEXT, text_bytes("\x85Just exp. 12 Harvesting"));
+  EXPECT_EQ(last_text_line, lines) << "the mixed-message filter keeps them out of the console";
   dispatch(INVENTORY_ITEM_TEXT, text_bytes("\x85You failed to create a[n] Iron bar, and lost the ingredients"));
   EXPECT_EQ(last_text_line, lines + 1);
 }
@@ -427,7 +428,10 @@ TEST_F(DispatcherTest, FullInventorySizeDecidesWhetherRecordsCarryItemIds) {
     SCOPED_TRACE(c.name);
     separate(c.name);
     item_uid_enabled = c.uid_before;
-    for (inventory_item& item : inventory) item = inventory_item{-1, 99, 0, 4, 0, 0, 0, -1, 0, 0, 1};
+    for (inventory_item& item : inventory) {
+      item.image_id = 99;
+      item.quantity = 4;
+    }
     dispatch(HERE_YOUR_INVENTORY, c.payload);
     EXPECT_EQ(item_uid_enabled, c.uid_after);
     const std::string log = new_log();

@@ -85,5 +85,7 @@ void write_actor_models(const std::string& data_dir);
 // The sky definitions "skybox/skybox_defs.xml" and the sky's textures: two cloud layers of two
 // textures each, the moons' map and the sun disc (sky.cpp).
 void write_sky(const std::string& data_dir);
+// The demo items' pictures "textures/items1.dds" and the three item information files.
+void write_item_files(const std::string& data_dir);
 
 }  // namespace demo

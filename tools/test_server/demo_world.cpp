@@ -25,6 +25,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   // Before the handlers: a log-in may arrive as soon as they are in place.
   popups_ = std::make_unique<DemoPopups>(*this, server_, std::chrono::milliseconds(options_.notice_delay_ms));
   stats_ = std::make_unique<DemoStats>(*this, server_, std::chrono::milliseconds(options_.bite_interval_ms));
+  inventory_ = std::make_unique<DemoInventory>(*this, server_, YOUR_ID, options_.clock);
   server_.on(LOGIN_REQUEST, [this](Server&, const Frame& f) { on_login(f); });
   server_.on(CREATE_CHARACTER_REQUEST, [this](Server&, const Frame& f) { on_create_character(f); });
   server_.on(WALK_TO_TILE, [this](Server&, const Frame& f) { on_walk(f); });
@@ -133,6 +134,7 @@ void DemoWorld::on_login(const Frame& frame) {
   server_.send(RAW_TEXT, help_request_line());
   if (popups_) popups_->logged_in();
   if (stats_) stats_->logged_in(x_, y_, options_.start_x + WOLF_DX, options_.start_y + WOLF_DY);
+  if (inventory_) inventory_->logged_in();
 }
 
 void DemoWorld::on_create_character(const Frame&) { server_.send(CREATE_CHAR_OK); }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "test_server/demo_commands.h"
+#include "test_server/demo_inventory.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_stats.h"
 #include "test_server/demo_world_players.h"
@@ -158,6 +159,7 @@ class DemoWorld {
   // The features of "#demo" words, each in a file of its own.
   std::unique_ptr<DemoPopups> popups_;
   std::unique_ptr<DemoStats> stats_;
+  std::unique_ptr<DemoInventory> inventory_;
 };
 
 }  // namespace test_server

@@ -1,0 +1,87 @@
+// The demo world's inventory: at every log-in it sends your inventory (HERE_YOUR_INVENTORY
+// in 10-byte records: 20 gold coins, bread, healing potions, herbs, a leather cap and a book
+// carried; an iron sword and a wooden shield worn) and then keeps it, answering every item
+// request the way a game server does:
+// - RELOCATE_INVENTORY_SLOT: one GET_NEW_INVENTORY_ITEM with two records, the target slot with
+//   the item and the emptied source slot with quantity 0 (a stackable item joins a stack of its
+//   kind); a move into or out of the worn slots 36-43 also puts the item on or takes it off
+//   your actor (ACTOR_WEAR_ITEM, ACTOR_UNWEAR_ITEM). Moves the world does not allow (onto a
+//   taken slot, an item that is not worn into 36-43, a second item for busy hands or the same
+//   body part) get an INVENTORY_ITEM_TEXT saying why;
+// - DROP_FROM_INVENTORY: the stack shrinks (GET_NEW_INVENTORY_ITEM) or goes
+//   (REMOVE_ITEM_FROM_INVENTORY), with a text;
+// - ACTIVATE_INVENTORY_SLOT: bread is eaten (one fewer, with a text), a potion is drunk and
+//   starts a 10 s cool-down (GET_ITEMS_COOLDOWN), the book is leafed through;
+// - EXAMINE_INVENTORY_SLOT: the item's description as the inventory text;
+// - COMBINE_INVENTORY_SLOTS: a text that nothing happens.
+// "#demo gift" puts a battle axe, a wool cloak and two empty flasks into free carried slots,
+// so that equipment swaps can be tried.
+//
+// Written from the protocol's tables, never from the client's code. Threads: the handlers run
+// on the server thread, the log-in call on whichever thread the world's log-in runs; one lock
+// guards the inventory.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace test_server {
+
+class DemoWorld;
+class Server;
+struct Frame;
+
+constexpr int DEMO_INVENTORY_SLOTS = 44;
+constexpr int DEMO_FIRST_WORN_SLOT = 36;
+constexpr int DEMO_POTION_COOLDOWN_S = 10;
+
+// A 10-byte item record: image id, quantity, slot, flags, unique id.
+std::vector<uint8_t> demo_item_record(int item_index, uint32_t quantity, int slot);
+
+class DemoInventory {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  DemoInventory(DemoWorld& world, Server& server, int16_t your_actor_id, Clock clock);
+  DemoInventory(const DemoInventory&) = delete;
+  DemoInventory& operator=(const DemoInventory&) = delete;
+
+  // A player logged in: the inventory starts afresh and is sent.
+  void logged_in();
+
+ private:
+  struct Slot {
+    int item = -1;  // index into demo_items::ITEMS, -1 empty
+    uint32_t quantity = 0;
+  };
+
+  void on_examine(const Frame& frame);
+  void on_relocate(const Frame& frame);
+  void on_drop(const Frame& frame);
+  void on_activate(const Frame& frame);
+  void on_combine(const Frame& frame);
+  void on_gift();
+  // The reason the worn slots refuse the item, "" when it may be worn; lock_ held.
+  std::string refusal_to_wear(int item, int except_slot);
+  // Sends the slot as it is now (a record, or its removal when empty); lock_ held.
+  void send_slot(int slot);
+  void send_text(const std::string& text);
+  void send_cooldowns();
+  void wear(int item);
+  void take_off(int item);
+
+  Server& server_;
+  int16_t your_actor_id_;
+  Clock clock_;
+
+  // Guarded by lock_: the slots and when the potion may be drunk again.
+  std::mutex lock_;
+  std::array<Slot, DEMO_INVENTORY_SLOTS> slots_{};
+  std::chrono::steady_clock::time_point potion_ready_{};
+};
+
+}  // namespace test_server
