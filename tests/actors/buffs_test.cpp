@@ -55,24 +55,24 @@ TEST_F(Buffs, EffectsComeAndGoWithTheirBits) {
   const int before = ec_actor_effect_count();
 
   send_buffs(5, 64);
-  ASSERT_NE(a->buff_effects[6], nullptr);
+  ASSERT_NE(a->buff_effects[6].handle, nullptr);
   EXPECT_EQ(ec_actor_effect_count() - before, 1);
   send_buffs(5, 64);
   EXPECT_EQ(ec_actor_effect_count() - before, 1) << "one effect for the bit, however often it comes";
   send_buffs(5, 0);
-  EXPECT_EQ(a->buff_effects[6], nullptr);
+  EXPECT_EQ(a->buff_effects[6].handle, nullptr);
   EXPECT_EQ(ec_actor_effect_count(), before) << "recalled";
 
   // Bits 2 and 6 together, and icon-only bits, which start no effect.
   send_buffs(5, 4 + 64 + 2 + 8 + 1);
-  EXPECT_NE(a->buff_effects[2], nullptr);
-  EXPECT_NE(a->buff_effects[6], nullptr);
-  for (int bit : {0, 1, 3, 4, 5, 7, 8, 9, 10}) EXPECT_EQ(a->buff_effects[bit], nullptr) << bit;
+  EXPECT_NE(a->buff_effects[2].handle, nullptr);
+  EXPECT_NE(a->buff_effects[6].handle, nullptr);
+  for (int bit : {0, 1, 3, 4, 5, 7, 8, 9, 10}) EXPECT_EQ(a->buff_effects[bit].handle, nullptr) << bit;
   EXPECT_EQ(ec_actor_effect_count() - before, 2);
   EXPECT_EQ(a->buffs, 79u);
   send_buffs(5, 4);
-  EXPECT_NE(a->buff_effects[2], nullptr);
-  EXPECT_EQ(a->buff_effects[6], nullptr);
+  EXPECT_NE(a->buff_effects[2].handle, nullptr);
+  EXPECT_EQ(a->buff_effects[6].handle, nullptr);
   EXPECT_EQ(ec_actor_effect_count() - before, 1);
 
   // An id nobody has changes nothing; an actor that goes takes its effects along.
@@ -96,7 +96,7 @@ TEST_F(Buffs, SpeedHalvesTheStepOfRiderAndMount) {
     EXPECT_EQ(rider->step_ms, c.step_ms) << c.buffs;
     EXPECT_EQ(mount->step_ms, c.step_ms) << "the mount keeps the rider's pace";
     EXPECT_EQ(mount->buffs, c.mount_buffs);
-    EXPECT_EQ(mount->buff_effects[6], nullptr) << "effects stay on the rider";
+    EXPECT_EQ(mount->buff_effects[6].handle, nullptr) << "effects stay on the rider";
   }
 
   // A type without definition walks at the default pace, halved by the speed bit.
