@@ -78,6 +78,11 @@ class DemoWorld {
   std::string player_name();
   // Makes "#demo <word>" (any case) run the feature, and "#help" list it with the description.
   void add_demo_word(const std::string& word, const std::string& description, DemoWordHandler run);
+  // Whether a player is logged in, and the game calendar now (the log-in's noon until then).
+  bool logged_in();
+  GameCalendar calendar();
+  // Sets the game clock to the start of that minute of today (0-359); the date stays.
+  void set_game_minute(int minute);
 
  private:
   void on_login(const Frame& frame);
@@ -87,8 +92,10 @@ class DemoWorld {
   void on_probe(const Frame& frame);
   void on_resend();
   void on_command(const std::string& line);
-  // The game calendar now, from the clock's time at the last log-in.
+  // The game calendar now, from where the clock was last set.
   GameCalendar calendar_now();
+  // Where the game clock stands at a log-in (the options' minute and date); lock_ held.
+  void start_clock_at_login();
   // Adds your actor, the guard and the wolf at their places; lock_ held.
   void send_actors();
   void walker();
@@ -105,7 +112,10 @@ class DemoWorld {
   int x_ = 0, y_ = 0;               // your cell
   int heading_ = 0;                  // your heading in degrees, from your last step
   int target_x_ = 0, target_y_ = 0;  // where you walk to
-  std::chrono::steady_clock::time_point logged_in_at_;  // by options_.clock
+  // The game clock: where it stood when it was last set (the log-in's noon, or a minute set
+  // since), and when that was by options_.clock.
+  GameCalendar clock_start_;
+  std::chrono::steady_clock::time_point clock_set_at_;
   std::vector<DemoWord> words_;                       // in the order added
   std::map<std::string, DemoWordHandler> word_handlers_;  // by word as added
   std::thread walker_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
   test_server::DemoWorld::Options world_options;
   world_options.notice_delay_ms = test_server::PLAYED_NOTICE_DELAY_MS;
   if (demo_world) world = std::make_unique<test_server::DemoWorld>(server, world_options);
+  std::unique_ptr<test_server::DemoTime> time;
+  if (world) time = std::make_unique<test_server::DemoTime>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  time.reset();
   world.reset();
   if (options.log && options.log != stderr) fclose(options.log);
   return result;
