@@ -21,6 +21,7 @@
 #include "render/camera.h"
 #include "render/lights.h"
 #include "settable_effect.h"
+#include "world/tile_map.h"
 
 using ec_test::SettableEffect;
 using ec_test::SettableParticle;
@@ -160,6 +161,27 @@ TEST_F(AnchoredDraw, ASparkOnTheRightHandFollowsItAsTheActorTurns) {
       EXPECT_LT(brightness(last[0], last[1]), 0.1f) << "the old place, turned " << turn;
     last = at;
   }
+}
+
+TEST_F(AnchoredDraw, FirefliesNearYouShowOnlyAtNightOutsideDungeons) {
+  ec_effect_handle* h = ec_new_effect_handle();
+  auto* swarm = new SettableEffect(&ec_manager, &h->position, &h->dead, ec::EC_FIREFLY);
+  h->effect = swarm;
+  ec_manager.push_back_effect(swarm);
+  const uint8_t saved_dungeon = map_is_dungeon;
+  struct sky_case {
+    int sun;
+    uint8_t dungeon;
+    bool shown;
+  } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}, {0, 0, true}};
+  for (const sky_case& c : cases) {
+    sun_is_up = c.sun;
+    map_is_dungeon = c.dungeon;
+    set_view();
+    ec_render_effects();
+    EXPECT_EQ(swarm->active, c.shown) << c.sun << " " << int{c.dungeon};
+  }
+  map_is_dungeon = saved_dungeon;
 }
 
 }  // namespace

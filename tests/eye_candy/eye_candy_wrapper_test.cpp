@@ -22,8 +22,10 @@
 #include "render/lights.h"
 #include "settable_effect.h"
 #include "support/test_support.h"
+#include "world/clusters.h"
 #include "world/o3d_models.h"
 #include "world/objects.h"
+#include "world/tile_map.h"
 
 using ec_test::SettableEffect;
 using orvane_test::LogWatch;
@@ -272,6 +274,50 @@ TEST_F(Interface, AnchoredEffectsFollowTheirActors) {
   actor_ids.clear();
   EXPECT_EQ(h->anchor_actor, -1);
   EXPECT_TRUE(h->effect->recall);
+}
+
+TEST_F(Interface, EffectsOfOtherClustersAreSwitchedOffAndNotMoved) {
+  // A map of 12 by 12 cells, split by an empty column into two clusters.
+  map_width = map_height = 2;
+  uint8_t occupancy[12 * 12];
+  for (int cy = 0; cy < 12; ++cy)
+    for (int cx = 0; cx < 12; ++cx) occupancy[cy * 12 + cx] = cx == 5 ? 0 : 1;
+  compute_cluster_map(occupancy);
+  ASSERT_NE(cluster_at_cell(2, 2), cluster_at_cell(10, 2));
+  your_actor_id = 305;
+  actor_record* you = add_actor(305, 1.0, 1.0);
+  refresh_your_actor();
+  ASSERT_EQ(your_actor_cluster(), cluster_at_cell(2, 2));
+
+  struct where_case {
+    float x, y;
+    bool follows;
+    const char* why;
+  } cases[] = {
+      {1.0f, 3.0f, true, "in your cluster"},
+      {5.0f, 1.0f, false, "in the other cluster"},
+      {-10.0f, -10.0f, true, "off the map: cluster 0"},
+  };
+  std::vector<made> effects;
+  for (const where_case& c : cases) {
+    effects.push_back(make_effect(ec::EC_LAMP, c.x, c.y));
+    effects.back().handle->anchor_actor = 305;
+  }
+  tick_at(START);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const where_case& c = cases[i];
+    const ec_effect_handle& h = *effects[i].handle;
+    EXPECT_EQ(h.position.x != c.x, c.follows) << c.why;
+    EXPECT_EQ(effects[i].effect->active, c.follows) << c.why;
+    if (c.follows) EXPECT_FLOAT_EQ(h.position.x, static_cast<float>(you->x) + 0.25f) << c.why;
+  }
+
+  your_actor_id = -1;
+  remove_actor_by_id(305);
+  actor_ids.clear();
+  refresh_your_actor();
+  free_cluster_map();
+  map_width = map_height = 0;
 }
 
 TEST_F(Interface, RecallAtAPointComparesExactly) {
