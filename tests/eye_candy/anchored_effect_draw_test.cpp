@@ -135,6 +135,17 @@ TEST_F(AnchoredDraw, ASparkOnTheRightHandFollowsItAsTheActorTurns) {
   add_actor_to_registry(a, nullptr);
   const int hand = bone_id_for_actor_role(a, BONE_ROLE_HAND_RIGHT);
   ASSERT_GE(hand, 0);
+  // A bone the skeleton lacks (role without bone, or past its last) is the model's origin.
+  const float model_origin[3] = {0, 0, 0};
+  float origin[3];
+  actor_model_point_to_world(a, model_origin, nullptr, origin);
+  for (int bone : {-1, actor_test::HUMAN.bone_count, 1000}) {
+    ec::Vec3 out;
+    ec_bone_position(out, a, bone, ec::Vec3());
+    EXPECT_FLOAT_EQ(out.x, origin[0]) << bone;
+    EXPECT_FLOAT_EQ(out.y, origin[2]) << bone;
+    EXPECT_FLOAT_EQ(out.z, -origin[1]) << bone;
+  }
   // The engine culls round the point the camera looks at: the actor.
   camera_x = static_cast<float>(-ACTOR_X), camera_y = static_cast<float>(-ACTOR_Y), camera_z = 0.0f;
 
