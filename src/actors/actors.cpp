@@ -54,6 +54,8 @@ namespace {
 
 // Payload offset of the add-actor message's name; the fixed fields come before it.
 constexpr size_t add_actor_name_offset = 17;
+// How hard a simple actor's body pushes particles away.
+constexpr float SIMPLE_ACTOR_OBSTRUCTION_FORCE = 3.0f;
 // Emote numbers that a frame code may name as the actor's pose.
 constexpr int first_pose_emote = 100;
 constexpr int last_pose_emote = 140;
@@ -277,7 +279,6 @@ actor_record* create_bare_actor_record(int actor_id, int actor_type, double x, d
   actor->attached_actor_id = -1;
   actor->animation_scale = 1.0f;
   actor->cluster = cluster_at_cell(static_cast<int>(x * 2), static_cast<int>(y * 2));
-  ec_new_actor_obstruction(actor, 3.0f);
   return actor;
 }
 
@@ -337,6 +338,8 @@ void add_actor_from_server(const uint8_t* payload, int length) {
                                             0.0, static_cast<float>(fields.rot_z), fields.scale);
   if (!actor) return;
   set_new_actor_state(actor, fields, pose_emote);
+  // Particles keep out of simple actors; enhanced actors have no such cylinder.
+  ec_new_actor_obstruction(actor, SIMPLE_ACTOR_OBSTRUCTION_FORCE);
 
   if (name_length > MAX_PLAIN_ACTOR_NAME)
     LOG_ERROR("%s (%d): %s/%d\n", namelen_str, actor_type, name, static_cast<int>(name_length));
@@ -377,6 +380,7 @@ actor_record* add_attached_actor(actor_record* rider, int mount_type) {
   else
     mount->step_ms = rider->step_ms;
   mount->z = terrain_height_at(static_cast<float>(mount->tile_x), static_cast<float>(mount->tile_y));
+  ec_new_actor_obstruction(mount, SIMPLE_ACTOR_OBSTRUCTION_FORCE);
   set_up_actor_model(mount, rider);
   return mount;
 }

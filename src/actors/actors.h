@@ -10,10 +10,10 @@
 
 #include "actors/actor_defs.h"
 #include "actors/actors_list.h"
+#include "eye_candy/eye_candy_wrapper.h"
 
 class CalModel;
 struct byte_reader;
-struct ec_effect_handle;
 struct emote_anim_list;
 struct emote_def;
 struct enhanced_actor;
@@ -194,14 +194,14 @@ struct actor_record {
   int32_t attached_actor_id;     // linked mount or rider, -1 none
   float attachment_offset[3];    // where a rider or mount sits relative to its own position
   uint16_t cluster;  // map cluster of the cell at creation
-  ec_effect_handle* buff_effects[NUM_BUFF_EFFECTS];  // per buff bit 0-10, null for none
+  ec_handle_ref buff_effects[NUM_BUFF_EFFECTS];  // per buff bit 0-10, empty for none
 };
 
 // ---- records ----
 
 // A zero-filled record of that definition at a position, with the creation defaults: no
-// animations, no attacker, no attachment, animation scale 1.0, the cell's cluster, the
-// skin of the definition and an effect obstruction. Null when memory runs out.
+// animations, no attacker, no attachment, animation scale 1.0, the cell's cluster and the
+// skin of the definition. Null when memory runs out.
 actor_record* create_actor_record(int actor_id, int actor_type, double x, double y, double z, float rot_z,
                                   float scale);
 // The same without the definition's skin (texture TEXTURE_NONE): an equipped actor wears a

@@ -33,11 +33,11 @@ int definition_step_ms(int actor_type) {
 }
 
 void keep_effect(actor_record* actor, int bit) {
-  if (!(actor->buffs & (1u << bit)) || actor->buff_effects[bit]) return;
+  if (!(actor->buffs & (1u << bit)) || actor->buff_effects[bit].handle) return;
   const int detail = poor_man ? 6 : 10;
-  actor->buff_effects[bit] = bit == BUFF_EFFECT_BIT_KIND1
-                                 ? ec_add_actor_ongoing_effect_kind1(actor, detail, 1.0f, 1.0f, 1.0f)
-                                 : ec_add_actor_ongoing_effect_kind0(actor, detail, 1.0f, 1.0f, 1.0f);
+  actor->buff_effects[bit] = ec_hold_handle(bit == BUFF_EFFECT_BIT_KIND1
+                                                ? ec_add_actor_ongoing_effect_kind1(actor, detail, 1.0f, 1.0f, 1.0f)
+                                                : ec_add_actor_ongoing_effect_kind0(actor, detail, 1.0f, 1.0f, 1.0f));
 }
 
 }  // namespace
@@ -53,12 +53,16 @@ void apply_actor_buffs(actor_record* actor, actor_record* mount, uint32_t buffs)
     mount->step_ms = step;
   }
   actor->buffs = buffs;
+  // An effect that was recalled from elsewhere (a map change recalls every effect) is
+  // forgotten, so that a buff still set gets a new one.
+  for (ec_handle_ref& slot : actor->buff_effects)
+    if (slot.handle && !ec_handle_running(slot)) slot = ec_handle_ref{};
   keep_effect(actor, BUFF_EFFECT_BIT_KIND1);
   keep_effect(actor, BUFF_EFFECT_BIT_KIND0);
   for (int bit = 0; bit < NUM_BUFF_EFFECTS; ++bit) {
-    if (actor->buff_effects[bit] && !(actor->buffs & (1u << bit))) {
+    if (actor->buff_effects[bit].handle && !(actor->buffs & (1u << bit))) {
       ec_recall_effect(actor->buff_effects[bit]);
-      actor->buff_effects[bit] = nullptr;
+      actor->buff_effects[bit] = ec_handle_ref{};
     }
   }
 }

@@ -21,8 +21,6 @@
 #include "world/weather.h"
 #include "gfx/gl_window.h"
 
-int max_idle_cycles_per_second = 40;
-
 uint32_t loop_time_ms = 0;
 int current_frame_limit = 0;
 int limit_fps = 0;

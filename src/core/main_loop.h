@@ -9,10 +9,6 @@
 
 struct sync_queue;
 
-// Options of this module, registered in the options table; change them only through
-// their change handlers.
-extern int max_idle_cycles_per_second;
-
 // SDL ticks taken once per pass, right after the events are polled.
 extern uint32_t loop_time_ms;
 // Frames per second the limiter allows now (0 = no limit), and the `limit_fps` option.

@@ -1,5 +1,11 @@
-// The plain-function face of the effect engine; the rest of the client sees only these.
+// The plain-function face of the effect engine; the rest of the client sees only these, the
+// opaque ec_effect_handle and ec_polygon_bounds. Start-up sets the engine up, the game window
+// ticks and draws it every frame, a map change recalls everything, the exit destroys what is
+// left; the world reports the objects and actors that particles stay out of; the effect kinds
+// add their creation calls at the end. Main thread only.
 #pragma once
+
+#include <cstdint>
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
@@ -11,28 +17,69 @@ extern int use_fancy_smoke;
 extern float max_ec_framerate;
 extern float min_ec_framerate;
 extern int light_columns_threshold;
+extern int max_idle_cycles_per_second;  // engine steps a second at most
 
-// Start-up, once the GL context exists: registers the effect atlas and the burn texture.
+// ---- handles ----
+
+// An effect the rest of the client holds only to recall it; owned by the effect interface,
+// which frees it once its effect has died.
+struct ec_effect_handle;
+
+// What a caller that keeps a handle across frames keeps of it (the buff slots): the handle
+// with the generation it was made with, so that a handle freed since (and its memory given
+// to a new one) is told apart and never written through. Empty: handle null.
+struct ec_handle_ref {
+  ec_effect_handle* handle = nullptr;
+  uint32_t generation = 0;
+};
+// The ref of a handle a creation call has just returned; null gives an empty ref.
+ec_handle_ref ec_hold_handle(ec_effect_handle* handle);
+// 1 while the ref's handle still exists and its effect lives and is not recalled; 0 for an
+// empty ref, a recalled or dead effect, and a handle freed since.
+int ec_handle_running(ec_handle_ref ref);
+
+// ---- start-up, the frame, the exit ----
+
+// Start-up, once the GL context exists: registers the effect atlas and the burn texture and
+// makes the camera's obstruction.
 void ec_setup_engine();
 // Lends one GL light (GL_LIGHT4 to GL_LIGHT6) to the engine for lighting by its particles.
 void ec_register_gl_light(int gl_light);
-// At exit, before the GL context goes: deletes every effect and particle and switches the
-// lent lights off.
+// The tick, every frame (the console and map root windows too): moves anchored effects with
+// their actors, passes the engine's log lines on, rebuilds the obstruction lists once a
+// second and steps the engine at most max_idle_cycles_per_second times a second.
+void ec_update_effects();
+// The draw, every frame of the game window after ec_update_effects, in the 3D view's
+// modelview (world space).
+void ec_render_effects();
+// At exit, while the GL context still exists: winds everything down within 50 ticks,
+// deletes what is left then (logged), and deletes the camera's obstruction.
 void ec_destroy_all_effects();
-// A map change: every live effect winds down and is deleted once its particles are gone.
-void ec_recall_all_effects();
 
-// An effect the rest of the client holds only to recall it; owned by the effect interface.
-struct ec_effect_handle;
-// The effect that a map's "ec://" particle entry describes: code points at the 72 packed
-// characters after the prefix (all 72 are read, NULs included). Null when nothing started.
-ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
+// ---- recall: the effects wind down and are deleted once their particles are gone ----
+
+// A handle freed already, or whose effect has died, is a logged no-op; null only asks for the
+// next tick.
+void ec_recall_effect(ec_effect_handle* handle);
+// The same through a kept ref; an empty ref only asks for the next tick.
+void ec_recall_effect(ec_handle_ref ref);
+// A map change: every live effect. Refs that callers keep stop running (ec_handle_running).
+void ec_recall_all_effects();
+// Every effect of that kind whose position is exactly world (x, y) (the fires of a tile).
+void ec_recall_effects_at(int kind, float x, float y);
+
+// ---- the world: ground, obstructions, polygon bounds ----
+
+// The ground height of a height-map cell.
+float ec_ground_height_at_cell(int x, int y);
 
 struct object3d_instance;
 struct o3d_model;
 // Obstructions of placed 3D objects: a box from the model's bounds, placed and turned like
-// the object, that keeps particles out with the given force. The object and its model must
-// outlive the obstruction: the object's removal drops it, and so does freeing the model.
+// the object, that keeps particles out with the given force; a box flat on any axis makes
+// none. A new box obstructs from the next once-a-second rebuild on. The object and its model
+// must outlive the obstruction: the object's removal drops it (at once), and so does freeing
+// the model.
 void ec_new_object_obstruction(const object3d_instance* object, const o3d_model* model, float force);
 void ec_drop_object_obstructions(const object3d_instance* object);
 void ec_drop_o3d_obstructions(const o3d_model* model);
@@ -40,31 +87,55 @@ void ec_drop_o3d_obstructions(const o3d_model* model);
 int ec_object_obstruction_count();
 
 struct actor_record;
-// The shimmer on your actor's hand while you harvest, or null. destroy_all_actors forgets it
-// without recalling it.
-extern ec_effect_handle* harvesting_effect_handle;
-// A new actor record gets an obstruction that keeps particles out of its body and follows it
-// (force 3 for every actor).
+// A new simple actor record (the server's ADD_NEW_ACTOR, an attached mount) gets a cylinder
+// that keeps particles out of its body (force 3); enhanced actors get none. It follows the
+// actor at each rebuild; ec_release_actor drops it.
 void ec_new_actor_obstruction(actor_record* actor, float force);
-// Once, as the actor record is destroyed: effects anchored to or aimed at the actor let go of
-// it and its obstruction goes. The caller holds the actor registry lock.
-void ec_release_actor(actor_record* actor);
 // Obstructions held for actors.
 int ec_actor_obstruction_count();
 
-// Ongoing effects at an actor's head (types 0 and 1 stand for buff bits 2 and 6), with the
-// level of detail and the hue, saturation and scale factors. The handle is the caller's
-// only to recall the effect; ec_release_actor lets go of the actor's effects too.
+// Area bounds for area effects, built vertex by vertex; the caller frees them (the creation
+// calls that take bounds copy them).
+namespace ec {
+class SmoothPolygonBoundingRange;
+}
+using ec_polygon_bounds = ec::SmoothPolygonBoundingRange*;
+ec_polygon_bounds ec_new_polygon_bounds();
+// Appends a vertex (angle in radians, radius) in call order; null bounds are ignored.
+void ec_bounds_add_vertex(ec_polygon_bounds bounds, float angle, float radius);
+// Null is ignored.
+void ec_free_polygon_bounds(ec_polygon_bounds bounds);
+
+// ---- actors that leave ----
+
+// The shimmer on your actor's hand while you harvest, or null. destroy_all_actors forgets it
+// without recalling it; a map change forgets it after recalling it.
+extern ec_effect_handle* harvesting_effect_handle;
+// Once, as the actor record is destroyed: effects anchored to or aimed at the actor are
+// recalled and let go of it, and its obstruction goes. The caller holds the actor registry
+// lock.
+void ec_release_actor(actor_record* actor);
+// Keeps the harvesting effect on your actor while you harvest (the frame's periodic tasks).
+void ec_update_harvesting_effect();
+
+// ---- creation calls, one block for each effect kind ----
+// Each returns the new effect's handle, or null when it makes nothing. Callers pass level of
+// detail 6 while "poor_man" is on and 10 otherwise.
+
+// Map codes: the effect that a map's "ec://" particle entry describes: code points at the 72
+// packed characters after the prefix (all 72 are read, NULs included).
+ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
+
+// Ongoing effects at an actor's head (kinds 0 and 1 stand for buff bits 2 and 6), with the
+// hue, saturation and scale factors; ec_release_actor recalls them when the actor goes.
 ec_effect_handle* ec_add_actor_ongoing_effect_kind0(actor_record* actor, int level_of_detail, float hue,
                                                     float saturation, float scale);
 ec_effect_handle* ec_add_actor_ongoing_effect_kind1(actor_record* actor, int level_of_detail, float hue,
                                                     float saturation, float scale);
-// Marks the effect for recall; the handle is gone afterwards. Null is ignored.
-void ec_recall_effect(ec_effect_handle* handle);
-// Effects anchored to actors that were made and not yet recalled or released.
+// Actor effects whose effect lives and is not recalled (tests).
 int ec_actor_effect_count();
 
-// An impact of blood at a point, thrown along a direction with a strength.
+// Impacts: blood at a point, thrown along a direction with a strength.
 void ec_add_damage_impact_effect(int level_of_detail, float x, float y, float z, float dx, float dy, float dz,
                                  float strength);
 // What the last damage impact asked for, and how many were asked for this run.
@@ -76,16 +147,11 @@ struct ec_impact_request {
 };
 const ec_impact_request& ec_last_damage_impact();
 int ec_damage_impact_count();
-// Keeps the harvesting effect on your actor while you harvest (the frame's periodic tasks).
-void ec_update_harvesting_effect();
 
-// The effects' step and their drawing, once per frame of the game window.
-void ec_update_effects();
-void ec_render_effects();
-
-// The glows of worn weapons, chosen by the equipment code from the weapon's kind, anchored to
-// the actor's weapon. ec_remove_weapon_effects recalls every sword and staff glow of the actor
-// (a weapon taken off); ec_release_actor lets go of them with the rest.
+// Weapons: the glows of worn weapons, chosen by the equipment code from the weapon's kind and
+// anchored to the actor's weapon (a sword's blade, a staff's tip). ec_remove_weapon_effects
+// recalls every sword and staff glow of the actor (a weapon taken off); ec_release_actor
+// recalls them with the rest.
 ec_effect_handle* ec_add_sword_effect_kind1(actor_record* actor, int level_of_detail);
 ec_effect_handle* ec_add_sword_effect_kind2(actor_record* actor, int level_of_detail);
 ec_effect_handle* ec_add_sword_effect_kind3(actor_record* actor, int level_of_detail);

@@ -16,6 +16,8 @@ void missiles_fire_a_to_xyz(int, const float[3]) {}
 void missiles_fire_xyz_to_b(const float[3], int) {}
 
 void advance_missiles() {}
+int missile_count() { return 0; }
+const missile_record* missile_at(int) { return nullptr; }
 void render_missile_traces() {}
 void reset_missiles() {}
 

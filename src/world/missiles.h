@@ -1,7 +1,26 @@
 // Missiles.
 #pragma once
 
+#include <cstdint>
+
 struct actor_record;
+
+// One missile in flight, as the effects follow it.
+struct missile_record {
+  int32_t type;         // index into the missile types
+  int32_t shot_kind;    // 0 missed, 1 hit, 2 critical
+  float position[3];    // world
+  float direction[3];   // unit vector
+  float trace_length;   // of the missile type
+  float speed;          // of the missile type, units per second
+  float covered;        // distance flown
+  float remaining;      // distance left to the end point, negative once past it
+};
+constexpr int MAX_MISSILES = 1024;
+// The missiles in flight and one of them (null outside 0 .. count - 1). The flight comes
+// with the missiles code; until then none flies.
+int missile_count();
+const missile_record* missile_at(int index);
 
 void load_missile_definitions();
 // Turns the actor's aiming bone towards its aim angles over time. The aiming state arrives

@@ -344,7 +344,9 @@ TEST_F(ActorsFromServerTest, AMountTakesItsRidersPlaceAndSpeed) {
     a.kind = 3;
     a.scale_word = 8192;
     a.mount = c.mount;
+    const int obstructions = ec_actor_obstruction_count();
     send(a);
+    EXPECT_EQ(ec_actor_obstruction_count(), obstructions + 2) << "particles keep out of rider and mount";
     const actor_record rider = copy_of(30);
     const actor_record mount = copy_of(30 + MOUNT_ID_OFFSET);
     ASSERT_EQ(mount.actor_id, 30 + MOUNT_ID_OFFSET);

@@ -97,15 +97,20 @@ TEST_F(ActorRegistryTest, AnIdAddedAgainReplacesTheOldRecordAndItsMount) {
   EXPECT_TRUE(log.has("Duplicate actor ID"));
 }
 
-// Every record that leaves is destroyed once: its effect obstruction, made with the record,
-// goes with it whichever way it leaves.
+// Every record that leaves is destroyed once: its effect obstruction, made as a simple actor's
+// record is, goes with it whichever way it leaves.
 TEST_F(ActorRegistryTest, EveryLeavingRecordIsDestroyedOnce) {
   const int before = ec_actor_obstruction_count();
-  add_actor_to_registry(make_actor(1, "Rider"), make_actor(1 + MOUNT_ID_OFFSET, "Horse"));
-  add_actor_to_registry(make_actor(2, "Walker"), nullptr);
-  add_actor_to_registry(make_actor(3, "Sitter"), nullptr);
+  const auto simple = [](int id, const char* name) {
+    actor_record* actor = make_actor(id, name);
+    ec_new_actor_obstruction(actor, 3.0f);
+    return actor;
+  };
+  add_actor_to_registry(simple(1, "Rider"), simple(1 + MOUNT_ID_OFFSET, "Horse"));
+  add_actor_to_registry(simple(2, "Walker"), nullptr);
+  add_actor_to_registry(simple(3, "Sitter"), nullptr);
   EXPECT_EQ(ec_actor_obstruction_count(), before + 4);
-  add_actor_to_registry(make_actor(1, "Rider again"), nullptr);  // the old rider and mount go
+  add_actor_to_registry(simple(1, "Rider again"), nullptr);  // the old rider and mount go
   EXPECT_EQ(ec_actor_obstruction_count(), before + 3);
   remove_actor_by_id(2);
   remove_actor_by_id(2);

@@ -9,6 +9,7 @@
 #include "actor_test_support.h"
 #include "actors/actors.h"
 #include "core/main_loop.h"
+#include "eye_candy/eye_candy_interface.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "net/dispatcher.h"
 #include "net/message_types.h"
@@ -55,30 +56,54 @@ TEST_F(Buffs, EffectsComeAndGoWithTheirBits) {
   const int before = ec_actor_effect_count();
 
   send_buffs(5, 64);
-  ASSERT_NE(a->buff_effects[6], nullptr);
+  ASSERT_NE(a->buff_effects[6].handle, nullptr);
   EXPECT_EQ(ec_actor_effect_count() - before, 1);
   send_buffs(5, 64);
   EXPECT_EQ(ec_actor_effect_count() - before, 1) << "one effect for the bit, however often it comes";
   send_buffs(5, 0);
-  EXPECT_EQ(a->buff_effects[6], nullptr);
+  EXPECT_EQ(a->buff_effects[6].handle, nullptr);
   EXPECT_EQ(ec_actor_effect_count(), before) << "recalled";
 
   // Bits 2 and 6 together, and icon-only bits, which start no effect.
   send_buffs(5, 4 + 64 + 2 + 8 + 1);
-  EXPECT_NE(a->buff_effects[2], nullptr);
-  EXPECT_NE(a->buff_effects[6], nullptr);
-  for (int bit : {0, 1, 3, 4, 5, 7, 8, 9, 10}) EXPECT_EQ(a->buff_effects[bit], nullptr) << bit;
+  EXPECT_NE(a->buff_effects[2].handle, nullptr);
+  EXPECT_NE(a->buff_effects[6].handle, nullptr);
+  for (int bit : {0, 1, 3, 4, 5, 7, 8, 9, 10}) EXPECT_EQ(a->buff_effects[bit].handle, nullptr) << bit;
   EXPECT_EQ(ec_actor_effect_count() - before, 2);
   EXPECT_EQ(a->buffs, 79u);
   send_buffs(5, 4);
-  EXPECT_NE(a->buff_effects[2], nullptr);
-  EXPECT_EQ(a->buff_effects[6], nullptr);
+  EXPECT_NE(a->buff_effects[2].handle, nullptr);
+  EXPECT_EQ(a->buff_effects[6].handle, nullptr);
   EXPECT_EQ(ec_actor_effect_count() - before, 1);
 
   // An id nobody has changes nothing; an actor that goes takes its effects along.
   send_buffs(77, 64);
   EXPECT_EQ(ec_actor_effect_count() - before, 1);
   remove_actor_by_id(5);
+  EXPECT_EQ(ec_actor_effect_count(), before);
+}
+
+TEST_F(Buffs, EffectsComeBackAfterAMapChange) {
+  actor_record* a = add(8, RIDER_TYPE);
+  send_buffs(8, 4);
+  const ec_handle_ref first = a->buff_effects[2];
+  ASSERT_NE(first.handle, nullptr);
+  // The map change recalls every effect; the ticks after it let it die and free its handle.
+  ec_recall_all_effects();
+  for (int i = 0; i < 4; ++i) {
+    ec_last_tick = 0;  // each tick begins a new second and steps the engine
+    ec_update_effects();
+  }
+  EXPECT_EQ(ec_handle_running(first), 0);
+  // The same buffs on the new map: the slot lets the freed handle go and gets a new effect,
+  // and the end of the buff recalls that one, never the freed one.
+  const int before = ec_actor_effect_count();
+  send_buffs(8, 4);
+  ASSERT_NE(a->buff_effects[2].handle, nullptr);
+  EXPECT_EQ(ec_handle_running(a->buff_effects[2]), 1);
+  EXPECT_EQ(ec_actor_effect_count() - before, 1);
+  send_buffs(8, 0);
+  EXPECT_EQ(a->buff_effects[2].handle, nullptr);
   EXPECT_EQ(ec_actor_effect_count(), before);
 }
 
@@ -96,7 +121,7 @@ TEST_F(Buffs, SpeedHalvesTheStepOfRiderAndMount) {
     EXPECT_EQ(rider->step_ms, c.step_ms) << c.buffs;
     EXPECT_EQ(mount->step_ms, c.step_ms) << "the mount keeps the rider's pace";
     EXPECT_EQ(mount->buffs, c.mount_buffs);
-    EXPECT_EQ(mount->buff_effects[6], nullptr) << "effects stay on the rider";
+    EXPECT_EQ(mount->buff_effects[6].handle, nullptr) << "effects stay on the rider";
   }
 
   // A type without definition walks at the default pace, halved by the speed bit.

@@ -62,4 +62,17 @@ class SettableParticle : public ec::Particle {
   static inline int alive = 0;
 };
 
+// Gives the client's one manager back the view, limits and switches it had when the program
+// began, for the tests after one that ticked it through the effect interface.
+inline void restore_manager_defaults(ec::EffectManager& manager) {
+  const ec::EffectManager fresh;
+  manager.set_thresholds(fresh.max_particles, fresh.framerate_thresholds[0], fresh.framerate_thresholds[9]);
+  manager.center = fresh.center;
+  manager.time_diff = fresh.time_diff;
+  manager.framerate = fresh.framerate;
+  manager.use_lights = fresh.use_lights;
+  manager.draw_shapes = fresh.draw_shapes;
+  manager.last_forced_LOD = fresh.last_forced_LOD;
+}
+
 }  // namespace ec_test

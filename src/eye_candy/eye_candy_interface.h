@@ -1,0 +1,82 @@
+// What the effect interface (eye_candy_wrapper.cpp) shares with the creation calls and the
+// effect kinds inside the effect subsystem: the handle record every creation call fills, the
+// handle list, the obstruction lists handed to effects, and the point of an actor's bone in
+// engine space. The rest of the client includes eye_candy_wrapper.h only and sees handles as
+// opaque pointers. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "eye_candy/bounding_ranges.h"
+#include "eye_candy/eye_candy.h"
+#include "eye_candy/eye_candy_wrapper.h"
+#include "eye_candy/obstructions.h"
+
+struct actor_record;
+
+// One created effect. The effect's pos points at `position` (and the kinds that take them at
+// `second_position` and `bounds`), its dead flag at `dead`; the tick moves the positions of
+// anchored effects before the engine steps. A handle lives from ec_new_effect_handle until
+// the first walk of `references` after its effect has died, which frees it.
+struct ec_effect_handle {
+  ec::Effect* effect = nullptr;  // null until the creation call stores it; dangling once dead
+  ec::Vec3 position;             // engine space
+  ec::Vec3 second_position;      // the target point, or a sword's blade end
+  int32_t anchor_actor = -1;     // actor id that position follows, -1 none
+  int32_t target_actor = -1;     // actor id that second_position follows, -1 none
+  std::vector<int32_t> target_actors;    // multi-target effects
+  std::vector<ec::Vec3> target_positions;  // one per entry of target_actors
+  ec::SmoothPolygonBoundingRange bounds;   // a copy of the caller's polygon bounds, or empty
+  bool dead = false;                       // set by the effect's destructor
+  int32_t anchor_bone = -1;  // cal3d bone id for position, -1: the kind's default bone role
+  int32_t target_bone = -1;  // cal3d bone id for second_position, -1: bone role 3
+  int32_t missile = 0;       // index into the missile table, for missile effects
+  // Unique over the run: an ec_handle_ref whose generation differs names a handle that is
+  // gone, even when a new handle took its memory.
+  uint32_t generation = 0;
+};
+
+// The handle list, oldest first; the interface owns the handles.
+extern std::vector<std::unique_ptr<ec_effect_handle>> references;
+
+// A fresh handle, appended to `references`: no effect, positions at the origin, no anchors,
+// bones -1, missile 0. Every creation call starts with it.
+ec_effect_handle* ec_new_effect_handle();
+
+// Set by every function that recalls or releases effects: the next tick then runs even while
+// "use_eye_candy" is off, so that the recalled effects die and their handles go.
+extern bool ec_cleanup_pending;
+
+// The tick's state, kept between frames: the clock of the last tick (microseconds, 0 before
+// the first, which steps by a tenth of a second), the guard against re-entry, the engine
+// steps since the clock's second began, and the frame rate the previous tick saw (the light
+// columns' switch reads it). ec_setup_engine clears ec_last_tick.
+extern ec::Usec ec_last_tick;
+extern bool ec_in_tick;
+extern int ec_idles_this_second;
+extern float ec_last_framerate;
+
+// Obstructions near the camera, rebuilt once a second by the tick: of objects and simple
+// actors within 16 units, and the camera's own. Fireflies, wind, breath and target magic get
+// the first; campfires the second, which holds only the objects that stand over a fire.
+// Effects keep pointers to the lists, never to obstructions, so a rebuild or a drop reaches
+// them at once.
+extern ec::ObstructionList ec_active_obstructions;
+extern ec::ObstructionList ec_fire_obstructions;
+
+// The engine-space point of the actor's cal3d bone plus offset (engine space). A bone of -1
+// or past the skeleton's last (a role the skeleton lacks) gives the model's origin, placed,
+// turned and scaled as the actor is. The caller holds the actor registry lock.
+void ec_bone_position(ec::Vec3& out, const actor_record* actor, int bone, const ec::Vec3& offset);
+
+// Whether a firefly swarm in the player's cluster shows: only at night, outside dungeons and
+// while the weather's fog density is at most 0.01.
+bool ec_fireflies_shown(bool day, bool dungeon, float weather_fog_density);
+
+// The camera's obstruction, a capped cylinder round ec_camera_point (the centre the camera
+// looks at, engine space, moved by each rebuild): made by ec_setup_engine, deleted by
+// ec_destroy_all_effects, null outside that span.
+extern ec::Vec3 ec_camera_point;
+extern ec::CappedSimpleCylinderObstruction* ec_camera_obstruction;
