@@ -193,3 +193,22 @@ TEST_F(SelectLogin, ALeftClickLogsInAtOnce) {
   cleanup_tcp();
   server.stop();
 }
+
+TEST_F(SelectLogin, TheLoginWindowsIconsSwitchAndOpenTheManager) {
+  passmngr_enabled = 0;
+  build_login_window(window_width, window_height);
+  win_show(login_root_window_id);
+  frame();
+  const login_window_layout layout = get_login_window_layout();
+  const login_layout_rect box = layout.remember_icon, icon = layout.passmngr_icon;
+  ui_events::click(box.x + box.w / 2, box.y + box.h / 2);  // on the check box itself
+  EXPECT_EQ(passmngr_enabled, 1);
+  ui_events::click(box.x + 2, box.y + 2);  // on the icon beside the check box
+  EXPECT_EQ(passmngr_enabled, 0);
+  ui_events::click(icon.x + icon.w / 2, icon.y + icon.h / 2);
+  EXPECT_EQ(passmngr_list_window_id(), -1) << "the manager is off";
+  ui_events::click(box.x + box.w / 2, box.y + box.h / 2);
+  ui_events::click(icon.x + icon.w / 2, icon.y + icon.h / 2);
+  EXPECT_GE(passmngr_list_window_id(), 0);
+  EXPECT_TRUE(win_is_shown(passmngr_list_window_id()));
+}
