@@ -97,6 +97,22 @@ class PasswordManagerProgram : public DemoClientProgram {
     return true;
   }
 
+  // Starts the client again, types another name and password over the filled-in ones and
+  // opens the list; the point of its first row.
+  void restart_typing_others_and_list(test_server::Server& server, int connections, int* row_x, int* row_y) {
+    start_client(server.port());
+    ASSERT_FALSE(HasFatalFailure());
+    const screenshot s = reach_login_window(server, connections);
+    int key_x = 0, key_y = 0, box_x = 0, box_y = 0;
+    find_icons(s, &key_x, &key_y, &box_x, &box_y);
+    ASSERT_FALSE(HasFatalFailure());
+    move_to(700, 560);
+    type("Other");
+    key("Tab");
+    type("wrongpw1");
+    ASSERT_TRUE(open_list_and_find_row(key_x, key_y, row_x, row_y)) << "no list window";
+  }
+
   static std::string payload_of(const test_server::Frame& f) { return std::string(f.payload.begin(), f.payload.end()); }
 };
 
@@ -166,16 +182,9 @@ TEST_F(PasswordManagerProgram, RemembersALoginAndListsIt) {
   EXPECT_EQ(end_program(), 0);
 
   // Third start: other values typed, then the saved login picked from the list.
-  start_client(server.port());
-  s = reach_login_window(server, 3);
-  find_icons(s, &key_x, &key_y, &box_x, &box_y);
-  ASSERT_FALSE(HasFatalFailure());
-  move_to(700, 560);
-  type("Other");
-  key("Tab");
-  type("wrongpw1");
   int row_x = 0, row_y = 0;
-  ASSERT_TRUE(open_list_and_find_row(key_x, key_y, &row_x, &row_y)) << "no list window";
+  restart_typing_others_and_list(server, 3, &row_x, &row_y);
+  ASSERT_FALSE(HasFatalFailure());
   move_to(row_x, row_y);
   x.xdotool("click 3");
   EXPECT_FALSE(server.wait_for(140, 2000).has_value()) << "a right click logged in";
@@ -187,13 +196,8 @@ TEST_F(PasswordManagerProgram, RemembersALoginAndListsIt) {
   EXPECT_EQ(end_program(), 0);
 
   // Fourth start: a left click on the row logs in at once.
-  start_client(server.port());
-  s = reach_login_window(server, 4);
-  find_icons(s, &key_x, &key_y, &box_x, &box_y);
+  restart_typing_others_and_list(server, 4, &row_x, &row_y);
   ASSERT_FALSE(HasFatalFailure());
-  move_to(700, 560);
-  type("Other");
-  ASSERT_TRUE(open_list_and_find_row(key_x, key_y, &row_x, &row_y)) << "no list window";
   click_at(row_x, row_y);
   login = server.wait_for(140, 10000);
   ASSERT_TRUE(login.has_value()) << "a left click did not log in";
