@@ -50,6 +50,7 @@ TEST(XorCipher, HexTextBothWays) {
       {"-1", {}, true},
   };
   for (const Case& c : cases) {
+    LOG_INFO("hex case: %s", c.text);  // the log folds a repeated line into a notice
     LogWatch log;
     EXPECT_EQ(Cipher::hex_to_cipher(c.text), c.expected) << c.text;
     EXPECT_EQ(log.has("std::vector<unsigned char> XOR_Cipher::Cipher::hex_to_cipher(const std::string &): "
@@ -70,6 +71,7 @@ TEST(XorCipher, EnciphersWithinTheKeyLength) {
   EXPECT_EQ(cipher.encrypt("same"), cipher.encrypt("same"));
 
   const std::string sixteen = "sixteen-bytes-ok", seventeen = "seventeen-bytes!!";
+  LOG_INFO("length cases");  // the log folds a repeated line into a notice
   LogWatch log;
   EXPECT_EQ(cipher.encrypt(sixteen).size(), 16u);
   EXPECT_FALSE(log.has("too long"));
@@ -136,6 +138,7 @@ TEST(XorCipher, KeyFiles) {
 
 TEST(XorCipher, NoKeyWithoutTheRandomSource) {
   const std::string path = make_scratch_dir("cipher_no_random") + "/passmngr_key";
+  LOG_INFO("no random source");  // the log folds a repeated line into a notice
   LogWatch log;
   Cipher cipher(path, 16, failing_source);
   EXPECT_EQ(cipher.origin(), key_origin::unavailable);
