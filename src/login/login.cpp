@@ -130,7 +130,7 @@ void log_in_from_window() {
   clear_login_error();
   set_login_name(username_field);
   set_login_password(password_field);
-  passmngr_close_logins_window();
+  passmngr_close_list_window();
   send_login_request();
 }
 
@@ -191,7 +191,7 @@ int layout_login_window(ui_window* win, int width, int height) {
   const int check_side = static_cast<int>(0.4f * static_cast<float>(lay.icon));
   wgt_move(id, LOGIN_REMEMBER_BOX, lay.icon_x + check_offset, lay.row2_y + check_offset);
   wgt_resize(id, LOGIN_REMEMBER_BOX, check_side, check_side);
-  passmngr_relayout_logins_window();
+  passmngr_layout_list_window();
   return 1;
 }
 
@@ -279,7 +279,7 @@ int click_login_window(ui_window* win, int x, int y, int flags) {
     clear_login_error();
     if (passmngr_enabled) {
       play_ui_sound("Button Click");
-      passmngr_toggle_logins_window();
+      passmngr_toggle_list_window();
     } else {
       play_ui_sound("alert1");
     }
@@ -300,7 +300,7 @@ int click_login_window(ui_window* win, int x, int y, int flags) {
     play_ui_sound("Button Click");
     win_hide(win->id);
     enter_new_character_screen();
-    passmngr_close_logins_window();
+    passmngr_close_list_window();
     if (rules_window_never_built())
       win_show(build_rules_window(window_width, window_height, newchar_root_window_id, 15));
     else if (win_get(newchar_root_window_id))
@@ -403,11 +403,7 @@ void prepare_login_screen() {
   login_back_texture = register_texture("textures/login_back.dds", 2);
   set_login_name(username);
   set_login_password(password);
-  if (passmngr_enabled) {
-    passmngr_create();
-    const char* saved = passmngr_password_for(username);
-    if (saved) set_login_password(saved);
-  }
+  passmngr_fill_password();
   if (username[0] && !password[0]) focus_login_field(LOGIN_PASSWORD_BOX);
   format_client_version(version_text, sizeof(version_text));
 }
