@@ -80,4 +80,8 @@ void write_actor_models(const std::string& data_dir);
 // textures each, the moons' map and the sun disc (sky.cpp).
 void write_sky(const std::string& data_dir);
 
+// "weather.xml" and the weather's textures: snow and hail sprites and two lightning bolts
+// (weather.cpp).
+void write_weather(const std::string& data_dir);
+
 }  // namespace demo
