@@ -16,7 +16,7 @@ int precipitation_drop_count[WEATHER_KINDS] = {};
 
 // Per run.
 wind_state wind = {};
-float weather_random_table[WEATHER_RANDOM_TABLE_SIZE];
+float weather_random_table[WEATHER_RANDOM_TABLE_SIZE + WEATHER_RANDOM_TABLE_REPEAT];
 int weather_random_index = WEATHER_RANDOM_TABLE_SIZE - 1;
 
 namespace {
@@ -47,21 +47,25 @@ quad_vertex quad_buffer[MAX_DROPS_PER_KIND * QUAD_CORNERS];
 // A step of one towards the target.
 int step_towards(int value, int target) { return value + (target > value) - (target < value); }
 
-// The table's numbers in order from a copy of its index, which the caller writes back once:
-// a frame takes three numbers a drop, and a stored index would be written back every time.
+// The table's numbers in order from a copy of its index, which the caller writes back once.
+// take(3) hands out the next three in a row (the repeat after the table's end stands for its
+// start) and moves the index on: a frame takes three numbers a drop, and a wrap test per
+// number, or an index stored per number, would cost the step more than its arithmetic.
 struct table_reader {
   int index;
-  float next() {
-    if (++index >= WEATHER_RANDOM_TABLE_SIZE) index = 0;
-    return weather_random_table[index];
+  const float* take(int count) {
+    const float* run = &weather_random_table[index + 1];
+    index += count;
+    if (index >= WEATHER_RANDOM_TABLE_SIZE) index -= WEATHER_RANDOM_TABLE_SIZE;
+    return run;
   }
 };
 
-// A point of the box's top layer: anywhere over the box, 2 to 12 units up.
-void place_at_top(table_reader& random, float p[3], float x, float y, float z) {
-  p[0] = x - DROP_BOX_HALF_SIZE + DROP_BOX_SIZE * random.next();
-  p[1] = y - DROP_BOX_HALF_SIZE + DROP_BOX_SIZE * random.next();
-  p[2] = z + DROP_START_HEIGHT + DROP_START_SPREAD * random.next();
+// A point of the box's top layer from three numbers: anywhere over the box, 2 to 12 units up.
+void place_at_top(const float r[3], float p[3], float x, float y, float z) {
+  p[0] = x - DROP_BOX_HALF_SIZE + DROP_BOX_SIZE * r[0];
+  p[1] = y - DROP_BOX_HALF_SIZE + DROP_BOX_SIZE * r[1];
+  p[2] = z + DROP_START_HEIGHT + DROP_START_SPREAD * r[2];
 }
 
 // Keeps a coordinate inside the box by one wrap of its width: a camera that moved further
@@ -110,7 +114,10 @@ void draw_quads(int kind, const float tint[3], const float m[16]) {
 }  // namespace
 
 void setup_precipitation() {
-  for (float& value : weather_random_table) value = static_cast<float>(weather_rand() * std::ldexp(1.0, -31));
+  for (int i = 0; i < WEATHER_RANDOM_TABLE_SIZE; ++i)
+    weather_random_table[i] = static_cast<float>(weather_rand() * std::ldexp(1.0, -31));
+  for (int i = 0; i < WEATHER_RANDOM_TABLE_REPEAT; ++i)
+    weather_random_table[WEATHER_RANDOM_TABLE_SIZE + i] = weather_random_table[i];
   weather_random_index = WEATHER_RANDOM_TABLE_SIZE - 1;
   static const float CORNERS[QUAD_CORNERS][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int i = 0; i < MAX_DROPS_PER_KIND * QUAD_CORNERS; ++i) {
@@ -121,7 +128,7 @@ void setup_precipitation() {
 
 float next_weather_random() {
   table_reader random{weather_random_index};
-  const float value = random.next();
+  const float value = *random.take(1);
   weather_random_index = random.index;
   return value;
 }
@@ -159,27 +166,37 @@ void update_precipitation_drops(int kind, int dt, float x, float y, float z) {
   const float drift[2] = {static_cast<float>(wind.speed * d.wind_effect * std::sin(theta)),
                           static_cast<float>(wind.speed * d.wind_effect * std::cos(theta))};
   const float seconds = static_cast<float>(dt) / 1000.0f;
+  // Locals, not the definition's fields: the drops' float stores could alias them, and the
+  // step would read them again for every drop.
+  const float speed = d.speed, floor = z - DROP_FLOOR_DEPTH;
   precipitation_drop* drops = precipitation_drops[kind];
   table_reader random{weather_random_index};
   for (int i = 0; i < count; ++i) {
     precipitation_drop& drop = drops[i];
-    const float r1 = random.next(), r2 = random.next(), r3 = random.next();
-    const float v[3] = {drift[0] * (1.1f - 0.2f * r1), drift[1] * (1.1f - 0.2f * r2), -d.speed * (1.1f - 0.2f * r3)};
-    if (drop.p0[2] < z - DROP_FLOOR_DEPTH) {
-      place_at_top(random, drop.p0, x, y, z);
+    const float* r = random.take(3);
+    const float v[3] = {drift[0] * (1.1f - 0.2f * r[0]), drift[1] * (1.1f - 0.2f * r[1]),
+                        -speed * (1.1f - 0.2f * r[2])};
+    float p[3] = {drop.p0[0], drop.p0[1], drop.p0[2]};
+    if (p[2] < floor) {
+      place_at_top(random.take(3), p, x, y, z);
     } else {
-      for (int k = 0; k < 3; ++k) drop.p0[k] += v[k] * seconds;
-      drop.p0[0] = wrap_into_box(drop.p0[0], x);
-      drop.p0[1] = wrap_into_box(drop.p0[1], y);
+      p[0] = wrap_into_box(p[0] + v[0] * seconds, x);
+      p[1] = wrap_into_box(p[1] + v[1] * seconds, y);
+      p[2] += v[2] * seconds;
     }
-    for (int k = 0; k < 3; ++k) drop.p1[k] = drop.p0[k] - DROP_TAIL_SECONDS * v[k];
+    drop.p0[0] = p[0];
+    drop.p0[1] = p[1];
+    drop.p0[2] = p[2];
+    drop.p1[0] = p[0] - DROP_TAIL_SECONDS * v[0];
+    drop.p1[1] = p[1] - DROP_TAIL_SECONDS * v[1];
+    drop.p1[2] = p[2] - DROP_TAIL_SECONDS * v[2];
   }
   for (int i = count; i < target; ++i) {
     precipitation_drop& drop = drops[i];
-    place_at_top(random, drop.p0, x, y, z);
+    place_at_top(random.take(3), drop.p0, x, y, z);
     drop.p1[0] = drop.p0[0] - DROP_TAIL_SECONDS * drift[0];
     drop.p1[1] = drop.p0[1] - DROP_TAIL_SECONDS * drift[1];
-    drop.p1[2] = drop.p0[2] + DROP_TAIL_SECONDS * d.speed;
+    drop.p1[2] = drop.p0[2] + DROP_TAIL_SECONDS * speed;
   }
   weather_random_index = random.index;
   count = target;

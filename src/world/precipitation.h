@@ -37,8 +37,10 @@ struct wind_state {
 extern wind_state wind;
 
 // Per run: the number table and the index of the last number taken (the first taken is
-// entry 0).
-extern float weather_random_table[WEATHER_RANDOM_TABLE_SIZE];
+// entry 0). The table's first numbers follow again after its end, so that a drop's run of
+// numbers is read in a row without a wrap; the index wraps at the table's size.
+constexpr int WEATHER_RANDOM_TABLE_REPEAT = 6;  // the most numbers one drop takes in a frame
+extern float weather_random_table[WEATHER_RANDOM_TABLE_SIZE + WEATHER_RANDOM_TABLE_REPEAT];
 extern int weather_random_index;
 
 // Start-up: fills the number table from the weather's random source, restarts its index and

@@ -4,6 +4,7 @@
 // the ground; "#demo clear" takes them away again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -43,8 +44,9 @@ TEST_F(WeatherProgram, RainFallsAfterDemoRainAndStopsAfterDemoClear) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
-  // The shower of its own comes only a minute after log-in, long after this test.
-  test_server::DemoWeather weather(world, server);
+  // A clock that stands still: the world's own shower, due a minute after log-in, never comes
+  // to mix with what the words send.
+  test_server::DemoWeather weather(world, server, true, [] { return std::chrono::steady_clock::time_point{}; });
   ASSERT_TRUE(start_and_log_in(server, "Rainmaker"));
 
   // The demo map drawn: its grass fills much of the view.
