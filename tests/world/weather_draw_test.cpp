@@ -1,7 +1,8 @@
 // The weather drawn under the test X server over the demo map of the bundle, with the demo
 // data's "weather.xml" and textures: rain as blue-grey lines and snow as white quads in every
-// quarter of the view where the clear frame had none, nothing while the weather is off, and
-// at night a frame lit by a lightning flash brighter than the frame before it.
+// quarter of the view where the clear frame had none, nothing while the weather is off, rain
+// marked as sprites drawn as quads, and at night a frame lit by a lightning flash brighter
+// than the frame before it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -200,6 +201,20 @@ TEST_F(WeatherDrawing, RainFallsAsLinesAndSnowAsQuadsAllOverTheView) {
   ASSERT_GT(precipitation_drop_count[WEATHER_KIND_SNOW], 1000);
   save_png("weather_snow.png");
   for (int n : new_in_quarters(clear, snow_flake)) EXPECT_GT(n, 20) << "snow quads in every quarter";
+}
+
+// The passes as written draw lines for kinds 1-9 and quads only for 2-9, so a rain marked as
+// sprites would not be drawn at all: it gets its quads like any other kind.
+TEST_F(WeatherDrawing, RainMarkedAsSpritesFallsAsQuads) {
+  frame_at_minute(120);
+  frame_at_minute(120);
+  const std::vector<uint8_t> clear = frame_pixels;
+  weather_definitions[WEATHER_KIND_RAIN] = weather_definitions[WEATHER_KIND_SNOW];
+  let_fall(WEATHER_KIND_RAIN);
+  frame_at_minute(120);
+  frame_at_minute(120);
+  save_png("weather_rain_sprites.png");
+  for (int n : new_in_quarters(clear, snow_flake)) EXPECT_GT(n, 20) << "quads of rain in every quarter";
 }
 
 TEST_F(WeatherDrawing, ALightningFlashLightsTheNightScene) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "config/string_utils.h"
@@ -21,6 +22,8 @@
 #include "render/camera.h"
 #include "render/sky_definitions.h"
 #include "sound/sound.h"
+#include "sound/sound_config.h"
+#include "sound/sound_objects.h"
 #include "support/test_support.h"
 #include "ui/map_window.h"
 #include "world/map.h"
@@ -463,6 +466,71 @@ TEST_F(WeatherTest, SoundsAreCheckedEvery200Ms) {
   set_time(1200);
   update_weather_sounds();
   EXPECT_EQ(pending_thunder_count, 0);
+}
+
+// The rain loop (server sound 0) starts with the rain's weight, follows it and stops with it;
+// a thunder plays server sound 4 + its index once it has travelled. The sound objects wait
+// for their samples, so their slots show what was started.
+TEST_F(WeatherTest, TheRainSoundFollowsTheRainAndThundersPlayTheirServerSounds) {
+  constexpr int TYPES = 6;
+  sound_type saved_types[TYPES];
+  std::memcpy(saved_types, sound_types, sizeof(saved_types));
+  int saved_server[MAX_SERVER_SOUNDS];
+  std::memcpy(saved_server, server_sounds, sizeof(saved_server));
+  const int saved_type_count = sound_type_count;
+  sound_type_count = TYPES;
+  for (int t = 0; t < TYPES; ++t) sound_types[t].time_of_day_flags = 0xffff;
+  for (int& s : server_sounds) s = -1;
+  server_sounds[RAIN_SERVER_SOUND] = 0;
+  for (int k = 0; k < THUNDER_SOUNDS; ++k) server_sounds[FIRST_THUNDER_SERVER_SOUND + k] = k + 1;
+  for (int i = 0; i < MAX_SOUND_OBJECTS; ++i) empty_sound_object(i);
+  // Stopping a sound takes the list's lock, which the sound system's start-up makes.
+  SDL_mutex* saved_mutex = sound_list_mutex;
+  if (!sound_list_mutex) sound_list_mutex = SDL_CreateMutex();
+  enable_sound = 1;
+  auto object_of = [](sound_cookie cookie) -> const sound_object* {
+    for (const sound_object& o : sound_objects)
+      if (cookie && o.cookie == cookie) return &o;
+    return nullptr;
+  };
+  auto check_at = [](uint32_t ms) {
+    set_time(ms);
+    update_weather_sounds();
+  };
+
+  weather_weights[1] = 0.4f;
+  weather_weights[0] = 0.6f;
+  check_at(20000);
+  ASSERT_NE(rain_sound, 0u);
+  const sound_cookie rain = rain_sound;
+  ASSERT_NE(object_of(rain), nullptr);
+  EXPECT_EQ(object_of(rain)->type, 0);
+  EXPECT_FLOAT_EQ(object_of(rain)->gain, 0.4f) << "the weight's gain at once, not the whole-number one";
+  weather_weights[1] = 0.8f;
+  check_at(20200);
+  EXPECT_EQ(rain_sound, rain) << "one loop all along";
+  EXPECT_FLOAT_EQ(object_of(rain)->gain, 0.8f);
+  weather_weights[1] = 0.0f;
+  check_at(20400);
+  EXPECT_EQ(rain_sound, 0u);
+  EXPECT_EQ(object_of(rain), nullptr) << "stopped";
+
+  lightning_definition_count = 1;
+  start_lightning(3, 30.0f, 40.0f);  // 50 units: heard 500 ms later
+  check_at(20600);
+  int thunders = 0;
+  for (const sound_object& o : sound_objects) thunders += o.cookie && o.type == 4;
+  EXPECT_EQ(thunders, 0);
+  check_at(20900);
+  for (const sound_object& o : sound_objects) thunders += o.cookie && o.type == 4;
+  EXPECT_EQ(thunders, 1) << "server sound 7 for thunder 3";
+
+  for (int i = 0; i < MAX_SOUND_OBJECTS; ++i) empty_sound_object(i);
+  std::memcpy(sound_types, saved_types, sizeof(saved_types));
+  std::memcpy(server_sounds, saved_server, sizeof(saved_server));
+  sound_type_count = saved_type_count;
+  if (sound_list_mutex != saved_mutex) SDL_DestroyMutex(sound_list_mutex);
+  sound_list_mutex = saved_mutex;
 }
 
 TEST_F(WeatherTest, RainMufflesEveryOtherSoundDownToHalf) {
