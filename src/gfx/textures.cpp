@@ -20,6 +20,7 @@
 #include "gfx/extensions.h"
 #include "gfx/images.h"
 #include "gfx/video_options.h"
+#include "io/ovpathwrapper.h"
 
 texture_handle console_texture = TEXTURE_NONE;
 texture_handle legend_texture = TEXTURE_NONE;
@@ -174,6 +175,11 @@ texture_handle register_texture(const char* name, int type) {
   entry.cache_ptr = cache_insert_entry(texture_cache, entry.name, &entry, 0);
   ++texture_count;
   return handle;
+}
+
+texture_handle register_data_file_texture(const char* name, int type) {
+  if (!name || !file_name_is_legal(name)) return TEXTURE_NONE;
+  return register_texture(name, type);
 }
 
 int load_texture(texture_handle handle) {

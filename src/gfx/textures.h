@@ -91,6 +91,9 @@ void free_texture_cache();
 // Finds or adds the entry of the name's stem (the type of a later call is ignored); never
 // reads the file. TEXTURE_NONE when the table is full.
 texture_handle register_texture(const char* name, int type);
+// The same for a name a data file gives: a name that could leave the data folder is refused
+// (and logged by the file name rule) with TEXTURE_NONE.
+texture_handle register_data_file_texture(const char* name, int type);
 // Loads the texture when needed, marks it used and returns its GL name; 0 for a bad handle or
 // a texture that cannot be loaded (whose failure is logged once).
 uint32_t get_texture_id(texture_handle handle);

@@ -53,6 +53,7 @@
 #include "world/objects.h"
 #include "world/particles.h"
 #include "world/pathfinder.h"
+#include "world/precipitation.h"
 #include "world/special_effects.h"
 #include "world/tile_map.h"
 #include "world/weather.h"
@@ -84,6 +85,8 @@ constexpr int LOW_FRAMES_BEFORE_SWITCH = 9;
 constexpr float BAG_CLICK_DISTANCE = 0.8f;
 // Creatures nearer than this (world units) to a walk click are attacked instead.
 constexpr float CLOSE_CLICK_DISTANCE = 0.8f;
+// Lets local snow fall around the camera (and stops it), to see the weather without a server.
+constexpr uint32_t TEST_SNOW_KEY = SDLK_F10;
 
 // Per run: the frame-rate samples. The running frame number is never reset; it paces the
 // reads of the pixel under the mouse.
@@ -494,6 +497,10 @@ int game_window_key(ui_window*, int, int, uint32_t key, uint32_t character, uint
     if (!turn_your_actor_by_key(key, modifiers)) step_your_actor_forward();
   } else {
     move_by_game_window_key(key, modifiers);
+  }
+  if (key == TEST_SNOW_KEY && (modifiers & KEY_MODIFIER_MASK) == 0) {
+    toggle_test_snow();
+    return 1;
   }
   if (game_window_view_key(key, character, modifiers)) return 1;
   // A key of the first group goes on to the input line too: a printable one so bound types.

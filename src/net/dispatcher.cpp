@@ -332,8 +332,9 @@ verdict on_stop_rain(server_message& m) {
 
 verdict on_thunder(server_message&) {
   if (!show_weather) return verdict::handled;
-  // Five draws in this order: the sound, then each axis' distance and side.
-  const int r1 = rand(), r2 = rand(), r3 = rand(), r4 = rand(), r5 = rand();
+  // Five draws in this order: the sound, then each axis' distance and side; from the
+  // weather's own source, which a test can seed.
+  const int r1 = weather_rand(), r2 = weather_rand(), r3 = weather_rand(), r4 = weather_rand(), r5 = weather_rand();
   const float sign_x = (r3 & 1) ? 1.0f : -1.0f;
   const float sign_y = (r5 & 1) ? 1.0f : -1.0f;
   const float x = static_cast<float>(r2 % 101 + 50) * sign_x - camera_x;

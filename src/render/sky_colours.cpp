@@ -40,19 +40,12 @@ double dot(const float a[3], const float b[3]) {
 // One build's shared values.
 struct moment {
   const outdoor_sky_inputs& in;
-  double q;          // second / 60
   float weather;     // W
   float star_alpha;  // A
   float tint[3];     // (1 - W) + W * weather colour, per component
 };
 
-// T(X): the table between this minute and the next.
-void table_colour(const moment& m, int table, float out[4]) {
-  const float* a = sky_colour_tables[table][m.in.minute];
-  const float* b = sky_colour_tables[table][(m.in.minute + 1) % SKY_DAY_MINUTES];
-  const float q = static_cast<float>(m.q);
-  for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(a[k] * (1.0 - q) + b[k] * q);
-}
+void table_colour(const moment& m, int table, float out[4]) { blend_sky_table(table, m.in.minute, m.in.second, out); }
 
 // T(fair) * (1 - W) + T(rainy) * W.
 void weathered_colour(const moment& m, int fair, int rainy, float out[4]) {
@@ -129,6 +122,13 @@ bool sized_for(const sky_dome& dome, const std::vector<float>& colours) {
 
 }  // namespace
 
+void blend_sky_table(int table, int minute, int second, float out[4]) {
+  const float* a = sky_colour_tables[table][minute];
+  const float* b = sky_colour_tables[table][(minute + 1) % SKY_DAY_MINUTES];
+  const float q = static_cast<float>(second / 60.0);
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(a[k] * (1.0 - q) + b[k] * q);
+}
+
 float daylight_factor(int gradient_index) {
   const int k = gradient_index < 60 ? gradient_index : 119 - gradient_index;
   return 1.0f - static_cast<float>(k) / 59.0f;
@@ -157,7 +157,7 @@ void build_outdoor_sky_colours(const outdoor_sky_inputs& in, sky_dome* sky, sky_
   if (in.minute < 0 || in.minute >= SKY_DAY_MINUTES) return;
   const float w = in.weather_density;
   const float daylight = daylight_factor(in.gradient_index);
-  moment m{in, in.second / 60.0, w, (1.0f - daylight) * (1.0f - w), {}};
+  moment m{in, w, (1.0f - daylight) * (1.0f - w), {}};
   for (int k = 0; k < 3; ++k) m.tint[k] = (1.0f - w) + w * in.weather_colour[k];
 
   star_alpha = m.star_alpha;

@@ -35,5 +35,8 @@ void build_outdoor_sky_colours(const outdoor_sky_inputs& in, sky_dome* sky, sky_
                                cloud_dome_layers* layers);
 // The same for the current moment into the sky's own domes.
 void build_outdoor_sky_colours();
+// T(X): a colour table (sky_table_index) blended between a minute (0-359) and the next by the
+// second (0-59), all four components.
+void blend_sky_table(int table, int minute, int second, float out[4]);
 // The daylight factor of a sky gradient row: 1 by day, 0 at night, a ramp at dawn and dusk.
 float daylight_factor(int gradient_index);

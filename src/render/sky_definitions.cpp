@@ -8,7 +8,6 @@
 #include "config/string_utils.h"
 #include "core/main_loop.h"
 #include "engine/logging.h"
-#include "io/ovpathwrapper.h"
 #include "net/dispatcher.h"
 #include "render/lights.h"
 #include "render/sky.h"
@@ -152,13 +151,6 @@ bool read_colour_element(const xmlNode* node, float table[SKY_DAY_MINUTES][4]) {
   return ok;
 }
 
-// A texture the definitions name; a name that could leave the data folder is refused (and
-// logged by the name rule), leaving the texture none.
-texture_handle definitions_texture(const char* name) {
-  if (!file_name_is_legal(name)) return TEXTURE_NONE;
-  return register_texture(name, TEXTURE_WORLD);
-}
-
 // The "show" attribute of "clouds", "sun", "moons" and "stars"; word names the element in the
 // messages.
 bool read_shown_part(const xmlNode* node, const char* word, int* shown) {
@@ -168,9 +160,9 @@ bool read_shown_part(const xmlNode* node, const char* word, int* shown) {
     if (strcasecmp(name, "show") == 0) {
       *shown = xml_text_is_true(value) ? 1 : 0;
     } else if (clouds && strcasecmp(name, "texture") == 0) {
-      sky_properties.clouds_texture = definitions_texture(value);
+      sky_properties.clouds_texture = register_data_file_texture(value, TEXTURE_WORLD);
     } else if (clouds && strcasecmp(name, "texture_detail") == 0) {
-      sky_properties.clouds_detail_texture = definitions_texture(value);
+      sky_properties.clouds_detail_texture = register_data_file_texture(value, TEXTURE_WORLD);
     } else {
       LOG_ERROR("unknown attribute for %s: %s", word, name);
       ok = false;

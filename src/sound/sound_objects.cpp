@@ -195,6 +195,18 @@ void stop_all_sounds() {
   spell_sounds_need_restart = 1;
 }
 
+void sound_source_set_gain(sound_cookie cookie, float gain) {
+  if (!cookie) return;
+  LOCK_SOUND_LIST();
+  for (sound_object& object : sound_objects) {
+    if (object.cookie == cookie) {
+      object.gain = gain;
+      break;
+    }
+  }
+  UNLOCK_SOUND_LIST();
+}
+
 sound_cookie start_server_sound(int number, int x, int y, int gain) {
   if (number < 0 || number >= MAX_SERVER_SOUNDS || server_sounds[number] < 0) {
     LOG_ERROR("Unable to find server sound: %i", number);

@@ -75,6 +75,9 @@ void stop_all_sounds();
 // or a stream's cookie do nothing. Takes sound_list_mutex (callers holding the actor registry
 // take it after the registry, as everywhere).
 void stop_sound(sound_cookie cookie);
+// Sets the gain the object of this cookie asks for (the weather's rain follows its weight so);
+// 0 or an unknown cookie do nothing. Takes sound_list_mutex.
+void sound_source_set_gain(sound_cookie cookie, float gain);
 // The periodic update, on the fast timer's thread with the timer's interval.
 void update_sound(int elapsed_ms);
 // PLAY_SOUND and the weather: the sound type of slot `number` of the server-sound table at a

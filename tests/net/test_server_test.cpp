@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "test_server/demo_popups.h"
 #include "test_server/demo_stats.h"
 #include "test_server/demo_time.h"
+#include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -922,3 +924,56 @@ TEST(DemoWorld, SendsYourStatisticsExperienceForWalkingAndTheWolfsBites) {
       drained = drained || records_of(payload) == records{{44, 26}, {87, 6}};
   EXPECT_TRUE(drained);
 }
+
+// The demo world's weather on a clock the test moves: nothing before a minute after log-in,
+// then the shower's START_RAIN, THUNDER and STOP_RAIN once each, and the weather words, of
+// which "#demo clear" names the kind that falls.
+TEST(DemoWeather, AShowerAMinuteAfterLogInAndTheWeatherWords) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  test_server::DemoWeather weather(world, server, false, [&now] { return now; });
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+
+  weather.tick();
+  const uint8_t login[] = "Rainy secret";
+  client.send(140, login, sizeof(login));
+  for (int i = 0; i < 100 && !world.logged_in(); ++i) client.take(1, 1, 1);
+  ASSERT_TRUE(world.logged_in());
+  weather.tick();
+  now += std::chrono::seconds(59);
+  weather.tick();
+  EXPECT_TRUE(client.take(15, 1, 4).empty()) << "not before a minute";
+  now += std::chrono::seconds(1);
+  weather.tick();
+  EXPECT_EQ(client.take(15, 1), (std::vector<std::vector<uint8_t>>{{10, 200, 1}}));
+  now += std::chrono::seconds(20);
+  weather.tick();
+  EXPECT_EQ(client.take(17, 1).size(), 1u) << "thunder in the shower";
+  now += std::chrono::seconds(40);
+  weather.tick();
+  weather.tick();
+  EXPECT_EQ(client.take(16, 2, 10), (std::vector<std::vector<uint8_t>>{{20, 1}}));
+
+  const struct {
+    const char* typed;
+    uint8_t type;
+    std::vector<uint8_t> payload;
+  } words[] = {
+      {"#demo snow", 15, {5, 255, 2}},
+      {"#demo clear", 16, {2, 2}},  // the snow fades as snow
+      {"#demo rain", 15, {5, 255, 1}},
+      {"#demo thunder", 17, {0}},
+      {"#demo clear", 16, {2, 1}},
+  };
+  for (const auto& w : words) {
+    SCOPED_TRACE(w.typed);
+    client.send(0, reinterpret_cast<const uint8_t*>(w.typed), static_cast<int>(strlen(w.typed)));
+    EXPECT_EQ(client.take(w.type, 1), (std::vector<std::vector<uint8_t>>{w.payload}));
+  }
+}
+

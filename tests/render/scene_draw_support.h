@@ -1,7 +1,8 @@
 // The 3D scene as the game window draws it inside its draw handler, as far as the scene's
 // parts exist: out of 2D mode, the camera advanced and placed on your actor, the view culled,
 // the light of the minute with the nearest point lights at night, the sky (when asked for),
-// the fog, the ground and the four passes of 3D objects; then back into 2D mode. Shared by the frame tests and the frame
+// the fog, the flash's light at night, the ground and the four passes of 3D objects, the
+// lightning bolt and the falling weather; then back into 2D mode. Shared by the frame tests and the frame
 // benchmark, whose root window stands in for the game window.
 #pragma once
 
@@ -18,7 +19,9 @@
 #include "render/sky.h"
 #include "world/clusters.h"
 #include "world/objects.h"
+#include "world/precipitation.h"
 #include "world/tile_map.h"
+#include "world/weather.h"
 
 namespace scene_test {
 
@@ -70,11 +73,14 @@ inline void draw_scene_as_game_window(void (*after_scene)() = nullptr, bool with
   }
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
+  if (!sun_is_up) apply_lightning_light();
   render_ground_tiles();
   draw_opaque_3d_pass();
   draw_ground_3d_pass();
   draw_alpha_tested_3d_pass();
   draw_blended_3d_pass();
+  draw_lightning_bolt();
+  if (show_weather) draw_precipitation();
   if (after_scene) after_scene();
   glPopMatrix();
   push_2d_mode();

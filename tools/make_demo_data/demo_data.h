@@ -88,4 +88,8 @@ void write_sky(const std::string& data_dir);
 // The demo items' pictures "textures/items1.dds" and the three item information files.
 void write_item_files(const std::string& data_dir);
 
+// "weather.xml" and the weather's textures: snow and hail sprites and two lightning bolts
+// (weather.cpp).
+void write_weather(const std::string& data_dir);
+
 }  // namespace demo

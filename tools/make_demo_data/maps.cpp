@@ -259,7 +259,7 @@ void write_maps(const std::string& data_dir) {
   write_text(data_dir, "mapinfo.lst",
              "# Maps: continent, rectangle on its picture (x1 y1 x2 y2 in 1/512, y from the bottom),\n"
              "# map file and an optional weather word.\n"
-             "Vallmere 128 128 384 384 ./maps/demo.ovm\n");
+             "Vallmere 128 128 384 384 ./maps/demo.ovm rain\n");
 }
 
 }  // namespace demo

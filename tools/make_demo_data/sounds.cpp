@@ -1,9 +1,11 @@
-// The demo sounds: short tones for the interface sounds, a wind loop for the ambience and a
+// The demo sounds: short tones for the interface sounds, a wind loop for the ambience, a rain
+// loop and five thunders for the weather (server sounds 0 and 4-8), and a
 // little tune for the music, all made here and encoded to Ogg Vorbis with libvorbisenc, and
 // the sound configuration that names them. Output is the same on every run (fixed noise seed
 // and stream serial), so the data folder does not change between builds.
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +62,43 @@ samples wind(double seconds) {
     low += 0.02 * (noise - low);
     double swell = 0.6 + 0.4 * std::sin(2.0 * PI * static_cast<double>(i) / static_cast<double>(n));
     out[i] = static_cast<float>(1.8 * low * swell);
+  }
+  return out;
+}
+
+// Rain: a hiss of high-passed noise with the patter of single drops, the same at both ends so
+// that it loops.
+samples rain(double seconds) {
+  const size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n);
+  uint32_t seed = 0x9E3779B9u;
+  double low = 0.0, patter = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    low += 0.3 * (noise - low);
+    if ((seed >> 4) % 2000 == 0) patter = 0.5;
+    patter *= 0.995;
+    out[i] = static_cast<float>(0.25 * (noise - low) + patter * noise);
+  }
+  return out;
+}
+
+// A thunder: a crack, then a rumble of low-passed noise that swells and dies away; each seed
+// and length gives one of the five.
+samples thunder(uint32_t seed, double seconds, double crack) {
+  const size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n);
+  double low = 0.0, lower = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    const double t = static_cast<double>(i) / RATE;
+    low += 0.05 * (noise - low);
+    lower += 0.01 * (low - lower);
+    const double swell = std::min(1.0, t / 0.3) * std::exp(-2.5 * t / seconds);
+    const double snap = crack * std::exp(-t / 0.05) * noise;
+    out[i] = static_cast<float>(std::clamp(6.0 * lower * swell + snap, -0.95, 0.95));
   }
   return out;
 }
@@ -183,6 +222,25 @@ void write_sounds(const std::string& data_dir) {
     xml += std::string("  <sound name=\"") + s.name + "\">\n" + "    <variant><main_sound>" + s.file +
            "</main_sound></variant>\n" + "    <type>" + s.category + "</type>\n" +
            "    <positional>0</positional>\n" + "    <priority>1</priority>\n" + "  </sound>\n";
+  }
+  // The weather's server sounds: 0 the rain loop, 4-8 the five thunders.
+  write_ogg(data_dir, "sound/rain.ogg", rain(3.0), serial++);
+  xml +=
+      "  <sound name=\"Rain\">\n"
+      "    <variant><main_sound>sound/rain.ogg</main_sound><gain>0.8</gain></variant>\n"
+      "    <type>environmental</type>\n"
+      "    <positional>0</positional>\n"
+      "    <loops>0</loops>\n"
+      "    <priority>5</priority>\n"
+      "  </sound>\n";
+  static const double THUNDER_SECONDS[5] = {2.5, 3.0, 3.5, 2.0, 4.0};
+  static const double THUNDER_CRACK[5] = {0.8, 0.4, 0.6, 0.9, 0.2};
+  for (int t = 0; t < 5; ++t) {
+    const std::string file = "sound/thunder" + std::to_string(t + 1) + ".ogg";
+    write_ogg(data_dir, file, thunder(0x1234567u * (t + 3), THUNDER_SECONDS[t], THUNDER_CRACK[t]), serial++);
+    xml += "  <sound name=\"Thunder" + std::to_string(t + 1) + "\">\n    <variant><main_sound>" + file +
+           "</main_sound></variant>\n    <type>environmental</type>\n    <positional>0</positional>\n"
+           "    <priority>3</priority>\n  </sound>\n";
   }
   write_ogg(data_dir, "sound/ambient_wind.ogg", wind(4.0), serial++);
   xml +=

@@ -15,6 +15,7 @@
 
 #include "test_server/demo_keys.h"
 #include "test_server/demo_time.h"
+#include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoTime> time;
   if (world) time = std::make_unique<test_server::DemoTime>(*world, server);
   if (world) test_server::add_key_answers(*world, server);
+  std::unique_ptr<test_server::DemoWeather> weather;
+  if (world) weather = std::make_unique<test_server::DemoWeather>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   time.reset();
+  weather.reset();
   world.reset();
   if (options.log && options.log != stderr) fclose(options.log);
   return result;
