@@ -54,8 +54,11 @@ class Launcher : public orvane_test::XProgramTest {
   }
   std::string client_path() const { return apps + "/Orvane.app/Contents/MacOS/orvane"; }
 
+  // Returns once the window is painted: a click or key that comes earlier, on a busy machine,
+  // can reach the window before its event loop runs and be lost.
   void start_launcher() {
     start_program({apps + "/Orvane_Launcher.app/Contents/MacOS/Orvane_Launcher"}, {}, "^Orvane Launcher$");
+    capture_when([](const screenshot& s) { return s.count_all(ground) >= s.w * s.h / 2; });
   }
 
   std::string xdotool(const std::string& args) { return x.xdotool(args); }
