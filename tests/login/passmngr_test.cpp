@@ -297,6 +297,7 @@ TEST_F(PasswordManager, APendingChangeIsStoredOnTheServersConfirmation) {
 
 TEST_F(PasswordManager, WithoutARandomSourceTheStoreStaysOffAndSaysSo) {
   passmngr_use_random_source(failing_source);
+  cleanup_text_buffers();  // what earlier tests left, freed before the buffer starts empty
   init_text_buffer();
   set_login_name("Walker");
   set_login_password("walk1ng");

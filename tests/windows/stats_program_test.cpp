@@ -25,6 +25,8 @@ constexpr int HUD_WIDTH = 64, HUD_HEIGHT = 49;
 
 // The townsman's blue tunic: your actor.
 bool tunic(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
+// The gold of the HUD's logo ring.
+bool hud_gold(int r, int g, int b) { return r > 150 && g > 110 && b < 110; }
 // The experience text's green (0.3, 1.0, 0.3), added onto the ground: green well ahead of red
 // and blue (the ground's own colours have red ahead of green, the health bar's green has no
 // red or blue at all), and red still ahead of blue as in the ground under it (the console's
@@ -47,7 +49,14 @@ TEST_F(StatsProgram, WalkingTenCellsRaisesTheAttackGainOverYou) {
   // You stand in the middle of the 3D view; the texts over you rise above your banner.
   const int view_w = WIDTH - HUD_WIDTH, view_h = HEIGHT - HUD_HEIGHT;
   const int mid_x = view_w / 2, mid_y = view_h / 2;
-  screenshot s = capture_when([&](const screenshot& s) { return s.count(mid_x - 30, mid_y - 60, 60, 140, tunic) > 200; });
+  // The login window's blue fields stand where you will; the HUD's gold ring in the top right
+  // corner shows that the game window has replaced it.
+  auto in_game = [&](const screenshot& s) {
+    return s.count(WIDTH - HUD_WIDTH, 0, HUD_WIDTH, HUD_WIDTH, hud_gold) > 100 &&
+           s.count(mid_x - 30, mid_y - 60, 60, 140, tunic) > 200;
+  };
+  screenshot s = capture_when(in_game);
+  ASSERT_GT(s.count(WIDTH - HUD_WIDTH, 0, HUD_WIDTH, HUD_WIDTH, hud_gold), 100) << "the game window is not shown";
   ASSERT_GT(s.count(mid_x - 30, mid_y - 60, 60, 140, tunic), 200) << "you are not in the view";
   // Over your name and under the console's first lines (whose "#help request" line is green
   // too): the text starts 50 pixels over the banner and rises a tenth of the window in 1.5 s.
