@@ -95,6 +95,10 @@ class SkyDefinitions : public sky_test::SkyFixture {
   }
   // Loads for the fall-back map and returns what the load logged.
   std::string load(const char* path = "./maps/nomap.ovm") {
+    // The log folds a line that repeats the one before it into a later count: a line of its
+    // own before each load keeps the previous load's last line from swallowing this one's.
+    static int loads = 0;
+    LOG_ERROR("sky definitions test: load %d", ++loads);
     LogWatch log;
     load_skybox_definitions(path);
     return log.text();
