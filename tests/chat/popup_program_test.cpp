@@ -56,8 +56,18 @@ TEST_F(PopupProgram, TheNoticeShowsInItsWindowAndAPopupChoiceIsAnsweredAndEchoed
   };
   screenshot s = capture_when(notice_shown);
   ASSERT_TRUE(notice_shown(s)) << "no notice window";
-  int x0, y0, x1, y1;
-  ASSERT_TRUE(s.bounds(0, 0, free_w, free_h, notice_peach, &x0, &y0, &x1, &y1));
+  // The text's rows: the people on the square show a few pixels of the same colour in a row,
+  // a line of text many, so their skin and equipment do not stretch the text's bounds.
+  constexpr int TEXT_ROW_PIXELS = 25;
+  int y0 = -1, y1 = -1;
+  for (int y = 0; y < free_h; ++y)
+    if (s.count(0, y, free_w, 1, notice_peach) >= TEXT_ROW_PIXELS) {
+      if (y0 < 0) y0 = y;
+      y1 = y;
+    }
+  ASSERT_GE(y0, 0) << "no line of the notice's text";
+  int x0, x1, top, bottom;
+  ASSERT_TRUE(s.bounds(0, y0, free_w, y1 - y0 + 1, notice_peach, &x0, &top, &x1, &bottom));
   EXPECT_NEAR((x0 + x1) / 2, free_w / 2, 40) << "centred left of the HUD";
   EXPECT_NEAR((y0 + y1) / 2, free_h / 2, 60) << "and above it";
   EXPECT_GT(x1 - x0, 300) << "the text's long first line";
