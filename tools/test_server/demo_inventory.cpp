@@ -5,11 +5,14 @@
 
 #include "demo_items.h"
 #include "test_server/demo_world.h"
+#include "test_server/demo_world_protocol.h"
 #include "test_server/test_server.h"
 
 namespace test_server {
 
 namespace {
+
+using protocol::put16;
 
 using demo_items::ITEMS;
 
@@ -42,11 +45,6 @@ constexpr StartItem START_INVENTORY[] = {
 };
 // "#demo gift": {item, quantity}.
 constexpr StartItem GIFTS[] = {{demo_items::AXE, 1, -1}, {demo_items::CLOAK, 1, -1}, {demo_items::FLASK, 2, -1}};
-
-void put16(std::vector<uint8_t>& bytes, int value) {
-  bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-  bytes.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
 
 void put32(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));

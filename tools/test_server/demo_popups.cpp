@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "test_server/demo_world.h"
+#include "test_server/demo_world_protocol.h"
 #include "test_server/test_server.h"
 
 namespace test_server {
 
 namespace {
+
+using protocol::put16;
 
 // Message types, from the protocol's tables.
 constexpr uint8_t RAW_TEXT = 0;
@@ -24,11 +27,6 @@ constexpr uint8_t CHAT_SERVER_NOTICE = 255;  // the channel of texts for the ser
 constexpr uint8_t LOCAL_CHAT_COLOUR = 127 + 6;
 constexpr uint8_t NOTICE_COLOUR = 127 + 1;
 constexpr size_t LONGEST_CHAT_LINE = 250;
-
-void put16(std::vector<uint8_t>& bytes, int value) {
-  bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-  bytes.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
 
 void put_text(std::vector<uint8_t>& bytes, const std::string& text) {
   const size_t n = std::min<size_t>(text.size(), 255);

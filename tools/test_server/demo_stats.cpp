@@ -5,11 +5,14 @@
 #include <string>
 
 #include "test_server/demo_world.h"
+#include "test_server/demo_world_protocol.h"
 #include "test_server/test_server.h"
 
 namespace test_server {
 
 namespace {
+
+using protocol::put16;
 
 // Message types, from the protocol's tables.
 constexpr uint8_t HERE_YOUR_STATS = 18;
@@ -35,11 +38,6 @@ constexpr SkillIds SKILL_IDS[13] = {
 constexpr int OVERALL = 3;
 // The skills "#demo train" raises.
 constexpr int TRAINED[] = {DEMO_ATTACK, DEMO_DEFENSE, 1, 2, DEMO_MAGIC};
-
-void put16(std::vector<uint8_t>& b, int v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
 
 void put32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
