@@ -313,7 +313,8 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
 
   // A click on the ground: the cell under the pointer, from the depth buffer, goes out as
   // WALK_TO_TILE; the mouse ray over the terrain finds the same cell.
-  const int cx = view_w / 2 + 60, cy = view_h / 2 - 40;
+  // Left of you, clear of the guard, who stands or sits to your right.
+  const int cx = view_w / 2 - 60, cy = view_h / 2 - 40;
   mouse_x = cx;
   mouse_y = cy;
   selection_pass_active = 1;  // the frame keeps the mouse ray of the pointer
