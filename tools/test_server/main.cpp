@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "test_server/demo_fires.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
   if (demo_world) world = std::make_unique<test_server::DemoWorld>(server, world_options);
   std::unique_ptr<test_server::DemoTime> time;
   if (world) time = std::make_unique<test_server::DemoTime>(*world, server);
+  std::unique_ptr<test_server::DemoFires> fires;
+  if (world) fires = std::make_unique<test_server::DemoFires>(*world, *time);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  fires.reset();
   time.reset();
   world.reset();
   if (options.log && options.log != stderr) fclose(options.log);
