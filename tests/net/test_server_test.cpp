@@ -608,7 +608,7 @@ TEST(DemoWorld, FiresWordsTurnTheClockAndDouseTheSquaresFire) {
   say("#demo douse");
   const auto removals = client.take(REMOVE_FIRE_AT, 1, 20);
   ASSERT_EQ(removals.size(), 1u);
-  EXPECT_EQ(removals[0], (std::vector<uint8_t>{200, 0, 188, 0}));
+  EXPECT_EQ(removals[0], (std::vector<uint8_t>{194, 0, 186, 0}));
   const auto lines = client.take(0, 1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(text_of(lines[0]).substr(2), "The campfire on the square hisses and goes out.");

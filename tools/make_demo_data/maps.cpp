@@ -178,10 +178,10 @@ map_desc demo_map() {
   for (const auto& h : houses) m.lights.push_back({{h[0] + 3.5f, h[1] + 3.5f, 2.5f}, {1.0f, 0.85f, 0.6f}});
   m.lights.push_back({{32.0f * 3, 32.0f * 3, 3.0f}, {0.9f, 0.9f, 1.0f}});
 
-  // Fires: a campfire on the square at the centre of height-map cell (200, 188), which the
+  // Fires: a campfire on the square at the centre of height-map cell (194, 186), which the
   // demo world's "#demo douse" puts out, a small fire under a chimney hood on the free corner,
   // a few embers, and a torch beside each house; at night they glow.
-  m.particles.push_back({"./particles/fire_big.part", {100.25f, 94.25f, 0.0f}});
+  m.particles.push_back({"./particles/fire_big.part", {97.25f, 93.25f, 0.0f}});
   m.particles.push_back({"./particles/fire_small.part", {CHIMNEY_X, CHIMNEY_Y, 0.0f}});
   m.particles.push_back({"./particles/fire_min.part", {92.25f, 99.75f, 0.0f}});
   for (const auto& h : houses) m.particles.push_back({"./particles/fire_torch.part", {h[0] + 3.0f, h[1] + 3.0f, 1.6f}});

@@ -16,8 +16,8 @@ namespace test_server {
 class DemoFires {
  public:
   // The height-map cell of the square's campfire; the demo map puts "fire_big" at its centre.
-  static constexpr int SQUARE_FIRE_X = 200;
-  static constexpr int SQUARE_FIRE_Y = 188;
+  static constexpr int SQUARE_FIRE_X = 194;
+  static constexpr int SQUARE_FIRE_Y = 186;
   // The minutes of the day the words turn the clock to.
   static constexpr int NIGHT_MINUTE = 300;
   static constexpr int DAY_MINUTE = 120;
