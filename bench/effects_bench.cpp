@@ -3,7 +3,8 @@
 // particle moved by its mover and stepped) against a plain loop that only moves 15,000 points
 // by their velocities, in the same run; the same step with every particle moved by a field
 // mover under the obstructions of a busy scene (10 placed objects' boxes, the camera's and an
-// actor's cylinders), against the same plain loop; then, under an X display, the GL side:
+// actor's cylinders), against the same plain loop, also with the lamps and campfires of a town
+// square among them; then, under an X display, the GL side:
 // refilling every effect's vertex buffer and drawing the frame. Figures are nanoseconds per
 // particle.
 #include <GL/gl.h>
@@ -20,6 +21,8 @@
 #include "../tests/eye_candy/settable_effect.h"
 #include "config/string_utils.h"
 #include "core/cache.h"
+#include "eye_candy/effect_campfire.h"
+#include "eye_candy/effect_lamp.h"
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/movers.h"
 #include "eye_candy/obstructions.h"
@@ -250,6 +253,61 @@ void BM_FieldStepAgainstPlainLoop(benchmark::State& state) {
   step_against_plain_loop(state, engine.manager);
 }
 BENCHMARK(BM_FieldStepAgainstPlainLoop);
+
+// The obstructed scene with the fires of a town square joined: 20 lamps and 5 campfires (the
+// campfires under the scene's boxes, as under a chimney), the rest of the cap filled by the
+// field-moved effects. The lamps and fires top themselves up, so the manager stays at its cap
+// and refuses what they ask beyond it. The goal: within five times the plain loop.
+struct square_engine {
+  static constexpr int LAMPS = 20;
+  static constexpr int FIRES = 5;
+  square_engine() {
+    manager.set_thresholds(CAP, 15.0f, 45.0f);
+    manager.framerate = 60.0f;
+    manager.time_diff = STEP;
+    manager.last_forced_LOD = 10;
+    for (int i = 0; i < LAMPS; ++i) {
+      lamp_positions[i] = ec::Vec3(static_cast<float>(i % 5) - 2.0f, 1.5f, static_cast<float>(i / 5) - 1.5f);
+      auto* lamp = new ec::LampEffect(&manager, &lamp_dead[i], &lamp_positions[i], i % 2 == 0, 10, 0.0f, 1.0f, 1.6f);
+      manager.push_back_effect(lamp);
+    }
+    for (int i = 0; i < FIRES; ++i) {
+      fire_positions[i] = ec::Vec3(static_cast<float>(i) * 1.5f - 3.0f, 0.0f, 2.0f);
+      auto* fire = new ec::CampfireEffect(&manager, &fire_dead[i], &fire_positions[i], &scene.list, 10, 0.0f, 1.0f, 1.5f);
+      manager.push_back_effect(fire);
+    }
+    // The lamps and fires at their fill, then the field effects up to the cap.
+    for (int i = 0; i < 40; ++i) manager.advance();
+    for (int e = 0; manager.particle_list.size() < static_cast<size_t>(CAP); e = (e + 1) % EFFECTS) {
+      if (!field_effects[e]) {
+        field_positions[e] = ec::Vec3(static_cast<float>(e % 6) - 3.0f, 0.2f, static_cast<float>(e / 6) - 2.5f);
+        field_effects[e] = new ec_test::SettableEffect(&manager, &field_positions[e], &field_dead[e]);
+        field_effects[e]->mover = std::make_unique<ec::SmokeMover>(field_effects[e], 1.0f);
+        field_effects[e]->obstructions = &scene.list;
+        manager.push_back_effect(field_effects[e]);
+      }
+      manager.push_back_particle(new DriftingParticle(
+          field_effects[e], field_positions[e] + ec::random_direction(0.5f), ec::random_direction(0.3f)));
+    }
+  }
+  busy_scene scene;
+  ec::EffectManager manager;
+  ec::Vec3 lamp_positions[LAMPS];
+  bool lamp_dead[LAMPS] = {};
+  ec::Vec3 fire_positions[FIRES];
+  bool fire_dead[FIRES] = {};
+  ec_test::SettableEffect* field_effects[EFFECTS] = {};
+  ec::Vec3 field_positions[EFFECTS];
+  bool field_dead[EFFECTS] = {};
+};
+
+void BM_SquareWithFiresStepAgainstPlainLoop(benchmark::State& state) {
+  square_engine engine;
+  if (engine.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
+  step_against_plain_loop(state, engine.manager);
+  state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
+}
+BENCHMARK(BM_SquareWithFiresStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

@@ -80,3 +80,51 @@ bool ec_fireflies_shown(bool day, bool dungeon, float weather_fog_density);
 // ec_destroy_all_effects, null outside that span.
 extern ec::Vec3 ec_camera_point;
 extern ec::CappedSimpleCylinderObstruction* ec_camera_obstruction;
+
+// ---- the creation calls' shared pattern (creation_calls.cpp) ----
+
+// The longest an effect of a range-tested call lasts, microseconds; the span also sets how far
+// from the camera centre the call still makes it (ec_in_camera_range).
+constexpr uint64_t EC_SPAN_BAG = 2000000;            // 18 units
+constexpr uint64_t EC_SPAN_SELFMAGIC = 4000000;      // 20 units: self magic, summons on actors
+constexpr uint64_t EC_SPAN_SHORT_BURST = 5000000;    // 21 units: breath, harvesting, impact, mine
+constexpr uint64_t EC_SPAN_TARGETMAGIC = 6000000;    // 22 units
+constexpr uint64_t EC_SPAN_GLOW = 7500000;           // 23.5 units
+constexpr uint64_t EC_SPAN_FOREVER = uint64_t{1} << 63;  // the engine's never-expiring value
+
+// Engine-space points from world coordinates: E(x, y, z) = (x, z, -y); E+ is the centre of the
+// tile whose corner is (x, y).
+ec::Vec3 ec_point_e(float x, float y, float z);
+ec::Vec3 ec_point_e_plus(float x, float y, float z);
+// G: the ground under the actor, at the centre of its tile (the sums in double precision).
+ec::Vec3 ec_point_ground(const actor_record* actor);
+// The range test point of an actor call: its world x, y and the ground height of its cell.
+void ec_actor_test_point(const actor_record* actor, float& x, float& y, float& z);
+
+// False, with a logged error naming the call and the argument, when a size-like argument
+// (scale, strength, density) is negative or no finite number: such a call makes nothing.
+bool ec_size_argument_ok(const char* call, const char* name, float value);
+
+// Steps 2, 4 and 5 of every creation call: a fresh handle at the engine-space position, the
+// effect that make(handle) constructs with pointers into it, stored and handed to the manager.
+template <typename Make>
+ec_effect_handle* ec_start_effect(const ec::Vec3& position, Make make) {
+  ec_effect_handle* h = ec_new_effect_handle();
+  h->position = position;
+  ec::Effect* effect = make(*h);
+  h->effect = effect;
+  ec_manager.push_back_effect(effect);
+  return h;
+}
+
+// ---- small helpers of the effect kinds ----
+namespace ec {
+// A hue pushed past 1 by a kind's shift comes round once.
+inline float wrapped_hue(float hue) { return hue > 1.0f ? hue - 1.0f : hue; }
+// A particle's flare: its strongest glint, the glint's sharpness and how often it comes.
+inline void set_flare(Particle& p, float max, float exponent, float frequency) {
+  p.flare_max = max;
+  p.flare_exp = exponent;
+  p.flare_frequency = frequency;
+}
+}  // namespace ec

@@ -24,6 +24,7 @@
 #include "actors/cal.h"
 #include "actors/skeletons.h"
 #include "engine/logging.h"
+#include "eye_candy/effect_lamp.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
 #include "hud/game_window.h"
@@ -407,6 +408,7 @@ void ec_update_effects() {
 
   const ec::Usec now = ec::get_time();
   const int player_cluster = your_actor_cluster();
+  if (use_eye_candy) ec_refresh_lamp_halos(player_cluster);
   walk_handles([player_cluster](ec_effect_handle& h) {
     // While eye candy is off a pass only lets recalled effects go: nothing moves.
     if (!use_eye_candy) return;

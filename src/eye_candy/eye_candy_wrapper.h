@@ -122,6 +122,11 @@ void ec_update_harvesting_effect();
 // Each returns the new effect's handle, or null when it makes nothing. Callers pass level of
 // detail 6 while "poor_man" is on and 10 otherwise.
 
+// Whether a point (world coordinates) lies near enough to the camera centre for an effect
+// that lasts span microseconds: strictly within span / 1,000,000 + 16 units. A point with a
+// coordinate that is no finite number counts as in range.
+bool ec_in_camera_range(uint64_t span, float x, float y, float z);
+
 // Map codes: the effect that a map's "ec://" particle entry describes: code points at the 72
 // packed characters after the prefix (all 72 are read, NULs included).
 ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
@@ -209,3 +214,12 @@ constexpr int EC_GLOW_REQUESTS_KEPT = 64;
 int ec_level_glow_request_count();
 const ec_glow_request* ec_level_glow_requests();
 void ec_clear_level_glow_requests();
+// Lamps: the steady fire of a torch, lantern or lamp at world (x, y, z), with a halo while
+// "use_lamp_halo" is on; a negative or non-finite scale makes nothing (logged).
+ec_effect_handle* ec_add_lamp_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                     float scale);
+
+// Campfires: a fire at world (x, y, z) whose smoke is pushed around the objects that stand
+// over fires; a negative or non-finite scale makes nothing (logged).
+ec_effect_handle* ec_add_campfire_effect(int level_of_detail, float x, float y, float z, float hue,
+                                         float saturation, float scale);

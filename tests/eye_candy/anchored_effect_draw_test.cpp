@@ -10,17 +10,9 @@
 #include <cmath>
 #include <string>
 
-#include "actors/actor_test_support.h"
 #include "actors/actors_list.h"
 #include "actors/skeletons.h"
-#include "core/cache.h"
-#include "eye_candy/eye_candy_interface.h"
-#include "gfx/extensions.h"
-#include "gfx/gl_window.h"
-#include "gfx/textures.h"
-#include "render/camera.h"
-#include "render/lights.h"
-#include "settable_effect.h"
+#include "top_down_draw.h"
 #include "world/tile_map.h"
 
 using ec_test::SettableEffect;
@@ -34,9 +26,6 @@ constexpr int ACTOR_ID = 900;
 constexpr double ACTOR_X = 20.0, ACTOR_Y = 30.0;
 constexpr float HALF_SPAN = 1.2f;
 
-ec::Usec fake_now = 3000000000;
-ec::Usec fake_clock() { return fake_now; }
-
 // A spark that stays on the effect's point: each engine step puts its one particle there.
 class HandSpark : public SettableEffect {
  public:
@@ -47,57 +36,12 @@ class HandSpark : public SettableEffect {
   }
 };
 
-class AnchoredDraw : public actor_test::DemoDataTest {
+class AnchoredDraw : public ec_test::TopDownDraw {
  protected:
-  void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    DemoDataTest::SetUp();
-    init_localised_strings();
-    video_mode = 4;
-    open_game_window();
-    init_gl_extension_support();
-    cache_setup_top(16);
-    init_texture_system();
-    ec::set_time_source(fake_clock);
-    ec_setup_engine();
-    saved_sun = sun_is_up;
-    sun_is_up = 1;  // no particle lights
-    SDL_GetWindowSize(game_window, &width, &height);
-  }
+  AnchoredDraw() : TopDownDraw(ACTOR_X, ACTOR_Y, HALF_SPAN) {}
   void TearDown() override {
-    if (width) {
-      ec_destroy_all_effects();
-      ec_test::restore_manager_defaults(ec_manager);
-      camera_x = camera_y = camera_z = 0.0f;
-      sun_is_up = saved_sun;
-      remove_actor_by_id(ACTOR_ID);
-      free_texture_cache();
-      cache_delete(cache_system);
-      ec::set_time_source(nullptr);
-      gl_window_cleanup();
-    }
-    DemoDataTest::TearDown();
-  }
-
-  // A top-down view of the world round the actor: world x to the right, world y up.
-  void set_view() const {
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double aspect = static_cast<double>(width) / height;
-    glOrtho(ACTOR_X - HALF_SPAN * aspect, ACTOR_X + HALF_SPAN * aspect, ACTOR_Y - HALF_SPAN, ACTOR_Y + HALF_SPAN,
-            -20, 20);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-  }
-  // The pixel of a world point in that view.
-  std::array<int, 2> screen_of(const float world[3]) const {
-    const double aspect = static_cast<double>(width) / height;
-    const double sx = (world[0] - (ACTOR_X - HALF_SPAN * aspect)) / (2 * HALF_SPAN * aspect) * width;
-    const double sy = (world[1] - (ACTOR_Y - HALF_SPAN)) / (2 * HALF_SPAN) * height;
-    return {static_cast<int>(sx), static_cast<int>(sy)};
+    if (width) remove_actor_by_id(ACTOR_ID);
+    TopDownDraw::TearDown();
   }
   // One frame as the game window makes it: the tick, then the draw (a draw before sets the
   // engine's view up, since a step writes quads facing the view of the draw before it).
@@ -107,7 +51,7 @@ class AnchoredDraw : public actor_test::DemoDataTest {
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    fake_now += 1000000;  // a new second: the engine steps
+    now += 1000000;  // a new second: the engine steps
     ec_update_effects();
     ec_render_effects();
     glFinish();
@@ -117,9 +61,6 @@ class AnchoredDraw : public actor_test::DemoDataTest {
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return (p[0] + p[1] + p[2]) / (3.0f * 255.0f);
   }
-
-  int width = 0, height = 0;
-  int saved_sun = 0;
 };
 
 TEST_F(AnchoredDraw, ASparkOnTheRightHandFollowsItAsTheActorTurns) {

@@ -30,6 +30,7 @@
 #include "test_server/demo_keys.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_stats.h"
+#include "test_server/demo_fires.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -758,6 +759,14 @@ TEST(DemoWorld, AnswersTheSitAndTurnKeysWithYourCommands) {
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
   test_server::add_key_answers(world, server);
+// "#demo night" and "#demo day" set the clock through the time feature; "#demo douse" sends
+// REMOVE_FIRE_AT for the cell of the square's campfire.
+TEST(DemoWorld, FiresWordsTurnTheClockAndDouseTheSquaresFire) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server, on_test_clock());
+  test_server::DemoTime time(world, server, false);
+  test_server::DemoFires fires(world, time);
   demo_client client;
   client.connection.socket().connect("127.0.0.1", server.port());
   ASSERT_TRUE(server.wait_for_connections(1, 5000));
@@ -977,3 +986,32 @@ TEST(DemoWeather, AShowerAMinuteAfterLogInAndTheWeatherWords) {
   }
 }
 
+  const uint8_t login[] = "Fire secret";
+  client.send(140, login, sizeof(login));
+  constexpr uint8_t NEW_MINUTE = 5;
+  constexpr uint8_t REMOVE_FIRE_AT = 62;
+  ASSERT_EQ(client.take(NEW_MINUTE, 1, 20).size(), 1u);
+  client.take(0, 2);
+  auto say = [&](const std::string& line) {
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  };
+  struct minute_case {
+    const char* line;
+    int minute;
+  };
+  for (const minute_case& c : {minute_case{"#demo night", 300}, minute_case{"#demo day", 120}}) {
+    SCOPED_TRACE(c.line);
+    say(c.line);
+    const auto minutes = client.take(NEW_MINUTE, 1, 20);
+    ASSERT_EQ(minutes.size(), 1u);
+    EXPECT_EQ(minutes[0][0] | (minutes[0][1] << 8), c.minute);
+    client.take(0, 1);
+  }
+  say("#demo douse");
+  const auto removals = client.take(REMOVE_FIRE_AT, 1, 20);
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_EQ(removals[0], (std::vector<uint8_t>{194, 0, 186, 0}));
+  const auto lines = client.take(0, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(text_of(lines[0]).substr(2), "The campfire on the square hisses and goes out.");
+}

@@ -3,7 +3,8 @@
 //   strip, stone, sand and one empty tile, with heights, a placeholder and one 3D object, one
 //   2D object, one light and one particle system; the second carries a cluster map.
 // - "maps/demo.ovm": 64 x 64 tiles to walk in: meadows, roads, a paved square with three
-//   houses, a lake with a sandy shore, a stony corner, trees and lamps.
+//   houses, a lake with a sandy shore, a stony corner, trees and lamps, and fires: a campfire
+//   on the square, one under a chimney hood, embers and torches.
 // - "maps/nomap.ovm" (the fall-back map) and "maps/newcharactermap.ovm" (where new characters
 //   are designed): small walkable grounds.
 // Plus the map lists "continfo.lst" and "mapinfo.lst" and the pictures the map window shows.
@@ -35,6 +36,11 @@ constexpr const char* TREE = "./3dobjects/tree1.o3d";
 constexpr const char* HOUSE = "./3dobjects/house1.o3d";
 constexpr float HOUSE_HALF_SIZE = 2.5f;
 constexpr float TRUNK_HALF_SIZE = 0.5f;
+// A chimney hood over a fire: the smoke of the fire under it is pushed round its box.
+constexpr const char* CHIMNEY = "./3dobjects/structures/chimney1.o3d";
+constexpr float CHIMNEY_X = 104.25f;
+constexpr float CHIMNEY_Y = 104.25f;
+constexpr float CHIMNEY_HALF_SIZE = 0.5f;
 
 void write_map(const std::string& data_dir, const std::string& name, const map_desc& m) {
   const std::vector<uint8_t> bytes = encode(m);
@@ -172,6 +178,14 @@ map_desc demo_map() {
   for (const auto& h : houses) m.lights.push_back({{h[0] + 3.5f, h[1] + 3.5f, 2.5f}, {1.0f, 0.85f, 0.6f}});
   m.lights.push_back({{32.0f * 3, 32.0f * 3, 3.0f}, {0.9f, 0.9f, 1.0f}});
 
+  // Fires: a campfire on the square at the centre of height-map cell (194, 186), which the
+  // demo world's "#demo douse" puts out, a small fire under a chimney hood on the free corner,
+  // a few embers, and a torch beside each house; at night they glow.
+  m.particles.push_back({"./particles/fire_big.part", {97.25f, 93.25f, 0.0f}});
+  m.particles.push_back({"./particles/fire_small.part", {CHIMNEY_X, CHIMNEY_Y, 0.0f}});
+  m.particles.push_back({"./particles/fire_min.part", {92.25f, 99.75f, 0.0f}});
+  for (const auto& h : houses) m.particles.push_back({"./particles/fire_torch.part", {h[0] + 3.0f, h[1] + 3.0f, 1.6f}});
+
   // Trees on grass, away from roads, water, the square and each other.
   std::vector<std::pair<float, float>> trees;
   for (int attempt = 0; attempt < 2000 && trees.size() < 60; ++attempt) {
@@ -197,6 +211,9 @@ map_desc demo_map() {
     m.add_object(TREE, x, y, std::floor(unit(random) * 360));
     m.block(x, y, TRUNK_HALF_SIZE);
   }
+  // The chimney hood after the trees, whose ids start at 4.
+  m.add_object(CHIMNEY, CHIMNEY_X, CHIMNEY_Y);
+  m.block(CHIMNEY_X, CHIMNEY_Y, CHIMNEY_HALF_SIZE);
   m.ambient[0] = m.ambient[1] = 0.25f;
   m.ambient[2] = 0.3f;
   return m;

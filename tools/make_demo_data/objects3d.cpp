@@ -279,6 +279,16 @@ o3d_mesh house() {
   return b.done();
 }
 
+// A chimney hood on its flue, hanging from 1.2 to 3.4 units over a fire: a wide low box and a
+// narrow one above it. Nothing reaches the ground, so its box keeps the fire free beneath.
+o3d_mesh chimney() {
+  mesh_builder b;
+  b.material("house1_walls.dds");
+  b.box({-0.7f, -0.7f, 1.2f}, {0.7f, 0.7f, 1.7f}, 1.0f);
+  b.box({-0.25f, -0.25f, 1.7f}, {0.25f, 0.25f, 3.4f}, 1.0f, false);
+  return b.done();
+}
+
 // A tied sack: a bulging body narrowing to a neck and a small tuft.
 o3d_mesh bag() {
   mesh_builder b;
@@ -363,6 +373,7 @@ void write_3d_objects(const std::string& data_dir) {
   write_object(data_dir, "3dobjects/tree1.o3d", tree(), {1 | 8, 16, 1});
   write_object(data_dir, "3dobjects/house1.o3d", house());
   write_object(data_dir, "3dobjects/bag1.o3d", bag());
+  write_object(data_dir, "3dobjects/structures/chimney1.o3d", chimney());
   write_object(data_dir, "3dobjects/portal1.o3d", portal());
   write_object(data_dir, "3dobjects/mine1.o3d", mine());
   write_object(data_dir, "3dobjects/arrow1.o3d", arrow());

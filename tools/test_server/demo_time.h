@@ -33,8 +33,11 @@ class DemoTime {
   // got (the log-in's own counts); nothing while nobody is logged in.
   void tick();
 
- private:
+  // "#demo time <argument>": sets the clock to that minute of the day and sends NEW_MINUTE, or
+  // refuses anything else than 0-359 with a red line. Other features set the hour through it.
   void set_time(Server& server, const std::string& argument);
+
+ private:
   void send_minute(Server& server, int minute);
   void run();
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "test_server/demo_keys.h"
+#include "test_server/demo_fires.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
   if (world) test_server::add_key_answers(*world, server);
   std::unique_ptr<test_server::DemoWeather> weather;
   if (world) weather = std::make_unique<test_server::DemoWeather>(*world, server);
+  std::unique_ptr<test_server::DemoFires> fires;
+  if (world) fires = std::make_unique<test_server::DemoFires>(*world, *time);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  fires.reset();
   time.reset();
   weather.reset();
   world.reset();

@@ -1,0 +1,97 @@
+// A fixture for effects ticked and drawn through the effect interface on Mesa's real context
+// under the test X server, seen from above: world x to the right, world y up, around a centre
+// the test names. The engine's clock is the fixture's; the sun is up unless a test says not.
+#pragma once
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "actors/actor_test_support.h"
+#include "core/cache.h"
+#include "eye_candy/eye_candy_interface.h"
+#include "gfx/extensions.h"
+#include "gfx/gl_window.h"
+#include "gfx/textures.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "settable_effect.h"
+
+namespace ec_test {
+
+class TopDownDraw : public actor_test::DemoDataTest {
+ protected:
+  // The view spans half_span world units up and down from (centre_x, centre_y).
+  TopDownDraw(double centre_x, double centre_y, float half_span)
+      : view_x_(centre_x), view_y_(centre_y), half_span_(half_span) {}
+
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    DemoDataTest::SetUp();
+    init_localised_strings();
+    video_mode = 4;
+    open_game_window();
+    init_gl_extension_support();
+    cache_setup_top(16);
+    init_texture_system();
+    ec::set_time_source(clock);
+    ec_setup_engine();
+    saved_sun_ = sun_is_up;
+    sun_is_up = 1;  // no particle lights
+    SDL_GetWindowSize(game_window, &width, &height);
+  }
+  void TearDown() override {
+    if (width) {
+      ec_destroy_all_effects();
+      restore_manager_defaults(ec_manager);
+      camera_x = camera_y = camera_z = 0.0f;
+      sun_is_up = saved_sun_;
+      free_texture_cache();
+      cache_delete(cache_system);
+      ec::set_time_source(nullptr);
+      gl_window_cleanup();
+    }
+    DemoDataTest::TearDown();
+  }
+
+  void set_view() const {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double aspect = static_cast<double>(width) / height;
+    glOrtho(view_x_ - half_span_ * aspect, view_x_ + half_span_ * aspect, view_y_ - half_span_,
+            view_y_ + half_span_, -20, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+  }
+  // The pixel of a world point in that view.
+  std::array<int, 2> screen_of(const float world[3]) const {
+    const double aspect = static_cast<double>(width) / height;
+    const double sx = (world[0] - (view_x_ - half_span_ * aspect)) / (2 * half_span_ * aspect) * width;
+    const double sy = (world[1] - (view_y_ - half_span_)) / (2 * half_span_) * height;
+    return {static_cast<int>(sx), static_cast<int>(sy)};
+  }
+  // The camera looks at the view's centre.
+  void centre_camera() const {
+    camera_x = static_cast<float>(-view_x_);
+    camera_y = static_cast<float>(-view_y_);
+    camera_z = 0.0f;
+  }
+
+  static inline ec::Usec now = 3000000000;
+  static ec::Usec clock() { return now; }
+  int width = 0, height = 0;
+
+ private:
+  double view_x_, view_y_;
+  float half_span_;
+  int saved_sun_ = 0;
+};
+
+}  // namespace ec_test
