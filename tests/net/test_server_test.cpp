@@ -28,9 +28,9 @@
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_fires.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_stats.h"
-#include "test_server/demo_fires.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -759,14 +759,6 @@ TEST(DemoWorld, AnswersTheSitAndTurnKeysWithYourCommands) {
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
   test_server::add_key_answers(world, server);
-// "#demo night" and "#demo day" set the clock through the time feature; "#demo douse" sends
-// REMOVE_FIRE_AT for the cell of the square's campfire.
-TEST(DemoWorld, FiresWordsTurnTheClockAndDouseTheSquaresFire) {
-  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
-  ASSERT_TRUE(server.start());
-  test_server::DemoWorld world(server, on_test_clock());
-  test_server::DemoTime time(world, server, false);
-  test_server::DemoFires fires(world, time);
   demo_client client;
   client.connection.socket().connect("127.0.0.1", server.port());
   ASSERT_TRUE(server.wait_for_connections(1, 5000));
@@ -986,6 +978,19 @@ TEST(DemoWeather, AShowerAMinuteAfterLogInAndTheWeatherWords) {
   }
 }
 
+
+// "#demo night" and "#demo day" set the clock through the time feature; "#demo douse" sends
+// REMOVE_FIRE_AT for the cell of the square's campfire.
+TEST(DemoWorld, FiresWordsTurnTheClockAndDouseTheSquaresFire) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server, on_test_clock());
+  test_server::DemoTime time(world, server, false);
+  test_server::DemoFires fires(world, time);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
   const uint8_t login[] = "Fire secret";
   client.send(140, login, sizeof(login));
   constexpr uint8_t NEW_MINUTE = 5;
