@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "support/demo_client.h"
 #include "test_server/demo_stats.h"
@@ -18,8 +16,6 @@
 using namespace orvane_test;
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 constexpr int HUD_WIDTH = 64, HUD_HEIGHT = 49;
 
@@ -75,17 +71,15 @@ TEST_F(StatsProgram, WalkingTenCellsRaisesTheAttackGainOverYou) {
   ASSERT_GE(std::max(std::abs(wx - start_x), std::abs(wy - start_y)), test_server::CELLS_PER_GAIN + 1)
       << "the walk is too short: " << wx << ", " << wy;
 
-  // The tenth step brings the gain; from then on the text rises over you for 1.5 s.
-  const auto deadline = clock_type::now() + std::chrono::seconds(30);
-  int x = start_x, y = start_y;
-  while (std::max(std::abs(x - start_x), std::abs(y - start_y)) < test_server::CELLS_PER_GAIN &&
-         clock_type::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    world.your_cell(&x, &y);
-  }
-  ASSERT_GE(std::max(std::abs(x - start_x), std::abs(y - start_y)), test_server::CELLS_PER_GAIN);
+  // The tenth step brings the gain; from then on the text rises over you for 1.5 s. The
+  // watch starts with the walk: a busy machine draws few frames in those 1.5 s, and a watch
+  // begun once the server counted ten steps could come too late.
   s = capture_when([&](const screenshot& s) { return s.count(above_x, above_y, above_w, above_h, gain_green) > 20; },
-                   3);
+                   30);
+  int x = start_x, y = start_y;
+  world.your_cell(&x, &y);
+  EXPECT_GE(std::max(std::abs(x - start_x), std::abs(y - start_y)), test_server::CELLS_PER_GAIN)
+      << "the gain came before the tenth step";
   const std::string kept = dir + "/att_gain.png";
   EXPECT_EQ(std::system(("cp '" + dir + "/shot.png' '" + kept + "'").c_str()), 0);
   std::printf("the gain over your actor: %s\n", kept.c_str());
