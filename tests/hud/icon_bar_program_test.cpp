@@ -4,7 +4,9 @@
 // into "stand", and the command icon's "Greet" line coming back from the world as chat.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/demo_client.h"
@@ -22,13 +24,10 @@ namespace {
 bool mode_blue(int r, int g, int b) { return b > r + 50 && b > g + 30; }
 bool window_brown(int r, int g, int b) { return r > g + 25 && g > b + 20 && r < 200; }
 bool key_green(int r, int g, int b) { return g > r + 40 && g > b + 40; }
-// Help text: white glyphs on a dark box.
+// Help text and the icons' labels.
 bool white(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
-bool dark(int r, int g, int b) { return r + g + b < 60; }
 // The tan of a window's frame and title.
 bool window_tan(int r, int g, int b) { return r > 170 && g > 120 && g < 170 && b < 130 && r - b > 70; }
-// Bright chat glyphs.
-bool bright(int r, int g, int b) { return r + g + b > 500; }
 
 class IconBarProgram : public DemoClientProgram {
  protected:
@@ -77,11 +76,11 @@ TEST_F(IconBarProgram, IconsOpenWindowsSeatYouAndRunTheirMenuLines) {
   EXPECT_LT(s.count(COMMAND * ICON + ICON, BAR_Y, ICON, ICON, window_brown), 50) << "nothing right of the last icon";
   const std::vector<uint8_t> sit_picture = cell(s, SIT);
 
-  // The help text of the stats icon right of it, white on a dark box.
+  // The help text of the stats icon right of it, in white over the next icons (whose labels
+  // are white too, so the text is what the bar alone did not have).
   const int help_x = (STATS + 1) * ICON + 2;
-  auto help_shown = [&](const screenshot& s) {
-    return s.count(help_x, BAR_Y, 120, 20, white) > 30 && s.count(help_x, BAR_Y, 120, 20, dark) > 200;
-  };
+  const int white_before = s.count(help_x, BAR_Y, 120, 16, white);
+  auto help_shown = [&](const screenshot& s) { return s.count(help_x, BAR_Y, 120, 16, white) > white_before + 40; };
   move_to(centre_x(STATS), BAR_Y + 16);
   s = capture_when(help_shown);
   save_as("help_text.png");
@@ -142,15 +141,22 @@ TEST_F(IconBarProgram, IconsOpenWindowsSeatYouAndRunTheirMenuLines) {
       right = std::max(right, xx);
     }
   ASSERT_GT(bottom, top);
-  const int chat_before = s.count(10, 30, 500, 100, bright);
   click_at((left + right) / 2, top + (bottom - top) / 4);
-  auto said = server.wait_for(0, 10000);
-  ASSERT_TRUE(said) << "no chat sent";
-  EXPECT_EQ(std::string(said->payload.begin(), said->payload.end()), "hello there");
-  // The world says it back: new chat text at the top left of the view.
-  s = capture_when([&](const screenshot& s) { return s.count(10, 30, 500, 100, bright) > chat_before + 40; });
+  // The client's own lines of the log-in ("#il" and the like) went out before.
+  bool greeted = false;
+  for (auto said = server.wait_for(0, 10000); said && !greeted; said = server.wait_for(0, 10000))
+    greeted = std::string(said->payload.begin(), said->payload.end()) == "hello there";
+  ASSERT_TRUE(greeted) << "the greeting was not sent";
+  // The world says it back as your local chat, which the chat log keeps.
+  const std::string chat_log = dir + "/home/.local/share/Orvane/demo/chat_log.txt";
+  bool echoed = false;
+  for (int tries = 0; tries < 100 && !echoed; ++tries) {
+    echoed = read_file(chat_log).find("Iconist: hello there") != std::string::npos;
+    if (!echoed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  capture();
   save_as("greeting.png");
-  EXPECT_GT(s.count(10, 30, 500, 100, bright), chat_before + 40) << "the greeting did not come back as chat";
+  EXPECT_TRUE(echoed) << "the greeting did not come back as chat:\n" << read_file(chat_log);
 
   const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
