@@ -27,6 +27,7 @@
 #include "gfx/text.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
+#include "hud/icon_window.h"
 #include "net/connection.h"
 #include "net/message_types.h"
 #include "ui/managed_windows.h"
@@ -492,6 +493,7 @@ int chat_window_highlighted(int channel) {
 
 void reveal_chat_output() {
   output_shown = true;
+  update_icon_name_list("chat", enable_chat_show_hide);
   if (windowed_chat == 2) {
     open_chat_window();
   } else if (chat_window()) {

@@ -38,6 +38,8 @@
 #include "gfx/gl_window.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
+#include "hud/icon_window.h"
+#include "hud/command_queue.h"
 #include "hud/user_menus.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
@@ -468,7 +470,10 @@ int command_keypress(char* text, int length) {
 
 int command_user_menu_wait(char* text, int length) {
   const std::string argument = argument_of(text, length);
-  set_command_wait_ms(argument.empty() ? 0 : atoi(argument.c_str()));
+  // A negative or unreadable number counts as 0 (the least wait) rather than wrapping to a
+  // wait of weeks.
+  const long long ms = argument.empty() ? 0 : strtoll(argument.c_str(), nullptr, 10);
+  set_command_wait_ms(ms <= 0 ? 0 : ms >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms));
   return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "gfx/two_d.h"
 #include "hud/action_modes.h"
 #include "hud/game_window.h"
+#include "hud/icon_window.h"
 #include "login/newchar.h"
 #include "ui/managed_windows.h"
 #include "ui/map_window.h"
@@ -68,8 +69,7 @@ int hud_y = 49;             // pixels
 // Per run: the layout last set, and whether the minimap was opened for its "open_on_start".
 static int hud_layout = HUD_LAYOUT_NEW_CHARACTER;
 static int minimap_opened_on_start = 0;
-// The HUD's own windows; -1 until their modules create them.
-static int icon_bar_win = -1;
+// The HUD's own windows; -1 until their modules create them (the icon bar's id is its module's).
 static int stats_bar_win = -1;
 static int misc_win = -1;
 
@@ -93,8 +93,9 @@ void set_hud_layout(int mode) {
   if (mode != HUD_LAYOUT_NEW_CHARACTER) {
     if (hud_x > 0) hud_x = hud_strip_width;
     set_scene_projection();
-    // The icon bar, stats bar, misc window, quick bars and indicators lay themselves out here
-    // once their modules exist; the user menus follow `enable_user_menus`.
+    set_icon_mode(icon_mode_main);
+    // The stats bar, misc window, quick bars and indicators lay themselves out here once their
+    // modules exist; the user menus follow `enable_user_menus`.
     if (mwin_get_id(MW_MINIMAP) < 0 && !minimap_opened_on_start) {
       char section[64];
       mwin_state_key(MW_MINIMAP, section, sizeof(section));
@@ -107,6 +108,7 @@ void set_hud_layout(int mode) {
     ui_window* newchar = win_get(newchar_root_window_id);
     if (newchar) hud_x = static_cast<int>(std::lround(270.0f * newchar->scale));
     set_scene_projection();
+    set_icon_mode(icon_mode_new_character);
   }
   hud_layout = mode;
 }
@@ -120,7 +122,7 @@ static void show_if_exists(int window_id, bool show) {
 }
 
 static void hud_windows_shown(bool show) {
-  show_if_exists(icon_bar_win, show);
+  show_if_exists(icon_window_id(), show);
   show_if_exists(misc_win, show);
   show_if_exists(stats_bar_win, show);
   show_if_exists(mwin_get_id(MW_QUICKBAR), show);
@@ -277,13 +279,6 @@ int command_exp(char*, int) {
   return 1;
 }
 
-int icon_bar_reload_pending = 0;
-
-int command_reload_icons(char*, int) {
-  icon_bar_reload_pending = 1;
-  return 1;
-}
-
 int window_shown_on_tab(int managed_index, uint32_t tab_collection_id, int tab) {
   const int id = mwin_get_id(managed_index);
   return win_is_shown(id) && wgt_find(id, tab_collection_id) && wgt_tabset_get_selected(id, tab_collection_id) == tab;
@@ -304,9 +299,10 @@ void toggle_window_on_tab(int managed_index, uint32_t tab_collection_id, int tab
 }
 
 void cleanup_hud() {
-  // The indicators, the icon bar's icons, the stats bar and the misc window go with their
-  // modules once those exist; the quickbar is a managed window.
-  for (int* id : {&stats_bar_win, &misc_win, &icon_bar_win}) {
+  // The indicators, the stats bar and the misc window go with their modules once those exist;
+  // the quickbar is a managed window. The icon bar's window lives on with the other windows.
+  free_icon_window_icons();
+  for (int* id : {&stats_bar_win, &misc_win}) {
     if (win_get(*id)) win_destroy(*id);
     *id = -1;
   }

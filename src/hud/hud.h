@@ -106,10 +106,6 @@ void tick_hud_timer();
 
 // Console "exp": each skill's level, experience and next level in the console; returns 1.
 int command_exp(char* text, int length);
-// Console "reload_icons": the icon bar reloads its icons on its next frame; returns 1.
-int command_reload_icons(char* text, int length);
-// The icon bar's reload flag (set by "reload_icons").
-extern int icon_bar_reload_pending;
 // Opens the tabbed managed window on that tab of its tab collection (the tab set's widget
 // id), or hides it when it shows that tab already; a window shown on another tab changes tab.
 void toggle_window_on_tab(int managed_index, uint32_t tab_collection_id, int tab);

@@ -66,7 +66,3 @@ void set_user_menus_packed_options(int x, int y, uint32_t flags) {
   settings.background_on = !((flags >> 5) & 1);
   settings.standard_window_position = valid_position(static_cast<int>((flags >> 6) & 7));
 }
-
-int command_wait_ms = 500;
-
-void set_command_wait_ms(int ms) { command_wait_ms = ms <= 500 ? 500 : ms; }

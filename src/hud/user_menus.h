@@ -13,7 +13,3 @@ void load_user_menus_options(const char* section);
 // the standard window position (0 to 6).
 void get_user_menus_packed_options(int* x, int* y, uint32_t* flags);
 void set_user_menus_packed_options(int x, int y, uint32_t flags);
-
-// The delay between the commands of a command-queue run: at least 500 ms.
-extern int command_wait_ms;
-void set_command_wait_ms(int ms);

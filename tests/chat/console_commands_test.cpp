@@ -13,7 +13,7 @@
 #include "chat/save_local.h"
 #include "chat_fixture.h"
 #include "core/startup.h"
-#include "hud/user_menus.h"
+#include "hud/command_queue.h"
 #include "items/inventory.h"
 #include "net/updater.h"
 #include "windows/invasion.h"
@@ -238,9 +238,11 @@ TEST_F(ConsoleCommandsTest, LocalStateCommands) {
   EXPECT_STREQ(afk_message, "gone fishing");
 
   type("#user_menu_wait_time_ms 1200");
-  EXPECT_EQ(command_wait_ms, 1200);
+  EXPECT_EQ(command_wait_ms, 1200u);
   type("#user_menu_wait_time_ms");
-  EXPECT_EQ(command_wait_ms, 500);
+  EXPECT_EQ(command_wait_ms, 500u);
+  type("#user_menu_wait_time_ms -5");
+  EXPECT_EQ(command_wait_ms, 500u) << "a negative wait is the least one";
 
   // cls empties the buffer.
   add_text_line(3, "something", -1);

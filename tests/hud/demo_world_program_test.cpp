@@ -101,7 +101,10 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
       [&](const screenshot& s) { return you_drawn(s) && s.count(240, 0, view_w - 240, view_h, npc_blue) > 0; });
   EXPECT_GT(s.count(view_w / 4 - 50, view_h * 3 / 4 - 50, 100, 100, paving), 8000) << "no paving around you";
   EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 160, slate), 56 * (HEIGHT - 160) * 8 / 10) << "no right strip";
-  EXPECT_GT(s.count(10, view_h + 4, view_w - 20, 40, slate), (view_w - 20) * 40 * 8 / 10) << "no bottom strip";
+  // The icon bar (32 pixels high) lies on the bottom strip's lower part.
+  const int strip_rows = HEIGHT - 32 - view_h - 4;
+  EXPECT_GT(s.count(10, view_h + 4, view_w - 20, strip_rows, slate), (view_w - 20) * strip_rows * 8 / 10)
+      << "no bottom strip";
   // Between the chat tab bar's blue tabs at the top left and the guard's name.
   EXPECT_EQ(s.count(240, 0, view_w / 2 - 240, 20, evening_sky), 0) << "the login window stayed";
 

@@ -39,6 +39,10 @@ void write_hud_picture(const std::string& data_dir);
 void write_login_pictures(const std::string& data_dir);
 // Draws the login window's icons into the gamebuttons picture (size x size, RGBA).
 void draw_login_icons(std::vector<uint8_t>& rgba, int size);
+// Draws the icon bar's pictures into the gamebuttons picture (size x size, RGBA), and writes
+// "main_icon_window.xml" (icon_bar_pictures.cpp).
+void draw_icon_bar_pictures(std::vector<uint8_t>& rgba, int size);
+void write_icon_window_files(const std::string& data_dir);
 // "languages/langsel.xml", the rules of every language and the German string files.
 void write_language_files(const std::string& data_dir);
 // "sound/sound_config.xml", its Ogg Vorbis samples, a music loop and its playlist.

@@ -159,6 +159,7 @@ void write_title_bar_picture(const std::string& data_dir) {
     }
   }
   draw_login_icons(rgba, size);
+  draw_icon_bar_pictures(rgba, size);
   write_dds(data_dir + "/textures/gamebuttons.dds", size, size, rgba);
 }
 
