@@ -319,7 +319,7 @@ vfs_file* read_gzip_or_plain(const char* path) {
   char* data = nullptr;
   uint64_t length = 0;
   const char* failure = nullptr;
-  for (;; step = UNPACK_STEP) {
+  for (;;) {
     if (length + step > VFS_MAX_FILE_SIZE) {
       failure = "content too large";
       break;
@@ -336,6 +336,11 @@ vfs_file* read_gzip_or_plain(const char* path) {
     // The reader gives less than asked only at the end or on an error, and a read that
     // gives nothing ends the loop either way: a damaged stream must fail, never spin.
     if (static_cast<unsigned int>(n) < step) break;
+    // A plain file's size is known: the rest comes in one step, sparing a large file (a map)
+    // a copy of everything read so far at each step and fresh pages for every copy.
+    step = UNPACK_STEP;
+    if (gzdirect(gz) && disk_size >= length && disk_size - length < VFS_MAX_FILE_SIZE)
+      step = static_cast<unsigned int>(std::max<uint64_t>(disk_size - length + 1, step));
   }
   int err = Z_OK;
   char message[128];  // the reader's own text dies with the reader
