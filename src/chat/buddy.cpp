@@ -94,15 +94,18 @@ int window_height = 0;
 int requests_left = 0;  // the "Requests" box's left edge
 int scroll_max = 0;
 
-// Per add window: the typed name and whether the help shows.
+// Per add window: the typed name.
 char add_name[ADD_NAME_SIZE];
-bool add_help = false;
+
+// Per frame: the help of the widget under the pointer and the window it stands under; the
+// hover handlers set it, the window's draw shows it once.
+const char* hover_help = nullptr;
+int hover_help_window = -1;
 
 // Per change window: whom it edits, the delete box and the colour list (-1 none).
 char change_name[BUDDY_NAME_SIZE];
 int change_delete = 0;
 int change_list = -1;
-const char* change_help = nullptr;
 
 const float* colour_of(int type) {
   if (type == BUDDY_TYPE_OFFLINE) return OFFLINE_COLOUR;
@@ -186,6 +189,20 @@ bool over_widget(int window_id, uint32_t widget_id, int x, int y) {
   return w && x >= w->x && x < w->x + w->width && y >= w->y && y < w->y + w->height;
 }
 
+void note_help(const ui_window* win, int x, int y, uint32_t widget, uint32_t other, const char* help) {
+  if (!over_widget(win->id, widget, x, y) && !over_widget(win->id, other, x, y)) return;
+  hover_help = help;
+  hover_help_window = win->id;
+}
+
+int draw_hover_help(ui_window* win) {
+  if (hover_help_window != win->id) return 1;
+  if (hover_help && widget_gl_ready()) draw_help(win, hover_help);
+  hover_help = nullptr;
+  hover_help_window = -1;
+  return 1;
+}
+
 void destroy_window(int* id) {
   if (win_get(*id)) win_destroy(*id);
   *id = -1;
@@ -213,14 +230,8 @@ int add_field_key(ui_widget*, int, int, uint32_t key, uint32_t, uint16_t, void*)
 }
 
 int add_hover(ui_window* win, int x, int y) {
-  add_help = over_widget(win->id, BUDDY_NAME_FIELD_LABEL_ID, x, y) || over_widget(win->id, BUDDY_ADD_FIELD_ID, x, y);
+  note_help(win, x, y, BUDDY_NAME_FIELD_LABEL_ID, BUDDY_ADD_FIELD_ID, name_desc_str);
   return 0;
-}
-
-int add_draw(ui_window* win) {
-  if (add_help && widget_gl_ready()) draw_help(win, name_desc_str);
-  add_help = false;
-  return 1;
 }
 
 int add_destroyed(ui_window*) {
@@ -242,7 +253,7 @@ void open_add_window() {
   ui_window* win = win_get(add_win);
   if (!win) return;
   win_set_handler(add_win, WHK_HOVER, add_hover);
-  win_set_handler(add_win, WHK_DRAW, add_draw);
+  win_set_handler(add_win, WHK_DRAW, draw_hover_help);
   win_set_handler(add_win, WHK_DESTROY, add_destroyed);
   const float s = win->scale;
   const int g = static_cast<int>(5 * s + 0.5f);
@@ -283,18 +294,9 @@ int toggle_by_label(ui_widget*, int, int, int flags, void* data) {
 }
 
 int change_hover(ui_window* win, int x, int y) {
-  change_help = nullptr;
-  if (over_widget(win->id, BUDDY_COLOUR_LABEL_ID, x, y) || over_widget(win->id, BUDDY_CHANGE_LIST_ID, x, y))
-    change_help = color_desc_str;
-  else if (over_widget(win->id, BUDDY_CHANGE_DELETE_ID, x, y) || over_widget(win->id, BUDDY_DELETE_LABEL_ID, x, y))
-    change_help = delete_desc_str;
+  note_help(win, x, y, BUDDY_COLOUR_LABEL_ID, BUDDY_CHANGE_LIST_ID, color_desc_str);
+  note_help(win, x, y, BUDDY_CHANGE_DELETE_ID, BUDDY_DELETE_LABEL_ID, delete_desc_str);
   return 0;
-}
-
-int change_draw(ui_window* win) {
-  if (change_help && widget_gl_ready()) draw_help(win, change_help);
-  change_help = nullptr;
-  return 1;
 }
 
 int change_destroyed(ui_window*) {
@@ -314,7 +316,7 @@ void open_change_window(const buddy_entry& buddy) {
   ui_window* win = win_get(change_win);
   if (!win) return;
   win_set_handler(change_win, WHK_HOVER, change_hover);
-  win_set_handler(change_win, WHK_DRAW, change_draw);
+  win_set_handler(change_win, WHK_DRAW, draw_hover_help);
   win_set_handler(change_win, WHK_DESTROY, change_destroyed);
   const float s = win->scale;
   const int g = static_cast<int>(5 * s + 0.5f);
