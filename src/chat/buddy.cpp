@@ -475,7 +475,6 @@ void open_request_dialog(const char* name) {
 
 void open_queued_requests() {
   while (char* name = static_cast<char*>(queue_pop(request_queue))) {
-    --queued_requests;
     open_request_dialog(name);
     free(name);
   }
