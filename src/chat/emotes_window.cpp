@@ -190,7 +190,10 @@ int click_window(ui_window* win, int x, int y, int flags) {
   const layout l = layout_of(win);
   const bool in_emotes = y > l.emotes_top && y < l.emotes_top + l.emotes_height;
   if (flags & (CLICK_FLAG_WHEEL_UP | CLICK_FLAG_WHEEL_DOWN)) {
-    if (!in_emotes) return 0;
+    if (!in_emotes) {
+      last_row = -1;
+      return 0;
+    }
     if (flags & CLICK_FLAG_WHEEL_UP)
       wgt_scrollbar_step_up(emotes_win, EMOTES_SCROLLBAR_ID);
     else
