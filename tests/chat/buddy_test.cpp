@@ -100,6 +100,7 @@ TEST_F(BuddyTest, LogOnAndOffNoticesFollowTheOptionWhileTheTypeAlwaysChanges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.notice);
     setup_buddy_list();
+    cleanup_text_buffers();
     init_text_buffer();
     buddy_log_notice = c.notice;
     add("Ann", 2);
