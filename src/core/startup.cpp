@@ -26,6 +26,7 @@
 #include "chat/chat_window.h"
 #include "chat/command_table.h"
 #include "chat/console.h"
+#include "chat/emotes_window.h"
 #include "chat/filters.h"
 #include "chat/ignores.h"
 #include "chat/notepad.h"
@@ -386,6 +387,7 @@ void init_stuff() {
   load_key_bindings();
   log_shadowed_key_bindings();
   setup_buddy_list();
+  register_emotes_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

@@ -218,6 +218,7 @@ void report_extension(const char* format, const char* name, int colour) {
 }  // namespace
 
 void use_gl_driver_query(const gl_driver_query* query) { driver = query ? query : &live_driver; }
+const gl_driver_query* current_gl_driver_query() { return driver; }
 
 char* collect_gl_extension_names() {
   if (driver->context_version() < 300) {

@@ -105,6 +105,8 @@ struct gl_driver_query {
 };
 // Replaces the live driver; null restores it.
 void use_gl_driver_query(const gl_driver_query* query);
+// The driver the loader asks now (the live one or a test's), for other readers of GL facts.
+const gl_driver_query* current_gl_driver_query();
 
 // The whole start-up step: loads, reports 24 extensions on the console, reads the
 // anisotropy limit and sets up the shaders. Ends the program (code 1) on a context without

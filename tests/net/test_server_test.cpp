@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "net_test_support.h"
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
+#include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_popups.h"
@@ -1019,4 +1021,91 @@ TEST(DemoWorld, FiresWordsTurnTheClockAndDouseTheSquaresFire) {
   const auto lines = client.take(0, 1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(text_of(lines[0]).substr(2), "The campfire on the square hisses and goes out.");
+}
+
+// The demo world's buddies on a clock the test moves: the two buddies at log-in, Elwen's
+// request after five seconds, Tobin's log-on after a minute; the list's server commands with
+// their BUDDY_EVENTs, the buddy words, and PERFORM_EMOTE played on your actor.
+TEST(DemoBuddies, TheListAtLogInItsCommandsAndWords) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  test_server::DemoBuddies buddies(world, server, false, [&now] { return now; }, nullptr);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  using payloads = std::vector<std::vector<uint8_t>>;
+  auto event = [](std::vector<uint8_t> head, const std::string& name) {
+    head.insert(head.end(), name.begin(), name.end());
+    return head;
+  };
+  auto say = [&](const std::string& line) {
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  };
+  auto next_line = [&] {
+    const auto lines = client.take(0, 1);
+    return lines.empty() ? std::string() : text_of(lines[0]).substr(2);
+  };
+
+  buddies.tick();
+  EXPECT_TRUE(client.take(59, 1, 2).empty()) << "nothing before a log-in";
+  const uint8_t login[] = "Friendly secret";
+  client.send(140, login, sizeof(login));
+  for (int i = 0; i < 100 && !world.logged_in(); ++i) client.take(1, 1, 1);
+  ASSERT_TRUE(world.logged_in());
+  client.take(0, 10, 4);  // the log-in's own lines
+  buddies.tick();
+  EXPECT_EQ(client.take(59, 2), (payloads{event({1, 2}, "Mira"), event({1, 254}, "Tobin")}));
+  now += std::chrono::seconds(5);
+  buddies.tick();
+  EXPECT_EQ(next_line(), "Elwen wants to add you on his/her buddy list");
+  now += std::chrono::seconds(55);
+  buddies.tick();
+  EXPECT_EQ(client.take(59, 1), (payloads{event({1, 0}, "Tobin")})) << "Tobin logs on after a minute";
+
+  const struct {
+    const char* typed;
+    payloads events;
+    const char* line;
+  } commands[] = {
+      {"#accept_buddy elwen", {}, "You accepted elwen's buddy request."},
+      {"#accept_buddy Elwen", {}, "Elwen has not asked to add you."},
+      {"#add_buddy Elwen", {event({1, 0}, "Elwen")}, "Elwen was added to your buddy list."},
+      {"#add_buddy Stranger", {event({1, 254}, "Stranger")}, "Stranger was added to your buddy list."},
+      {"#ADD_BUDDY mira", {}, "mira is on your buddy list already."},
+      {"#change_buddy mira 3", {event({1, 3}, "Mira")}, nullptr},
+      {"#change_buddy Mira 9", {}, "#change_buddy <buddy> <colour 0-4>"},
+      {"#del_buddy Stranger", {event({0}, "Stranger")}, "Stranger was removed from your buddy list."},
+      {"#del_buddy Nobody", {}, "Nobody is not on your buddy list."},
+      {"#demo buddy_off", {event({1, 254}, "Tobin")}, nullptr},
+      {"#demo buddy_on", {event({1, 0}, "Tobin")}, nullptr},
+      {"#demo buddy_request", {}, "Brannoc wants to add you on his/her buddy list"},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.typed);
+    say(c.typed);
+    EXPECT_EQ(client.take(59, c.events.size()), c.events);
+    if (c.line) EXPECT_EQ(next_line(), c.line);
+  }
+  EXPECT_EQ(client.take(59, 1, 2), payloads{}) << "nothing more";
+  const std::map<std::string, uint8_t> held = {{"Elwen", 0}, {"Mira", 3}, {"Tobin", 0}};
+  EXPECT_EQ(buddies.buddies(), held);
+
+  const uint8_t emote = 100;
+  client.send(70, &emote, 1);
+  EXPECT_EQ(client.take(89, 1), (payloads{{1, 0, 100, 0}})) << "your actor performs the emote";
+}
+
+TEST(DemoBuddies, TheGpuReportIsDescribedForTheLog) {
+  std::vector<uint8_t> report(32, 0);
+  const uint8_t head[] = {1, 7, 13, 4, 0, 16, 232, 3, 0x05};
+  std::copy(std::begin(head), std::end(head), report.begin());
+  report[19] = 0x80;
+  EXPECT_EQ(test_server::describe_gpu_report(report),
+            "GPU_REPORT: vendor 1, GL version 7, textures up to 2^13, 4 texture units, 4096 vertex and 1000 fragment "
+            "uniform components, extension bits {0,2,95}");
+  report.pop_back();
+  EXPECT_EQ(test_server::describe_gpu_report(report), "");
 }

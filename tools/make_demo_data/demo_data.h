@@ -47,6 +47,8 @@ void write_icon_window_files(const std::string& data_dir);
 void write_language_files(const std::string& data_dir);
 // "sound/sound_config.xml", its Ogg Vorbis samples, a music loop and its playlist.
 void write_sounds(const std::string& data_dir);
+// "extentions.xml": the bits of the graphics report (extension_bits.cpp).
+void write_extension_bits(const std::string& data_dir);
 
 // Ground tile numbers of the maps: 1-230 ground, 0 and 231-254 water (0, 231 and 232 reflect).
 enum ground_tile : int {

@@ -101,6 +101,9 @@ class DemoWorld {
   std::string player_name();
   // Makes "#demo <word>" (any case) run the feature, and "#help" list it with the description.
   void add_demo_word(const std::string& word, const std::string& description, DemoWordHandler run);
+  // Makes a server command the client sends as text ("#<word> <argument>", the word in any
+  // case) run the feature instead of the answer for unknown commands.
+  void add_server_command(const std::string& word, DemoWordHandler run);
   // Another equipped player in view: sent at every log-in and resend, and at once while
   // someone is logged in. A player of the same id is replaced.
   void add_player(const EquippedPlayer& player);
@@ -151,6 +154,7 @@ class DemoWorld {
   std::chrono::steady_clock::time_point clock_set_at_;
   std::vector<DemoWord> words_;                       // in the order added
   std::map<std::string, DemoWordHandler> word_handlers_;  // by word as added
+  std::map<std::string, DemoWordHandler> command_handlers_;  // by lower-case word, without "#"
   PlayerLook your_look_;                  // what you wear
   std::vector<EquippedPlayer> players_;   // the other equipped players, Mira first
   std::thread walker_;

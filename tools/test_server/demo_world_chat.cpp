@@ -1,5 +1,7 @@
 // Chat and commands: plain chat comes back as local chat with the speaker's name, and "#" lines
 // get the demo world's answers (demo_commands.h) and run the "#demo" features.
+#include <cctype>
+
 #include "test_server/demo_world.h"
 #include "test_server/demo_world_protocol.h"
 
@@ -35,6 +37,23 @@ void DemoWorld::on_text(const Frame& frame) {
 }
 
 void DemoWorld::on_command(const std::string& line) {
+  {
+    // Server commands of the features: "#word argument".
+    const size_t blank = line.find(' ');
+    std::string word = line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+    for (char& c : word) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    DemoWordHandler run;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      auto found = command_handlers_.find(word);
+      if (found != command_handlers_.end()) run = found->second;
+    }
+    if (run) {
+      const size_t argument = blank == std::string::npos ? std::string::npos : line.find_first_not_of(' ', blank);
+      run(server_, argument == std::string::npos ? "" : line.substr(argument));
+      return;
+    }
+  }
   std::vector<DemoWord> words;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -50,6 +69,13 @@ void DemoWorld::on_command(const std::string& line) {
   }
   // Outside the lock: a feature may call back into the world.
   if (run) run(server_, answer.demo_argument);
+}
+
+void DemoWorld::add_server_command(const std::string& word, DemoWordHandler run) {
+  std::string key = word;
+  for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  std::lock_guard<std::mutex> guard(lock_);
+  command_handlers_[key] = std::move(run);
 }
 
 }  // namespace test_server

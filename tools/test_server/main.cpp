@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_time.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   if (world) weather = std::make_unique<test_server::DemoWeather>(*world, server);
   std::unique_ptr<test_server::DemoFires> fires;
   if (world) fires = std::make_unique<test_server::DemoFires>(*world, *time);
+  std::unique_ptr<test_server::DemoBuddies> buddies;
+  if (world) buddies = std::make_unique<test_server::DemoBuddies>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  buddies.reset();
   fires.reset();
   time.reset();
   weather.reset();
