@@ -57,6 +57,7 @@
 #include "gfx/textures.h"
 #include "gfx/two_d.h"
 #include "hud/hud.h"
+#include "hud/icon_window.h"
 #include "hud/game_window.h"
 #include "hud/root_window_keys.h"
 #include "io/ovfilewrapper.h"
@@ -230,6 +231,8 @@ void init_stuff() {
   // What the text widgets ask of the chat and the game.
   message_hidden_by_filter = line_hidden_by_filter;
   textedit_game = {request_game_date, game_time_in_seconds, read_your_tile_position};
+  // A buddy's log-on or request flashes the buddy icon of the icon bar.
+  buddy_icon_flasher = flash_icon_by_name;
   wire_tabbed_windows();
 
   load_server_profiles("servers.lst");
