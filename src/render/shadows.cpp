@@ -23,6 +23,7 @@ void draw_shadowed_scene(int) {
 }
 void configure_shadow_texture_unit() {}
 
+float shadow_texture_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 int shadow_map_size_pixels = 1024;
 unsigned int shadow_depth_texture = 0;
 

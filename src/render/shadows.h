@@ -11,6 +11,10 @@ void render_shadow_depth_map();
 void draw_shadowed_scene(int water);
 void configure_shadow_texture_unit();
 
+// bias x sun projection x sun view, the water shader's "shadow_texgen_mat"; identity until the
+// shadow map is made.
+extern float shadow_texture_matrix[16];
+
 // The shadow map's edge in pixels; the `shadow_map_size` handler keeps it.
 extern int shadow_map_size_pixels;
 // The shadow map's depth texture while no frame buffer object holds it, 0 none.
