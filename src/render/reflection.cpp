@@ -116,6 +116,24 @@ void draw_reflecting_quads() {
   glPopMatrix();
 }
 
+// The far depth under reflecting water, the nearest everywhere else: only pixels under
+// reflecting water can then be drawn.
+void draw_reflection_depth_mask() {
+  glClearDepth(0.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glClearDepth(1.0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glDepthRange(1.0, 1.0);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  draw_reflecting_quads();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthRange(0.0, 1.0);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+}
+
 // Stores the texture matrix and clears the target, filling it with the base colour when no
 // sky will be drawn into it.
 void prepare_frame_buffer_target() {
@@ -333,20 +351,7 @@ void render_water_reflection() {
   if (water_tile_count - water_plain_tile_count <= 0) return;
   const float h = water_depth_offset;
 
-  // The depth mask: the far depth under reflecting water, the nearest everywhere else.
-  glClearDepth(0.0);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glClearDepth(1.0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_ALWAYS);
-  glDepthRange(1.0, 1.0);
-  glDisable(GL_CULL_FACE);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  draw_reflecting_quads();
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthRange(0.0, 1.0);
-  glDepthFunc(GL_LESS);
-  glEnable(GL_CULL_FACE);
+  draw_reflection_depth_mask();
 
   const bool into_target = frame_buffer_reflection();
   GLint stencil_bits = 0;
@@ -402,6 +407,10 @@ void render_water_reflection() {
     draw_sky_layer();
     if (clip) glDisable(GL_CLIP_PLANE0);
     glPopMatrix();
+    // The sky clears the depth buffer for its own layers; without stencil the mask is all
+    // that keeps the mirrored scene under the water, so it is laid again. (The mask lies in
+    // the mirrored model-view now: the plane z = h maps onto itself.)
+    if (clip) draw_reflection_depth_mask();
   }
 
   if (far_reflection_plane > 0.0f) {

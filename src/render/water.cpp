@@ -242,12 +242,15 @@ void draw_with_fixed_vertices(const water_frame& f) {
     } else {
       p_glUseProgramObjectARB(0);
       // Over the mirrored scene on the screen: the water lets the reflection show through.
+      // Lit water takes its alpha from the material: the colour sets it here.
+      glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
+      glEnable(GL_COLOR_MATERIAL);
+      glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glColor4f(1.0f, 1.0f, 1.0f, 1.0f - REFLECTION_BLEND);
       draw_range(f, BBOX_REFLECTING_WATER_TILE, water_plain_tile_count, reflecting);
-      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-      glDisable(GL_BLEND);
+      glPopAttrib();
     }
   }
   if (from_buffer) p_glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
