@@ -234,6 +234,16 @@ void draw_with_fixed_vertices(const water_frame& f) {
         glTexGenfv(coords[i], GL_EYE_PLANE, plane);
         glEnable(gens[i]);
       }
+      // Without a program the unit mixes the reflection into the water itself, in the share
+      // the programs use.
+      const GLfloat share[4] = {0.0f, 0.0f, 0.0f, REFLECTION_BLEND};
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
+      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_ALPHA);
+      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, share);
       active_unit(WATER_BASE_UNIT);
       const GLhandleARB program = water_shader_program(1, f.shadow, render_fog, f.level);
       set_older_program(program, f);
@@ -269,6 +279,7 @@ void reset_water_units() {
       glDisable(GL_TEXTURE_GEN_R);
       glDisable(GL_TEXTURE_GEN_Q);
       if (unit != WATER_BASE_UNIT) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glDisable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindTexture(GL_TEXTURE_1D, 0);
@@ -360,8 +371,10 @@ void draw_water_surface() {
   const bool programs = shaders_supported() && p_glUseProgramObjectARB;
   // The newer programs need their vertex array, and a program for the plain range at least;
   // without them the same frame goes through the older path.
-  if (programs && use_150_water_shader && water_vertex_array &&
-      water_shader_program(0, f.shadow, render_fog, f.level))
+  // The newer programs mirror only from the frame buffer; the reflection drawn on the screen
+  // (stencil or clip plane) shows through the older path's blended water.
+  if (programs && use_150_water_shader && water_vertex_array && f.reflect &&
+      water_shader_program(0, f.shadow, render_fog, f.level) && water_shader_program(1, f.shadow, render_fog, f.level))
     draw_with_newer_programs(f);
   else if (programs)
     draw_with_fixed_vertices(f);

@@ -221,6 +221,8 @@ struct water_path {
   const char* name;
   int newer;
   int quality;
+  int broken_target;  // the reflection target reported incomplete
+  int no_programs;    // every program failed (the quality option not yet lowered)
 };
 
 class WaterPaths : public WaterDrawing, public ::testing::WithParamInterface<water_path> {};
@@ -232,6 +234,8 @@ TEST_P(WaterPaths, ReflectingTilesMirrorTheSkyAndTheTree) {
   water_shader_quality = path.quality;
   use_150_water_shader = path.newer;
   setup_water_vertex_array();
+  if (path.broken_target) reflection_target_complete = 0;
+  if (path.no_programs) free_shaders();
   orvane_test::LogWatch log;
 
   far_reflection_plane = 100.0f;
@@ -267,9 +271,14 @@ TEST_P(WaterPaths, ReflectingTilesMirrorTheSkyAndTheTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WaterPaths,
-                         ::testing::Values(water_path{"newer_programs", 1, 2}, water_path{"older_programs", 0, 2},
-                                           water_path{"older_programs_without_noise", 0, 1},
-                                           water_path{"fixed_function", 0, 0}),
+                         ::testing::Values(water_path{"newer_programs", 1, 2, 0, 0},
+                                           water_path{"older_programs", 0, 2, 0, 0},
+                                           water_path{"older_programs_without_noise", 0, 1, 0, 0},
+                                           water_path{"fixed_function", 0, 0, 0, 0},
+                                           // The stencil path rather than a black lake.
+                                           water_path{"incomplete_frame_buffer", 1, 2, 1, 0},
+                                           // Fixed-function texturing over the target.
+                                           water_path{"programs_missing", 1, 2, 0, 1}),
                          [](const ::testing::TestParamInfo<water_path>& info) { return info.param.name; });
 
 TEST_F(WaterDrawing, NothingIsDrawnWithoutWaterTiles) {
