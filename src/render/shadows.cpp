@@ -2,6 +2,7 @@
 
 #include "actors/actor_drawing.h"
 #include "render/bbox_tree.h"
+#include "render/water.h"
 #include "world/objects.h"
 #include "world/tile_map.h"
 
@@ -12,7 +13,8 @@ void update_sun_projection() {
 }
 
 void render_shadow_depth_map() {}
-void draw_shadowed_scene(int) {
+void draw_shadowed_scene(int water) {
+  if (water) draw_water_surface();
   render_ground_tiles();
   draw_visible_2d_objects();
   draw_opaque_3d_pass();
