@@ -80,7 +80,16 @@ void set_positional_light(GLhandleARB program, int i, const float position[3], c
   set_float(program, name, 0.0f);
 }
 
-void active_unit(int unit) { p_glActiveTextureARB(GL_TEXTURE0_ARB + unit); }
+bool multitexture_available() { return gl_extension_present(arb_multitexture) && p_glActiveTextureARB; }
+
+void active_unit(int unit) {
+  if (multitexture_available()) p_glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+}
+
+// Program 0 is fixed-function drawing; nothing to switch without shader support.
+void use_program(GLhandleARB program) {
+  if (p_glUseProgramObjectARB && shaders_supported()) p_glUseProgramObjectARB(program);
+}
 
 void object_linear_texgen(const GLfloat s[4], const GLfloat t[4]) {
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
@@ -110,7 +119,8 @@ water_frame decide_water_frame() {
   f.shadow = shadows_on && !map_is_dungeon && (sun_is_up || lightning_active());
   f.level = water_shader_quality - 1;
   // An incomplete target is never sampled: a black lake is worse than one without a mirror.
-  f.reflect = frame_buffer_reflection();
+  // The reflection is mapped on the second texture unit.
+  f.reflect = frame_buffer_reflection() && multitexture_available();
   f.water_texture = ground_tile_table[map_is_dungeon ? 231 : 0];
   f.view = &main_bbox_tree->views[main_bbox_tree->current_view];
   return f;
@@ -184,7 +194,7 @@ void draw_with_newer_programs(const water_frame& f) {
 }
 
 void set_older_program(GLhandleARB program, const water_frame& f) {
-  p_glUseProgramObjectARB(program);
+  use_program(program);
   if (!program) return;
   set_int(program, "tile_texture", WATER_BASE_UNIT);
   if (f.shadow) set_int(program, "shadow_texture", WATER_SHADOW_UNIT);
@@ -250,7 +260,7 @@ void draw_with_fixed_vertices(const water_frame& f) {
       if (program) set_reflection_uniforms(program);
       draw_range(f, BBOX_REFLECTING_WATER_TILE, water_plain_tile_count, reflecting);
     } else {
-      p_glUseProgramObjectARB(0);
+      use_program(0);
       // Over the mirrored scene on the screen: the water lets the reflection show through.
       // Lit water takes its alpha from the material: the colour sets it here.
       glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
@@ -270,7 +280,7 @@ void draw_with_fixed_vertices(const water_frame& f) {
 
 // Every unit the water used back to its resting state.
 void reset_water_units() {
-  if (p_glActiveTextureARB) {
+  if (multitexture_available()) {
     for (int unit = WATER_FILTER_UNIT; unit >= WATER_BASE_UNIT; --unit) {
       if (unit >= texture_unit_count) continue;
       active_unit(unit);
@@ -382,7 +392,7 @@ void draw_water_surface() {
     const water_frame plain{f.shadow, f.level, 0, f.water_texture, f.view};
     draw_with_fixed_vertices(plain);
   }
-  if (programs) p_glUseProgramObjectARB(0);
+  use_program(0);
   reset_water_units();
   glDisable(GL_CULL_FACE);
 }

@@ -223,6 +223,7 @@ struct water_path {
   int quality;
   int broken_target;  // the reflection target reported incomplete
   int no_programs;    // every program failed (the quality option not yet lowered)
+  int plain_gl;       // a driver without any of the extensions: no programs, no frame buffer
 };
 
 class WaterPaths : public WaterDrawing, public ::testing::WithParamInterface<water_path> {};
@@ -236,6 +237,8 @@ TEST_P(WaterPaths, ReflectingTilesMirrorTheSkyAndTheTree) {
   setup_water_vertex_array();
   if (path.broken_target) reflection_target_complete = 0;
   if (path.no_programs) free_shaders();
+  const uint64_t extensions = gl_extension_set;
+  if (path.plain_gl) gl_extension_set = 0;
   orvane_test::LogWatch log;
 
   far_reflection_plane = 100.0f;
@@ -250,6 +253,7 @@ TEST_P(WaterPaths, ReflectingTilesMirrorTheSkyAndTheTree) {
   show_reflection = 0;
   frame();
   const std::vector<uint8_t> no_reflection = frame_pixels;
+  gl_extension_set = extensions;
 
   const int reflecting_area = (STRIP_HIGH - STRIP_LOW + 1) * (REFLECTING_RIGHT - REFLECTING_LEFT + 1);
   // The tree shows in the reflecting tiles only, and only when the scene is mirrored.
@@ -271,14 +275,15 @@ TEST_P(WaterPaths, ReflectingTilesMirrorTheSkyAndTheTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WaterPaths,
-                         ::testing::Values(water_path{"newer_programs", 1, 2, 0, 0},
-                                           water_path{"older_programs", 0, 2, 0, 0},
-                                           water_path{"older_programs_without_noise", 0, 1, 0, 0},
-                                           water_path{"fixed_function", 0, 0, 0, 0},
+                         ::testing::Values(water_path{"newer_programs", 1, 2, 0, 0, 0},
+                                           water_path{"older_programs", 0, 2, 0, 0, 0},
+                                           water_path{"older_programs_without_noise", 0, 1, 0, 0, 0},
+                                           water_path{"fixed_function", 0, 0, 0, 0, 0},
                                            // The stencil path rather than a black lake.
-                                           water_path{"incomplete_frame_buffer", 1, 2, 1, 0},
+                                           water_path{"incomplete_frame_buffer", 1, 2, 1, 0, 0},
                                            // Fixed-function texturing over the target.
-                                           water_path{"programs_missing", 1, 2, 0, 1}),
+                                           water_path{"programs_missing", 1, 2, 0, 1, 0},
+                                           water_path{"plain_gl", 1, 2, 0, 0, 1}),
                          [](const ::testing::TestParamInfo<water_path>& info) { return info.param.name; });
 
 TEST_F(WaterDrawing, NothingIsDrawnWithoutWaterTiles) {
