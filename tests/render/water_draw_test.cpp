@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/cache.h"
 #include "core/main_loop.h"
 #include "gfx/textures.h"
+#include "gfx/two_d.h"
 #include "hud/hud.h"
 #include "net/dispatcher.h"
 #include "render/camera.h"
@@ -303,6 +305,45 @@ TEST_F(WaterDrawing, NothingIsDrawnWithoutWaterTiles) {
   draw_water_surface();
   render_water_reflection();
   EXPECT_EQ(world_test::read_square_view(VIEW), before);
+}
+
+// The character-creation screen's water without a drawn sky: the target takes the four sky
+// gradient colours of the time of day in its corners.
+TEST_F(WaterDrawing, SkyGradientFillsTheTargetWithoutSky) {
+  use_frame_buffer = 1;
+  water_shader_quality = 2;
+  show_reflection = 1;
+  skybox_show_sky = 0;
+  float saved_row[SKY_GRADIENT_TABLES][4];
+  const int row = sky_gradient_index % SKY_GRADIENT_ROWS;
+  const float corners[SKY_GRADIENT_TABLES][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  for (int t = 0; t < SKY_GRADIENT_TABLES; ++t) {
+    memcpy(saved_row[t], sky_gradient_colours[t][row], sizeof(saved_row[t]));
+    memcpy(sky_gradient_colours[t][row], corners[t], sizeof(corners[t]));
+  }
+  pop_2d_mode();
+  fill_reflection_with_sky_gradient();
+  push_2d_mode();
+  std::vector<uint8_t> texels(static_cast<size_t>(reflection_width) * reflection_height * 4);
+  glBindTexture(GL_TEXTURE_2D, reflection_texture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  last_bound_texture = -1;
+  for (int t = 0; t < SKY_GRADIENT_TABLES; ++t) memcpy(sky_gradient_colours[t][row], saved_row[t], sizeof(saved_row[t]));
+  const auto texel = [&](int x, int y) {
+    const uint8_t* p = &texels[(static_cast<size_t>(y) * reflection_width + x) * 4];
+    return rgb{p[0], p[1], p[2]};
+  };
+  const int w = reflection_width - 2, h = reflection_height - 2;
+  // Texture rows run upwards: the top left corner of the 2D quad is the last row.
+  EXPECT_GT(texel(1, h)[0], 200) << "top left: the first table (red)";
+  EXPECT_LT(texel(1, h)[1], 50);
+  EXPECT_GT(texel(1, 1)[1], 200) << "bottom left: the second (green)";
+  EXPECT_LT(texel(1, 1)[0], 50);
+  EXPECT_GT(texel(w, 1)[2], 200) << "bottom right: the third (blue)";
+  EXPECT_LT(texel(w, 1)[1], 50);
+  const rgb white = texel(w, h);
+  EXPECT_GT(std::min({white[0], white[1], white[2]}), 200) << "top right: the fourth (white)";
 }
 
 }  // namespace
