@@ -11,9 +11,13 @@
 // built every frame; each measures the plain frame of the same view in the same run as its
 // baseline.
 //
+// The lake frames stand on the lake's shore with the demo options' water (frame buffers,
+// reflection, water quality 2) and measure the same view without water as their baseline.
+//
 // Counters: frames_per_second (wall), main_thread_cpu_ms (CPU time of the drawing thread per
 // frame; llvmpipe does its vertex work there and rasterises on its own threads),
-// sky_frame_vs_plain (the sky frames only: wall time of a sky frame over a plain one). Run with
+// sky_frame_vs_plain (the sky frames only: wall time of a sky frame over a plain one),
+// lake_frame_vs_plain (the lake frames: wall time with the water over without). Run with
 // GALLIUM_NOOP=1 the driver drops every drawing command, so main_thread_cpu_ms is then the CPU
 // time spent outside GL's drawing: the client's own work plus GL's thin entry points.
 #include <GL/gl.h>
@@ -43,6 +47,7 @@
 #include "ui/windows.h"
 #include "world/map.h"
 #include "world/map_loader.h"
+#include "shader/shaders.h"
 #include "world/o3d_models.h"
 #include "xml/xmlhelper.h"
 
@@ -54,11 +59,12 @@ constexpr uint32_t FRAME_MS = 33;
 
 void take_screenshot();
 
-// Whether the frames draw the sky behind the scene.
+// Whether the frames draw the sky behind the scene, and the water in view.
 bool frames_with_sky = false;
+bool frames_with_water = false;
 
 int draw_scene(ui_window*) {
-  scene_test::draw_scene_as_game_window(take_screenshot, frames_with_sky);
+  scene_test::draw_scene_as_game_window(take_screenshot, frames_with_sky, frames_with_water);
   return 1;
 }
 
@@ -71,7 +77,8 @@ double thread_cpu_seconds() {
 // The window, the demo map with its models and textures, you on the square, the lights.
 class demo_world {
  public:
-  demo_world() {
+  // You stand on the given height-map cell.
+  explicit demo_world(int cell_x = 192, int cell_y = 192) {
     if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -104,8 +111,10 @@ class demo_world {
     window_width = WIDTH;
     window_height = HEIGHT;
     your_actor_id = 1;
-    // ADD_NEW_ACTOR: id 1 on cell (192, 192), heading 0, type 0, standing, kind 1.
-    const uint8_t you[] = {1, 0, 192, 0, 192, 0, 0, 0, 0, 0, 0, 18, 10, 0, 10, 0, 1, 'Y', 'o', 'u', 0};
+    // ADD_NEW_ACTOR: id 1 on the cell, heading 0, type 0, standing, kind 1.
+    const uint8_t you[] = {1, 0, static_cast<uint8_t>(cell_x), static_cast<uint8_t>(cell_x >> 8),
+                           static_cast<uint8_t>(cell_y), static_cast<uint8_t>(cell_y >> 8), 0, 0, 0, 0, 0, 18, 10, 0,
+                           10, 0, 1, 'Y', 'o', 'u', 0};
     add_actor_from_server(you, sizeof(you));
     refresh_your_actor();
     scene_window_ = win_create("Scene", -1, 0, 0, 0, WIDTH, HEIGHT, WF_ROOT_WINDOW);
@@ -115,6 +124,8 @@ class demo_world {
   }
   ~demo_world() {
     if (context_) {
+      free_reflection_framebuffer();
+      free_shaders();
       free_skybox();
       win_free_all();
       destroy_all_actors();
@@ -131,6 +142,16 @@ class demo_world {
     if (window_) SDL_DestroyWindow(window_);
   }
   bool ready() const { return ready_; }
+  // The water as the demo options have it: the programs, the noise, and the reflection
+  // target the size of the window.
+  bool set_up_water() {
+    setup_shader_programs();
+    use_frame_buffer = 1;
+    show_reflection = 1;
+    water_shader_quality = max_water_shader_level();
+    rebuild_reflection_target(WIDTH, HEIGHT);
+    return water_shader_quality == 2 && reflection_target_complete;
+  }
 
  private:
   SDL_Window* window_ = nullptr;
@@ -164,7 +185,8 @@ void take_screenshot() {
 // The camera of the options: the default isometric view, or the extended perspective camera
 // looking out over the map as far as the far plane, or level with the horizon along a road,
 // the upper half of the view the sky's.
-enum view_kind { ISOMETRIC_VIEW = 0, FAR_VIEW = 1, HORIZON_VIEW = 2 };
+// The lake view: from its south-west shore over the water, the far shore and the sky mirrored.
+enum view_kind { ISOMETRIC_VIEW = 0, FAR_VIEW = 1, HORIZON_VIEW = 2, LAKE_VIEW = 3 };
 
 // One frame of the main loop, waited for.
 double timed_frame(double* cpu) {
@@ -179,19 +201,25 @@ double timed_frame(double* cpu) {
 
 // Frames of the main loop at the given game minute, with or without the sky.
 void run_frames(benchmark::State& state, int minute, view_kind view, bool with_sky = false) {
-  demo_world world;
+  const bool lake = view == LAKE_VIEW;
+  demo_world world(lake ? 243 : 192, lake ? 243 : 192);
   if (!world.ready()) {
     state.SkipWithError("needs an X display with GL and the demo data");
     return;
   }
+  if (lake && !world.set_up_water()) {
+    state.SkipWithError("needs the water programs and a frame buffer");
+    return;
+  }
+  frames_with_water = lake;
   game_minute = static_cast<uint16_t>(minute);
   game_second = 0;
   apply_light_for_game_minute();
   isometric = view == ISOMETRIC_VIEW;
   extended_cam = view != ISOMETRIC_VIEW;
   camera_zoom_level = new_zoom_level = 3.0f;
-  camera_tilt = view == HORIZON_VIEW ? -90.0f : view == FAR_VIEW ? -75.0f : -60.0f;
-  // far: towards a house and trees; horizon: along the road out of the square
+  camera_tilt = view == HORIZON_VIEW ? -90.0f : view == FAR_VIEW || lake ? -75.0f : -60.0f;
+  // far: towards a house and trees; horizon: along the road out of the square; lake: over it
   camera_rotation = view == HORIZON_VIEW ? 90.0f : view == FAR_VIEW ? 225.0f : 45.0f;
   camera_reset_request = 1;
   camera_turn_state.rotation_speed = 0.01f;  // a third of a degree a frame, never slowing
@@ -208,12 +236,20 @@ void run_frames(benchmark::State& state, int minute, view_kind view, bool with_s
   double wall = 0, cpu = 0;
   for (auto _ : state) wall += timed_frame(&cpu);
   const double frames = static_cast<double>(state.iterations());
-  if (with_sky) {
+  if (with_sky && !lake) {
     // The baseline: as many plain frames of the same view, right after.
     frames_with_sky = false;
     double plain = 0, plain_cpu = 0;
     for (int64_t i = 0; i < state.iterations(); ++i) plain += timed_frame(&plain_cpu);
     state.counters["sky_frame_vs_plain"] = wall / plain;
+  }
+  if (lake) {
+    // The baseline: the same view with its sky but without the water and its reflection.
+    frames_with_water = false;
+    double plain = 0, plain_cpu = 0;
+    for (int64_t i = 0; i < state.iterations(); ++i) plain += timed_frame(&plain_cpu);
+    state.counters["lake_frame_vs_plain"] = wall / plain;
+    frames_with_sky = false;
   }
   state.counters["frames_per_second"] = frames / wall;
   state.counters["main_thread_cpu_ms"] = cpu * 1000.0 / frames;
@@ -240,6 +276,11 @@ BENCHMARK(BM_DemoHorizonWithSkyAtNoon)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_DemoHorizonWithSkyAtNight(benchmark::State& state) { run_frames(state, 300, HORIZON_VIEW, true); }
 BENCHMARK(BM_DemoHorizonWithSkyAtNight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lake with the demo options: the mirrored sky and shore into the reflection target, then
+// the water through the noise program with the reflection smoothed.
+void BM_DemoLakeWithReflectionAtNoon(benchmark::State& state) { run_frames(state, 120, LAKE_VIEW, true); }
+BENCHMARK(BM_DemoLakeWithReflectionAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

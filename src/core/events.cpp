@@ -6,12 +6,14 @@
 #include "core/main_loop.h"
 #include "core/startup.h"
 #include "gfx/actor_textures.h"
+#include "gfx/extensions.h"
 #include "gfx/gl_window.h"
 #include "gfx/two_d.h"
 #include "gfx/textures.h"
 #include "net/connection.h"
 #include "net/updater.h"
 #include "render/camera.h"
+#include "render/reflection.h"
 #include "render/water.h"
 #include "ui/clipboard.h"
 #include "ui/context_menus.h"
@@ -71,6 +73,9 @@ static void handle_window_event(const SDL_WindowEvent& window) {
       int old_width = window_width, old_height = window_height;
       refresh_window_pixel_scale();
       rescale_root_windows(old_width, window_width, old_height, window_height);
+      // The water's reflection is drawn at the window's size.
+      if (gl_extensions_ready && use_frame_buffer && show_reflection && water_shader_quality > 0)
+        rebuild_reflection_target(window_width, window_height);
       break;
     }
     case SDL_WINDOWEVENT_ENTER:

@@ -2,6 +2,7 @@
 
 #include "actors/actor_drawing.h"
 #include "render/bbox_tree.h"
+#include "render/water.h"
 #include "world/objects.h"
 #include "world/tile_map.h"
 
@@ -12,7 +13,8 @@ void update_sun_projection() {
 }
 
 void render_shadow_depth_map() {}
-void draw_shadowed_scene(int) {
+void draw_shadowed_scene(int water) {
+  if (water) draw_water_surface();
   render_ground_tiles();
   draw_visible_2d_objects();
   draw_opaque_3d_pass();
@@ -23,6 +25,7 @@ void draw_shadowed_scene(int) {
 }
 void configure_shadow_texture_unit() {}
 
+float shadow_texture_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 int shadow_map_size_pixels = 1024;
 unsigned int shadow_depth_texture = 0;
 

@@ -1,5 +1,13 @@
-// Water.
+// The water surface: its options and the levels the driver allows, which kind of water the
+// view shows, and the drawing of the water tiles through the water programs (the newer ones
+// from the mesh's vertex array, the older fragment programs over fixed-function vertices), with
+// fixed-function texturing when no program applies, and the plain fogged water. Main thread only.
 #pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "shader/shaders.h"
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
@@ -10,23 +18,31 @@ extern int use_150_water_shader;
 int min_water_shader_level();
 int water_shader_level_limit();
 
-// The water texture's drift. Main thread only: the fast timer asks for each step with the
-// particle event rather than writing them under the drawing.
+// The water texture's drift (`water_movement`). Main thread only: the fast timer asks for
+// each step with the particle event rather than writing them under the drawing.
 extern float water_texture_offsets[2];
 // One step of the drift, with each particle update.
 void advance_water_texture_offsets();
 
-// The best water shader the driver built: 0 when the basic ones failed, 1 without the noise
-// variants, 2 with them.
-int max_water_shader_level();
-// With the new water shader: makes and fills the water mesh's vertex array.
+// With the new water shader: makes the water mesh's vertex array once and points attribute 0
+// at the mesh's buffer.
 void setup_water_vertex_array();
 // Logs which water shader is in use.
 void log_water_shader_choice();
 
-// The water of the 3D view, as the game window draws it. The water drawing comes with the
-// water code; until then no water is seen, and nothing is drawn for it.
-// The water in view: 0 none, 1 plain, 2 reflecting.
+// The water in the current view: 0 none, 1 plain only, 2 some reflecting.
 int classify_visible_water();
+// Fogged water without reflection or program: near water keeps what lies under it, distant
+// water takes the fog colour.
 void draw_plain_water_tiles();
+// The water tiles of the current view, plain then reflecting.
 void draw_water_surface();
+void set_water_light_uniforms(GLhandleARB program);
+void set_water_fog_uniforms(GLhandleARB program);
+
+// Texture units of the water draw.
+constexpr int WATER_BASE_UNIT = 0;
+constexpr int WATER_REFLECTION_UNIT = 1;
+constexpr int WATER_SHADOW_UNIT = 2;
+constexpr int WATER_NOISE_UNIT = 3;
+constexpr int WATER_FILTER_UNIT = 4;

@@ -168,9 +168,7 @@ void destroy_map() {
 }
 
 void free_buffers() {
-  free(water_mesh);
-  water_mesh = nullptr;
-  water_mesh_capacity = 0;
+  free_water_mesh();
   free_ground_tile_buffer();
   free(water_tile_planes);
   water_tile_planes = nullptr;

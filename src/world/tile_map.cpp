@@ -157,6 +157,25 @@ void free_ground_tile_buffer() {
   ground_tile_quads = 0;
 }
 
+void draw_ground_tile_runs(const bbox_item* items, uint32_t count, uint32_t first_quad, texture_handle water_texture) {
+  if (count == 0) return;
+  const auto texture_of = [&](uint32_t i) {
+    return items[i].sort_key == 0 && water_texture != TEXTURE_NONE ? water_texture : tile_texture(items[i].sort_key);
+  };
+  texture_handle current = texture_of(0);
+  bind_texture_handle(current);
+  uint32_t run_start = 0;
+  for (uint32_t i = 1; i < count; ++i) {
+    const texture_handle next = texture_of(i);
+    if (next == current) continue;
+    glDrawArrays(GL_QUADS, static_cast<GLint>((first_quad + run_start) * 4), static_cast<GLsizei>((i - run_start) * 4));
+    current = next;
+    bind_texture_handle(current);
+    run_start = i;
+  }
+  glDrawArrays(GL_QUADS, static_cast<GLint>((first_quad + run_start) * 4), static_cast<GLsizei>((count - run_start) * 4));
+}
+
 void render_ground_tiles() {
   if (!main_bbox_tree) return;
   bbox_view& view = main_bbox_tree->views[main_bbox_tree->current_view];
@@ -201,21 +220,7 @@ void render_ground_tiles() {
   const uint32_t start = view.start[BBOX_GROUND_TILE];
   const uint32_t listed = view.stop[BBOX_GROUND_TILE] - start;
   const uint32_t quads = ground_tile_quads < listed ? ground_tile_quads : listed;
-  if (quads > 0) {
-    texture_handle current = tile_texture(view.items[start].sort_key);
-    bind_texture_handle(current);
-    uint32_t run_start = 0;
-    for (uint32_t i = 1; i < quads; ++i) {
-      const texture_handle next = tile_texture(view.items[start + i].sort_key);
-      if (next == current) continue;
-      glDrawArrays(GL_QUADS, static_cast<GLint>(run_start * 4), static_cast<GLsizei>((i - run_start) * 4));
-      current = next;
-      bind_texture_handle(current);
-      run_start = i;
-    }
-    glDrawArrays(GL_QUADS, static_cast<GLint>(run_start * 4),
-                 static_cast<GLsizei>((quads - run_start) * 4));
-  }
+  draw_ground_tile_runs(view.items + start, quads, 0, TEXTURE_NONE);
 
   glDisable(GL_CULL_FACE);
   if (from_buffer) p_glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);

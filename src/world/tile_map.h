@@ -11,6 +11,8 @@
 #include "gfx/textures.h"
 #include "world/map_file.h"
 
+struct bbox_item;
+
 constexpr int GROUND_TILE_COUNT = 256;
 // Tile numbers: 255 nothing, 1-230 ground (texture n), 0 and 231-254 water.
 constexpr int TILE_NONE = 255;
@@ -49,6 +51,10 @@ void free_tile_map();
 
 // Sizes the ground-tile vertex array for count tiles and readies its vertex buffer.
 void reserve_ground_tile_buffer(int count);
+// Draws count quads of the bound vertex array from quad first_quad on, one draw call per run of
+// one texture; quad i takes the texture of items[i]'s tile number, tile 0 water_texture when
+// that is given.
+void draw_ground_tile_runs(const bbox_item* items, uint32_t count, uint32_t first_quad, texture_handle water_texture);
 // Draws the ground tiles of the current culling view, one draw call per run of one texture.
 void render_ground_tiles();
 // Shutdown: the vertex array and its buffer.

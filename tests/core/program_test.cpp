@@ -140,9 +140,11 @@ TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
   ASSERT_NE(gl_end, steps.begin());
   ASSERT_NE(gl_end, steps.end());
   EXPECT_EQ(gl_end[-1], "drop_all_gl_textures()");
-  // 48 steps (no map, no frame buffer) plus the 17 of cleanup_mem, and the four lines
+  // The demo options turn frame buffers on: the water's reflection target goes with them.
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "free_reflection_framebuffer()"), steps.end());
+  // 49 steps (no map, a frame buffer) plus the 17 of cleanup_mem, and the four lines
   // cleanup_mapinfo logs as it frees the map lists.
-  EXPECT_EQ(steps.size(), 69u);
+  EXPECT_EQ(steps.size(), 70u);
 }
 
 TEST(Program, FailedStartsEndWithTheirExitCodes) {

@@ -15,8 +15,10 @@
 #include "render/camera.h"
 #include "render/frustum.h"
 #include "render/lights.h"
+#include "render/reflection.h"
 #include "render/scene.h"
 #include "render/sky.h"
+#include "render/water.h"
 #include "world/clusters.h"
 #include "world/objects.h"
 #include "world/precipitation.h"
@@ -45,8 +47,10 @@ inline void release_scene_gl() {
 
 // Draws the scene in the 3D view; after_scene (if any) runs before 2D mode comes back. With
 // the sky, the sky's colours are refreshed when the update delay is 0 and the sky is drawn
-// behind the scene when its option is on, as the game window does.
-inline void draw_scene_as_game_window(void (*after_scene)() = nullptr, bool with_sky = false) {
+// behind the scene when its option is on, as the game window does. With water, the water in
+// view is drawn as the game window draws it without shadows: the reflection, then the surface.
+inline void draw_scene_as_game_window(void (*after_scene)() = nullptr, bool with_sky = false,
+                                      bool with_water = false) {
   pop_2d_mode();
   glPushMatrix();
   current_cluster = your_actor_cluster();
@@ -71,9 +75,18 @@ inline void draw_scene_as_game_window(void (*after_scene)() = nullptr, bool with
     set_visible_light_count();
     bind_visible_point_lights();
   }
+  const int water = with_water ? classify_visible_water() : 0;
+  if (water == 2) {
+    prepare_reflection_target();
+    if (show_reflection) render_water_reflection();
+  }
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   if (!sun_is_up) apply_lightning_light();
+  if (water) {
+    draw_plain_water_tiles();
+    draw_water_surface();
+  }
   render_ground_tiles();
   draw_opaque_3d_pass();
   draw_ground_3d_pass();

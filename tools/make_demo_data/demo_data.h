@@ -97,5 +97,7 @@ void write_item_files(const std::string& data_dir);
 // "weather.xml" and the weather's textures: snow and hail sprites and two lightning bolts
 // (weather.cpp).
 void write_weather(const std::string& data_dir);
+// The water shader sources under "shaders/".
+void write_water_shaders(const std::string& data_dir);
 
 }  // namespace demo

@@ -34,7 +34,11 @@ void write_startup_files(const std::string& data_dir) {
              "#enable_sound= 0\n"
              "#enable_music= 0\n"
              "#autoupdate= 0\n"
-             "#customupdate= 0\n");
+             "#customupdate= 0\n"
+             "\n"
+             "#use_frame_buffer= 1\n"
+             "#show_reflection= 1\n"
+             "#water_shader_quality= 2\n");
 }
 
 }  // namespace demo

@@ -115,6 +115,9 @@ class DemoWorld {
   GameCalendar calendar();
   // Sets the game clock to the start of that minute of today (0-359); the date stays.
   void set_game_minute(int minute);
+  // Sets where you walk to, as a WALK_TO_TILE from the client does; cells off the map and
+  // walks while nobody is logged in are refused.
+  void walk_to(int x, int y);
 
  private:
   void on_login(const Frame& frame);

@@ -23,8 +23,10 @@ int direction_of(int dx, int dy) {
 
 void DemoWorld::on_walk(const Frame& frame) {
   if (frame.payload.size() < 4) return;
-  const int x = get16(frame.payload, 0);
-  const int y = get16(frame.payload, 2);
+  walk_to(get16(frame.payload, 0), get16(frame.payload, 2));
+}
+
+void DemoWorld::walk_to(int x, int y) {
   // Cells off the map are refused, as a server would.
   if (x >= options_.map_cells_x || y >= options_.map_cells_y) return;
   {

@@ -16,6 +16,7 @@
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
+#include "test_server/demo_lake.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   if (world) fires = std::make_unique<test_server::DemoFires>(*world, *time);
   std::unique_ptr<test_server::DemoBuddies> buddies;
   if (world) buddies = std::make_unique<test_server::DemoBuddies>(*world, server);
+  if (world) test_server::add_lake_walk(*world);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);

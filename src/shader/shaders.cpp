@@ -1,4 +1,0 @@
-#include "shader/shaders.h"
-
-void setup_shader_programs() {}
-void free_shaders() {}
