@@ -1,5 +1,6 @@
 // The particle-name mapping. A name is matched by its first letters after "./particles/" and
-// by the letters that follow "fire_"; each kind of fire has its own scale. Main thread only.
+// by the letters that follow "fire_" (each kind of fire has its own scale) or "teleport_".
+// Main thread only.
 #include "world/particle_name_mapping.h"
 
 #include <cstring>
