@@ -15,6 +15,7 @@
 
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
+#include "test_server/demo_magic.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   if (world) weather = std::make_unique<test_server::DemoWeather>(*world, server);
   std::unique_ptr<test_server::DemoFires> fires;
   if (world) fires = std::make_unique<test_server::DemoFires>(*world, *time);
+  std::unique_ptr<test_server::DemoMagic> magic;
+  if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  magic.reset();
   fires.reset();
   time.reset();
   weather.reset();
