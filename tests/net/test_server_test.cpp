@@ -1029,8 +1029,10 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
-  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-  test_server::DemoMagic magic(world, server, false, [&now] { return now; });
+  // Seconds on the test's clock; the words read it on the server thread.
+  std::atomic<int64_t> seconds{3600};
+  test_server::DemoMagic magic(world, server, false,
+                               [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); });
   demo_client client;
   client.connection.socket().connect("127.0.0.1", server.port());
   ASSERT_TRUE(server.wait_for_connections(1, 5000));
@@ -1050,11 +1052,11 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
   EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "one a second";
   const uint8_t rest[] = {4, 12, 20, 24, 72, 73, 74};
   for (uint8_t code : rest) {
-    now += std::chrono::seconds(1);
+    seconds += 1;
     magic.tick();
     EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{code, 1, 0}}));
   }
-  now += std::chrono::seconds(5);
+  seconds += 5;
   magic.tick();
   EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "eight in all";
 
@@ -1066,10 +1068,10 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
 
   say("#demo buffs");
   EXPECT_EQ(client.take(test_server::SEND_BUFFS, 1), (frames{{2, 0, 68, 0, 0, 0}}));
-  now += std::chrono::seconds(9);
+  seconds += 9;
   magic.tick();
   EXPECT_TRUE(client.take(test_server::SEND_BUFFS, 1, 4).empty()) << "kept ten seconds";
-  now += std::chrono::seconds(1);
+  seconds += 1;
   magic.tick();
   EXPECT_EQ(client.take(test_server::SEND_BUFFS, 1), (frames{{2, 0, 0, 0, 0, 0}}));
 }

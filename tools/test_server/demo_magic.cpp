@@ -79,10 +79,11 @@ void DemoMagic::tick() {
 void DemoMagic::self(Server& server) {
   {
     std::lock_guard<std::mutex> guard(lock_);
+    // The clock is read before the send: once the client has the frame, time may move on.
+    self_due_ = clock_() + SELF_INTERVAL;
+    self_next_ = 1;
     // The first code goes at once; a second "#demo self" starts the row again.
     server.send(SEND_SPECIAL_EFFECT, special_effect_payload(SELF_CODES[0], DemoWorld::YOUR_ID));
-    self_next_ = 1;
-    self_due_ = clock_() + SELF_INTERVAL;
   }
   server.send(RAW_TEXT, notice_line("Eight spells glow around you, one a second."));
 }
@@ -98,9 +99,9 @@ void DemoMagic::teleport(Server& server) {
 void DemoMagic::buffs(Server& server) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    server.send(SEND_BUFFS, buffs_payload(DemoWorld::GUARD_ID, GUARD_BUFFS));
-    buffs_on_ = true;
     buffs_end_ = clock_() + BUFFS_LAST;
+    buffs_on_ = true;
+    server.send(SEND_BUFFS, buffs_payload(DemoWorld::GUARD_ID, GUARD_BUFFS));
   }
   server.send(RAW_TEXT, notice_line("The guard glows with two blessings for ten seconds."));
 }
