@@ -24,15 +24,17 @@ bool bright(int r, int g, int b) { return r + g + b > 330; }
 // white puff and the teleport flash. Fire light is orange and none of them.
 bool green_glow(int r, int g, int b) { return bright(r, g, b) && g > r + 30 && g > b + 30; }
 bool blue_glow(int r, int g, int b) { return bright(r, g, b) && b > r + 40 && b >= g; }
-bool pale_glow(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
+bool pale_glow(int r, int g, int b) { return r > 170 && g > 170 && b > 170 && r < b + 40 && b < r + 40; }
 bool night_ground(int r, int g, int b) { return r + g + b < 200; }
 
 class MagicProgram : public DemoClientProgram {
  protected:
   MagicProgram() : DemoClientProgram(910) {}
   static constexpr int VIEW_W = WIDTH - 64, VIEW_H = HEIGHT - 80;
-  // Around your actor, who stands where the camera looks.
-  static constexpr int BOX_X = VIEW_W / 2 - 140, BOX_Y = VIEW_H / 2 - 120, BOX_W = 280, BOX_H = 260;
+  static constexpr int ROUNDS = 4;
+  // Around your actor's body, who stands where the camera looks: below the name labels and
+  // clear of Mira on your left.
+  static constexpr int BOX_X = VIEW_W / 2 - 100, BOX_Y = VIEW_H / 2 - 60, BOX_W = 200, BOX_H = 200;
   static int around_you(const screenshot& s, bool (*match)(int, int, int)) {
     return s.count(BOX_X, BOX_Y, BOX_W, BOX_H, match);
   }
@@ -63,15 +65,23 @@ TEST_F(MagicProgram, SelfWordShowsEachGlowAroundYou) {
   const int blue_before = around_you(s, blue_glow);
   const int pale_before = around_you(s, pale_glow);
 
-  say("#demo self");
   constexpr int SHOWS = 60;  // pixels more than before
   bool green = false, blue = false, pale = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (!(green && blue && pale) && std::chrono::steady_clock::now() < until) {
-    s = capture();
-    green = green || around_you(s, green_glow) > green_before + SHOWS;
-    blue = blue || around_you(s, blue_glow) > blue_before + SHOWS;
-    pale = pale || around_you(s, pale_glow) > pale_before + SHOWS;
+  // A busy machine reads the window back a few times a round only, so a round that missed a
+  // glow is asked for again. The first code's pale ring is left out: while it shows, the
+  // typed line and its notice may still be drawn. The green fractal (2 s), the flash and the
+  // puff (3 s, 4 s), the blue disc (6 s) and the green shell (7 s) come later.
+  for (int round = 0; round < ROUNDS && !(green && blue && pale); ++round) {
+    say("#demo self");
+    const auto from = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    const auto until = from + std::chrono::seconds(10);
+    while (!(green && blue && pale) && std::chrono::steady_clock::now() < until) {
+      s = capture();
+      if (std::chrono::steady_clock::now() < from) continue;
+      green = green || around_you(s, green_glow) > green_before + SHOWS;
+      blue = blue || around_you(s, blue_glow) > blue_before + SHOWS;
+      pale = pale || around_you(s, pale_glow) > pale_before + SHOWS;
+    }
   }
   EXPECT_TRUE(green) << "the green fractal, orb or shell";
   EXPECT_TRUE(blue) << "the blue disc";
