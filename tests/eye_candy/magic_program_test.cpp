@@ -68,16 +68,13 @@ TEST_F(MagicProgram, SelfWordShowsEachGlowAroundYou) {
   constexpr int SHOWS = 60;  // pixels more than before
   bool green = false, blue = false, pale = false;
   // A busy machine reads the window back a few times a round only, so a round that missed a
-  // glow is asked for again. The first code's pale ring is left out: while it shows, the
-  // typed line and its notice may still be drawn. The green fractal (2 s), the flash and the
-  // puff (3 s, 4 s), the blue disc (6 s) and the green shell (7 s) come later.
+  // glow is asked for again: the pale ring (at once), the green fractal (2 s), the flash and
+  // the puff (3 s, 4 s), the blue disc (6 s) and the green shell (7 s).
   for (int round = 0; round < ROUNDS && !(green && blue && pale); ++round) {
     say("#demo self");
-    const auto from = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    const auto until = from + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(11500);
     while (!(green && blue && pale) && std::chrono::steady_clock::now() < until) {
       s = capture();
-      if (std::chrono::steady_clock::now() < from) continue;
       green = green || around_you(s, green_glow) > green_before + SHOWS;
       blue = blue || around_you(s, blue_glow) > blue_before + SHOWS;
       pale = pale || around_you(s, pale_glow) > pale_before + SHOWS;
