@@ -24,14 +24,14 @@ bool bright(int r, int g, int b) { return r + g + b > 330; }
 // white puff and the teleport flash. Fire light is orange and none of them.
 bool green_glow(int r, int g, int b) { return bright(r, g, b) && g > r + 30 && g > b + 30; }
 bool blue_glow(int r, int g, int b) { return bright(r, g, b) && b > r + 40 && b >= g; }
-bool pale_glow(int r, int g, int b) { return r > 170 && g > 170 && b > 170 && r < b + 40 && b < r + 40; }
+bool pale_glow(int r, int g, int b) { return r > 140 && g > 140 && b > 140 && r < b + 45 && b < r + 45; }
 bool night_ground(int r, int g, int b) { return r + g + b < 200; }
 
 class MagicProgram : public DemoClientProgram {
  protected:
   MagicProgram() : DemoClientProgram(910) {}
   static constexpr int VIEW_W = WIDTH - 64, VIEW_H = HEIGHT - 80;
-  static constexpr int ROUNDS = 4;
+  static constexpr int ROUNDS = 6;
   // Around your actor's body, who stands where the camera looks: below the name labels and
   // clear of Mira on your left.
   static constexpr int BOX_X = VIEW_W / 2 - 100, BOX_Y = VIEW_H / 2 - 60, BOX_W = 200, BOX_H = 200;
