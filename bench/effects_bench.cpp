@@ -23,6 +23,7 @@
 #include "core/cache.h"
 #include "eye_candy/effect_campfire.h"
 #include "eye_candy/effect_lamp.h"
+#include "eye_candy/effect_ongoing.h"
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/movers.h"
 #include "eye_candy/obstructions.h"
@@ -261,7 +262,8 @@ BENCHMARK(BM_FieldStepAgainstPlainLoop);
 struct square_engine {
   static constexpr int LAMPS = 20;
   static constexpr int FIRES = 5;
-  square_engine() {
+  // With a buffed crowd: that many actors, each with both buff auras (ongoing kinds 0 and 1).
+  explicit square_engine(int buffed_actors = 0) {
     manager.set_thresholds(CAP, 15.0f, 45.0f);
     manager.framerate = 60.0f;
     manager.time_diff = STEP;
@@ -276,7 +278,13 @@ struct square_engine {
       auto* fire = new ec::CampfireEffect(&manager, &fire_dead[i], &fire_positions[i], &scene.list, 10, 0.0f, 1.0f, 1.5f);
       manager.push_back_effect(fire);
     }
-    // The lamps and fires at their fill, then the field effects up to the cap.
+    for (int i = 0; i < buffed_actors && i < CROWD; ++i) {
+      crowd_heads[i] = ec::Vec3(static_cast<float>(i % 5) * 0.8f - 2.0f, 1.8f, static_cast<float>(i / 5) * 0.8f + 0.5f);
+      for (uint32_t kind = 0; kind < 2; ++kind)
+        manager.push_back_effect(new ec::OngoingEffect(&manager, &crowd_dead[i][kind], &crowd_heads[i], kind, 10, 1.0f,
+                                                       1.0f, 1.0f, kind == 0 ? 4 : 64));
+    }
+    // The lamps, fires and auras at their fill, then the field effects up to the cap.
     for (int i = 0; i < 40; ++i) manager.advance();
     for (int e = 0; manager.particle_list.size() < static_cast<size_t>(CAP); e = (e + 1) % EFFECTS) {
       if (!field_effects[e]) {
@@ -296,6 +304,9 @@ struct square_engine {
   bool lamp_dead[LAMPS] = {};
   ec::Vec3 fire_positions[FIRES];
   bool fire_dead[FIRES] = {};
+  static constexpr int CROWD = 20;
+  ec::Vec3 crowd_heads[CROWD];
+  bool crowd_dead[CROWD][2] = {};
   ec_test::SettableEffect* field_effects[EFFECTS] = {};
   ec::Vec3 field_positions[EFFECTS];
   bool field_dead[EFFECTS] = {};
@@ -308,6 +319,16 @@ void BM_SquareWithFiresStepAgainstPlainLoop(benchmark::State& state) {
   state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
 }
 BENCHMARK(BM_SquareWithFiresStepAgainstPlainLoop);
+
+// The square with a buffed crowd joined: 20 actors, each with both buff auras, which keep
+// making particles at every step. The goal: within five times the plain loop.
+void BM_BuffedCrowdStepAgainstPlainLoop(benchmark::State& state) {
+  square_engine engine(square_engine::CROWD);
+  if (engine.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
+  step_against_plain_loop(state, engine.manager);
+  state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
+}
+BENCHMARK(BM_BuffedCrowdStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

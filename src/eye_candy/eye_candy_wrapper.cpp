@@ -25,6 +25,7 @@
 #include "actors/skeletons.h"
 #include "engine/logging.h"
 #include "eye_candy/effect_lamp.h"
+#include "eye_candy/effect_ongoing.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
 #include "hud/game_window.h"
@@ -94,7 +95,7 @@ struct ec_actor_obstruction {
   std::unique_ptr<ec::CappedSimpleCylinderObstruction> obstruction;
 };
 
-// Stands in for the actor effect kinds (ongoing, sword, staff) until they are built: it makes
+// Stands in for the actor effect kinds (sword, staff) until they are built: it makes
 // no particle and ends once recalled, so that its handle goes through the whole life of a real
 // one. It keeps which of the kinds that can be asked about it was made as.
 class WaitingActorEffect final : public ec::Effect {
@@ -702,11 +703,6 @@ ec_effect_handle* add_actor_effect(actor_record* actor, int level_of_detail, ec:
   return h;
 }
 
-// An ongoing effect anchored to the actor's head, as its kind will make it.
-ec_effect_handle* add_actor_ongoing(actor_record* actor, int level_of_detail, int variant) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_ONGOING, EC_ONGOING_EFFECT + variant);
-}
-
 // The stand-in behind a handle of the actor's that still runs, or null.
 const WaitingActorEffect* running_actor_effect(const ec_effect_handle& h, const actor_record* actor) {
   if (!actor || h.anchor_actor != actor->actor_id || h.dead || !h.effect || h.effect->recall) return nullptr;
@@ -715,14 +711,6 @@ const WaitingActorEffect* running_actor_effect(const ec_effect_handle& h, const 
 
 bool is_weapon_glow(int asked_kind) { return asked_kind >= EC_SWORD_EFFECT && asked_kind <= EC_STAFF_EFFECT + 1; }
 }  // namespace
-
-ec_effect_handle* ec_add_actor_ongoing_effect_kind0(actor_record* actor, int level_of_detail, float, float, float) {
-  return add_actor_ongoing(actor, level_of_detail, 0);
-}
-
-ec_effect_handle* ec_add_actor_ongoing_effect_kind1(actor_record* actor, int level_of_detail, float, float, float) {
-  return add_actor_ongoing(actor, level_of_detail, 1);
-}
 
 int ec_actor_effect_count() {
   int count = 0;
@@ -784,19 +772,37 @@ void ec_remove_weapon_effects(actor_record* actor) {
   }
 }
 
+namespace {
+// The kind a running effect of the actor's can be asked about by, and the level of detail it
+// was asked with; false for any other handle.
+bool asked_actor_effect(const ec_effect_handle& h, const actor_record* actor, int& kind, int& level_of_detail) {
+  if (const WaitingActorEffect* waiting = running_actor_effect(h, actor)) {
+    kind = waiting->asked_kind();
+    level_of_detail = waiting->asked_level_of_detail();
+    return true;
+  }
+  if (!actor || h.anchor_actor != actor->actor_id || h.dead || !h.effect || h.effect->recall) return false;
+  const auto* ongoing = dynamic_cast<const ec::OngoingEffect*>(h.effect);
+  if (!ongoing) return false;
+  kind = EC_ONGOING_EFFECT + static_cast<int>(ongoing->type);
+  level_of_detail = ongoing->desired_LOD;
+  return true;
+}
+}  // namespace
+
 int ec_actor_effects_of_kind(const actor_record* actor, int kind) {
   int count = 0;
   for (const auto& h : references) {
-    const WaitingActorEffect* effect = running_actor_effect(*h, actor);
-    if (effect && effect->asked_kind() == kind) ++count;
+    int asked = 0, level = 0;
+    if (asked_actor_effect(*h, actor, asked, level) && asked == kind) ++count;
   }
   return count;
 }
 
 int ec_actor_effect_level_of_detail(const actor_record* actor, int kind) {
   for (auto it = references.rbegin(); it != references.rend(); ++it) {
-    const WaitingActorEffect* effect = running_actor_effect(**it, actor);
-    if (effect && effect->asked_kind() == kind) return effect->asked_level_of_detail();
+    int asked = 0, level = 0;
+    if (asked_actor_effect(**it, actor, asked, level) && asked == kind) return level;
   }
   return -1;
 }

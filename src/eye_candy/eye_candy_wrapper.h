@@ -132,7 +132,8 @@ bool ec_in_camera_range(uint64_t span, float x, float y, float z);
 ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
 
 // Ongoing effects at an actor's head (kinds 0 and 1 stand for buff bits 2 and 6), with the
-// hue, saturation and scale factors; ec_release_actor recalls them when the actor goes.
+// hue, saturation and scale factors, made whatever the camera's distance; ec_release_actor
+// recalls them when the actor goes. A negative or non-finite scale makes nothing (logged).
 ec_effect_handle* ec_add_actor_ongoing_effect_kind0(actor_record* actor, int level_of_detail, float hue,
                                                     float saturation, float scale);
 ec_effect_handle* ec_add_actor_ongoing_effect_kind1(actor_record* actor, int level_of_detail, float hue,
@@ -169,8 +170,9 @@ ec_effect_handle* ec_add_sword_effect_kind9(actor_record* actor, int level_of_de
 ec_effect_handle* ec_add_staff_effect_kind0(actor_record* actor, int level_of_detail);
 ec_effect_handle* ec_add_staff_effect_kind1(actor_record* actor, int level_of_detail);
 void ec_remove_weapon_effects(actor_record* actor);
-// The kinds of actor-anchored effects that can be asked about: the two ongoing effects, the
-// sword glows 1-9 at EC_SWORD_EFFECT + n and the staff glows 0-1 at EC_STAFF_EFFECT + n.
+// The kinds of actor-anchored effects that can be asked about: the ongoing kinds 0-4 at
+// EC_ONGOING_EFFECT + n, the sword glows 1-9 at EC_SWORD_EFFECT + n and the staff glows 0-1
+// at EC_STAFF_EFFECT + n.
 constexpr int EC_ONGOING_EFFECT = 0;
 constexpr int EC_SWORD_EFFECT = 10;
 constexpr int EC_STAFF_EFFECT = 20;
@@ -223,3 +225,44 @@ ec_effect_handle* ec_add_lamp_effect(int level_of_detail, float x, float y, floa
 // over fires; a negative or non-finite scale makes nothing (logged).
 ec_effect_handle* ec_add_campfire_effect(int level_of_detail, float x, float y, float z, float hue,
                                          float saturation, float scale);
+
+// Self magic: a spell's glow that gathers around a point or an actor and ends after four
+// seconds (the teleport flash's light column a few tenths later). Point calls take world
+// (x, y, z); kinds 1, 2, 7 and 9 stand at the centre of the tile whose corner that is, the
+// teleport flash (kind 8) at the point itself. Actor calls follow the actor sideways; kind 8
+// stands on the ground under the actor and stays there. Each is made only within 20 units of
+// the camera centre.
+ec_effect_handle* ec_add_selfmagic_effect_kind1(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_selfmagic_effect_kind2(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_selfmagic_effect_kind7(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_selfmagic_effect_kind8(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_selfmagic_effect_kind9(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_actor_selfmagic_effect_kind0(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_selfmagic_effect_kind1(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_selfmagic_effect_kind6(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_selfmagic_effect_kind7(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_selfmagic_effect_kind8(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_selfmagic_effect_kind9(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_selfmagic_effect_kind10(actor_record* actor, int level_of_detail);
+// The kind a special-effect code names: 3 the pale ring, 72 the orange fractal, 73 the blue
+// disc, 74 the green shell; any other code makes nothing.
+ec_effect_handle* ec_add_actor_selfmagic_effect_by_code(actor_record* actor, int level_of_detail, int code);
+
+// Ongoing effects: auras that keep making particles until they are recalled. At a world point
+// (map codes; no range test, whatever "use_eye_candy" is): kind 0 a breathing ring, 1 a
+// bobbing ring, 2 a glowing cloud, 3 a spiral of pale and dark particles. On actors, kinds 0
+// to 3 the same and kind 4 the golden sparks of harvesting (at the right hand).
+ec_effect_handle* ec_add_ongoing_effect_kind0(int level_of_detail, float x, float y, float z, float hue,
+                                              float saturation, float scale);
+ec_effect_handle* ec_add_ongoing_effect_kind1(int level_of_detail, float x, float y, float z, float hue,
+                                              float saturation, float scale);
+ec_effect_handle* ec_add_ongoing_effect_kind2(int level_of_detail, float x, float y, float z, float hue,
+                                              float saturation, float scale);
+ec_effect_handle* ec_add_ongoing_effect_kind3(int level_of_detail, float x, float y, float z, float hue,
+                                              float saturation, float scale);
+ec_effect_handle* ec_add_actor_ongoing_effect_kind2(actor_record* actor, int level_of_detail, float hue,
+                                                    float saturation, float scale);
+ec_effect_handle* ec_add_actor_ongoing_effect_kind3(actor_record* actor, int level_of_detail, float hue,
+                                                    float saturation, float scale);
+ec_effect_handle* ec_add_actor_ongoing_effect_kind4(actor_record* actor, int level_of_detail, float hue,
+                                                    float saturation, float scale);

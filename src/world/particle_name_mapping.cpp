@@ -1,5 +1,6 @@
 // The particle-name mapping. A name is matched by its first letters after "./particles/" and
-// by the letters that follow "fire_"; each kind of fire has its own scale. Main thread only.
+// by the letters that follow "fire_" (each kind of fire has its own scale) or "teleport_".
+// Main thread only.
 #include "world/particle_name_mapping.h"
 
 #include <cstring>
@@ -44,6 +45,18 @@ bool map_fire(std::string_view name, float x, float y, float z) {
   return false;
 }
 
+// The teleport flashes: "teleport_in" and "teleport_out" both become the self-magic flash;
+// the letter after "teleport_" (the tenth of the name) tells them from the standing teleporter.
+constexpr size_t TELEPORT_DIRECTION_AT = 9;
+
+bool map_teleport(std::string_view name, float x, float y, float z) {
+  if (name.size() <= TELEPORT_DIRECTION_AT) return false;
+  const char direction = name[TELEPORT_DIRECTION_AT];
+  if (direction != 'i' && direction != 'o') return false;
+  ec_add_selfmagic_effect_kind8(poor_man ? POOR_MAN_LEVEL : FULL_LEVEL, x, y, z);
+  return true;
+}
+
 }  // namespace
 
 int map_particle_source_to_effect(const char* path, float x, float y, float z) {
@@ -52,5 +65,6 @@ int map_particle_source_to_effect(const char* path, float x, float y, float z) {
   if (name.substr(0, PARTICLE_FOLDER.size()) != PARTICLE_FOLDER) return 0;
   name.remove_prefix(PARTICLE_FOLDER.size());
   if (name.substr(0, 3) == "fir" && map_fire(name, x, y, z)) return MAPPED_PARTICLE_SOURCE;
+  if (name.substr(0, 3) == "tel" && map_teleport(name, x, y, z)) return MAPPED_PARTICLE_SOURCE;
   return 0;
 }

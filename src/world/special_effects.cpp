@@ -1,7 +1,52 @@
+// SEND_SPECIAL_EFFECT as far as the effect engine draws it: the actor is looked up under the
+// registry lock, which is held until the sound and the effect are made; the code's sound
+// plays at the actor's cell (at you when it is your own actor); while "use_eye_candy" is on,
+// the code's effect starts on the actor. Codes without an effect kind are left to the older
+// special effects. Main thread only.
 #include "world/special_effects.h"
 
-// The special effects come with their own code.
-void handle_send_special_effect(int, int, int, int) {}
+#include "actors/actors.h"
+#include "actors/actors_list.h"
+#include "eye_candy/eye_candy_wrapper.h"
+#include "gfx/video_options.h"
+#include "sound/sound_config.h"
+#include "sound/sound_objects.h"
+
+namespace {
+
+// The levels of detail every caller of a creation call passes.
+constexpr int POOR_MAN_LEVEL = 6;
+constexpr int FULL_LEVEL = 10;
+
+// The effect of a code on one actor: a self-magic glow; other codes make none here.
+void start_code_effect(int code, actor_record* actor, int level) {
+  switch (code) {
+    case 3:
+    case 72:
+    case 73:
+    case 74: ec_add_actor_selfmagic_effect_by_code(actor, level, code); break;
+    case 4: ec_add_actor_selfmagic_effect_kind6(actor, level); break;
+    case 12: ec_add_actor_selfmagic_effect_kind0(actor, level); break;
+    case 20: ec_add_actor_selfmagic_effect_kind8(actor, level); break;
+    case 24: ec_add_actor_selfmagic_effect_kind10(actor, level); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void handle_send_special_effect(int code, int caster_id, int second, int third) {
+  (void)second;
+  (void)third;
+  actor_record* actor = nullptr;
+  actor_registry_token token = acquire_registry_actor_by_id(caster_id, &actor);
+  if (!token) return;
+  const sound_type_index sound = find_effect_sound(code);
+  if (sound >= 0) play_sound_object(sound, actor->tile_x, actor->tile_y, actor->actor_id == your_actor_id);
+  if (use_eye_candy) start_code_effect(code, actor, poor_man ? POOR_MAN_LEVEL : FULL_LEVEL);
+  release_actor_registry(token);
+}
+
 // No special-effect slots exist yet, so none is bound to an actor.
 void release_special_effects_of_actor(int actor_id) { (void)actor_id; }
 

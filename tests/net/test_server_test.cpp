@@ -30,6 +30,7 @@
 #include "test_server/demo_commands.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_magic.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_stats.h"
@@ -1108,4 +1109,58 @@ TEST(DemoBuddies, TheGpuReportIsDescribedForTheLog) {
             "uniform components, extension bits {0,2,95}");
   report.pop_back();
   EXPECT_EQ(test_server::describe_gpu_report(report), "");
+}
+
+// The magic words on a clock the test moves: "#demo self" sends its eight codes on you one a
+// second, "#demo teleport" a flash out to your right and in to your left, "#demo buffs" the
+// guard's two buffs and, ten seconds later, none.
+TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  // Seconds on the test's clock; the words read it on the server thread.
+  std::atomic<int64_t> seconds{3600};
+  test_server::DemoMagic magic(world, server, false,
+                               [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); });
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Mage secret";
+  client.send(140, login, sizeof(login));
+  for (int i = 0; i < 100 && !world.logged_in(); ++i) client.take(1, 1, 1);
+  ASSERT_TRUE(world.logged_in());
+  auto say = [&](const std::string& line) {
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  };
+  using frames = std::vector<std::vector<uint8_t>>;
+
+  say("#demo self");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{3, 1, 0}}));
+  magic.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "one a second";
+  const uint8_t rest[] = {4, 12, 20, 24, 72, 73, 74};
+  for (uint8_t code : rest) {
+    seconds += 1;
+    magic.tick();
+    EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{code, 1, 0}}));
+  }
+  seconds += 5;
+  magic.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "eight in all";
+
+  int x = 0, y = 0;
+  world.your_cell(&x, &y);
+  say("#demo teleport");
+  EXPECT_EQ(client.take(test_server::TELEPORT_OUT, 1), (frames{test_server::teleport_payload(x + 2, y)}));
+  EXPECT_EQ(client.take(test_server::TELEPORT_IN, 1), (frames{test_server::teleport_payload(x - 2, y)}));
+
+  say("#demo buffs");
+  EXPECT_EQ(client.take(test_server::SEND_BUFFS, 1), (frames{{2, 0, 68, 0, 0, 0}}));
+  seconds += 9;
+  magic.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_BUFFS, 1, 4).empty()) << "kept ten seconds";
+  seconds += 1;
+  magic.tick();
+  EXPECT_EQ(client.take(test_server::SEND_BUFFS, 1), (frames{{2, 0, 0, 0, 0, 0}}));
 }

@@ -1,6 +1,7 @@
 // The particle-name mapping of the fires: which names become campfires or lamps, with which
 // scale and place; names it does not know stay particle systems; with eye candy off nothing
-// is mapped. The tile's fires are recalled by their tile.
+// is mapped. The tile's fires are recalled by their tile. Teleports in and out become the
+// teleport flash at the centre of their cell.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "eye_candy/effect_campfire.h"
 #include "eye_candy/effect_lamp.h"
+#include "eye_candy/effect_selfmagic.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
 #include "world/particle_name_mapping.h"
@@ -22,7 +24,9 @@ struct NameCase {
   float y_shift;
 };
 
-class ParticleNames : public testing::TestWithParam<NameCase> {
+// Eye candy on at full detail, every effect gone afterwards.
+template <typename Base>
+class WithEyeCandy : public Base {
  protected:
   void SetUp() override {
     use_eye_candy = 1;
@@ -33,6 +37,8 @@ class ParticleNames : public testing::TestWithParam<NameCase> {
     use_eye_candy = 1;
   }
 };
+
+class ParticleNames : public WithEyeCandy<testing::TestWithParam<NameCase>> {};
 
 TEST_P(ParticleNames, FiresBecomeEffects) {
   const NameCase c = GetParam();
@@ -100,6 +106,46 @@ TEST_F(ParticleNames, RemovingTheFireOfATileRecallsItsCampfiresOnly) {
   EXPECT_TRUE(fire->effect->recall);
   EXPECT_FALSE(torch->effect->recall);
   EXPECT_FALSE(neighbour->effect->recall);
+}
+
+struct TeleportCase {
+  const char* path;
+  bool flash;
+};
+
+class TeleportNames : public WithEyeCandy<testing::TestWithParam<TeleportCase>> {};
+
+TEST_P(TeleportNames, TeleportsInAndOutFlashAtTheCellCentre) {
+  const TeleportCase c = GetParam();
+  const size_t handles = references.size();
+  // Cell (6, 8) has its centre at (3.25, 4.25); the demo-free world is flat at height 0.
+  spawn_particle_system_at_tile(c.path, 6, 8, 1);
+  if (!c.flash) {
+    EXPECT_EQ(references.size(), handles);
+    return;
+  }
+  ASSERT_EQ(references.size(), handles + 1);
+  const ec_effect_handle& h = *references.back();
+  ASSERT_EQ(h.effect->kind(), ec::EC_SELFMAGIC);
+  EXPECT_EQ(static_cast<const ec::SelfMagicEffect*>(h.effect)->type, 8);
+  EXPECT_EQ(h.effect->desired_LOD, 10);
+  EXPECT_FLOAT_EQ(h.position.x, 3.25f);
+  EXPECT_FLOAT_EQ(h.position.z, -4.25f);
+  EXPECT_EQ(h.anchor_actor, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Teleports, TeleportNames,
+                         testing::Values(TeleportCase{"./particles/teleport_in.part", true},
+                                         TeleportCase{"./particles/teleport_out.part", true},
+                                         TeleportCase{"./particles/teleporter.part", false},
+                                         TeleportCase{"./particles/teleport", false},
+                                         TeleportCase{"./particles/telex_in.part", false}));
+
+TEST_F(ParticleNames, NoTeleportFlashWithEyeCandyOff) {
+  use_eye_candy = 0;
+  const size_t handles = references.size();
+  spawn_particle_system_at_tile("./particles/teleport_in.part", 6, 8, 1);
+  EXPECT_EQ(references.size(), handles);
 }
 
 }  // namespace

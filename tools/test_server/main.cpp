@@ -17,6 +17,7 @@
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
+#include "test_server/demo_magic.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoBuddies> buddies;
   if (world) buddies = std::make_unique<test_server::DemoBuddies>(*world, server);
   if (world) test_server::add_lake_walk(*world);
+  std::unique_ptr<test_server::DemoMagic> magic;
+  if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -110,6 +113,7 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   buddies.reset();
+  magic.reset();
   fires.reset();
   time.reset();
   weather.reset();

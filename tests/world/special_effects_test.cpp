@@ -1,0 +1,91 @@
+// SEND_SPECIAL_EFFECT through the dispatcher: each code the effect engine draws starts its
+// self-magic kind on the actor (anchored, or on the ground under it), other codes and unknown
+// actors start nothing, and nothing starts with "use_eye_candy" off.
+#include <gtest/gtest.h>
+
+#include "actors/actor_test_support.h"
+#include "actors/actors.h"
+#include "actors/actors_list.h"
+#include "eye_candy/effect_selfmagic.h"
+#include "eye_candy/eye_candy_interface.h"
+#include "gfx/video_options.h"
+#include "net/message_types.h"
+#include "render/camera.h"
+
+namespace {
+
+constexpr int ACTOR_ID = 9;
+
+struct CodeCase {
+  int code;
+  int kind;       // self-magic kind started, -1 none
+  bool anchored;  // follows the actor
+};
+
+class SpecialEffectCodes : public testing::TestWithParam<CodeCase> {
+ protected:
+  void SetUp() override {
+    destroy_all_actors();
+    use_eye_candy = 1;
+    poor_man = 0;
+    actor_record* a = create_actor_record(ACTOR_ID, 0, 10.0, 20.0, 0.0, 0.0f, 1.0f);
+    ASSERT_NE(a, nullptr);
+    add_actor_to_registry(a, nullptr);
+    // The camera looks at the actor.
+    camera_x = -static_cast<float>(a->x);
+    camera_y = -static_cast<float>(a->y);
+    camera_z = 0.0f;
+  }
+  void TearDown() override {
+    destroy_all_actors();
+    ec_destroy_all_effects();
+    use_eye_candy = 1;
+    camera_x = camera_y = camera_z = 0.0f;
+  }
+  static void send(int code, int actor_id) {
+    actor_test::bytes payload{static_cast<uint8_t>(code)};
+    actor_test::put16(payload, actor_id);
+    actor_test::dispatch(SEND_SPECIAL_EFFECT, payload);
+  }
+};
+
+TEST_P(SpecialEffectCodes, CodeStartsItsGlowOnTheActor) {
+  const CodeCase c = GetParam();
+  const size_t handles = references.size();
+  send(c.code, ACTOR_ID);
+  if (c.kind < 0) {
+    EXPECT_EQ(references.size(), handles);
+    return;
+  }
+  ASSERT_EQ(references.size(), handles + 1);
+  const ec_effect_handle& h = *references.back();
+  ASSERT_EQ(h.effect->kind(), ec::EC_SELFMAGIC);
+  EXPECT_EQ(static_cast<const ec::SelfMagicEffect*>(h.effect)->type, c.kind);
+  EXPECT_EQ(h.effect->desired_LOD, 10);
+  EXPECT_EQ(h.anchor_actor, c.anchored ? ACTOR_ID : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SpecialEffectCodes,
+                         testing::Values(CodeCase{3, 2, true}, CodeCase{4, 6, true}, CodeCase{12, 0, true},
+                                         CodeCase{20, 8, false}, CodeCase{24, 10, true}, CodeCase{72, 3, true},
+                                         CodeCase{73, 4, true}, CodeCase{74, 5, true}, CodeCase{5, -1, false},
+                                         CodeCase{75, -1, false}));
+
+TEST_F(SpecialEffectCodes, UnknownActorOrEyeCandyOffStartsNothing) {
+  const size_t handles = references.size();
+  send(3, ACTOR_ID + 1);
+  EXPECT_EQ(references.size(), handles);
+  use_eye_candy = 0;
+  send(3, ACTOR_ID);
+  EXPECT_EQ(references.size(), handles);
+}
+
+TEST_F(SpecialEffectCodes, PoorManGlowsTakeLevelSix) {
+  poor_man = 1;
+  send(12, ACTOR_ID);
+  poor_man = 0;
+  ASSERT_FALSE(references.empty());
+  EXPECT_EQ(references.back()->effect->desired_LOD, 6);
+}
+
+}  // namespace
