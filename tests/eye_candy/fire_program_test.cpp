@@ -17,8 +17,14 @@ using namespace orvane_test;
 
 namespace {
 
-// Fire light over the dark night ground: bright, orange to yellow.
-bool fire_glow(int r, int g, int b) { return r >= 170 && r > b + 90 && g > b && g <= r; }
+// Fire light over the dark night ground: bright, orange to yellow. The guild tags over the
+// people's heads are one flat orange and are no fire.
+bool fire_glow(int r, int g, int b) {
+  const bool guild_tag = r == 231 && g == 174 && b == 20;
+  return r >= 170 && r > b + 90 && g > b && g <= r && !guild_tag;
+}
+// The night ground: dark grey.
+bool night_ground(int r, int g, int b) { return r + g + b < 200; }
 
 class FireProgram : public DemoClientProgram {
  protected:
@@ -26,6 +32,8 @@ class FireProgram : public DemoClientProgram {
   // The 3D view, clear of the HUD's right column and bottom bar.
   static constexpr int VIEW_W = WIDTH - 64, VIEW_H = HEIGHT - 80;
   static int glow(const screenshot& s) { return s.count(0, 0, VIEW_W, VIEW_H, fire_glow); }
+  // Most of the view is night ground once the night has fallen.
+  static bool night(const screenshot& s) { return s.count(0, 0, VIEW_W, VIEW_H, night_ground) * 2 > VIEW_W * VIEW_H; }
   void say(const std::string& line) {
     move_to(WIDTH / 2, HEIGHT / 2);
     type("'" + line + "'");
@@ -39,12 +47,14 @@ TEST_F(FireProgram, SquareFiresGlowAtNightAndDouseTakesOneAway) {
   test_server::DemoWorld world(server);
   test_server::DemoTime time(world, server);
   test_server::DemoFires fires(world, time);
-  start_client(server.port());
+  // A busy test machine draws few frames a second, and the client would switch its eye candy
+  // off for that.
+  start_client(server.port(), {"--no_adjust_shadows=1"});
   ASSERT_TRUE(log_in(server, "Firewatch")) << "no log-in";
 
   say("#demo night");
   constexpr int LIT = 300;  // pixels of fire light at least
-  screenshot s = capture_when([](const screenshot& s) { return glow(s) > LIT; }, 60);
+  screenshot s = capture_when([](const screenshot& s) { return night(s) && glow(s) > LIT; }, 60);
   const int lit = glow(s);
   ASSERT_GT(lit, LIT) << "the fires glow at night";
 

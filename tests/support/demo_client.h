@@ -51,13 +51,16 @@ class DemoClientProgram : public XProgramTest {
     return server.wait_for(140, 10000).has_value();
   }
 
-  void start_client(uint16_t port) {
+  // options: further command-line options ("--name=value") before the server profile word.
+  void start_client(uint16_t port, const std::vector<std::string>& options = {}) {
     write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
                "main main 127.0.0.1 1 plain Not this one\n"
                "demo demo 127.0.0.1 " + std::to_string(port) + " plain The demo world\n");
     // 800 x 600; the server profile word comes last.
-    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, game_client_settings(dir),
-                  "^Orvane$");
+    std::vector<std::string> args = {dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("demo");
+    start_program(args, game_client_settings(dir), "^Orvane$");
   }
 
   // Starts the client on the server and logs in as log_in does. False (with the reason added
