@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "engine/logging.h"
+#include "eye_candy/lanes.h"
 #include "gfx/framebuffers.h"
 #include "world/clusters.h"
 
@@ -102,6 +103,12 @@ void RunPositions::gather(Particle* const* run, size_t n) {
     z[i] = run[i]->pos.z;
   }
   if (n == 0) return;
+  // The obstructions test whole lanes: the padding repeats the first position.
+  for (size_t i = n; i < lanes::padded(n); ++i) {
+    x[i] = x[0];
+    y[i] = y[0];
+    z[i] = z[0];
+  }
   // Separate loops over the arrays, so that the minima and maxima run as vector instructions.
   Vec3 lo(x[0], y[0], z[0]), hi = lo;
   for (size_t i = 1; i < n; ++i) {
@@ -446,6 +453,14 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
   for (size_t first = 0; first < count; first += STEP_BLOCK) {
     Particle* const* block = run + first;
     const size_t len = std::min(STEP_BLOCK, count - first);
+    // The particles are scattered over the slabs, and the step is first held up by reading
+    // each one: the next block's are asked for while this one is worked on.
+    const size_t ahead = std::min(STEP_BLOCK, count - first - len);
+    for (size_t j = 0; j < ahead; ++j) {
+      const char* next = reinterpret_cast<const char*>(block[len + j]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + CACHE_LINE);
+    }
     // The thinning's next particle passed over is known at once; those between are gathered
     // into one run, so that a mover takes the block's particles in as few calls as it can,
     // however many are passed over.

@@ -163,7 +163,8 @@ struct RunPositions {
   float y[CAPACITY];
   float z[CAPACITY];
   PositionBox box;
-  // Reads the positions of run[0 .. count), count at most CAPACITY.
+  // Reads the positions of run[0 .. count), count at most CAPACITY; the arrays are filled to
+  // whole lanes (lanes.h) with the first position.
   void gather(Particle* const* run, size_t count);
   // Particle i is now at pos.
   void moved(size_t i, const Vec3& pos) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "eye_candy/bounding_ranges.h"
+#include "eye_candy/lanes.h"
 
 namespace ec {
 
@@ -97,11 +98,10 @@ inline void turn_and_move(float& vx, float& vy, float& vz, float px, float py, f
 }
 
 // The pushes of the effect's obstructions on a chunk, each obstruction asking about the
-// chunk at once; `at` holds the chunk's positions, moved back ones included.
+// chunk at once; `at` holds the chunk's positions (and their box), moved back ones included.
 void add_obstruction_pushes(const ObstructionList& obstructions, Particle* const* chunk, size_t n, RunPositions& at,
                             Vec3* push) {
   for (size_t i = 0; i < n; ++i) push[i] = Vec3();
-  at.gather(chunk, n);
   for (Obstruction* o : obstructions) o->add_pushes(chunk, at, push);
 }
 
@@ -110,50 +110,183 @@ const ObstructionList* obstructions_of(const Effect* effect) {
   return list && !list->empty() ? list : nullptr;
 }
 
-// A gradient mover's run, chunk by chunk: the fields (read without a virtual call), then
-// the velocities of the chunk together, the obstructions' pushes on the chunk, and the
-// turns and moves together.
+// One chunk of a gradient mover's run as arrays, padded to whole lanes: the padding repeats
+// the first particle, so that it moves no bound of the chunk and no lane meets a value that
+// no particle has; it is never written back.
+struct gradient_chunk {
+  size_t n = 0;      // particles
+  size_t lanes = 0;  // n rounded up to whole lanes
+  RunPositions at;   // positions
+  float vx[RUN_CHUNK], vy[RUN_CHUNK], vz[RUN_CHUNK];
+  // The field: the same for every particle (uniform, g), or one for each in the arrays.
+  bool uniform = false;
+  Vec3 g;
+  float gx[RUN_CHUNK], gy[RUN_CHUNK], gz[RUN_CHUNK];
+  float px[RUN_CHUNK], py[RUN_CHUNK], pz[RUN_CHUNK];  // the obstructions' pushes
+  Vec3 push[RUN_CHUNK];
+
+  void gather(Particle* const* chunk, size_t count) {
+    n = count;
+    lanes = lanes::padded(count);
+    at.count = count;
+    for (size_t i = 0; i < count; ++i) {
+      const Particle* p = chunk[i];
+      at.x[i] = p->pos.x, at.y[i] = p->pos.y, at.z[i] = p->pos.z;
+      vx[i] = p->velocity.x, vy[i] = p->velocity.y, vz[i] = p->velocity.z;
+    }
+    for (size_t i = count; i < lanes; ++i) {
+      at.x[i] = at.x[0], at.y[i] = at.y[0], at.z[i] = at.z[0];
+      vx[i] = vx[0], vy[i] = vy[0], vz[i] = vz[0];
+    }
+  }
+
+  // The box of the positions, lane by lane and then across the lanes, each step std::min and
+  // std::max as RunPositions::gather takes them.
+  void find_box() {
+    using namespace lanes;
+    floats lx = splat(at.x[0]), ly = splat(at.y[0]), lz = splat(at.z[0]);
+    floats hx = lx, hy = ly, hz = lz;
+    for (size_t i = 0; i < this->lanes; i += WIDTH) {
+      const floats x = load(at.x + i), y = load(at.y + i), z = load(at.z + i);
+      lx = min(lx, x), ly = min(ly, y), lz = min(lz, z);
+      hx = max(hx, x), hy = max(hy, y), hz = max(hz, z);
+    }
+    Vec3 lo(at.x[0], at.y[0], at.z[0]), hi = lo;
+    for (size_t k = 0; k < WIDTH; ++k) {
+      lo = Vec3(std::min(lo.x, lx[k]), std::min(lo.y, ly[k]), std::min(lo.z, lz[k]));
+      hi = Vec3(std::max(hi.x, hx[k]), std::max(hi.y, hy[k]), std::max(hi.z, hz[k]));
+    }
+    at.box = PositionBox{lo, hi};
+  }
+
+  void write_back(Particle* const* chunk) const {
+    for (size_t i = 0; i < n; ++i) {
+      Particle* p = chunk[i];
+      p->velocity = Vec3(vx[i], vy[i], vz[i]);
+      p->pos = Vec3(at.x[i], at.y[i], at.z[i]);
+    }
+  }
+};
+
+// The field on a chunk. A mover derived elsewhere, or one whose field needs more than the
+// position, answers each particle; the fields that are the same everywhere fill the lanes.
+template <typename Mover>
+void chunk_field(Mover& mover, Particle* const* chunk, gradient_chunk& c) {
+  c.uniform = false;
+  for (size_t i = 0; i < c.n; ++i) {
+    const Vec3 g = mover.Mover::field_gradient(chunk[i]);
+    c.gx[i] = g.x, c.gy[i] = g.y, c.gz[i] = g.z;
+  }
+  for (size_t i = c.n; i < c.lanes; ++i) c.gx[i] = c.gy[i] = c.gz[i] = 0.0f;
+}
+
+void uniform_field(const Vec3& g, gradient_chunk& c) {
+  c.uniform = true;
+  c.g = g;
+}
+
+// Neither field reads the particle.
+void chunk_field(SmokeMover& mover, Particle* const*, gradient_chunk& c) {
+  uniform_field(mover.SmokeMover::field_gradient(nullptr), c);
+}
+void chunk_field(SimpleGravityMover& mover, Particle* const*, gradient_chunk& c) {
+  uniform_field(mover.SimpleGravityMover::field_gradient(nullptr), c);
+}
+
+// SpiralMover::field_gradient on the lanes: the guarded offset from the centre, turned.
+void chunk_field(SpiralMover& mover, Particle* const*, gradient_chunk& c) {
+  using namespace lanes;
+  c.uniform = false;
+  const Vec3 center = *mover.center;
+  const float speed = mover.spiral_speed, pinch = mover.pinch_rate;
+  for (size_t i = 0; i < c.lanes; i += WIDTH) {
+    floats sx = load(c.at.x + i) - center.x, sy = load(c.at.y + i) - center.y, sz = load(c.at.z + i) - center.z;
+    const mask ok = lanes::all_finite(sx, sy, sz);
+    sx = select(ok, sx, floats{}), sz = select(ok, sz, floats{});
+    store(c.gx + i, sz * speed - sx * pinch);
+    store(c.gy + i, floats{});
+    store(c.gz + i, sx * speed - sz * pinch);
+  }
+}
+
+// field_pull on the lanes; answers the largest new squared speed.
+float pull_lanes(gradient_chunk& c, float t) {
+  using namespace lanes;
+  floats fastest{};
+  const floats ux = splat(c.g.x), uy = splat(c.g.y), uz = splat(c.g.z);
+  for (size_t i = 0; i < c.lanes; i += WIDTH) {
+    const floats gx = c.uniform ? ux : load(c.gx + i);
+    const floats gy = c.uniform ? uy : load(c.gy + i);
+    const floats gz = c.uniform ? uz : load(c.gz + i);
+    floats x = load(c.vx + i) + gx * t;
+    floats y = load(c.vy + i) + gy * t;
+    floats z = load(c.vz + i) + gz * t;
+    const mask ok = lanes::all_finite(x, y, z);
+    x = select(ok, x, floats{}), y = select(ok, y, floats{}), z = select(ok, z, floats{});
+    store(c.vx + i, x), store(c.vy + i, y), store(c.vz + i, z);
+    fastest = max(fastest, x * x + y * y + z * z);
+  }
+  float most = 0.0f;
+  for (size_t k = 0; k < WIDTH; ++k) most = std::max(most, fastest[k]);
+  return most;
+}
+
+// turn_and_move on the lanes.
+void turn_and_move_lanes(gradient_chunk& c, float t) {
+  using namespace lanes;
+  for (size_t i = 0; i < c.lanes; i += WIDTH) {
+    const floats vx = load(c.vx + i), vy = load(c.vy + i), vz = load(c.vz + i);
+    floats wx = vx + load(c.px + i) * t, wy = vy + load(c.py + i) * t, wz = vz + load(c.pz + i) * t;
+    const mask ok = lanes::all_finite(wx, wy, wz);
+    wx = select(ok, wx, floats{}), wy = select(ok, wy, floats{}), wz = select(ok, wz, floats{});
+    const mask moving = (abs(wx) + abs(wy) + abs(wz)) != 0.0f;
+    const floats ratio = sqrt_quotient(wx * wx + wy * wy + wz * wz, vx * vx + vy * vy + vz * vz, TURN_SOFTENING);
+    const floats rx = wx / ratio, ry = wy / ratio, rz = wz / ratio;
+    const mask turned_ok = lanes::all_finite(rx, ry, rz);
+    const floats nx = select(moving, select(turned_ok, rx, floats{}), wx);
+    const floats ny = select(moving, select(turned_ok, ry, floats{}), wy);
+    const floats nz = select(moving, select(turned_ok, rz, floats{}), wz);
+    store(c.vx + i, nx), store(c.vy + i, ny), store(c.vz + i, nz);
+    const floats sx = nx * t, sy = ny * t, sz = nz * t;
+    const floats x0 = load(c.at.x + i), y0 = load(c.at.y + i), z0 = load(c.at.z + i);
+    const floats ax = x0 + sx, ay = y0 + sy, az = z0 + sz;
+    const mask sum_ok = lanes::all_finite(ax, ay, az);
+    const mask step_ok = lanes::all_finite(sx, sy, sz);
+    store(c.at.x + i, select(sum_ok, ax, select(step_ok, floats{}, x0)));
+    store(c.at.y + i, select(sum_ok, ay, select(step_ok, floats{}, y0)));
+    store(c.at.z + i, select(sum_ok, az, select(step_ok, floats{}, z0)));
+  }
+}
+
+// A gradient mover's run, chunk by chunk as arrays: the field and the velocities over all
+// lanes, the obstructions' pushes on the chunk, and the turns and moves over all lanes.
 template <typename Mover>
 void gradient_run(Mover& mover, Particle* const* run, size_t count, Usec usec) {
   const float t = usec_to_seconds(usec);
   const ObstructionList* obstructions = obstructions_of(mover.effect);
-  RunPositions at;
-  float gx[RUN_CHUNK], gy[RUN_CHUNK], gz[RUN_CHUNK];
-  float vx[RUN_CHUNK], vy[RUN_CHUNK], vz[RUN_CHUNK];
-  float m2[RUN_CHUNK];
-  Vec3 push[RUN_CHUNK];
-  float px[RUN_CHUNK], py[RUN_CHUNK], pz[RUN_CHUNK];
+  // Kept between runs: the arrays stay warm in the cache and are not set up for every run.
+  // (Main thread only, and no run starts another.)
+  static gradient_chunk c;
   for (size_t first = 0; first < count; first += RUN_CHUNK) {
-    const size_t n = std::min(RUN_CHUNK, count - first);
     Particle* const* chunk = run + first;
-    for (size_t i = 0; i < n; ++i) {
-      const Vec3 g = mover.Mover::field_gradient(chunk[i]);
-      gx[i] = g.x, gy[i] = g.y, gz[i] = g.z;
-      vx[i] = chunk[i]->velocity.x, vy[i] = chunk[i]->velocity.y, vz[i] = chunk[i]->velocity.z;
-    }
-    float fastest = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-      m2[i] = field_pull(vx[i], vy[i], vz[i], gx[i], gy[i], gz[i], t);
-      fastest = std::max(fastest, m2[i]);
-    }
+    c.gather(chunk, std::min(RUN_CHUNK, count - first));
+    chunk_field(mover, chunk, c);
     // Seldom is any particle over the cap: the chunk then skips its square roots.
-    if (fastest > SPEED_CAP_SQUARED)
-      for (size_t i = 0; i < n; ++i) cap_speed(vx[i], vy[i], vz[i], m2[i]);
+    if (pull_lanes(c, t) > SPEED_CAP_SQUARED)
+      for (size_t i = 0; i < c.n; ++i)
+        cap_speed(c.vx[i], c.vy[i], c.vz[i], c.vx[i] * c.vx[i] + c.vy[i] * c.vy[i] + c.vz[i] * c.vz[i]);
     if (obstructions) {
-      add_obstruction_pushes(*obstructions, chunk, n, at, push);
-      for (size_t i = 0; i < n; ++i) px[i] = push[i].x, py[i] = push[i].y, pz[i] = push[i].z;
+      c.find_box();
+      add_obstruction_pushes(*obstructions, chunk, c.n, c.at, c.push);
+      for (size_t i = 0; i < c.n; ++i) c.px[i] = c.push[i].x, c.py[i] = c.push[i].y, c.pz[i] = c.push[i].z;
+      for (size_t i = c.n; i < c.lanes; ++i) c.px[i] = c.py[i] = c.pz[i] = 0.0f;
     } else {
-      at.count = n;
-      for (size_t i = 0; i < n; ++i) {
-        px[i] = py[i] = pz[i] = 0.0f;
-        at.x[i] = chunk[i]->pos.x, at.y[i] = chunk[i]->pos.y, at.z[i] = chunk[i]->pos.z;
-      }
+      std::fill(c.px, c.px + c.lanes, 0.0f);
+      std::fill(c.py, c.py + c.lanes, 0.0f);
+      std::fill(c.pz, c.pz + c.lanes, 0.0f);
     }
-    for (size_t i = 0; i < n; ++i) turn_and_move(vx[i], vy[i], vz[i], px[i], py[i], pz[i], at.x[i], at.y[i], at.z[i], t);
-    for (size_t i = 0; i < n; ++i) {
-      chunk[i]->velocity = Vec3(vx[i], vy[i], vz[i]);
-      chunk[i]->pos = Vec3(at.x[i], at.y[i], at.z[i]);
-    }
+    turn_and_move_lanes(c, t);
+    c.write_back(chunk);
   }
 }
 
@@ -336,7 +469,10 @@ void GravityMover::advance_run(Particle* const* run, size_t count, Usec usec) {
       v[i] = fall(chunk[i], *this, s, budget[i]);
       push[i] = Vec3();
     }
-    if (obstructions) add_obstruction_pushes(*obstructions, chunk, n, at, push);
+    if (obstructions) {
+      at.gather(chunk, n);
+      add_obstruction_pushes(*obstructions, chunk, n, at, push);
+    }
     for (size_t i = 0; i < n; ++i) finish_fall(chunk[i], v[i], push[i], budget[i]);
   }
 }
