@@ -465,7 +465,14 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     // into one run, so that a mover takes the block's particles in as few calls as it can,
     // however many are passed over.
     size_t n = 0;
-    for (size_t j = 0; j < len;) {
+    Particle* const* steps = moving;  // the run stepped: `moving`, or the block itself
+    if (next_pass_ - pass_index_ >= len) {
+      // Nothing of the block is due to be passed over (the usual case): it is the run.
+      pass_index_ += len;
+      n = len;
+      steps = block;
+    }
+    for (size_t j = n; j < len;) {
       const size_t to_pass = next_pass_ - pass_index_;  // huge when none is due
       const size_t stop = to_pass < len - j ? j + to_pass : len;
       pass_index_ += stop - j;
@@ -479,7 +486,7 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
       }
     }
     if (moves)
-      for (size_t k = 0; k < n;) k += moving[k]->step_run(moving + k, n - k, usec, keep + k);
+      for (size_t k = 0; k < n;) k += steps[k]->step_run(steps + k, n - k, usec, keep + k);
     // A block that loses nothing (the usual case) goes on whole, in one copy.
     bool all_stay = n == len || !drops_passed;
     if (moves)
@@ -492,7 +499,7 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     size_t m = 0;
     for (size_t j = 0; j < len; ++j) {
       Particle* p = block[j];
-      const bool stays = passed[j] ? !(drops_passed && p->removable()) : !moves || keep[m++];
+      const bool stays = steps == block || !passed[j] ? !moves || keep[m++] : !(drops_passed && p->removable());
       if (stays) {
         next_list_.push_back(p);
       } else {

@@ -25,6 +25,7 @@ constexpr size_t WIDTH = 4;
 
 using floats = float __attribute__((vector_size(16)));
 using mask = int32_t __attribute__((vector_size(16)));  // a comparison's answer: all ones or zero
+using pair = float __attribute__((vector_size(8)));
 // Arrays worked on in lanes are this long: a run's count rounded up to whole lanes.
 constexpr size_t padded(size_t count) { return (count + WIDTH - 1) / WIDTH * WIDTH; }
 

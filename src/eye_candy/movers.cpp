@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "eye_candy/bounding_ranges.h"
 #include "eye_candy/lanes.h"
@@ -110,6 +112,21 @@ const ObstructionList* obstructions_of(const Effect* effect) {
   return list && !list->empty() ? list : nullptr;
 }
 
+// A particle's velocity and position, six floats side by side, read and written as four
+// and two.
+static_assert(offsetof(Particle, pos) == offsetof(Particle, velocity) + sizeof(Vec3),
+              "the position follows the velocity");
+void read_motion(const Particle* p, lanes::floats& head, lanes::pair& tail) {
+  const float* v = &p->velocity.x;
+  std::memcpy(&head, v, sizeof head);
+  std::memcpy(&tail, v + lanes::WIDTH, sizeof tail);
+}
+void write_motion(Particle* p, lanes::floats head, lanes::pair tail) {
+  float* v = &p->velocity.x;
+  std::memcpy(v, &head, sizeof head);
+  std::memcpy(v + lanes::WIDTH, &tail, sizeof tail);
+}
+
 // One chunk of a gradient mover's run as arrays, padded to whole lanes: the padding repeats
 // the first particle, so that it moves no bound of the chunk and no lane meets a value that
 // no particle has; it is never written back.
@@ -126,15 +143,29 @@ struct gradient_chunk {
   Vec3 push[RUN_CHUNK];
 
   void gather(Particle* const* chunk, size_t count) {
+    using namespace lanes;
     n = count;
-    lanes = lanes::padded(count);
+    lanes = padded(count);
     at.count = count;
-    for (size_t i = 0; i < count; ++i) {
+    // Four particles at a time: each one's six floats in two reads, turned into the arrays.
+    size_t i = 0;
+    for (; i + WIDTH <= count; i += WIDTH) {
+      floats head[WIDTH];  // vx, vy, vz, x
+      pair tail[WIDTH];    // y, z
+      for (size_t k = 0; k < WIDTH; ++k) read_motion(chunk[i + k], head[k], tail[k]);
+      store(vx + i, floats{head[0][0], head[1][0], head[2][0], head[3][0]});
+      store(vy + i, floats{head[0][1], head[1][1], head[2][1], head[3][1]});
+      store(vz + i, floats{head[0][2], head[1][2], head[2][2], head[3][2]});
+      store(at.x + i, floats{head[0][3], head[1][3], head[2][3], head[3][3]});
+      store(at.y + i, floats{tail[0][0], tail[1][0], tail[2][0], tail[3][0]});
+      store(at.z + i, floats{tail[0][1], tail[1][1], tail[2][1], tail[3][1]});
+    }
+    for (; i < count; ++i) {
       const Particle* p = chunk[i];
       at.x[i] = p->pos.x, at.y[i] = p->pos.y, at.z[i] = p->pos.z;
       vx[i] = p->velocity.x, vy[i] = p->velocity.y, vz[i] = p->velocity.z;
     }
-    for (size_t i = count; i < lanes; ++i) {
+    for (i = count; i < lanes; ++i) {
       at.x[i] = at.x[0], at.y[i] = at.y[0], at.z[i] = at.z[0];
       vx[i] = vx[0], vy[i] = vy[0], vz[i] = vz[0];
     }
@@ -160,7 +191,15 @@ struct gradient_chunk {
   }
 
   void write_back(Particle* const* chunk) const {
-    for (size_t i = 0; i < n; ++i) {
+    using namespace lanes;
+    size_t i = 0;
+    for (; i + WIDTH <= n; i += WIDTH) {
+      const floats nvx = load(vx + i), nvy = load(vy + i), nvz = load(vz + i);
+      const floats x = load(at.x + i), y = load(at.y + i), z = load(at.z + i);
+      for (size_t k = 0; k < WIDTH; ++k)
+        write_motion(chunk[i + k], floats{nvx[k], nvy[k], nvz[k], x[k]}, pair{y[k], z[k]});
+    }
+    for (; i < n; ++i) {
       Particle* p = chunk[i];
       p->velocity = Vec3(vx[i], vy[i], vz[i]);
       p->pos = Vec3(at.x[i], at.y[i], at.z[i]);
