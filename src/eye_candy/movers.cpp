@@ -100,11 +100,27 @@ inline void turn_and_move(float& vx, float& vy, float& vz, float px, float py, f
 }
 
 // The pushes of the effect's obstructions on a chunk, each obstruction asking about the
-// chunk at once; `at` holds the chunk's positions (and their box), moved back ones included.
-void add_obstruction_pushes(const ObstructionList& obstructions, Particle* const* chunk, size_t n, RunPositions& at,
+// chunk at once and adding to push (zero before); `at` holds the chunk's positions and
+// their box, moved back ones included.
+void add_obstruction_pushes(const ObstructionList& obstructions, Particle* const* chunk, RunPositions& at,
                             Vec3* push) {
-  for (size_t i = 0; i < n; ++i) push[i] = Vec3();
   for (Obstruction* o : obstructions) o->add_pushes(chunk, at, push);
+}
+
+// Whether any of push[0 .. n) has a bit set (a push of -0 counts): sixteen bytes at a time.
+bool any_bits(const Vec3* push, size_t n) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(push);
+  const size_t size = n * sizeof(Vec3);
+  lanes::mask seen{};
+  size_t i = 0;
+  for (; i + sizeof seen <= size; i += sizeof seen) {
+    lanes::mask part;
+    std::memcpy(&part, bytes + i, sizeof part);
+    seen |= part;
+  }
+  unsigned char rest = 0;
+  for (; i < size; ++i) rest |= bytes[i];
+  return rest != 0 || lanes::any(seen);
 }
 
 const ObstructionList* obstructions_of(const Effect* effect) {
@@ -116,12 +132,22 @@ const ObstructionList* obstructions_of(const Effect* effect) {
 // and two.
 static_assert(offsetof(Particle, pos) == offsetof(Particle, velocity) + sizeof(Vec3),
               "the position follows the velocity");
-void read_motion(const Particle* p, lanes::floats& head, lanes::pair& tail) {
+struct motion {
+  lanes::floats head;  // vx, vy, vz, x
+  lanes::pair tail;    // y, z
+};
+LANES_INLINE motion read_motion(const Particle* p) {
+  motion m;
+  lanes::floats head;
+  lanes::pair tail;
   const float* v = &p->velocity.x;
   std::memcpy(&head, v, sizeof head);
   std::memcpy(&tail, v + lanes::WIDTH, sizeof tail);
+  m.head = head;
+  m.tail = tail;
+  return m;
 }
-void write_motion(Particle* p, lanes::floats head, lanes::pair tail) {
+LANES_INLINE void write_motion(Particle* p, lanes::floats head, lanes::pair tail) {
   float* v = &p->velocity.x;
   std::memcpy(v, &head, sizeof head);
   std::memcpy(v + lanes::WIDTH, &tail, sizeof tail);
@@ -129,60 +155,47 @@ void write_motion(Particle* p, lanes::floats head, lanes::pair tail) {
 
 // One chunk of a gradient mover's run as arrays, padded to whole lanes: the padding repeats
 // the first particle, so that it moves no bound of the chunk and no lane meets a value that
-// no particle has; it is never written back.
+// no particle has; it is never written back. Kept between runs (gradient_run), so the
+// pushes stay zero between chunks: only a chunk that was pushed clears them again.
 struct gradient_chunk {
   size_t n = 0;      // particles
   size_t lanes = 0;  // n rounded up to whole lanes
-  RunPositions at;   // positions
+  RunPositions at;   // positions, and their box
   float vx[RUN_CHUNK], vy[RUN_CHUNK], vz[RUN_CHUNK];
   // The field: the same for every particle (uniform, g), or one for each in the arrays.
   bool uniform = false;
   Vec3 g;
   float gx[RUN_CHUNK], gy[RUN_CHUNK], gz[RUN_CHUNK];
-  float px[RUN_CHUNK], py[RUN_CHUNK], pz[RUN_CHUNK];  // the obstructions' pushes
-  Vec3 push[RUN_CHUNK];
+  Vec3 push[RUN_CHUNK];  // the obstructions' pushes, all zero between chunks
+  bool pushed = false;   // px, py and pz hold the pushes; without, there are none
+  float px[RUN_CHUNK], py[RUN_CHUNK], pz[RUN_CHUNK];
 
+  // Reads the chunk's velocities and positions, four particles at a time, and the box of the
+  // positions: lane by lane, then across the lanes, each step std::min and std::max as
+  // RunPositions::gather takes them.
   void gather(Particle* const* chunk, size_t count) {
     using namespace lanes;
     n = count;
     lanes = padded(count);
     at.count = count;
-    // Four particles at a time: each one's six floats in two reads, turned into the arrays.
-    size_t i = 0;
-    for (; i + WIDTH <= count; i += WIDTH) {
-      floats head[WIDTH];  // vx, vy, vz, x
-      pair tail[WIDTH];    // y, z
-      for (size_t k = 0; k < WIDTH; ++k) read_motion(chunk[i + k], head[k], tail[k]);
-      store(vx + i, floats{head[0][0], head[1][0], head[2][0], head[3][0]});
-      store(vy + i, floats{head[0][1], head[1][1], head[2][1], head[3][1]});
-      store(vz + i, floats{head[0][2], head[1][2], head[2][2], head[3][2]});
-      store(at.x + i, floats{head[0][3], head[1][3], head[2][3], head[3][3]});
-      store(at.y + i, floats{tail[0][0], tail[1][0], tail[2][0], tail[3][0]});
-      store(at.z + i, floats{tail[0][1], tail[1][1], tail[2][1], tail[3][1]});
-    }
-    for (; i < count; ++i) {
-      const Particle* p = chunk[i];
-      at.x[i] = p->pos.x, at.y[i] = p->pos.y, at.z[i] = p->pos.z;
-      vx[i] = p->velocity.x, vy[i] = p->velocity.y, vz[i] = p->velocity.z;
-    }
-    for (i = count; i < lanes; ++i) {
-      at.x[i] = at.x[0], at.y[i] = at.y[0], at.z[i] = at.z[0];
-      vx[i] = vx[0], vy[i] = vy[0], vz[i] = vz[0];
-    }
-  }
-
-  // The box of the positions, lane by lane and then across the lanes, each step std::min and
-  // std::max as RunPositions::gather takes them.
-  void find_box() {
-    using namespace lanes;
-    floats lx = splat(at.x[0]), ly = splat(at.y[0]), lz = splat(at.z[0]);
+    const motion first = read_motion(chunk[0]);
+    floats lx = splat(first.head[3]), ly = splat(first.tail[0]), lz = splat(first.tail[1]);
     floats hx = lx, hy = ly, hz = lz;
-    for (size_t i = 0; i < this->lanes; i += WIDTH) {
-      const floats x = load(at.x + i), y = load(at.y + i), z = load(at.z + i);
+    for (size_t i = 0; i < lanes; i += WIDTH) {
+      const size_t left = count - i;  // at least 1
+      const motion a = read_motion(chunk[i]), b = read_motion(chunk[left > 1 ? i + 1 : 0]),
+                   c = read_motion(chunk[left > 2 ? i + 2 : 0]), d = read_motion(chunk[left > 3 ? i + 3 : 0]);
+      store(vx + i, floats{a.head[0], b.head[0], c.head[0], d.head[0]});
+      store(vy + i, floats{a.head[1], b.head[1], c.head[1], d.head[1]});
+      store(vz + i, floats{a.head[2], b.head[2], c.head[2], d.head[2]});
+      const floats x{a.head[3], b.head[3], c.head[3], d.head[3]};
+      const floats y{a.tail[0], b.tail[0], c.tail[0], d.tail[0]};
+      const floats z{a.tail[1], b.tail[1], c.tail[1], d.tail[1]};
+      store(at.x + i, x), store(at.y + i, y), store(at.z + i, z);
       lx = min(lx, x), ly = min(ly, y), lz = min(lz, z);
       hx = max(hx, x), hy = max(hy, y), hz = max(hz, z);
     }
-    Vec3 lo(at.x[0], at.y[0], at.z[0]), hi = lo;
+    Vec3 lo(first.head[3], first.tail[0], first.tail[1]), hi = lo;
     for (size_t k = 0; k < WIDTH; ++k) {
       lo = Vec3(std::min(lo.x, lx[k]), std::min(lo.y, ly[k]), std::min(lo.z, lz[k]));
       hi = Vec3(std::max(hi.x, hx[k]), std::max(hi.y, hy[k]), std::max(hi.z, hz[k]));
@@ -190,19 +203,45 @@ struct gradient_chunk {
     at.box = PositionBox{lo, hi};
   }
 
-  void write_back(Particle* const* chunk) const {
-    using namespace lanes;
-    size_t i = 0;
-    for (; i + WIDTH <= n; i += WIDTH) {
-      const floats nvx = load(vx + i), nvy = load(vy + i), nvz = load(vz + i);
-      const floats x = load(at.x + i), y = load(at.y + i), z = load(at.z + i);
-      for (size_t k = 0; k < WIDTH; ++k)
-        write_motion(chunk[i + k], floats{nvx[k], nvy[k], nvz[k], x[k]}, pair{y[k], z[k]});
+  // Takes the obstructions' pushes over into the lanes, and leaves them zero again.
+  void take_pushes() {
+    pushed = any_bits(push, n);
+    if (!pushed) return;
+    for (size_t i = 0; i < n; ++i) {
+      px[i] = push[i].x, py[i] = push[i].y, pz[i] = push[i].z;
+      push[i] = Vec3();
     }
-    for (; i < n; ++i) {
-      Particle* p = chunk[i];
-      p->velocity = Vec3(vx[i], vy[i], vz[i]);
-      p->pos = Vec3(at.x[i], at.y[i], at.z[i]);
+    for (size_t i = n; i < lanes; ++i) px[i] = py[i] = pz[i] = 0.0f;
+  }
+
+  // turn_and_move on the lanes, each particle written back as soon as its lane is done.
+  void turn_move_and_write_back(Particle* const* chunk, float t) {
+    using namespace lanes;
+    for (size_t i = 0; i < lanes; i += WIDTH) {
+      const floats vx0 = load(vx + i), vy0 = load(vy + i), vz0 = load(vz + i);
+      const floats qx = pushed ? load(px + i) : floats{}, qy = pushed ? load(py + i) : floats{},
+                   qz = pushed ? load(pz + i) : floats{};
+      floats wx = vx0 + qx * t, wy = vy0 + qy * t, wz = vz0 + qz * t;
+      const mask ok = lanes::all_finite(wx, wy, wz);
+      wx = select(ok, wx, floats{}), wy = select(ok, wy, floats{}), wz = select(ok, wz, floats{});
+      const mask moving = (abs(wx) + abs(wy) + abs(wz)) != 0.0f;
+      const floats ratio =
+          sqrt_quotient(wx * wx + wy * wy + wz * wz, vx0 * vx0 + vy0 * vy0 + vz0 * vz0, TURN_SOFTENING);
+      const floats rx = wx / ratio, ry = wy / ratio, rz = wz / ratio;
+      const mask turned_ok = lanes::all_finite(rx, ry, rz);
+      const floats nx = select(moving, select(turned_ok, rx, floats{}), wx);
+      const floats ny = select(moving, select(turned_ok, ry, floats{}), wy);
+      const floats nz = select(moving, select(turned_ok, rz, floats{}), wz);
+      const floats sx = nx * t, sy = ny * t, sz = nz * t;
+      const floats x0 = load(at.x + i), y0 = load(at.y + i), z0 = load(at.z + i);
+      const floats ax = x0 + sx, ay = y0 + sy, az = z0 + sz;
+      const mask sum_ok = lanes::all_finite(ax, ay, az);
+      const mask step_ok = lanes::all_finite(sx, sy, sz);
+      const floats x = select(sum_ok, ax, select(step_ok, floats{}, x0));
+      const floats y = select(sum_ok, ay, select(step_ok, floats{}, y0));
+      const floats z = select(sum_ok, az, select(step_ok, floats{}, z0));
+      for (size_t k = 0; k < WIDTH && i + k < n; ++k)
+        write_motion(chunk[i + k], floats{nx[k], ny[k], nz[k], x[k]}, pair{y[k], z[k]});
     }
   }
 };
@@ -270,33 +309,6 @@ float pull_lanes(gradient_chunk& c, float t) {
   return most;
 }
 
-// turn_and_move on the lanes.
-void turn_and_move_lanes(gradient_chunk& c, float t) {
-  using namespace lanes;
-  for (size_t i = 0; i < c.lanes; i += WIDTH) {
-    const floats vx = load(c.vx + i), vy = load(c.vy + i), vz = load(c.vz + i);
-    floats wx = vx + load(c.px + i) * t, wy = vy + load(c.py + i) * t, wz = vz + load(c.pz + i) * t;
-    const mask ok = lanes::all_finite(wx, wy, wz);
-    wx = select(ok, wx, floats{}), wy = select(ok, wy, floats{}), wz = select(ok, wz, floats{});
-    const mask moving = (abs(wx) + abs(wy) + abs(wz)) != 0.0f;
-    const floats ratio = sqrt_quotient(wx * wx + wy * wy + wz * wz, vx * vx + vy * vy + vz * vz, TURN_SOFTENING);
-    const floats rx = wx / ratio, ry = wy / ratio, rz = wz / ratio;
-    const mask turned_ok = lanes::all_finite(rx, ry, rz);
-    const floats nx = select(moving, select(turned_ok, rx, floats{}), wx);
-    const floats ny = select(moving, select(turned_ok, ry, floats{}), wy);
-    const floats nz = select(moving, select(turned_ok, rz, floats{}), wz);
-    store(c.vx + i, nx), store(c.vy + i, ny), store(c.vz + i, nz);
-    const floats sx = nx * t, sy = ny * t, sz = nz * t;
-    const floats x0 = load(c.at.x + i), y0 = load(c.at.y + i), z0 = load(c.at.z + i);
-    const floats ax = x0 + sx, ay = y0 + sy, az = z0 + sz;
-    const mask sum_ok = lanes::all_finite(ax, ay, az);
-    const mask step_ok = lanes::all_finite(sx, sy, sz);
-    store(c.at.x + i, select(sum_ok, ax, select(step_ok, floats{}, x0)));
-    store(c.at.y + i, select(sum_ok, ay, select(step_ok, floats{}, y0)));
-    store(c.at.z + i, select(sum_ok, az, select(step_ok, floats{}, z0)));
-  }
-}
-
 // A gradient mover's run, chunk by chunk as arrays: the field and the velocities over all
 // lanes, the obstructions' pushes on the chunk, and the turns and moves over all lanes.
 template <typename Mover>
@@ -314,18 +326,12 @@ void gradient_run(Mover& mover, Particle* const* run, size_t count, Usec usec) {
     if (pull_lanes(c, t) > SPEED_CAP_SQUARED)
       for (size_t i = 0; i < c.n; ++i)
         cap_speed(c.vx[i], c.vy[i], c.vz[i], c.vx[i] * c.vx[i] + c.vy[i] * c.vy[i] + c.vz[i] * c.vz[i]);
+    c.pushed = false;
     if (obstructions) {
-      c.find_box();
-      add_obstruction_pushes(*obstructions, chunk, c.n, c.at, c.push);
-      for (size_t i = 0; i < c.n; ++i) c.px[i] = c.push[i].x, c.py[i] = c.push[i].y, c.pz[i] = c.push[i].z;
-      for (size_t i = c.n; i < c.lanes; ++i) c.px[i] = c.py[i] = c.pz[i] = 0.0f;
-    } else {
-      std::fill(c.px, c.px + c.lanes, 0.0f);
-      std::fill(c.py, c.py + c.lanes, 0.0f);
-      std::fill(c.pz, c.pz + c.lanes, 0.0f);
+      add_obstruction_pushes(*obstructions, chunk, c.at, c.push);
+      c.take_pushes();
     }
-    turn_and_move_lanes(c, t);
-    c.write_back(chunk);
+    c.turn_move_and_write_back(chunk, t);
   }
 }
 
@@ -510,7 +516,7 @@ void GravityMover::advance_run(Particle* const* run, size_t count, Usec usec) {
     }
     if (obstructions) {
       at.gather(chunk, n);
-      add_obstruction_pushes(*obstructions, chunk, n, at, push);
+      add_obstruction_pushes(*obstructions, chunk, at, push);
     }
     for (size_t i = 0; i < n; ++i) finish_fall(chunk[i], v[i], push[i], budget[i]);
   }
