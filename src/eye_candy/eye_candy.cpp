@@ -272,8 +272,7 @@ void EffectManager::push_back_effect(Effect* effect) {
 
 bool EffectManager::push_back_particle(Particle* particle) {
   if (!particle) return false;
-  const size_t alive = particle_list.size() + late_arrivals_.size() - removed_in_pass_;
-  if (alive >= static_cast<size_t>(std::max(0, max_particles))) {
+  if (!has_room()) {
     delete particle;
     return false;
   }
@@ -454,13 +453,11 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     Particle* const* block = run + first;
     const size_t len = std::min(STEP_BLOCK, count - first);
     // The particles are scattered over the slabs, and the step is first held up by reading
-    // each one: the next block's are asked for while this one is worked on.
+    // each one: the next block's are asked for while this one is worked on. (Their first
+    // cache line, which the moves and most steps read: asking for more only waits on the
+    // memory system's queue.)
     const size_t ahead = std::min(STEP_BLOCK, count - first - len);
-    for (size_t j = 0; j < ahead; ++j) {
-      const char* next = reinterpret_cast<const char*>(block[len + j]);
-      __builtin_prefetch(next);
-      __builtin_prefetch(next + CACHE_LINE);
-    }
+    for (size_t j = 0; j < ahead; ++j) __builtin_prefetch(block[len + j]);
     // The thinning's next particle passed over is known at once; those between are gathered
     // into one run, so that a mover takes the block's particles in as few calls as it can,
     // however many are passed over.
