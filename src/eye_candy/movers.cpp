@@ -162,22 +162,52 @@ struct gradient_chunk {
   size_t lanes = 0;  // n rounded up to whole lanes
   RunPositions at;   // positions, and their box
   float vx[RUN_CHUNK], vy[RUN_CHUNK], vz[RUN_CHUNK];
-  // The field: the same for every particle (uniform, g), or one for each in the arrays.
-  bool uniform = false;
+  // The field: the same for every particle (g), one for each in the arrays, or the spiral's
+  // around its centre, worked out from the positions as they are read.
+  enum { UNIFORM, ARRAYS, SPIRAL } field = UNIFORM;
   Vec3 g;
   float gx[RUN_CHUNK], gy[RUN_CHUNK], gz[RUN_CHUNK];
+  Vec3 spiral_center;
+  float spiral_speed = 0.0f;
+  float spiral_pinch = 0.0f;
   Vec3 push[RUN_CHUNK];  // the obstructions' pushes, all zero between chunks
   bool pushed = false;   // px, py and pz hold the pushes; without, there are none
   float px[RUN_CHUNK], py[RUN_CHUNK], pz[RUN_CHUNK];
 
-  // Reads the chunk's velocities and positions, four particles at a time, and the box of the
-  // positions: lane by lane, then across the lanes, each step std::min and std::max as
-  // RunPositions::gather takes them.
-  void gather(Particle* const* chunk, size_t count) {
-    using namespace lanes;
+  // A chunk of count particles begins: the field is set next (chunk_field), then gathered.
+  void begin(size_t count) {
     n = count;
-    lanes = padded(count);
+    lanes = lanes::padded(count);
     at.count = count;
+  }
+
+  // The field on four lanes at the positions x, y, z; the spiral is
+  // SpiralMover::field_gradient: the guarded offset from the centre, turned.
+  LANES_INLINE void field_at(size_t i, lanes::floats x, lanes::floats y, lanes::floats z, lanes::floats& fx,
+                             lanes::floats& fy, lanes::floats& fz) const {
+    using namespace lanes;
+    if (field == UNIFORM) {
+      fx = splat(g.x), fy = splat(g.y), fz = splat(g.z);
+    } else if (field == ARRAYS) {
+      fx = load(gx + i), fy = load(gy + i), fz = load(gz + i);
+    } else {
+      floats sx = x - spiral_center.x, sz = z - spiral_center.z;
+      const mask ok = lanes::all_finite(sx, y - spiral_center.y, sz);
+      sx = select(ok, sx, floats{}), sz = select(ok, sz, floats{});
+      fx = sz * spiral_speed - sx * spiral_pinch;
+      fy = floats{};
+      fz = sx * spiral_speed - sz * spiral_pinch;
+    }
+  }
+
+  // Reads the chunk's velocities and positions, four particles at a time, with the box of
+  // the positions (lane by lane, then across the lanes, each step std::min and std::max as
+  // RunPositions::gather takes them), and pulls each velocity by the field over t seconds
+  // (field_pull). Answers the largest new squared speed.
+  float gather_and_pull(Particle* const* chunk, float t) {
+    using namespace lanes;
+    const size_t count = n;
+    floats fastest{};
     const motion first = read_motion(chunk[0]);
     floats lx = splat(first.head[3]), ly = splat(first.tail[0]), lz = splat(first.tail[1]);
     floats hx = lx, hy = ly, hz = lz;
@@ -185,15 +215,21 @@ struct gradient_chunk {
       const size_t left = count - i;  // at least 1
       const motion a = read_motion(chunk[i]), b = read_motion(chunk[left > 1 ? i + 1 : 0]),
                    c = read_motion(chunk[left > 2 ? i + 2 : 0]), d = read_motion(chunk[left > 3 ? i + 3 : 0]);
-      store(vx + i, floats{a.head[0], b.head[0], c.head[0], d.head[0]});
-      store(vy + i, floats{a.head[1], b.head[1], c.head[1], d.head[1]});
-      store(vz + i, floats{a.head[2], b.head[2], c.head[2], d.head[2]});
       const floats x{a.head[3], b.head[3], c.head[3], d.head[3]};
       const floats y{a.tail[0], b.tail[0], c.tail[0], d.tail[0]};
       const floats z{a.tail[1], b.tail[1], c.tail[1], d.tail[1]};
       store(at.x + i, x), store(at.y + i, y), store(at.z + i, z);
       lx = min(lx, x), ly = min(ly, y), lz = min(lz, z);
       hx = max(hx, x), hy = max(hy, y), hz = max(hz, z);
+      floats fx, fy, fz;
+      field_at(i, x, y, z, fx, fy, fz);
+      floats ux = floats{a.head[0], b.head[0], c.head[0], d.head[0]} + fx * t;
+      floats uy = floats{a.head[1], b.head[1], c.head[1], d.head[1]} + fy * t;
+      floats uz = floats{a.head[2], b.head[2], c.head[2], d.head[2]} + fz * t;
+      const mask ok = lanes::all_finite(ux, uy, uz);
+      ux = select(ok, ux, floats{}), uy = select(ok, uy, floats{}), uz = select(ok, uz, floats{});
+      store(vx + i, ux), store(vy + i, uy), store(vz + i, uz);
+      fastest = max(fastest, ux * ux + uy * uy + uz * uz);
     }
     Vec3 lo(first.head[3], first.tail[0], first.tail[1]), hi = lo;
     for (size_t k = 0; k < WIDTH; ++k) {
@@ -201,6 +237,9 @@ struct gradient_chunk {
       hi = Vec3(std::max(hi.x, hx[k]), std::max(hi.y, hy[k]), std::max(hi.z, hz[k]));
     }
     at.box = PositionBox{lo, hi};
+    float most = 0.0f;
+    for (size_t k = 0; k < WIDTH; ++k) most = std::max(most, fastest[k]);
+    return most;
   }
 
   // Takes the obstructions' pushes over into the lanes, and leaves them zero again.
@@ -247,10 +286,11 @@ struct gradient_chunk {
 };
 
 // The field on a chunk. A mover derived elsewhere, or one whose field needs more than the
-// position, answers each particle; the fields that are the same everywhere fill the lanes.
+// position, answers each particle; the fields that are the same everywhere, and the spiral's,
+// are worked out in the lanes.
 template <typename Mover>
 void chunk_field(Mover& mover, Particle* const* chunk, gradient_chunk& c) {
-  c.uniform = false;
+  c.field = gradient_chunk::ARRAYS;
   for (size_t i = 0; i < c.n; ++i) {
     const Vec3 g = mover.Mover::field_gradient(chunk[i]);
     c.gx[i] = g.x, c.gy[i] = g.y, c.gz[i] = g.z;
@@ -259,7 +299,7 @@ void chunk_field(Mover& mover, Particle* const* chunk, gradient_chunk& c) {
 }
 
 void uniform_field(const Vec3& g, gradient_chunk& c) {
-  c.uniform = true;
+  c.field = gradient_chunk::UNIFORM;
   c.g = g;
 }
 
@@ -271,42 +311,11 @@ void chunk_field(SimpleGravityMover& mover, Particle* const*, gradient_chunk& c)
   uniform_field(mover.SimpleGravityMover::field_gradient(nullptr), c);
 }
 
-// SpiralMover::field_gradient on the lanes: the guarded offset from the centre, turned.
 void chunk_field(SpiralMover& mover, Particle* const*, gradient_chunk& c) {
-  using namespace lanes;
-  c.uniform = false;
-  const Vec3 center = *mover.center;
-  const float speed = mover.spiral_speed, pinch = mover.pinch_rate;
-  for (size_t i = 0; i < c.lanes; i += WIDTH) {
-    floats sx = load(c.at.x + i) - center.x, sy = load(c.at.y + i) - center.y, sz = load(c.at.z + i) - center.z;
-    const mask ok = lanes::all_finite(sx, sy, sz);
-    sx = select(ok, sx, floats{}), sz = select(ok, sz, floats{});
-    store(c.gx + i, sz * speed - sx * pinch);
-    store(c.gy + i, floats{});
-    store(c.gz + i, sx * speed - sz * pinch);
-  }
-}
-
-// field_pull on the lanes; answers the largest new squared speed.
-float pull_lanes(gradient_chunk& c, float t) {
-  using namespace lanes;
-  floats fastest{};
-  const floats ux = splat(c.g.x), uy = splat(c.g.y), uz = splat(c.g.z);
-  for (size_t i = 0; i < c.lanes; i += WIDTH) {
-    const floats gx = c.uniform ? ux : load(c.gx + i);
-    const floats gy = c.uniform ? uy : load(c.gy + i);
-    const floats gz = c.uniform ? uz : load(c.gz + i);
-    floats x = load(c.vx + i) + gx * t;
-    floats y = load(c.vy + i) + gy * t;
-    floats z = load(c.vz + i) + gz * t;
-    const mask ok = lanes::all_finite(x, y, z);
-    x = select(ok, x, floats{}), y = select(ok, y, floats{}), z = select(ok, z, floats{});
-    store(c.vx + i, x), store(c.vy + i, y), store(c.vz + i, z);
-    fastest = max(fastest, x * x + y * y + z * z);
-  }
-  float most = 0.0f;
-  for (size_t k = 0; k < WIDTH; ++k) most = std::max(most, fastest[k]);
-  return most;
+  c.field = gradient_chunk::SPIRAL;
+  c.spiral_center = *mover.center;
+  c.spiral_speed = mover.spiral_speed;
+  c.spiral_pinch = mover.pinch_rate;
 }
 
 // A gradient mover's run, chunk by chunk as arrays: the field and the velocities over all
@@ -320,10 +329,10 @@ void gradient_run(Mover& mover, Particle* const* run, size_t count, Usec usec) {
   static gradient_chunk c;
   for (size_t first = 0; first < count; first += RUN_CHUNK) {
     Particle* const* chunk = run + first;
-    c.gather(chunk, std::min(RUN_CHUNK, count - first));
+    c.begin(std::min(RUN_CHUNK, count - first));
     chunk_field(mover, chunk, c);
     // Seldom is any particle over the cap: the chunk then skips its square roots.
-    if (pull_lanes(c, t) > SPEED_CAP_SQUARED)
+    if (c.gather_and_pull(chunk, t) > SPEED_CAP_SQUARED)
       for (size_t i = 0; i < c.n; ++i)
         cap_speed(c.vx[i], c.vy[i], c.vz[i], c.vx[i] * c.vx[i] + c.vy[i] * c.vy[i] + c.vz[i] * c.vz[i]);
     c.pushed = false;
