@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <typeinfo>
@@ -473,10 +474,10 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
       const size_t to_pass = next_pass_ - pass_index_;  // huge when none is due
       const size_t stop = to_pass < len - j ? j + to_pass : len;
       pass_index_ += stop - j;
-      for (; j < stop; ++j) {
-        passed[j] = false;
-        moving[n++] = block[j];
-      }
+      std::copy(block + j, block + stop, moving + n);
+      std::fill(passed + j, passed + stop, false);
+      n += stop - j;
+      j = stop;
       if (j < len) {
         passed_over();  // true: this is the particle due
         passed[j++] = true;
@@ -486,8 +487,7 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
       for (size_t k = 0; k < n;) k += steps[k]->step_run(steps + k, n - k, usec, keep + k);
     // A block that loses nothing (the usual case) goes on whole, in one copy.
     bool all_stay = n == len || !drops_passed;
-    if (moves)
-      for (size_t k = 0; k < n; ++k) all_stay &= keep[k];
+    if (moves && all_stay) all_stay = !std::memchr(keep, false, n);
     if (all_stay) {
       next_list_.insert(next_list_.end(), block, block + len);
       continue;
