@@ -50,13 +50,21 @@ LANES_INLINE floats abs(floats v) {
 // std::min(a, b) and std::max(a, b) on every lane: b only where it is strictly beyond a.
 LANES_INLINE floats min(floats a, floats b) { return b < a ? b : a; }
 LANES_INLINE floats max(floats a, floats b) { return a < b ? b : a; }
-// Whether any lane's mask is set.
-LANES_INLINE bool any(mask m) {
-  int32_t lane[WIDTH];
-  std::memcpy(lane, &m, sizeof lane);
-  int32_t all = 0;
-  for (size_t i = 0; i < WIDTH; ++i) all |= lane[i];
-  return all != 0;
+// The lanes whose mask is set, lane k as bit k. (Lanes are named by constants throughout: a
+// lane picked by a variable sends the whole vector through memory.)
+LANES_INLINE unsigned bits(mask m) {
+  return (m[0] ? 1u : 0u) | (m[1] ? 2u : 0u) | (m[2] ? 4u : 0u) | (m[3] ? 8u : 0u);
+}
+LANES_INLINE bool any(mask m) { return bits(m) != 0; }
+
+// The four lanes of a, b, c, d turned into four vectors, lane k of each: a 4 x 4 transpose.
+LANES_INLINE void transpose(floats a, floats b, floats c, floats d, floats out[WIDTH]) {
+  const floats ab_lo = __builtin_shufflevector(a, b, 0, 4, 1, 5), cd_lo = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const floats ab_hi = __builtin_shufflevector(a, b, 2, 6, 3, 7), cd_hi = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  out[0] = __builtin_shufflevector(ab_lo, cd_lo, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(ab_lo, cd_lo, 2, 3, 6, 7);
+  out[2] = __builtin_shufflevector(ab_hi, cd_hi, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(ab_hi, cd_hi, 2, 3, 6, 7);
 }
 
 // float(sqrt(double(a) / (double(b) + softening))) on every lane. (The doubles stay inside:
@@ -65,10 +73,9 @@ LANES_INLINE floats sqrt_quotient(floats a, floats b, double softening) {
   using doubles = double __attribute__((vector_size(32)));
   doubles q = __builtin_convertvector(a, doubles) / (__builtin_convertvector(b, doubles) + softening);
 #if defined(__SSE2__)
-  __m128d part[2];
-  std::memcpy(part, &q, sizeof q);
-  for (__m128d& p : part) p = _mm_sqrt_pd(p);
-  std::memcpy(&q, part, sizeof q);
+  const __m128d lo = _mm_sqrt_pd(__builtin_shufflevector(q, q, 0, 1));
+  const __m128d hi = _mm_sqrt_pd(__builtin_shufflevector(q, q, 2, 3));
+  q = __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
 #else
   double d[WIDTH];
   std::memcpy(d, &q, sizeof q);

@@ -279,8 +279,13 @@ struct gradient_chunk {
       const floats x = select(sum_ok, ax, select(step_ok, floats{}, x0));
       const floats y = select(sum_ok, ay, select(step_ok, floats{}, y0));
       const floats z = select(sum_ok, az, select(step_ok, floats{}, z0));
-      for (size_t k = 0; k < WIDTH && i + k < n; ++k)
-        write_motion(chunk[i + k], floats{nx[k], ny[k], nz[k], x[k]}, pair{y[k], z[k]});
+      floats head[WIDTH];
+      transpose(nx, ny, nz, x, head);
+      const size_t left = n - i;  // at least 1
+      write_motion(chunk[i], head[0], __builtin_shufflevector(y, z, 0, 4));
+      if (left > 1) write_motion(chunk[i + 1], head[1], __builtin_shufflevector(y, z, 1, 5));
+      if (left > 2) write_motion(chunk[i + 2], head[2], __builtin_shufflevector(y, z, 2, 6));
+      if (left > 3) write_motion(chunk[i + 3], head[3], __builtin_shufflevector(y, z, 3, 7));
     }
   }
 };

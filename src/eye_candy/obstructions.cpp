@@ -102,9 +102,10 @@ void push_inside(Particle* const* run, RunPositions& at, const Vec3& c, Vec3* ou
   for (size_t i = 0; i < at.count; i += WIDTH) {
     const mask inside = test(load(at.x + i) - c.x, load(at.y + i), load(at.z + i) - c.z, load(at.y + i) - c.y);
     // Most runs that come near an obstruction still have few particles in it.
-    if (!any(inside)) continue;
+    const unsigned marked = bits(inside);
+    if (!marked) continue;
     for (size_t k = 0; k < WIDTH && i + k < at.count; ++k)
-      if (inside[k]) out[i + k] += push(run[i + k], seconds, i + k);
+      if (marked & (1u << k)) out[i + k] += push(run[i + k], seconds, i + k);
   }
 }
 
