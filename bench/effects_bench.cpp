@@ -12,9 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -123,19 +123,27 @@ void BM_EngineStepAtCap(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStepAtCap);
 
+// This thread's processor time: on a shared machine the wall clock also counts the slices
+// other processes took while this one waited, which blur the ratio.
+double thread_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 // A step and the plain loop side by side, alternating within each iteration, so that the
 // ratio holds while the machine's load changes.
 void step_against_plain_loop(benchmark::State& state, ec::EffectManager& manager) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_ns();
     move_points(points);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double t1 = thread_ns();
     manager.advance();
-    const auto t2 = std::chrono::steady_clock::now();
-    plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    step_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    const double t2 = thread_ns();
+    plain_ns += t1 - t0;
+    step_ns += t2 - t1;
   }
   const double n = static_cast<double>(state.iterations()) * CAP;
   state.counters["plain_ns_per_point"] = plain_ns / n;

@@ -65,6 +65,7 @@ bool CampfireEffect::step(Usec usec) {
   const uint16_t level = LOD;
   while (particles.size() < static_cast<size_t>(PARTICLES_PER_LEVEL * level)) {
     if (std::max(REFILL_FLOOR, std::pow(static_cast<double>(random_unit()), level * k)) >= REFILL_STOP) return true;
+    if (!base->has_room()) return true;
     Vec3 at = *pos;
     uint16_t kind_state;
     if (rand() & 1) {

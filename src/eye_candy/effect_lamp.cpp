@@ -82,6 +82,7 @@ LampEffect::LampEffect(EffectManager* manager, bool* dead_flag, Vec3* position, 
 }
 
 bool LampEffect::add_glow(const Vec3& offset) {
+  if (!base->has_room()) return false;
   Vec3 at = *pos;
   at += offset;
   auto* glow = new LampBigParticle(this, &glow_mover, at, LOD, saturation, flame_scale);
@@ -100,7 +101,7 @@ bool LampEffect::step(Usec usec) {
   while (particles.size() < static_cast<size_t>(FLAMES_PER_LEVEL * level)) {
     const float p = static_cast<float>(FLAMES_PER_LEVEL * level - static_cast<int>(particles.size())) * t /
                     FLAME_REFILL_USEC / level_squared;
-    if (!refill_goes_on(p)) break;
+    if (!refill_goes_on(p) || !base->has_room()) break;
     Vec3 at = *pos;
     Vec3 offset = spawner.next_position();
     offset.y = static_cast<float>(offset.y + 0.11 * root_size);

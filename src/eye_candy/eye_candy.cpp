@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <typeinfo>
 
 #include "engine/logging.h"
+#include "eye_candy/lanes.h"
 #include "gfx/framebuffers.h"
 #include "world/clusters.h"
 
@@ -102,6 +104,12 @@ void RunPositions::gather(Particle* const* run, size_t n) {
     z[i] = run[i]->pos.z;
   }
   if (n == 0) return;
+  // The obstructions test whole lanes: the padding repeats the first position.
+  for (size_t i = n; i < lanes::padded(n); ++i) {
+    x[i] = x[0];
+    y[i] = y[0];
+    z[i] = z[0];
+  }
   // Separate loops over the arrays, so that the minima and maxima run as vector instructions.
   Vec3 lo(x[0], y[0], z[0]), hi = lo;
   for (size_t i = 1; i < n; ++i) {
@@ -265,8 +273,7 @@ void EffectManager::push_back_effect(Effect* effect) {
 
 bool EffectManager::push_back_particle(Particle* particle) {
   if (!particle) return false;
-  const size_t alive = particle_list.size() + late_arrivals_.size() - removed_in_pass_;
-  if (alive >= static_cast<size_t>(std::max(0, max_particles))) {
+  if (!has_room()) {
     delete particle;
     return false;
   }
@@ -446,29 +453,41 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
   for (size_t first = 0; first < count; first += STEP_BLOCK) {
     Particle* const* block = run + first;
     const size_t len = std::min(STEP_BLOCK, count - first);
+    // The particles are scattered over the slabs, and the step is first held up by reading
+    // each one: the next block's are asked for while this one is worked on. (Their first
+    // cache line, which the moves and most steps read: asking for more only waits on the
+    // memory system's queue.)
+    const size_t ahead = std::min(STEP_BLOCK, count - first - len);
+    for (size_t j = 0; j < ahead; ++j) __builtin_prefetch(block[len + j]);
     // The thinning's next particle passed over is known at once; those between are gathered
     // into one run, so that a mover takes the block's particles in as few calls as it can,
     // however many are passed over.
     size_t n = 0;
-    for (size_t j = 0; j < len;) {
+    Particle* const* steps = moving;  // the run stepped: `moving`, or the block itself
+    if (next_pass_ - pass_index_ >= len) {
+      // Nothing of the block is due to be passed over (the usual case): it is the run.
+      pass_index_ += len;
+      n = len;
+      steps = block;
+    }
+    for (size_t j = n; j < len;) {
       const size_t to_pass = next_pass_ - pass_index_;  // huge when none is due
       const size_t stop = to_pass < len - j ? j + to_pass : len;
       pass_index_ += stop - j;
-      for (; j < stop; ++j) {
-        passed[j] = false;
-        moving[n++] = block[j];
-      }
+      std::copy(block + j, block + stop, moving + n);
+      std::fill(passed + j, passed + stop, false);
+      n += stop - j;
+      j = stop;
       if (j < len) {
         passed_over();  // true: this is the particle due
         passed[j++] = true;
       }
     }
     if (moves)
-      for (size_t k = 0; k < n;) k += moving[k]->step_run(moving + k, n - k, usec, keep + k);
+      for (size_t k = 0; k < n;) k += steps[k]->step_run(steps + k, n - k, usec, keep + k);
     // A block that loses nothing (the usual case) goes on whole, in one copy.
     bool all_stay = n == len || !drops_passed;
-    if (moves)
-      for (size_t k = 0; k < n; ++k) all_stay &= keep[k];
+    if (moves && all_stay) all_stay = !std::memchr(keep, false, n);
     if (all_stay) {
       next_list_.insert(next_list_.end(), block, block + len);
       continue;
@@ -477,7 +496,7 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     size_t m = 0;
     for (size_t j = 0; j < len; ++j) {
       Particle* p = block[j];
-      const bool stays = passed[j] ? !(drops_passed && p->removable()) : !moves || keep[m++];
+      const bool stays = steps == block || !passed[j] ? !moves || keep[m++] : !(drops_passed && p->removable());
       if (stays) {
         next_list_.push_back(p);
       } else {

@@ -163,7 +163,8 @@ struct RunPositions {
   float y[CAPACITY];
   float z[CAPACITY];
   PositionBox box;
-  // Reads the positions of run[0 .. count), count at most CAPACITY.
+  // Reads the positions of run[0 .. count), count at most CAPACITY; the arrays are filled to
+  // whole lanes (lanes.h) with the first position.
   void gather(Particle* const* run, size_t count);
   // Particle i is now at pos.
   void moved(size_t i, const Vec3& pos) {
@@ -406,6 +407,9 @@ class EffectManager {
   // end of particle_list (pushed from a particle's step: when that step's pass ends); the
   // next step puts it after its effect's other particles.
   bool push_back_particle(Particle* particle);
+  // Whether push_back_particle would take a particle now: an effect at the cap asks before it
+  // makes one, instead of making one that is deleted at once.
+  bool has_room() const { return alive_particles() < static_cast<size_t>(std::max(0, max_particles)); }
 
   // One engine step: advance() and then fill_vertex_buffers().
   void idle();
@@ -458,6 +462,7 @@ class EffectManager {
   // Takes one particle out of every list but particle_list and deletes it; the step that
   // rebuilds particle_list leaves it out.
   void destroy_particle(Particle* p);
+  size_t alive_particles() const { return particle_list.size() + late_arrivals_.size() - removed_in_pass_; }
   void switch_off_lights();
 
   // The particle pass of the step (thinning, moves, steps, removals), over the particles in

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "eye_candy/bounding_ranges.h"
+#include "eye_candy/lanes.h"
 
 namespace ec {
 
@@ -97,12 +100,27 @@ inline void turn_and_move(float& vx, float& vy, float& vz, float px, float py, f
 }
 
 // The pushes of the effect's obstructions on a chunk, each obstruction asking about the
-// chunk at once; `at` holds the chunk's positions, moved back ones included.
-void add_obstruction_pushes(const ObstructionList& obstructions, Particle* const* chunk, size_t n, RunPositions& at,
+// chunk at once and adding to push (zero before); `at` holds the chunk's positions and
+// their box, moved back ones included.
+void add_obstruction_pushes(const ObstructionList& obstructions, Particle* const* chunk, RunPositions& at,
                             Vec3* push) {
-  for (size_t i = 0; i < n; ++i) push[i] = Vec3();
-  at.gather(chunk, n);
   for (Obstruction* o : obstructions) o->add_pushes(chunk, at, push);
+}
+
+// Whether any of push[0 .. n) has a bit set (a push of -0 counts): sixteen bytes at a time.
+bool any_bits(const Vec3* push, size_t n) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(push);
+  const size_t size = n * sizeof(Vec3);
+  lanes::mask seen{};
+  size_t i = 0;
+  for (; i + sizeof seen <= size; i += sizeof seen) {
+    lanes::mask part;
+    std::memcpy(&part, bytes + i, sizeof part);
+    seen |= part;
+  }
+  unsigned char rest = 0;
+  for (; i < size; ++i) rest |= bytes[i];
+  return rest != 0 || lanes::any(seen);
 }
 
 const ObstructionList* obstructions_of(const Effect* effect) {
@@ -110,50 +128,224 @@ const ObstructionList* obstructions_of(const Effect* effect) {
   return list && !list->empty() ? list : nullptr;
 }
 
-// A gradient mover's run, chunk by chunk: the fields (read without a virtual call), then
-// the velocities of the chunk together, the obstructions' pushes on the chunk, and the
-// turns and moves together.
+// A particle's velocity and position, six floats side by side, read and written as four
+// and two.
+static_assert(offsetof(Particle, pos) == offsetof(Particle, velocity) + sizeof(Vec3),
+              "the position follows the velocity");
+struct motion {
+  lanes::floats head;  // vx, vy, vz, x
+  lanes::pair tail;    // y, z
+};
+LANES_INLINE motion read_motion(const Particle* p) {
+  motion m;
+  lanes::floats head;
+  lanes::pair tail;
+  const float* v = &p->velocity.x;
+  std::memcpy(&head, v, sizeof head);
+  std::memcpy(&tail, v + lanes::WIDTH, sizeof tail);
+  m.head = head;
+  m.tail = tail;
+  return m;
+}
+LANES_INLINE void write_motion(Particle* p, lanes::floats head, lanes::pair tail) {
+  float* v = &p->velocity.x;
+  std::memcpy(v, &head, sizeof head);
+  std::memcpy(v + lanes::WIDTH, &tail, sizeof tail);
+}
+
+// One chunk of a gradient mover's run as arrays, padded to whole lanes: the padding repeats
+// the first particle, so that it moves no bound of the chunk and no lane meets a value that
+// no particle has; it is never written back. Kept between runs (gradient_run), so the
+// pushes stay zero between chunks: only a chunk that was pushed clears them again.
+struct gradient_chunk {
+  size_t n = 0;      // particles
+  size_t lanes = 0;  // n rounded up to whole lanes
+  RunPositions at;   // positions, and their box
+  float vx[RUN_CHUNK], vy[RUN_CHUNK], vz[RUN_CHUNK];
+  // The field: the same for every particle (g), one for each in the arrays, or the spiral's
+  // around its centre, worked out from the positions as they are read.
+  enum { UNIFORM, ARRAYS, SPIRAL } field = UNIFORM;
+  Vec3 g;
+  float gx[RUN_CHUNK], gy[RUN_CHUNK], gz[RUN_CHUNK];
+  Vec3 spiral_center;
+  float spiral_speed = 0.0f;
+  float spiral_pinch = 0.0f;
+  Vec3 push[RUN_CHUNK];  // the obstructions' pushes, all zero between chunks
+  bool pushed = false;   // px, py and pz hold the pushes; without, there are none
+  float px[RUN_CHUNK], py[RUN_CHUNK], pz[RUN_CHUNK];
+
+  // A chunk of count particles begins: the field is set next (chunk_field), then gathered.
+  void begin(size_t count) {
+    n = count;
+    lanes = lanes::padded(count);
+    at.count = count;
+  }
+
+  // The field on four lanes at the positions x, y, z; the spiral is
+  // SpiralMover::field_gradient: the guarded offset from the centre, turned.
+  LANES_INLINE void field_at(size_t i, lanes::floats x, lanes::floats y, lanes::floats z, lanes::floats& fx,
+                             lanes::floats& fy, lanes::floats& fz) const {
+    using namespace lanes;
+    if (field == UNIFORM) {
+      fx = splat(g.x), fy = splat(g.y), fz = splat(g.z);
+    } else if (field == ARRAYS) {
+      fx = load(gx + i), fy = load(gy + i), fz = load(gz + i);
+    } else {
+      floats sx = x - spiral_center.x, sz = z - spiral_center.z;
+      const mask ok = lanes::all_finite(sx, y - spiral_center.y, sz);
+      sx = select(ok, sx, floats{}), sz = select(ok, sz, floats{});
+      fx = sz * spiral_speed - sx * spiral_pinch;
+      fy = floats{};
+      fz = sx * spiral_speed - sz * spiral_pinch;
+    }
+  }
+
+  // Reads the chunk's velocities and positions, four particles at a time, with the box of
+  // the positions (lane by lane, then across the lanes, each step std::min and std::max as
+  // RunPositions::gather takes them), and pulls each velocity by the field over t seconds
+  // (field_pull). Answers the largest new squared speed.
+  float gather_and_pull(Particle* const* chunk, float t) {
+    using namespace lanes;
+    const size_t count = n;
+    floats fastest{};
+    const motion first = read_motion(chunk[0]);
+    floats lx = splat(first.head[3]), ly = splat(first.tail[0]), lz = splat(first.tail[1]);
+    floats hx = lx, hy = ly, hz = lz;
+    for (size_t i = 0; i < lanes; i += WIDTH) {
+      const size_t left = count - i;  // at least 1
+      const motion a = read_motion(chunk[i]), b = read_motion(chunk[left > 1 ? i + 1 : 0]),
+                   c = read_motion(chunk[left > 2 ? i + 2 : 0]), d = read_motion(chunk[left > 3 ? i + 3 : 0]);
+      const floats x{a.head[3], b.head[3], c.head[3], d.head[3]};
+      const floats y{a.tail[0], b.tail[0], c.tail[0], d.tail[0]};
+      const floats z{a.tail[1], b.tail[1], c.tail[1], d.tail[1]};
+      store(at.x + i, x), store(at.y + i, y), store(at.z + i, z);
+      lx = min(lx, x), ly = min(ly, y), lz = min(lz, z);
+      hx = max(hx, x), hy = max(hy, y), hz = max(hz, z);
+      floats fx, fy, fz;
+      field_at(i, x, y, z, fx, fy, fz);
+      floats ux = floats{a.head[0], b.head[0], c.head[0], d.head[0]} + fx * t;
+      floats uy = floats{a.head[1], b.head[1], c.head[1], d.head[1]} + fy * t;
+      floats uz = floats{a.head[2], b.head[2], c.head[2], d.head[2]} + fz * t;
+      const mask ok = lanes::all_finite(ux, uy, uz);
+      ux = select(ok, ux, floats{}), uy = select(ok, uy, floats{}), uz = select(ok, uz, floats{});
+      store(vx + i, ux), store(vy + i, uy), store(vz + i, uz);
+      fastest = max(fastest, ux * ux + uy * uy + uz * uz);
+    }
+    Vec3 lo(first.head[3], first.tail[0], first.tail[1]), hi = lo;
+    for (size_t k = 0; k < WIDTH; ++k) {
+      lo = Vec3(std::min(lo.x, lx[k]), std::min(lo.y, ly[k]), std::min(lo.z, lz[k]));
+      hi = Vec3(std::max(hi.x, hx[k]), std::max(hi.y, hy[k]), std::max(hi.z, hz[k]));
+    }
+    at.box = PositionBox{lo, hi};
+    float most = 0.0f;
+    for (size_t k = 0; k < WIDTH; ++k) most = std::max(most, fastest[k]);
+    return most;
+  }
+
+  // Takes the obstructions' pushes over into the lanes, and leaves them zero again.
+  void take_pushes() {
+    pushed = any_bits(push, n);
+    if (!pushed) return;
+    for (size_t i = 0; i < n; ++i) {
+      px[i] = push[i].x, py[i] = push[i].y, pz[i] = push[i].z;
+      push[i] = Vec3();
+    }
+    for (size_t i = n; i < lanes; ++i) px[i] = py[i] = pz[i] = 0.0f;
+  }
+
+  // turn_and_move on the lanes, each particle written back as soon as its lane is done.
+  void turn_move_and_write_back(Particle* const* chunk, float t) {
+    using namespace lanes;
+    for (size_t i = 0; i < lanes; i += WIDTH) {
+      const floats vx0 = load(vx + i), vy0 = load(vy + i), vz0 = load(vz + i);
+      const floats qx = pushed ? load(px + i) : floats{}, qy = pushed ? load(py + i) : floats{},
+                   qz = pushed ? load(pz + i) : floats{};
+      floats wx = vx0 + qx * t, wy = vy0 + qy * t, wz = vz0 + qz * t;
+      const mask ok = lanes::all_finite(wx, wy, wz);
+      wx = select(ok, wx, floats{}), wy = select(ok, wy, floats{}), wz = select(ok, wz, floats{});
+      const mask moving = (abs(wx) + abs(wy) + abs(wz)) != 0.0f;
+      const floats ratio =
+          sqrt_quotient(wx * wx + wy * wy + wz * wz, vx0 * vx0 + vy0 * vy0 + vz0 * vz0, TURN_SOFTENING);
+      const floats rx = wx / ratio, ry = wy / ratio, rz = wz / ratio;
+      const mask turned_ok = lanes::all_finite(rx, ry, rz);
+      const floats nx = select(moving, select(turned_ok, rx, floats{}), wx);
+      const floats ny = select(moving, select(turned_ok, ry, floats{}), wy);
+      const floats nz = select(moving, select(turned_ok, rz, floats{}), wz);
+      const floats sx = nx * t, sy = ny * t, sz = nz * t;
+      const floats x0 = load(at.x + i), y0 = load(at.y + i), z0 = load(at.z + i);
+      const floats ax = x0 + sx, ay = y0 + sy, az = z0 + sz;
+      const mask sum_ok = lanes::all_finite(ax, ay, az);
+      const mask step_ok = lanes::all_finite(sx, sy, sz);
+      const floats x = select(sum_ok, ax, select(step_ok, floats{}, x0));
+      const floats y = select(sum_ok, ay, select(step_ok, floats{}, y0));
+      const floats z = select(sum_ok, az, select(step_ok, floats{}, z0));
+      floats head[WIDTH];
+      transpose(nx, ny, nz, x, head);
+      const size_t left = n - i;  // at least 1
+      write_motion(chunk[i], head[0], __builtin_shufflevector(y, z, 0, 4));
+      if (left > 1) write_motion(chunk[i + 1], head[1], __builtin_shufflevector(y, z, 1, 5));
+      if (left > 2) write_motion(chunk[i + 2], head[2], __builtin_shufflevector(y, z, 2, 6));
+      if (left > 3) write_motion(chunk[i + 3], head[3], __builtin_shufflevector(y, z, 3, 7));
+    }
+  }
+};
+
+// The field on a chunk. A mover derived elsewhere, or one whose field needs more than the
+// position, answers each particle; the fields that are the same everywhere, and the spiral's,
+// are worked out in the lanes.
+template <typename Mover>
+void chunk_field(Mover& mover, Particle* const* chunk, gradient_chunk& c) {
+  c.field = gradient_chunk::ARRAYS;
+  for (size_t i = 0; i < c.n; ++i) {
+    const Vec3 g = mover.Mover::field_gradient(chunk[i]);
+    c.gx[i] = g.x, c.gy[i] = g.y, c.gz[i] = g.z;
+  }
+  for (size_t i = c.n; i < c.lanes; ++i) c.gx[i] = c.gy[i] = c.gz[i] = 0.0f;
+}
+
+void uniform_field(const Vec3& g, gradient_chunk& c) {
+  c.field = gradient_chunk::UNIFORM;
+  c.g = g;
+}
+
+// Neither field reads the particle.
+void chunk_field(SmokeMover& mover, Particle* const*, gradient_chunk& c) {
+  uniform_field(mover.SmokeMover::field_gradient(nullptr), c);
+}
+void chunk_field(SimpleGravityMover& mover, Particle* const*, gradient_chunk& c) {
+  uniform_field(mover.SimpleGravityMover::field_gradient(nullptr), c);
+}
+
+void chunk_field(SpiralMover& mover, Particle* const*, gradient_chunk& c) {
+  c.field = gradient_chunk::SPIRAL;
+  c.spiral_center = *mover.center;
+  c.spiral_speed = mover.spiral_speed;
+  c.spiral_pinch = mover.pinch_rate;
+}
+
+// A gradient mover's run, chunk by chunk as arrays: the field and the velocities over all
+// lanes, the obstructions' pushes on the chunk, and the turns and moves over all lanes.
 template <typename Mover>
 void gradient_run(Mover& mover, Particle* const* run, size_t count, Usec usec) {
   const float t = usec_to_seconds(usec);
   const ObstructionList* obstructions = obstructions_of(mover.effect);
-  RunPositions at;
-  float gx[RUN_CHUNK], gy[RUN_CHUNK], gz[RUN_CHUNK];
-  float vx[RUN_CHUNK], vy[RUN_CHUNK], vz[RUN_CHUNK];
-  float m2[RUN_CHUNK];
-  Vec3 push[RUN_CHUNK];
-  float px[RUN_CHUNK], py[RUN_CHUNK], pz[RUN_CHUNK];
+  // Kept between runs: the arrays stay warm in the cache and are not set up for every run.
+  // (Main thread only, and no run starts another.)
+  static gradient_chunk c;
   for (size_t first = 0; first < count; first += RUN_CHUNK) {
-    const size_t n = std::min(RUN_CHUNK, count - first);
     Particle* const* chunk = run + first;
-    for (size_t i = 0; i < n; ++i) {
-      const Vec3 g = mover.Mover::field_gradient(chunk[i]);
-      gx[i] = g.x, gy[i] = g.y, gz[i] = g.z;
-      vx[i] = chunk[i]->velocity.x, vy[i] = chunk[i]->velocity.y, vz[i] = chunk[i]->velocity.z;
-    }
-    float fastest = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-      m2[i] = field_pull(vx[i], vy[i], vz[i], gx[i], gy[i], gz[i], t);
-      fastest = std::max(fastest, m2[i]);
-    }
+    c.begin(std::min(RUN_CHUNK, count - first));
+    chunk_field(mover, chunk, c);
     // Seldom is any particle over the cap: the chunk then skips its square roots.
-    if (fastest > SPEED_CAP_SQUARED)
-      for (size_t i = 0; i < n; ++i) cap_speed(vx[i], vy[i], vz[i], m2[i]);
+    if (c.gather_and_pull(chunk, t) > SPEED_CAP_SQUARED)
+      for (size_t i = 0; i < c.n; ++i)
+        cap_speed(c.vx[i], c.vy[i], c.vz[i], c.vx[i] * c.vx[i] + c.vy[i] * c.vy[i] + c.vz[i] * c.vz[i]);
+    c.pushed = false;
     if (obstructions) {
-      add_obstruction_pushes(*obstructions, chunk, n, at, push);
-      for (size_t i = 0; i < n; ++i) px[i] = push[i].x, py[i] = push[i].y, pz[i] = push[i].z;
-    } else {
-      at.count = n;
-      for (size_t i = 0; i < n; ++i) {
-        px[i] = py[i] = pz[i] = 0.0f;
-        at.x[i] = chunk[i]->pos.x, at.y[i] = chunk[i]->pos.y, at.z[i] = chunk[i]->pos.z;
-      }
+      add_obstruction_pushes(*obstructions, chunk, c.at, c.push);
+      c.take_pushes();
     }
-    for (size_t i = 0; i < n; ++i) turn_and_move(vx[i], vy[i], vz[i], px[i], py[i], pz[i], at.x[i], at.y[i], at.z[i], t);
-    for (size_t i = 0; i < n; ++i) {
-      chunk[i]->velocity = Vec3(vx[i], vy[i], vz[i]);
-      chunk[i]->pos = Vec3(at.x[i], at.y[i], at.z[i]);
-    }
+    c.turn_move_and_write_back(chunk, t);
   }
 }
 
@@ -336,7 +528,10 @@ void GravityMover::advance_run(Particle* const* run, size_t count, Usec usec) {
       v[i] = fall(chunk[i], *this, s, budget[i]);
       push[i] = Vec3();
     }
-    if (obstructions) add_obstruction_pushes(*obstructions, chunk, n, at, push);
+    if (obstructions) {
+      at.gather(chunk, n);
+      add_obstruction_pushes(*obstructions, chunk, at, push);
+    }
     for (size_t i = 0; i < n; ++i) finish_fall(chunk[i], v[i], push[i], budget[i]);
   }
 }

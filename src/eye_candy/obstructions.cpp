@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include "eye_candy/lanes.h"
+
 namespace ec {
 
 namespace {
@@ -39,8 +41,14 @@ Vec3 push_from(const Vec3& s, float d2, float force) {
 }
 
 // The squared distances of the kinds' tests, written once for both paths.
-inline float horizontal_squared(float dx, float dz) { return dx * dx + dz * dz; }
-inline float spatial_squared(float dx, float dy, float dz) { return dx * dx + dy * dy + dz * dz; }
+template <typename V>
+LANES_INLINE V horizontal_squared(V dx, V dz) {
+  return dx * dx + dz * dz;
+}
+template <typename V>
+LANES_INLINE V spatial_squared(V dx, V dy, V dz) {
+  return dx * dx + dy * dy + dz * dz;
+}
 
 // Both vertical cylinders: within the reach horizontally, pushed by the whole offset.
 Vec3 column_push(Particle* p, const Vec3& center, float reach_squared, float force, float seconds, RunPositions* at,
@@ -79,18 +87,26 @@ bool offsets_finite(const PositionBox& box, const Vec3& c) {
          Vec3(box.hi.x - c.x, box.hi.y - c.y, box.hi.z - c.z).is_valid();
 }
 
-// Where the offsets may leave the finite floats, every particle takes the whole test.
-void mark_all(bool* inside, size_t count) { std::fill(inside, inside + count, true); }
-
-// The particles marked inside are pushed, in run order; the rest get nothing and stay put.
-template <typename Push>
-void push_inside(Particle* const* run, RunPositions& at, const bool* inside, Vec3* out, Push push) {
-  // Most runs that come near an obstruction still have no particle in it: one search of the
-  // marks (the C library's, many bytes at a time) spares them the walk.
-  if (!std::memchr(inside, true, at.count)) return;
+// Each particle of the run whose lanes the kind's test marks inside is pushed, in run order;
+// the rest get nothing and stay put. The test sees the positions four at a time (offsets
+// from c); a particle pushed moves only its own entry of `at`, whose test is then done. Where
+// the offsets may leave the finite floats, every particle takes the whole one-particle path.
+template <typename Test, typename Push>
+void push_inside(Particle* const* run, RunPositions& at, const Vec3& c, Vec3* out, Test test, Push push) {
+  using namespace lanes;
   const float seconds = step_seconds(run[0]);
-  for (size_t i = 0; i < at.count; ++i)
-    if (inside[i]) out[i] += push(run[i], seconds, i);
+  if (!offsets_finite(at.box, c)) {
+    for (size_t i = 0; i < at.count; ++i) out[i] += push(run[i], seconds, i);
+    return;
+  }
+  for (size_t i = 0; i < at.count; i += WIDTH) {
+    const mask inside = test(load(at.x + i) - c.x, load(at.y + i), load(at.z + i) - c.z, load(at.y + i) - c.y);
+    // Most runs that come near an obstruction still have few particles in it.
+    const unsigned marked = bits(inside);
+    if (!marked) continue;
+    for (size_t k = 0; k < WIDTH && i + k < at.count; ++k)
+      if (marked & (1u << k)) out[i + k] += push(run[i + k], seconds, i + k);
+  }
 }
 
 }  // namespace
@@ -109,15 +125,13 @@ Vec3 SimpleCylinderObstruction::force_on(Particle* p) { return push_on(p, step_s
 void SimpleCylinderObstruction::add_pushes(Particle* const* run, RunPositions& at, Vec3* push) {
   const Vec3 c = *center;
   if (at.count == 0 || run_misses(at.box, c, max_distance_squared, false)) return;
-  bool inside[RunPositions::CAPACITY];
-  if (offsets_finite(at.box, c)) {
-    const float reach_squared = max_distance_squared;
-    for (size_t i = 0; i < at.count; ++i) inside[i] = reach_squared > horizontal_squared(at.x[i] - c.x, at.z[i] - c.z);
-  } else {
-    mark_all(inside, at.count);
-  }
-  push_inside(run, at, inside, push,
-              [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
+  const float reach_squared = max_distance_squared;
+  push_inside(
+      run, at, c, push,
+      [reach_squared](lanes::floats dx, lanes::floats, lanes::floats dz, lanes::floats) {
+        return reach_squared > horizontal_squared(dx, dz);
+      },
+      [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
 }
 
 CappedSimpleCylinderObstruction::CappedSimpleCylinderObstruction(Vec3* center_, float max_distance_, float force_,
@@ -137,17 +151,13 @@ void CappedSimpleCylinderObstruction::add_pushes(Particle* const* run, RunPositi
   if (at.count == 0 || bottom > at.box.hi.y || at.box.lo.y > top ||
       run_misses(at.box, c, max_distance_squared, false))
     return;
-  bool inside[RunPositions::CAPACITY];
-  if (offsets_finite(at.box, c)) {
-    const float reach_squared = max_distance_squared, low = bottom, high = top;
-    for (size_t i = 0; i < at.count; ++i)
-      inside[i] = !(low > at.y[i]) & !(at.y[i] > high) &
-                  (reach_squared > horizontal_squared(at.x[i] - c.x, at.z[i] - c.z));
-  } else {
-    mark_all(inside, at.count);
-  }
-  push_inside(run, at, inside, push,
-              [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
+  const float reach_squared = max_distance_squared, low = bottom, high = top;
+  push_inside(
+      run, at, c, push,
+      [reach_squared, low, high](lanes::floats dx, lanes::floats y, lanes::floats dz, lanes::floats) {
+        return ~(low > y) & ~(y > high) & (reach_squared > horizontal_squared(dx, dz));
+      },
+      [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
 }
 
 // --- capsule ----------------------------------------------------------------------------
@@ -204,15 +214,12 @@ void SphereObstruction::add_pushes(Particle* const* run, RunPositions& at, Vec3*
   const Vec3 c = *center;
   const float reach_squared = max_distance * max_distance;
   if (at.count == 0 || run_misses(at.box, c, reach_squared, true)) return;
-  bool inside[RunPositions::CAPACITY];
-  if (offsets_finite(at.box, c)) {
-    for (size_t i = 0; i < at.count; ++i)
-      inside[i] = reach_squared > spatial_squared(at.x[i] - c.x, at.y[i] - c.y, at.z[i] - c.z);
-  } else {
-    mark_all(inside, at.count);
-  }
-  push_inside(run, at, inside, push,
-              [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
+  push_inside(
+      run, at, c, push,
+      [reach_squared](lanes::floats dx, lanes::floats, lanes::floats dz, lanes::floats dy) {
+        return reach_squared > spatial_squared(dx, dy, dz);
+      },
+      [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
 }
 
 // --- box --------------------------------------------------------------------------------
@@ -261,11 +268,11 @@ namespace {
 
 // An offset from the box's centre in the box's own frame: about y (rot2), then x (rot1), then
 // z (rot3). Written once for both paths.
-template <typename Turn>
-inline void into_box_frame(float sx, float sy, float sz, const Turn& t, float& bx, float& by, float& bz) {
-  const float u = sz * t.r2c - sx * t.r2s;
-  const float w = sz * t.r2s + sx * t.r2c;
-  const float v = sy * t.r1c - u * t.r1s;
+template <typename V, typename Turn>
+LANES_INLINE void into_box_frame(V sx, V sy, V sz, const Turn& t, V& bx, V& by, V& bz) {
+  const V u = sz * t.r2c - sx * t.r2s;
+  const V w = sz * t.r2s + sx * t.r2c;
+  const V v = sy * t.r1c - u * t.r1s;
   bz = sy * t.r1s + u * t.r1c;
   bx = w * t.r3c - v * t.r3s;
   by = w * t.r3s + v * t.r3c;
@@ -317,22 +324,17 @@ void BoxObstruction::add_pushes(Particle* const* run, RunPositions& at, Vec3* pu
   if (at.count == 0 || run_misses(at.box, c, bounding_range_squared, true)) return;
   const Turn t = turn();
   if (run_outside(at.box, t)) return;
-  bool inside[RunPositions::CAPACITY];
-  if (offsets_finite(at.box, c)) {
-    const Vec3 lo = start, hi = end;
-    const float reach_squared = bounding_range_squared;
-    for (size_t i = 0; i < at.count; ++i) {
-      const float sx = at.x[i] - c.x, sy = at.y[i] - c.y, sz = at.z[i] - c.z;
-      float bx, by, bz;
-      into_box_frame(sx, sy, sz, t, bx, by, bz);
-      inside[i] = !(spatial_squared(sx, sy, sz) >= reach_squared) & !(lo.x > bx) & !(lo.y > by) & !(lo.z > bz) &
-                  !(bx > hi.x) & !(by > hi.y) & !(bz > hi.z);
-    }
-  } else {
-    mark_all(inside, at.count);
-  }
-  push_inside(run, at, inside, push,
-              [this, &t, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, t, &at, i); });
+  const Vec3 lo = start, hi = end;
+  const float reach_squared = bounding_range_squared;
+  push_inside(
+      run, at, c, push,
+      [&t, lo, hi, reach_squared](lanes::floats sx, lanes::floats, lanes::floats sz, lanes::floats sy) {
+        lanes::floats bx, by, bz;
+        into_box_frame(sx, sy, sz, t, bx, by, bz);
+        return ~(spatial_squared(sx, sy, sz) >= reach_squared) & ~(lo.x > bx) & ~(lo.y > by) & ~(lo.z > bz) &
+               ~(bx > hi.x) & ~(by > hi.y) & ~(bz > hi.z);
+      },
+      [this, &t, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, t, &at, i); });
 }
 
 }  // namespace ec
