@@ -20,6 +20,10 @@ int light_columns_threshold = 5;
 
 ec::EffectManager ec_manager;
 
+namespace {
+void forget_point_effects();
+}  // namespace
+
 void ec_setup_engine() { ec_manager.load_textures(); }
 
 void ec_register_gl_light(int gl_light) { ec_manager.add_light(gl_light); }
@@ -33,6 +37,7 @@ void ec_destroy_all_effects() {
 
 void ec_recall_all_effects() {
   for (ec::Effect* effect : ec_manager.effects) effect->recall = true;
+  forget_point_effects();
 }
 
 // Map codes are unpacked by the effect kinds, which do not exist yet: no effect starts.
@@ -145,3 +150,94 @@ void ec_update_harvesting_effect() {}
 
 void ec_update_effects() {}
 void ec_render_effects() {}
+
+// ---- Effects at a point ----
+
+struct ec_polygon_bounds {
+  std::vector<std::pair<float, float>> vertices;  // (angle, radius) in call order
+};
+
+namespace {
+// Per map: a map change recalls them all.
+std::vector<ec_point_effect_request> point_effects;
+
+void forget_point_effects() { point_effects.clear(); }
+
+ec_effect_handle* keep_point_effect(int kind, int level_of_detail, float x, float y, float z, float hue,
+                                    float saturation, float scale) {
+  ec_point_effect_request request{};
+  request.kind = kind;
+  request.level_of_detail = level_of_detail;
+  request.x = x;
+  request.y = y;
+  request.z = z;
+  request.hue = hue;
+  request.saturation = saturation;
+  request.scale = scale;
+  point_effects.push_back(request);
+  return nullptr;
+}
+}  // namespace
+
+ec_polygon_bounds* ec_new_polygon_bounds() { return new ec_polygon_bounds(); }
+
+void ec_bounds_add_vertex(ec_polygon_bounds* bounds, float angle, float radius) {
+  if (bounds) bounds->vertices.emplace_back(angle, radius);
+}
+
+void ec_free_polygon_bounds(ec_polygon_bounds* bounds) { delete bounds; }
+
+ec_effect_handle* ec_add_fountain_effect(int base, int level_of_detail, float x, float y, float z, float hue,
+                                         float saturation, float elevation, float scale) {
+  keep_point_effect(ec::EC_FOUNTAIN, level_of_detail, x, y, z, hue, saturation, scale);
+  point_effects.back().base = base;
+  point_effects.back().elevation = elevation;
+  return nullptr;
+}
+
+ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                      float scale) {
+  return keep_point_effect(ec::EC_SMOKE, level_of_detail, x, y, z, hue, saturation, scale);
+}
+
+ec_effect_handle* ec_add_teleporter_effect(int level_of_detail, float x, float y, float z, float hue,
+                                           float saturation, float scale) {
+  return keep_point_effect(ec::EC_TELEPORTER, level_of_detail, x, y, z, hue, saturation, scale);
+}
+
+ec_effect_handle* ec_add_campfire_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                         float scale) {
+  return keep_point_effect(ec::EC_CAMPFIRE, level_of_detail, x, y, z, hue, saturation, scale);
+}
+
+ec_effect_handle* ec_add_lamp_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                     float scale) {
+  return keep_point_effect(ec::EC_LAMP, level_of_detail, x, y, z, hue, saturation, scale);
+}
+
+ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                       float scale) {
+  return keep_point_effect(ec::EC_CANDLE, level_of_detail, x, y, z, hue, saturation, scale);
+}
+
+ec_effect_handle* ec_add_selfmagic_effect_kind8(int level_of_detail, float x, float y, float z) {
+  return keep_point_effect(ec::EC_SELFMAGIC, level_of_detail, x, y, z, 0.0f, 0.0f, 1.0f);
+}
+
+ec_effect_handle* ec_add_fireflies_effect(const ec_polygon_bounds* bounds, float x, float y, float z, float hue,
+                                          float saturation, float density, float scale) {
+  keep_point_effect(ec::EC_FIREFLY, 0, x, y, z, hue, saturation, scale);
+  point_effects.back().density = density;
+  point_effects.back().bound_vertices = bounds ? static_cast<int>(bounds->vertices.size()) : 0;
+  return nullptr;
+}
+
+void ec_remove_effects_at(int kind, float x, float y) {
+  std::erase_if(point_effects, [&](const ec_point_effect_request& effect) {
+    return effect.kind == kind && effect.x == x && effect.y == y;
+  });
+}
+
+int ec_point_effect_count() { return static_cast<int>(point_effects.size()); }
+
+const ec_point_effect_request& ec_point_effect_at(int i) { return point_effects.at(static_cast<size_t>(i)); }

@@ -82,3 +82,52 @@ void ec_update_harvesting_effect();
 // The effects' step and their drawing, once per frame of the game window.
 void ec_update_effects();
 void ec_render_effects();
+
+// ---- Effects at a point: the older particle systems' name mapping and the lantern objects ----
+
+// A polygon bound, built vertex by vertex by its caller, who frees it; a creation call that
+// takes one copies it.
+struct ec_polygon_bounds;
+ec_polygon_bounds* ec_new_polygon_bounds();
+// Appends the vertex (angle in radians, radius) in call order.
+void ec_bounds_add_vertex(ec_polygon_bounds* bounds, float angle, float radius);
+// Null is ignored.
+void ec_free_polygon_bounds(ec_polygon_bounds* bounds);
+
+// Creation calls at a world point (level of detail, x, y, z, then the kind's own values).
+ec_effect_handle* ec_add_fountain_effect(int base, int level_of_detail, float x, float y, float z, float hue,
+                                         float saturation, float elevation, float scale);
+ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                      float scale);
+ec_effect_handle* ec_add_teleporter_effect(int level_of_detail, float x, float y, float z, float hue,
+                                           float saturation, float scale);
+ec_effect_handle* ec_add_campfire_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                         float scale);
+ec_effect_handle* ec_add_lamp_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                     float scale);
+ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                       float scale);
+// The teleport flash (self-magic kind 8) at a point.
+ec_effect_handle* ec_add_selfmagic_effect_kind8(int level_of_detail, float x, float y, float z);
+// Fireflies inside the bound around the point.
+ec_effect_handle* ec_add_fireflies_effect(const ec_polygon_bounds* bounds, float x, float y, float z, float hue,
+                                          float saturation, float density, float scale);
+// Marks every effect of the kind (ec::EffectKind) that stands exactly at (x, y) for removal.
+void ec_remove_effects_at(int kind, float x, float y);
+
+// So far the point effects' kinds do not exist in the engine: each call is kept as the record
+// of what was asked for (and returns no handle) until a map change recalls everything or
+// ec_remove_effects_at removes it.
+struct ec_point_effect_request {
+  int kind;  // ec::EffectKind; the teleport flash is self-magic (7)
+  int level_of_detail;
+  float x, y, z;
+  float hue, saturation, scale;
+  int base;          // fountains
+  float elevation;   // fountains
+  float density;     // fireflies
+  int bound_vertices;  // fireflies: vertices of the copied bound
+};
+int ec_point_effect_count();
+// The i-th live request, in the order made.
+const ec_point_effect_request& ec_point_effect_at(int i);
