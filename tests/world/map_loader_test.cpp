@@ -252,7 +252,7 @@ TEST_F(MapLoader, PlaceholdersKeepTheirIds) {
 
 TEST_F(MapLoader, EachMap2DObjectIsLiftedABitMoreAndTheLiftWraps) {
   demo::map_desc m(2, 2);
-  for (int i = 0; i < 400; ++i) m.objects2d.push_back({"./2dobjects/x.2d", {1, 1, 0}, {0, 0, 0}});
+  for (int i = 0; i < 400; ++i) m.objects2d.push_back({"./2dobjects/flowers1.2d", {1, 1, 0}, {0, 0, 0}});
   const std::string name = put_map("lift.ovm", m);
   ASSERT_EQ(load_map_file(name.c_str(), nullptr), 1);
   std::vector<float> first;
