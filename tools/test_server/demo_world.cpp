@@ -83,7 +83,16 @@ std::vector<uint8_t> add_actor_payload(int16_t id, int x, int y, int16_t heading
 
 DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options_(std::move(options)) {
   logged_in_at_ = options_.clock();
-  server_.on(LOGIN_REQUEST, [this](Server&, const Frame& f) { on_login(f); });
+  server_.on(LOGIN_REQUEST, [this](Server& server, const Frame& f) {
+    on_login(f);
+    std::vector<ArrivalHandler> arrivals;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      arrivals = arrivals_;
+    }
+    // Outside the lock: a feature may ask the world where things are.
+    for (const ArrivalHandler& arrive : arrivals) arrive(server);
+  });
   server_.on(CREATE_CHARACTER_REQUEST, [this](Server&, const Frame& f) { on_create_character(f); });
   server_.on(WALK_TO_TILE, [this](Server&, const Frame& f) { on_walk(f); });
   server_.on(RAW_TEXT, [this](Server&, const Frame& f) { on_text(f); });
@@ -118,6 +127,11 @@ void DemoWorld::add_demo_word(const std::string& word, const std::string& descri
   std::lock_guard<std::mutex> guard(lock_);
   words_.push_back({word, description});
   word_handlers_[word] = std::move(run);
+}
+
+void DemoWorld::add_arrival(ArrivalHandler arrive) {
+  std::lock_guard<std::mutex> guard(lock_);
+  arrivals_.push_back(std::move(arrive));
 }
 
 GameCalendar DemoWorld::calendar_now() {

@@ -48,6 +48,8 @@ class DemoWorld {
   };
   // Runs a "#demo" feature with the rest of the typed line; on the server thread.
   using DemoWordHandler = std::function<void(Server&, const std::string& argument)>;
+  // Sends what a feature puts into the world as the player arrives; on the server thread.
+  using ArrivalHandler = std::function<void(Server&)>;
   // The actor ids of the demo world.
   static constexpr int16_t YOUR_ID = 1;
   static constexpr int16_t GUARD_ID = 2;
@@ -73,6 +75,9 @@ class DemoWorld {
   std::string player_name();
   // Makes "#demo <word>" (any case) run the feature, and "#help" list it with the description.
   void add_demo_word(const std::string& word, const std::string& description, DemoWordHandler run);
+  // Runs after every log-in's answers (the map, your actor and the others are sent), in the
+  // order added.
+  void add_arrival(ArrivalHandler arrive);
 
  private:
   void on_login(const Frame& frame);
@@ -103,6 +108,7 @@ class DemoWorld {
   std::chrono::steady_clock::time_point logged_in_at_;  // by options_.clock
   std::vector<DemoWord> words_;                       // in the order added
   std::map<std::string, DemoWordHandler> word_handlers_;  // by word as added
+  std::vector<ArrivalHandler> arrivals_;                  // in the order added
   std::thread walker_;
 };
 

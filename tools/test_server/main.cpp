@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "test_server/demo_particles.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
   if (!server.start(&error)) return 1;
   std::unique_ptr<test_server::DemoWorld> world;
   if (demo_world) world = std::make_unique<test_server::DemoWorld>(server);
+  if (world) test_server::add_particle_demo(*world, test_server::DemoWorld::Options{}.start_x,
+                                            test_server::DemoWorld::Options{}.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
