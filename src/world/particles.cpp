@@ -55,6 +55,16 @@ constexpr spread_table make_spread_table() {
   return table;
 }
 constexpr spread_table spread_factors = make_spread_table();
+// Per run: pools of uniform values in [0, 1) and of spread factors, filled from the generator
+// (again with each seed); a step reads runs of them (see value_draw). Room for a run of a
+// whole system's particles from any place in the first RANDOM_POOL values.
+constexpr int RANDOM_POOL = 8192;  // a power of two
+float unit_pool[RANDOM_POOL + MAX_PARTICLES_PER_SYSTEM];
+float spread_pool[RANDOM_POOL + MAX_PARTICLES_PER_SYSTEM];
+bool pools_filled = false;
+// Where the next draws for making particles are read; sent to a random place at every step
+// of a system, so that the particles made do not repeat one another.
+uint32_t pool_cursor = 0;
 
 constexpr float RANDOM_SCALE = 1.0f / 2147483648.0f;  // 2^-31
 // Tries at a start position inside the start circle before the particle starts at the
@@ -95,14 +105,23 @@ constexpr float DEGREES_TO_RADIANS = 3.14159265358979323846f / 180.0f;
 
 inline float random_unit() { return static_cast<float>(particle_random()) * RANDOM_SCALE; }
 
-inline float uniform(float a, float b) { return a + (b - a) * random_unit(); }
-
+// The next pooled values for making a particle (see value_draw for why pools).
+inline uint32_t next_pool_place() { return pool_cursor = (pool_cursor + 1) & (RANDOM_POOL - 1); }
+inline float uniform(float a, float b) { return a + (b - a) * unit_pool[next_pool_place()]; }
 // Within m +- |b - a|, clustered around the middle m.
-inline float spread(float a, float b) {
-  return (a + b) * 0.5f + (b - a) * 0.5f * spread_factors.factor[particle_random() % SPREAD_STEPS];
-}
+inline float spread(float a, float b) { return (a + b) * 0.5f + (b - a) * 0.5f * spread_pool[next_pool_place()]; }
 
 inline float draw(bool spread_mode, float a, float b) { return spread_mode ? spread(a, b) : uniform(a, b); }
+
+void fill_pools() {
+  for (float& value : unit_pool) value = random_unit();
+  for (float& value : spread_pool) value = spread_factors.factor[particle_random() % SPREAD_STEPS];
+  pools_filled = true;
+}
+
+void ensure_pools() {
+  if (!pools_filled) fill_pools();
+}
 
 // The cell whose centre a world coordinate is.
 int centre_cell(float world) { return cell_trunc((static_cast<double>(world) - 0.25) * 2); }
@@ -140,27 +159,18 @@ void create_particle(const particle_system& sys, particle& p) {
   p.free = 0;
 }
 
-// Brings the live count up to the share particles_percentage asks for, re-making free
-// particles from the first on, each with its kind's start rule.
-void spawn_particles(particle_system& sys) {
-  const particle_definition& d = *sys.def;
-  const int wanted = static_cast<int>(static_cast<double>(d.particle_count) * particles_percentage / 100.0 - sys.alive);
-  if (wanted <= 0) return;
-  int made = 0;
-  for (int i = 0; i < d.particle_count && made < wanted; ++i) {
-    particle& p = sys.particles[i];
-    if (!p.free) continue;
-    create_particle(sys, p);
-    if (d.kind == TELEPORTER_PARTICLE_SYS || d.kind == BAG_PARTICLE_SYS) {
-      if (p.z < sys.z) p.z = sys.z;
-    } else if (d.kind == TELEPORT_PARTICLE_SYS) {
-      p.x = sys.x;
-      p.y = sys.y;
-      p.z = sys.z;
-    }
-    ++sys.alive;
-    ++made;
+// Re-makes a free particle with its kind's start rule.
+__attribute__((noinline)) void spawn_particle(particle_system& sys, particle& p) {
+  create_particle(sys, p);
+  const int kind = sys.def->kind;
+  if (kind == TELEPORTER_PARTICLE_SYS || kind == BAG_PARTICLE_SYS) {
+    if (p.z < sys.z) p.z = sys.z;
+  } else if (kind == TELEPORT_PARTICLE_SYS) {
+    p.x = sys.x;
+    p.y = sys.y;
+    p.z = sys.z;
   }
+  ++sys.alive;
 }
 
 inline void free_particle(particle_system& sys, particle& p) {
@@ -168,88 +178,131 @@ inline void free_particle(particle_system& sys, particle& p) {
   if (sys.alive > 0) --sys.alive;
 }
 
+// The draws of one step of one system. A particle's step draws up to seven values (three for
+// its movement, four for its colour); each is base + scale * run[i] for particle i, the run
+// being a stretch of one of the pools at a random place taken for this step. Reading the draws
+// in runs keeps the step free of the generator's chain of dependent operations, which would
+// otherwise cost more than all the rest of a particle's step.
+struct value_draw {
+  float base, scale;
+  const float* run;
+  float at(int i) const { return base + scale * run[i]; }
+};
+
+const float* pool_run(const float* pool) { return pool + (particle_random() & (RANDOM_POOL - 1)); }
+
+// Uniform in [a, b).
+value_draw uniform_draws(float a, float b) { return {a, b - a, pool_run(unit_pool)}; }
+// Within m +- |b - a|, clustered around the middle m.
+value_draw spread_draws(float a, float b) { return {(a + b) * 0.5f, (b - a) * 0.5f, pool_run(spread_pool)}; }
+
+struct step_draws {
+  value_draw move[3];
+  value_draw colour[4];
+};
+
+step_draws draws_for(const particle_definition& d, bool spread_mode) {
+  step_draws draws;
+  for (int axis = 0; axis < 3; ++axis)
+    draws.move[axis] = spread_mode ? spread_draws(d.acceleration_min[axis], d.acceleration_max[axis])
+                                   : uniform_draws(d.acceleration_min[axis], d.acceleration_max[axis]);
+  for (int c = 0; c < 4; ++c)
+    draws.colour[c] = spread_mode ? spread_draws(d.colour_change_min[c], d.colour_change_max[c])
+                                  : uniform_draws(d.colour_change_min[c], d.colour_change_max[c]);
+  return draws;
+}
+
+inline void change_colour(const step_draws& draws, particle& p, int i) {
+  p.r += draws.colour[0].at(i);
+  p.g += draws.colour[1].at(i);
+  p.b += draws.colour[2].at(i);
+  p.a += draws.colour[3].at(i);
+}
+
+// One step over the particles in order. The first `wanted` free particles are made again first
+// (spawning: their making comes before any particle's step, as no step decides it, so both
+// share this one pass over the array); then each live particle is freed when dies(p), else
+// moved by move(p, i).
+template <typename Dies, typename Move>
+inline void step_particles(particle_system& sys, int wanted, Dies dies, Move move) {
+  particle* particles = sys.particles;
+  const int count = sys.def->particle_count;
+  for (int i = 0; i < count; ++i) {
+    particle& p = particles[i];
+    if (p.free) {
+      if (wanted <= 0) continue;
+      spawn_particle(sys, p);
+      --wanted;
+    }
+    if (dies(p)) {
+      free_particle(sys, p);
+      continue;
+    }
+    move(p, i);
+  }
+}
+
 // Kinds 0, 1 and 2: rising particles pushed by a spread acceleration.
-void update_rising_sys(particle_system& sys, float rise) {
-  const particle_definition& d = *sys.def;
+void update_rising_sys(particle_system& sys, int wanted, float rise) {
+  const step_draws draws = draws_for(*sys.def, true);
   const float top = sys.z + rise;
-  for (int i = 0; i < d.particle_count; ++i) {
-    particle& p = sys.particles[i];
-    if (p.free) continue;
-    if (p.z > top) {
-      free_particle(sys, p);
-      continue;
-    }
-    p.x += p.vx + spread(d.acceleration_min[0], d.acceleration_max[0]);
-    p.y += p.vy + spread(d.acceleration_min[1], d.acceleration_max[1]);
-    p.z += p.vz + spread(d.acceleration_min[2], d.acceleration_max[2]);
-    p.r += spread(d.colour_change_min[0], d.colour_change_max[0]);
-    p.g += spread(d.colour_change_min[1], d.colour_change_max[1]);
-    p.b += spread(d.colour_change_min[2], d.colour_change_max[2]);
-    p.a += spread(d.colour_change_min[3], d.colour_change_max[3]);
-  }
+  step_particles(sys, wanted, [top](const particle& p) { return p.z > top; },
+                 [&draws](particle& p, int i) {
+                   p.x += p.vx + draws.move[0].at(i);
+                   p.y += p.vy + draws.move[1].at(i);
+                   p.z += p.vz + draws.move[2].at(i);
+                   change_colour(draws, p, i);
+                 });
 }
 
-void update_teleporter_sys(particle_system& sys) { update_rising_sys(sys, TELEPORT_RISE); }
-void update_teleport_sys(particle_system& sys) { update_rising_sys(sys, TELEPORT_RISE); }
-void update_bag_part_sys(particle_system& sys) { update_rising_sys(sys, BAG_RISE); }
+void update_teleporter_sys(particle_system& sys, int wanted) { update_rising_sys(sys, wanted, TELEPORT_RISE); }
+void update_teleport_sys(particle_system& sys, int wanted) { update_rising_sys(sys, wanted, TELEPORT_RISE); }
+void update_bag_part_sys(particle_system& sys, int wanted) { update_rising_sys(sys, wanted, BAG_RISE); }
 
-inline void change_colour_uniformly(const particle_definition& d, particle& p) {
-  p.r += uniform(d.colour_change_min[0], d.colour_change_max[0]);
-  p.g += uniform(d.colour_change_min[1], d.colour_change_max[1]);
-  p.b += uniform(d.colour_change_min[2], d.colour_change_max[2]);
-  p.a += uniform(d.colour_change_min[3], d.colour_change_max[3]);
+float distance_from(const particle_system& sys, const particle& p) {
+  const float dx = p.x - sys.x, dy = p.y - sys.y, dz = p.z - sys.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-void update_burst_sys(particle_system& sys) {
-  const particle_definition& d = *sys.def;
-  const float reach = BURST_REACH * std::sqrt(d.constraint > 0 ? d.constraint : 0.0f);
-  for (int i = 0; i < d.particle_count; ++i) {
-    particle& p = sys.particles[i];
-    if (p.free) continue;
-    const float dx = p.x - sys.x, dy = p.y - sys.y, dz = p.z - sys.z;
-    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (distance < BURST_CENTRE || distance > reach) {
-      free_particle(sys, p);
-      continue;
-    }
-    if (std::fabs(p.vx) <= BURST_STILL && std::fabs(p.vy) <= BURST_STILL && std::fabs(p.vz) <= BURST_STILL) {
-      const float speed = BURST_SPEED / distance;
-      p.vx = dx * speed;
-      p.vy = dy * speed;
-      p.vz = dz * speed;
-    }
-    p.x += p.vx;
-    p.y += p.vy;
-    p.z += p.vz;
-    change_colour_uniformly(d, p);
-  }
+void update_burst_sys(particle_system& sys, int wanted) {
+  const step_draws draws = draws_for(*sys.def, false);
+  const float constraint = sys.def->constraint;
+  const float reach = BURST_REACH * std::sqrt(constraint > 0 ? constraint : 0.0f);
+  step_particles(
+      sys, wanted,
+      [&sys, reach](const particle& p) {
+        const float distance = distance_from(sys, p);
+        return distance < BURST_CENTRE || distance > reach;
+      },
+      [&sys, &draws](particle& p, int i) {
+        if (std::fabs(p.vx) <= BURST_STILL && std::fabs(p.vy) <= BURST_STILL && std::fabs(p.vz) <= BURST_STILL) {
+          const float speed = BURST_SPEED / distance_from(sys, p);
+          p.vx = (p.x - sys.x) * speed;
+          p.vy = (p.y - sys.y) * speed;
+          p.vz = (p.z - sys.z) * speed;
+        }
+        p.x += p.vx;
+        p.y += p.vy;
+        p.z += p.vz;
+        change_colour(draws, p, i);
+      });
 }
 
-void update_fire_sys(particle_system& sys) {
-  const particle_definition& d = *sys.def;
-  for (int i = 0; i < d.particle_count; ++i) {
-    particle& p = sys.particles[i];
-    if (p.free) continue;
-    if (p.a < 0.0f) {
-      free_particle(sys, p);
-      continue;
-    }
-    p.x += p.vx + uniform(d.acceleration_min[0], d.acceleration_max[0]);
-    p.y += p.vy + uniform(d.acceleration_min[1], d.acceleration_max[1]);
-    p.z += p.vz + uniform(d.acceleration_min[2], d.acceleration_max[2]);
-    change_colour_uniformly(d, p);
-  }
+bool faded(const particle& p) { return p.a < 0.0f; }
+
+void update_fire_sys(particle_system& sys, int wanted) {
+  const step_draws draws = draws_for(*sys.def, false);
+  step_particles(sys, wanted, faded, [&draws](particle& p, int i) {
+    p.x += p.vx + draws.move[0].at(i);
+    p.y += p.vy + draws.move[1].at(i);
+    p.z += p.vz + draws.move[2].at(i);
+    change_colour(draws, p, i);
+  });
 }
 
-void update_fountain_sys(particle_system& sys) {
-  const particle_definition& d = *sys.def;
-  for (int i = 0; i < d.particle_count; ++i) {
-    particle& p = sys.particles[i];
-    if (p.free) continue;
-    if (p.a < 0.0f) {
-      free_particle(sys, p);
-      continue;
-    }
+void update_fountain_sys(particle_system& sys, int wanted) {
+  const step_draws draws = draws_for(*sys.def, false);
+  step_particles(sys, wanted, faded, [&draws](particle& p, int i) {
     if (p.z < 0.0f) {
       p.vz = -p.vz;
       p.z = FOUNTAIN_FLOOR;
@@ -257,23 +310,29 @@ void update_fountain_sys(particle_system& sys) {
     p.x += p.vx;
     p.y += p.vy;
     p.z += p.vz;
-    p.vx += uniform(d.acceleration_min[0], d.acceleration_max[0]);
-    p.vy += uniform(d.acceleration_min[1], d.acceleration_max[1]);
-    p.vz += uniform(d.acceleration_min[2], d.acceleration_max[2]);
-    change_colour_uniformly(d, p);
-  }
+    p.vx += draws.move[0].at(i);
+    p.vy += draws.move[1].at(i);
+    p.vz += draws.move[2].at(i);
+    change_colour(draws, p, i);
+  });
 }
 
-// One step of a system: spawning while its time lasts, then its kind's rule.
+// One step of a system: while its time lasts (bursts never) it spawns as many particles as
+// bring the live count up to the share particles_percentage asks for, then its kind's rule
+// moves them.
 void update_system(particle_system& sys) {
-  if (sys.time_to_live != 0 && sys.def->kind != BURST_PARTICLE_SYS) spawn_particles(sys);
-  switch (sys.def->kind) {
-    case TELEPORTER_PARTICLE_SYS: update_teleporter_sys(sys); break;
-    case TELEPORT_PARTICLE_SYS: update_teleport_sys(sys); break;
-    case BAG_PARTICLE_SYS: update_bag_part_sys(sys); break;
-    case BURST_PARTICLE_SYS: update_burst_sys(sys); break;
-    case FIRE_PARTICLE_SYS: update_fire_sys(sys); break;
-    case FOUNTAIN_PARTICLE_SYS: update_fountain_sys(sys); break;
+  const particle_definition& d = *sys.def;
+  int wanted = 0;
+  if (sys.time_to_live != 0 && d.kind != BURST_PARTICLE_SYS)
+    wanted = static_cast<int>(static_cast<double>(d.particle_count) * particles_percentage / 100.0 - sys.alive);
+  pool_cursor = particle_random() & (RANDOM_POOL - 1);
+  switch (d.kind) {
+    case TELEPORTER_PARTICLE_SYS: update_teleporter_sys(sys, wanted); break;
+    case TELEPORT_PARTICLE_SYS: update_teleport_sys(sys, wanted); break;
+    case BAG_PARTICLE_SYS: update_bag_part_sys(sys, wanted); break;
+    case BURST_PARTICLE_SYS: update_burst_sys(sys, wanted); break;
+    case FIRE_PARTICLE_SYS: update_fire_sys(sys, wanted); break;
+    case FOUNTAIN_PARTICLE_SYS: update_fountain_sys(sys, wanted); break;
     default: break;
   }
 }
@@ -399,7 +458,10 @@ void unlock_particles(const char* file, const char* function, int line) {
     fprintf(stderr, "Unlock error '%s' at file '%s' in funcion '%s' line %d\n", SDL_GetError(), file, function, line);
 }
 
-void seed_particle_random(uint32_t seed) { random_state = seed ? seed : 0x2545F491u; }
+void seed_particle_random(uint32_t seed) {
+  random_state = seed ? seed : 0x2545F491u;
+  fill_pools();
+}
 
 uint32_t particle_random() {
   // xorshift32: cheap enough for the millions of draws a second the clouds ask for.
@@ -495,6 +557,7 @@ void particle_system_bbox(const particle_definition* def, float x, float y, floa
 
 int create_particle_sys(const particle_definition* def, int dynamic, float x, float y, float z) {
   if (!def) return -1;
+  ensure_pools();
   auto* sys = static_cast<particle_system*>(calloc(1, sizeof(particle_system)));
   auto* particles = static_cast<particle*>(calloc(def->particle_count > 0 ? def->particle_count : 1, sizeof(particle)));
   if (!sys || !particles) {
@@ -541,6 +604,7 @@ int create_particle_sys(const particle_definition* def, int dynamic, float x, fl
 
 void update_particles() {
   if (particles_percentage == 0) return;
+  ensure_pools();
   LOCK_PARTICLES();
   for (int slot = 0; slot < MAX_PARTICLE_SYSTEMS; ++slot) {
     particle_system* sys = particle_systems[slot];
