@@ -1,13 +1,18 @@
 // The effect engine at its particle cap (15,000, as the client sets it without "poor_man"):
 // one engine step without GL (culling, effect steps, level of detail, thinning, every
 // particle moved by its mover and stepped) against a plain loop that only moves 15,000 points
-// by their velocities, in the same run; then, under an X display, the GL side: refilling
-// every effect's vertex buffer and drawing the frame. Figures are nanoseconds per particle.
+// by their velocities, in the same run; the same step with every particle moved by a field
+// mover under the obstructions of a busy scene (10 placed objects' boxes, the camera's and an
+// actor's cylinders), against the same plain loop; then, under an X display, the GL side:
+// refilling every effect's vertex buffer and drawing the frame. Figures are nanoseconds per
+// particle.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -16,6 +21,8 @@
 #include "config/string_utils.h"
 #include "core/cache.h"
 #include "eye_candy/eye_candy.h"
+#include "eye_candy/movers.h"
+#include "eye_candy/obstructions.h"
 #include "gfx/extensions.h"
 #include "gfx/textures.h"
 #include "io/ovfilewrapper.h"
@@ -112,17 +119,16 @@ void BM_EngineStepAtCap(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStepAtCap);
 
-// The two side by side, alternating within each iteration, so that the ratio holds while the
-// machine's load changes.
-void BM_StepAgainstPlainLoop(benchmark::State& state) {
-  full_engine engine;
+// A step and the plain loop side by side, alternating within each iteration, so that the
+// ratio holds while the machine's load changes.
+void step_against_plain_loop(benchmark::State& state, ec::EffectManager& manager) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     move_points(points);
     const auto t1 = std::chrono::steady_clock::now();
-    engine.manager.advance();
+    manager.advance();
     const auto t2 = std::chrono::steady_clock::now();
     plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
     step_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
@@ -132,7 +138,118 @@ void BM_StepAgainstPlainLoop(benchmark::State& state) {
   state.counters["step_ns_per_particle"] = step_ns / n;
   state.counters["step_over_plain"] = step_ns / plain_ns;
 }
+
+void BM_StepAgainstPlainLoop(benchmark::State& state) {
+  full_engine engine;
+  step_against_plain_loop(state, engine.manager);
+}
 BENCHMARK(BM_StepAgainstPlainLoop);
+
+// A particle of a field-moved effect: it rises or swirls, fades as it ages, and starts again
+// near its effect's position when it has faded, so that the scene stays as it began.
+class DriftingParticle final : public ec::ParticleKind<DriftingParticle> {
+ public:
+  DriftingParticle(ec_test::SettableEffect* effect, const ec::Vec3& position, const ec::Vec3& velocity)
+      : ec::ParticleKind<DriftingParticle>(effect, effect->mover.get(), position, velocity, 0.5f) {
+    color[0] = color[1] = color[2] = 1.0f;
+    alpha = ec::random_unit();
+  }
+  bool step(ec::Usec usec) override {
+    alpha -= static_cast<float>(usec) * 0.0000002f;
+    if (alpha < 0.05f) {
+      alpha = 1.0f;
+      pos = *effect->pos + ec::random_direction(0.5f);
+      velocity = ec::random_direction(0.3f);
+    }
+    return true;
+  }
+  int pick_texture() override { return base->get_texture(1); }
+  float base_light() override { return 0.002f; }
+};
+
+// The obstructions of a busy scene around the camera centre, as the effect interface lists
+// them: placed objects' boxes (turned, their origins at their bases), then an actor's and the
+// camera's capped cylinders.
+struct busy_scene {
+  static constexpr int BOXES = 10;
+  static constexpr int BOXES_AMONG_EFFECTS = 2;
+  busy_scene() {
+    for (int i = 0; i < BOXES; ++i) {
+      // Two stand among the effects (a chimney over a fire, a wall beside a lamp); the rest
+      // stand round about, within the 16 units of the active list.
+      const float r = 4.0f + static_cast<float>(i);
+      const float a = static_cast<float>(i) * 0.785f;
+      object_positions[i] = i < BOXES_AMONG_EFFECTS ? ec::Vec3(i ? 1.0f : -1.5f, 0.0f, i ? 0.5f : -0.5f)
+                                                    : ec::Vec3(r * std::cos(a), 0.0f, r * std::sin(a));
+      const float ry = static_cast<float>(i) * 0.6f;
+      float* t = turns[i];
+      // rot: rx, rz, -ry; unrot: -rx, -rz, ry (sine, cosine each); only ry turns these.
+      const float values[12] = {0, 1, 0, 1, std::sin(-ry), std::cos(-ry), 0, 1, 0, 1, std::sin(ry), std::cos(ry)};
+      std::copy(values, values + 12, t);
+      boxes.push_back(std::make_unique<ec::BoxObstruction>(ec::Vec3(-0.4f, 0.0f, -0.3f), ec::Vec3(0.4f, 1.5f, 0.3f),
+                                                           &object_positions[i], 2.0f, &t[0], &t[1], &t[2], &t[3],
+                                                           &t[4], &t[5], &t[6], &t[7], &t[8], &t[9], &t[10], &t[11]));
+      list.push_back(boxes.back().get());
+    }
+    actor = std::make_unique<ec::CappedSimpleCylinderObstruction>(&actor_position, 0.55f, 3.0f, 0.0f, 0.9f);
+    camera = std::make_unique<ec::CappedSimpleCylinderObstruction>(&camera_position, 0.45f, 3.0f, 0.0f, 0.9f);
+    list.push_back(actor.get());
+    list.push_back(camera.get());
+  }
+  ec::Vec3 object_positions[BOXES];
+  float turns[BOXES][12];
+  ec::Vec3 actor_position{1.25f, 0.0f, 0.75f};
+  ec::Vec3 camera_position;
+  std::vector<std::unique_ptr<ec::BoxObstruction>> boxes;
+  std::unique_ptr<ec::CappedSimpleCylinderObstruction> actor;
+  std::unique_ptr<ec::CappedSimpleCylinderObstruction> camera;
+  ec::ObstructionList list;
+};
+
+// The engine at its cap with every effect's particles moved by a field mover (smoke, spiral
+// and falling in turn), under the busy scene's obstructions or under none.
+struct field_engine {
+  explicit field_engine(bool obstructed) {
+    manager.set_thresholds(CAP, 15.0f, 45.0f);
+    manager.framerate = 60.0f;
+    manager.time_diff = STEP;
+    for (int e = 0; e < EFFECTS; ++e) {
+      positions[e] = ec::Vec3(static_cast<float>(e % 6) - 3.0f, 0.2f, static_cast<float>(e / 6) - 2.5f);
+      auto* effect = new ec_test::SettableEffect(&manager, &positions[e], &dead[e]);
+      if (e % 3 == 0)
+        effect->mover = std::make_unique<ec::SmokeMover>(effect, 1.0f);
+      else if (e % 3 == 1)
+        effect->mover = std::make_unique<ec::SpiralMover>(effect, &positions[e], 1.0f, 0.5f);
+      else
+        effect->mover = std::make_unique<ec::SimpleGravityMover>(effect);
+      if (obstructed) effect->obstructions = &scene.list;
+      manager.push_back_effect(effect);
+      for (int i = 0; i < CAP / EFFECTS; ++i) {
+        auto* p = new DriftingParticle(effect, positions[e] + ec::random_direction(0.5f), ec::random_direction(0.3f));
+        manager.push_back_particle(p);
+      }
+    }
+  }
+  busy_scene scene;
+  ec::EffectManager manager;
+  ec::Vec3 positions[EFFECTS];
+  bool dead[EFFECTS] = {};
+};
+
+// The goal: within five times the plain loop. The field step without obstructions shows
+// what the obstructions add.
+void BM_ObstructedFieldStepAgainstPlainLoop(benchmark::State& state) {
+  field_engine engine(true);
+  if (engine.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
+  step_against_plain_loop(state, engine.manager);
+}
+BENCHMARK(BM_ObstructedFieldStepAgainstPlainLoop);
+
+void BM_FieldStepAgainstPlainLoop(benchmark::State& state) {
+  field_engine engine(false);
+  step_against_plain_loop(state, engine.manager);
+}
+BENCHMARK(BM_FieldStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

@@ -3,13 +3,17 @@
 // trees and lights around, the camera turning slowly so that every frame is culled again. Two
 // views: the default isometric one, and the extended perspective camera looking out over
 // the map (as far as the far plane) towards a house and trees; each by day and by night
-// (four point lights bound).
+// (four point lights bound). A third, level with the horizon, for the sky.
 // Each frame goes through render_one_frame (clear, windows in 2D mode, swap) with a root
 // window that draws the scene as the game window does, and ends with glFinish, so the wall
-// time is the whole frame on Mesa's renderer.
+// time is the whole frame on Mesa's renderer. The sky frames look level with the horizon and
+// draw the sky of the demo data's definitions with skybox_update_delay 0, so its colours are
+// built every frame; each measures the plain frame of the same view in the same run as its
+// baseline.
 //
 // Counters: frames_per_second (wall), main_thread_cpu_ms (CPU time of the drawing thread per
-// frame; llvmpipe does its vertex work there and rasterises on its own threads). Run with
+// frame; llvmpipe does its vertex work there and rasterises on its own threads),
+// sky_frame_vs_plain (the sky frames only: wall time of a sky frame over a plain one). Run with
 // GALLIUM_NOOP=1 the driver drops every drawing command, so main_thread_cpu_ms is then the CPU
 // time spent outside GL's drawing: the client's own work plus GL's thin entry points.
 #include <GL/gl.h>
@@ -40,6 +44,7 @@
 #include "world/map.h"
 #include "world/map_loader.h"
 #include "world/o3d_models.h"
+#include "xml/xmlhelper.h"
 
 namespace {
 
@@ -49,8 +54,11 @@ constexpr uint32_t FRAME_MS = 33;
 
 void take_screenshot();
 
+// Whether the frames draw the sky behind the scene.
+bool frames_with_sky = false;
+
 int draw_scene(ui_window*) {
-  scene_test::draw_scene_as_game_window(take_screenshot);
+  scene_test::draw_scene_as_game_window(take_screenshot, frames_with_sky);
   return 1;
 }
 
@@ -86,6 +94,11 @@ class demo_world {
     set_default_gl_material();
     configure_gl_light_slots();
     switch_off_point_lights();
+    static const bool xml_bound = (register_xml_input_callbacks(), true);
+    (void)xml_bound;
+    setup_sky_resources();
+    set_sky_mode(SKY_OUTDOOR);
+    load_skybox_definitions("./maps/demo.ovm");
 
     game_window = window_;
     window_width = WIDTH;
@@ -102,6 +115,7 @@ class demo_world {
   }
   ~demo_world() {
     if (context_) {
+      free_skybox();
       win_free_all();
       destroy_all_actors();
       destroy_map();
@@ -148,11 +162,23 @@ void take_screenshot() {
 }
 
 // The camera of the options: the default isometric view, or the extended perspective camera
-// looking out over the map as far as the far plane.
-enum view_kind { ISOMETRIC_VIEW = 0, FAR_VIEW = 1 };
+// looking out over the map as far as the far plane, or level with the horizon along a road,
+// the upper half of the view the sky's.
+enum view_kind { ISOMETRIC_VIEW = 0, FAR_VIEW = 1, HORIZON_VIEW = 2 };
 
-// Frames of the main loop at the given game minute.
-void run_frames(benchmark::State& state, int minute, view_kind view) {
+// One frame of the main loop, waited for.
+double timed_frame(double* cpu) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = thread_cpu_seconds();
+  loop_time_ms += FRAME_MS;
+  render_one_frame();
+  glFinish();
+  *cpu += thread_cpu_seconds() - c0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Frames of the main loop at the given game minute, with or without the sky.
+void run_frames(benchmark::State& state, int minute, view_kind view, bool with_sky = false) {
   demo_world world;
   if (!world.ready()) {
     state.SkipWithError("needs an X display with GL and the demo data");
@@ -162,13 +188,16 @@ void run_frames(benchmark::State& state, int minute, view_kind view) {
   game_second = 0;
   apply_light_for_game_minute();
   isometric = view == ISOMETRIC_VIEW;
-  extended_cam = view == FAR_VIEW;
+  extended_cam = view != ISOMETRIC_VIEW;
   camera_zoom_level = new_zoom_level = 3.0f;
-  camera_tilt = view == FAR_VIEW ? -75.0f : -60.0f;
-  camera_rotation = view == FAR_VIEW ? 225.0f : 45.0f;  // far: towards a house and trees
+  camera_tilt = view == HORIZON_VIEW ? -90.0f : view == FAR_VIEW ? -75.0f : -60.0f;
+  // far: towards a house and trees; horizon: along the road out of the square
+  camera_rotation = view == HORIZON_VIEW ? 90.0f : view == FAR_VIEW ? 225.0f : 45.0f;
   camera_reset_request = 1;
   camera_turn_state.rotation_speed = 0.01f;  // a third of a degree a frame, never slowing
   loop_time_ms = last_camera_time = 1000;
+  frames_with_sky = with_sky;
+  skybox_update_delay = with_sky ? 0 : 10;
   for (int i = 0; i < 5; ++i) {  // textures and buffers load in the first frames
     screenshot_wanted = i == 4;
     loop_time_ms += FRAME_MS;
@@ -177,16 +206,15 @@ void run_frames(benchmark::State& state, int minute, view_kind view) {
   glFinish();
 
   double wall = 0, cpu = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = thread_cpu_seconds();
-    loop_time_ms += FRAME_MS;
-    render_one_frame();
-    glFinish();
-    cpu += thread_cpu_seconds() - c0;
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  for (auto _ : state) wall += timed_frame(&cpu);
   const double frames = static_cast<double>(state.iterations());
+  if (with_sky) {
+    // The baseline: as many plain frames of the same view, right after.
+    frames_with_sky = false;
+    double plain = 0, plain_cpu = 0;
+    for (int64_t i = 0; i < state.iterations(); ++i) plain += timed_frame(&plain_cpu);
+    state.counters["sky_frame_vs_plain"] = wall / plain;
+  }
   state.counters["frames_per_second"] = frames / wall;
   state.counters["main_thread_cpu_ms"] = cpu * 1000.0 / frames;
   state.counters["point_lights_bound"] = bound_light_count;
@@ -204,6 +232,14 @@ BENCHMARK(BM_DemoFarViewAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DemoFarViewAtNight(benchmark::State& state) { run_frames(state, 300, FAR_VIEW); }
 BENCHMARK(BM_DemoFarViewAtNight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sky over the horizon, its colours built every frame: the clouds and the sun by day, the
+// stars and the moons at night.
+void BM_DemoHorizonWithSkyAtNoon(benchmark::State& state) { run_frames(state, 120, HORIZON_VIEW, true); }
+BENCHMARK(BM_DemoHorizonWithSkyAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DemoHorizonWithSkyAtNight(benchmark::State& state) { run_frames(state, 300, HORIZON_VIEW, true); }
+BENCHMARK(BM_DemoHorizonWithSkyAtNight)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client_state_record_encode(record, again);
     size_t used = rest_size < CLIENT_STATE_RECORD_SIZE ? rest_size : CLIENT_STATE_RECORD_SIZE;
     if (memcmp(again, rest, used) != 0) abort();  // decoding loses nothing
-    if (extent != RECORD_UNUSABLE && extent != rest_size) abort();
+    if (extent != RECORD_UNUSABLE && static_cast<size_t>(extent) != rest_size) abort();
     return 0;
   }
   std::string path = fuzz::put("client_state.json", rest, rest_size);

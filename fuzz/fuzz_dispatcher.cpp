@@ -11,6 +11,7 @@
 #include "chat/text_buffer.h"
 #include "fuzz_client_support.h"
 #include "net/dispatcher.h"
+#include "ui/windows.h"
 #include "world/map_marks.h"
 
 namespace {
@@ -43,12 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   dispatch_copy(data, size);
 
-  // Back to an empty text buffer, no actors and no server marks: what a run allocates it also
-  // frees, so libFuzzer's leak check stays quiet unless something is really lost.
+  // Back to an empty text buffer, no actors, no server marks and no windows: what a run
+  // allocates it also frees, so libFuzzer's leak check stays quiet unless something is really
+  // lost.
   cleanup_text_buffers();
   destroy_all_actors();
   init_text_buffer();
   destroy_hash_table(server_marks);
   server_marks = nullptr;
+  // The windows that server popups and server messages opened go, and their records with them.
+  win_free_all();
   return 0;
 }

@@ -11,7 +11,7 @@
 #include "chat/console.h"
 #include "chat/filters.h"
 #include "chat/ignores.h"
-#include "chat/server_popup.h"
+#include "chat/server_message_window.h"
 #include "chat/text_buffer.h"
 #include "chat/urls.h"
 #include "config/ini_file.h"

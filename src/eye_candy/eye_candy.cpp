@@ -77,11 +77,47 @@ float ParticleMover::initial_energy(Particle*) { return 0.0f; }
 void ParticleMover::on_particle_created(Particle*) {}
 void ParticleMover::on_particle_destroyed(Particle*) {}
 
+void ParticleMover::advance_run(Particle* const* run, size_t count, Usec usec) {
+  for (size_t i = 0; i < count; ++i) advance_particle(run[i], usec);
+}
+
 BoundingRange::~BoundingRange() = default;
 
 Obstruction::Obstruction(float max_distance_, float force_)
     : max_distance(max_distance_), max_distance_squared(max_distance_ * max_distance_), force(force_) {}
 Obstruction::~Obstruction() = default;
+
+void Obstruction::add_pushes(Particle* const* run, RunPositions& at, Vec3* push) {
+  for (size_t i = 0; i < at.count; ++i) {
+    push[i] += force_on(run[i]);
+    at.moved(i, run[i]->pos);
+  }
+}
+
+void RunPositions::gather(Particle* const* run, size_t n) {
+  count = n;
+  for (size_t i = 0; i < n; ++i) {
+    x[i] = run[i]->pos.x;
+    y[i] = run[i]->pos.y;
+    z[i] = run[i]->pos.z;
+  }
+  if (n == 0) return;
+  // Separate loops over the arrays, so that the minima and maxima run as vector instructions.
+  Vec3 lo(x[0], y[0], z[0]), hi = lo;
+  for (size_t i = 1; i < n; ++i) {
+    lo.x = std::min(lo.x, x[i]);
+    hi.x = std::max(hi.x, x[i]);
+  }
+  for (size_t i = 1; i < n; ++i) {
+    lo.y = std::min(lo.y, y[i]);
+    hi.y = std::max(hi.y, y[i]);
+  }
+  for (size_t i = 1; i < n; ++i) {
+    lo.z = std::min(lo.z, z[i]);
+    hi.z = std::max(hi.z, z[i]);
+  }
+  box = PositionBox{lo, hi};
+}
 
 // --- effects ----------------------------------------------------------------------------
 
@@ -94,7 +130,7 @@ Effect::~Effect() {
 }
 
 void Effect::pre_draw(Usec) {
-  if (!obstructions) return;
+  if (!obstructions || obstructions->empty()) return;
   for (auto& entry : particles)
     for (Obstruction* o : *obstructions) (void)o->force_on(entry.first);
 }
@@ -133,8 +169,8 @@ Particle::~Particle() {
 }
 
 size_t Particle::step_run(Particle* const*, size_t, Usec usec, bool* keep) {
-  MoverSeen last;
-  move_by_mover(this, usec, last);
+  Particle* const self = this;
+  move_run(mover, &self, 1, usec);
   keep[0] = step(usec);
   return 1;
 }
@@ -299,6 +335,7 @@ void EffectManager::destroy_particle(Particle* p) {
 }
 
 void EffectManager::advance() {
+  ++step_count;
   if (time_diff < 10) time_diff = 10;
   const Usec now = get_time();
   const int player_cluster = your_actor_cluster();
@@ -401,43 +438,44 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
   const bool moves = e->active || e->recall;
   const bool drops_passed = !e->active;
   const Usec usec = time_diff;
-  if (keep_capacity_ < count) {
-    keep_capacity_ = std::max(count, 2 * keep_capacity_);
-    keep_.reset(new bool[keep_capacity_]);
-  }
-  size_t i = 0;
-  while (i < count) {
-    // The particles up to the next one passed over are moved and stepped as runs.
-    const size_t to_pass = next_pass_ - pass_index_;  // huge when none is due
-    size_t end = to_pass < count - i ? i + to_pass : count;
-    // Short blocks: a block's particles stay in the nearest cache from their move to their
-    // step and their removal.
-    if (end - i > STEP_BLOCK) end = i + STEP_BLOCK;
-    if (moves && end > i) {
-      bool* keep = keep_.get();
-      for (size_t j = i; j < end;) j += run[j]->step_run(run + j, end - j, usec, keep + j);
-      for (size_t j = i; j < end; ++j) {
-        if (keep[j]) {
-          next_list_.push_back(run[j]);
-        } else {
-          ++removed_in_pass_;
-          destroy_particle(run[j]);
-        }
+  Particle* moving[STEP_BLOCK];  // the block's particles the thinning leaves, in list order
+  bool keep[STEP_BLOCK];         // their steps' answers
+  bool passed[STEP_BLOCK];       // by place in the block
+  // Short blocks: a block's particles stay in the nearest cache from their move to their step
+  // and their removal.
+  for (size_t first = 0; first < count; first += STEP_BLOCK) {
+    Particle* const* block = run + first;
+    const size_t len = std::min(STEP_BLOCK, count - first);
+    // The thinning's next particle passed over is known at once; those between are gathered
+    // into one run, so that a mover takes the block's particles in as few calls as it can,
+    // however many are passed over.
+    size_t n = 0;
+    for (size_t j = 0; j < len;) {
+      const size_t to_pass = next_pass_ - pass_index_;  // huge when none is due
+      const size_t stop = to_pass < len - j ? j + to_pass : len;
+      pass_index_ += stop - j;
+      for (; j < stop; ++j) {
+        passed[j] = false;
+        moving[n++] = block[j];
       }
-    } else {
-      next_list_.insert(next_list_.end(), run + i, run + end);
+      if (j < len) {
+        passed_over();  // true: this is the particle due
+        passed[j++] = true;
+      }
     }
-    pass_index_ += end - i;
-    i = end;
-    if (i == count) break;
-    if (pass_index_ != next_pass_) continue;  // the block ended before the particle due
-    Particle* p = run[i++];
-    passed_over();  // true: this is the particle due
-    if (drops_passed && p->removable()) {
-      ++removed_in_pass_;
-      destroy_particle(p);
-    } else {
-      next_list_.push_back(p);
+    if (moves)
+      for (size_t k = 0; k < n;) k += moving[k]->step_run(moving + k, n - k, usec, keep + k);
+    // Back in list order: the survivors kept, the rest deleted.
+    size_t m = 0;
+    for (size_t j = 0; j < len; ++j) {
+      Particle* p = block[j];
+      const bool stays = passed[j] ? !(drops_passed && p->removable()) : !moves || keep[m++];
+      if (stays) {
+        next_list_.push_back(p);
+      } else {
+        ++removed_in_pass_;
+        destroy_particle(p);
+      }
     }
   }
 }

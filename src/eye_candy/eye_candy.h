@@ -3,12 +3,15 @@
 // that owns all effects and particles, culls them around the camera centre, picks the level
 // of detail, thins particles out under load and draws them as billboards from the effect
 // atlas (eye_candy.cpp: the core; particle_drawing.cpp: quads, textures and lights;
-// shapes.cpp: the open-cylinder meshes).
+// shapes.cpp: the open-cylinder meshes). The movers, spawners, bounding ranges and
+// obstructions that effects build on these bases have headers of their own (movers.h,
+// spawners.h, bounding_ranges.h, obstructions.h).
 //
 // The step walks the particles effect by effect: each effect's particles lie together in the
 // manager's particle_list (its bookkeeping says where), its active and recall flags are read
-// once for all of them, and runs of one particle class built on ParticleKind are moved and
-// stepped in one loop, the straight mover inlined.
+// once for all of them, and runs of one particle class built on ParticleKind are moved (the
+// straight mover inlined, any other mover given the particles it shares in one call) and
+// stepped in one loop.
 //
 // Engine space has y up: engine (x, y, z) = world (x, z, -y). One world tile is 0.5 units.
 // Invariants: a particle's `pos` is valid and its size, alpha and burn are finite; a
@@ -16,6 +19,7 @@
 // Main thread only; the engine holds no lock.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -108,7 +112,7 @@ enum EffectKind : int {
 using TextureKind = int;
 
 // Moves particles between ticks. The base moves in a straight line by the velocity; the
-// movers of the effect kinds derive from it. An effect owns its movers.
+// movers of the effect kinds derive from it (movers.h). An effect owns its movers.
 class ParticleMover {
  public:
   explicit ParticleMover(Effect* effect);
@@ -119,6 +123,12 @@ class ParticleMover {
   virtual float initial_energy(Particle* p);
   virtual void on_particle_created(Particle* p);
   virtual void on_particle_destroyed(Particle* p);
+  // Moves run[0 .. count), every one of them this mover's and of one effect, to where
+  // advance_particle for each in turn would (a particle's move never reads another's). The
+  // step hands a mover its particles this way, so that a mover can keep its per-particle
+  // work free of virtual calls and share what a run has in common; the base calls
+  // advance_particle for each.
+  virtual void advance_run(Particle* const* run, size_t count, Usec usec);
 
   Effect* effect;
   EffectManager* base;
@@ -131,13 +141,50 @@ class BoundingRange {
   virtual float radius_at(float angle) const = 0;
 };
 
-// Keeps particles out of a solid thing: returns the push on a particle and may move a
-// particle that is inside back out.
+// The corners of an axis-aligned box that holds a run's positions; a run is passed over by
+// an obstruction whose reach this box misses.
+struct PositionBox {
+  Vec3 lo;
+  Vec3 hi;
+  void include(const Vec3& v) {
+    lo = Vec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+    hi = Vec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+  }
+};
+
+// The positions of a run of particles, one array per axis, and the box that holds them, as
+// the obstructions see them while they push the run: a kind tests the whole run in loops
+// the compiler turns into vector instructions, and passes over a run whose box misses its
+// reach. A particle moved back is written back here.
+struct RunPositions {
+  static constexpr size_t CAPACITY = 64;  // a step block
+  size_t count = 0;
+  float x[CAPACITY];
+  float y[CAPACITY];
+  float z[CAPACITY];
+  PositionBox box;
+  // Reads the positions of run[0 .. count), count at most CAPACITY.
+  void gather(Particle* const* run, size_t count);
+  // Particle i is now at pos.
+  void moved(size_t i, const Vec3& pos) {
+    x[i] = pos.x;
+    y[i] = pos.y;
+    z[i] = pos.z;
+    box.include(pos);
+  }
+};
+
+// Keeps particles out of a solid thing (the kinds: obstructions.h): returns the push on a
+// particle and may move a particle that is inside back out.
 class Obstruction {
  public:
   Obstruction(float max_distance, float force);
   virtual ~Obstruction();
   virtual Vec3 force_on(Particle* p) = 0;
+  // force_on for each particle of a run (one effect's; `at` holds their positions), the answer
+  // added to push[i] by guarded addition; a particle moved back out is written back to `at`.
+  // The base asks force_on for each.
+  virtual void add_pushes(Particle* const* run, RunPositions& at, Vec3* push);
 
   float max_distance;
   float max_distance_squared;
@@ -278,58 +325,57 @@ class Particle {
 // but for ties far below float precision, and spares a division for every particle.)
 inline float usec_to_seconds(Usec usec) { return static_cast<float>(static_cast<double>(usec) * 1e-6); }
 
-inline void ParticleMover::advance_particle(Particle* p, Usec usec) {
-  // pos += (velocity * t), both guarded. A finite sum needs a finite step, so the common case
-  // takes one test; otherwise a step that is no number leaves pos as it was (pos += 0) and a
-  // sum that overflows puts the particle at the origin.
-  const float t = usec_to_seconds(usec);
-  const Vec3 step(p->velocity.x * t, p->velocity.y * t, p->velocity.z * t);
-  const Vec3 sum(p->pos.x + step.x, p->pos.y + step.y, p->pos.z + step.z);
+// pos += (velocity * seconds), both guarded, as every mover ends its move. A finite sum needs
+// a finite step, so the common case takes one test; otherwise a step that is no number
+// leaves pos as it was (pos += 0) and a sum that overflows puts the particle at the origin.
+inline void move_by(Vec3& pos, const Vec3& velocity, float seconds) {
+  const Vec3 step(velocity.x * seconds, velocity.y * seconds, velocity.z * seconds);
+  const Vec3 sum(pos.x + step.x, pos.y + step.y, pos.z + step.z);
   if (sum.is_valid())
-    p->pos = sum;
+    pos = sum;
   else if (!step.is_valid())
-    p->pos += Vec3();
+    pos += Vec3();
   else
-    p->pos = Vec3();
+    pos = Vec3();
 }
 
-// Moves a particle by its mover, the straight mover's move inlined. `last` remembers the last
-// mover met and whether it is the straight mover itself, so a run of one mover asks once.
-struct MoverSeen {
-  const ParticleMover* mover = nullptr;
-  bool straight = false;
-};
-inline void move_by_mover(Particle* p, Usec usec, MoverSeen& last) {
-  ParticleMover* mover = p->mover;
+inline void ParticleMover::advance_particle(Particle* p, Usec usec) {
+  move_by(p->pos, p->velocity, usec_to_seconds(usec));
+}
+
+// Moves a run of particles that share one mover: the straight mover's move inlined, any
+// other mover given the whole run in one call.
+inline void move_run(ParticleMover* mover, Particle* const* run, size_t count, Usec usec) {
   if (!mover) return;
-  if (mover != last.mover) {
-    last.mover = mover;
-    last.straight = typeid(*mover) == typeid(ParticleMover);
+  if (typeid(*mover) == typeid(ParticleMover)) {
+    const float t = usec_to_seconds(usec);
+    for (size_t i = 0; i < count; ++i) move_by(run[i]->pos, run[i]->velocity, t);
+  } else {
+    mover->advance_run(run, count, usec);
   }
-  if (last.straight)
-    mover->ParticleMover::advance_particle(p, usec);
-  else
-    mover->advance_particle(p, usec);
 }
 
 // The base of a particle class that is stepped in batches: `class Spark final : public
-// ec::ParticleKind<Spark>`. The manager's step then moves and steps a run of Sparks in one
-// loop, calling Spark::step without a virtual call for each. The class must be final, since
-// the loop calls its own step and no other.
+// ec::ParticleKind<Spark>`. The manager's step then moves a run of Sparks (each stretch that
+// shares a mover in one call) and steps them in one loop, calling Spark::step without a
+// virtual call for each. The class must be final, since the loop calls its own step and no
+// other.
 template <typename Kind>
 class ParticleKind : public Particle {
  public:
   using Particle::Particle;
   size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep) override {
     static_assert(std::is_final_v<Kind>, "a particle class stepped in batches must be final");
-    MoverSeen last;
     size_t i = 0;
     // The run goes on while the particles' type_info is this class's own object. (A copy of
     // it in another library would only end the run early: the next particle starts its own.)
     do {
-      move_by_mover(run[i], usec, last);
-      keep[i] = static_cast<Kind*>(run[i])->Kind::step(usec);
-    } while (++i < count && &typeid(*run[i]) == &typeid(Kind));
+      ParticleMover* const mover = run[i]->mover;
+      size_t end = i + 1;
+      while (end < count && &typeid(*run[end]) == &typeid(Kind) && run[end]->mover == mover) ++end;
+      move_run(mover, run + i, end - i, usec);
+      for (; i < end; ++i) keep[i] = static_cast<Kind*>(run[i])->Kind::step(usec);
+    } while (i < count && &typeid(*run[i]) == &typeid(Kind));
     return i;
   }
 };
@@ -376,6 +422,8 @@ class EffectManager {
   uint32_t burn_texture;
   int max_particles = 10000;
   Usec max_step_usec = 100000;
+  // Engine steps begun (advance); movers that follow a moving point read it once a step.
+  uint64_t step_count = 0;
   Vec3 center;
   Usec time_diff = 0;
   float framerate = 100.0f;
@@ -431,8 +479,6 @@ class EffectManager {
   size_t next_pass_ = 0;        // index of the next particle passed over
   std::vector<Particle*> next_list_;  // particle_list being rebuilt; kept for its capacity
   std::vector<Particle*> group_;      // one effect's newcomers while they are stepped
-  std::unique_ptr<bool[]> keep_;      // step answers of one run
-  size_t keep_capacity_ = 0;
 };
 
 // hsv_to_rgb: the standard six-sector conversion; saturation 0 gives grey.

@@ -188,7 +188,7 @@ void draw_scene() {
   else
     apply_sun_light_colours();
   if (skybox_update_delay <= 0) refresh_sky_colours();
-  if (skybox_show_sky) draw_sky_layer();
+  if (skybox_show_sky) draw_lifted_sky_layer();
   // 2D mode leaves GL fog on; the scene's own fog must replace GL's default.
   if (render_fog) enable_scene_fog();
 

@@ -96,12 +96,6 @@ inline bool box_not_outside(const frustum_plane* planes, uint32_t mask, const fl
   return true;
 }
 
-inline bool box_wholly_inside(const frustum_plane* planes, uint32_t mask, const float* box) {
-  for (uint32_t m = mask; m; m &= m - 1)
-    if (box_side(planes[__builtin_ctz(m)], box) != INSIDE) return false;
-  return true;
-}
-
 inline bool item_listed(const bbox_item& item) {
   return item.type != BBOX_DROPPED && (item.cluster == 0 || item.cluster == current_cluster);
 }

@@ -1,46 +1,62 @@
-// The sky.
+// The sky behind the scene: its geometry, built once at start-up (a dome of colours, a cloud
+// dome, the sphere of the two moons, three display lists of stars), and its drawing every
+// frame with the sky projection: the dome with its horizon skirt, the moons lit by the main
+// light, the stars, two cloud layers of two textures each that drift slowly, the sun disc and
+// a band of fog colour over the horizon; underworld maps get red clouds over a fixed dome.
+// Also the scene's fog, the sky's vertical offset against the view distance, where the moons
+// stand, and the point of the sky above a ground offset. Its colours come from the sky
+// definitions (sky_definitions.h), whose values every reader of the sky takes from here too.
+// Main thread only (all of it touches GL or the arrays GL draws from).
 #pragma once
 
-// Options of this module, registered in the options table; change them only through
-// their change handlers.
-extern int skybox_show_sky;
-extern int skybox_show_clouds;
-extern int skybox_show_sun;
-extern int skybox_show_moons;
-extern int skybox_show_stars;
-extern int skybox_update_delay;
+#include <cstdint>
 
-// The colours of the current minute (r, g, b, a): the fog (also the screen's clear colour)
-// and the directional light's ambient and diffuse colours, which the lights apply each frame.
-// Fixed daylight values until the sky definitions fill them.
-extern float sky_fog_colour[4];
-extern float sky_fog_density;
-extern float current_light_ambient[4];
-extern float current_light_diffuse[4];
+#include "render/sky_definitions.h"
+#include "render/sky_geometry.h"
 
-void setup_sky_resources();
-void free_skybox();
+// Per run: built by setup_sky_resources, freed by free_skybox. The colour build fills their
+// colours.
+extern sky_dome sky_colour_dome;
+extern sky_dome cloud_dome;
+extern cloud_dome_layers cloud_layers;
+extern unit_sphere moon_sphere;
 
-// What sky the current map has, chosen by the map change: none (a dungeon), the outdoor sky,
-// or the underworld's.
-constexpr int SKY_NONE = 0;
-constexpr int SKY_OUTDOOR = 1;
-constexpr int SKY_UNDERWORLD = 2;
-extern int sky_mode;  // SKY_NONE at start
-void set_sky_mode(int mode);
-// The sky definitions of an outdoor map, by the map's file name; then the colours are
-// refreshed.
-void load_skybox_definitions(const char* map_file_name);
-
-// The moons' place in their cycle, degrees; set from the game date.
+// The moons' place in their cycle, degrees, as the game date last set it; the sky adds a
+// degree an hour of real time to it.
 extern double moon_cycle_angle;
-// Recomputes the sky's colours for the current light minute.
-void refresh_sky_colours();
-// Moves the sun and moons with the light minute.
+// Where the moons stand now (unit vectors), from update_sky_body_positions.
+extern float moon_directions[2][3];
+// Program clock (ms) of the last outdoor and the last underworld draw: the clouds drift by
+// the time between two draws.
+extern uint32_t last_outdoor_sky_draw;
+extern uint32_t last_underworld_sky_draw;
+
+// Start-up, with the GL context current: registers the sky's textures, builds the star lists,
+// the domes, the moons' sphere and the cloud layers' arrays (anything built before is freed
+// first, so it may run again).
+void setup_sky_resources();
+// Shutdown: frees the domes, the sphere and the layers' arrays (not the star lists or the
+// textures); from then on the sky is neither drawn nor refreshed.
+void free_skybox();
+// 1 from setup_sky_resources until free_skybox.
+bool sky_resources_ready();
+
+// Outdoors, places the moons for the light's time and the program clock; nothing elsewhere.
 void update_sky_body_positions();
+void compute_sky_body_positions();
+
+// The sky's lift against a short view distance, from the camera and the far plane; stored for
+// sky_vertical_offset. 0 with a far plane of 500 or more.
+void compute_sky_vertical_offset();
+float sky_vertical_offset();
+
+// Draws the sky of the current sky mode with the sky projection, centred on the camera's
+// ground position, leaving the model-view matrix current. Nothing before setup_sky_resources.
+void draw_sky_layer();
+// What the game window draws behind its scene: the sky layer lifted by the vertical offset
+// computed for this frame's camera.
+void draw_lifted_sky_layer();
 // Switches the scene's fog on: GL_EXP2 with sky_fog_density and sky_fog_colour.
 void enable_scene_fog();
-
-// The sky layer behind the scene, lifted by its vertical offset; it comes with the sky
-// drawing code.
-void draw_sky_layer();
+// The point of the cloud dome above a ground offset from the camera (lightning).
+void sky_point_above(float dx, float dy, float out[3]);

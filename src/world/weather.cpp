@@ -27,3 +27,8 @@ int lightning_active() { return 0; }
 void apply_lightning_light() {}
 void draw_lightning_bolt() {}
 void draw_precipitation() {}
+
+// Until the weather areas exist the sky is clear and no flash lights it.
+float weather_colour[4] = {};
+float current_weather_fog_density() { return 0.0f; }
+float lightning_glow_at(float, float) { return 0.0f; }

@@ -31,3 +31,9 @@ int lightning_active();
 void apply_lightning_light();
 void draw_lightning_bolt();
 void draw_precipitation();
+
+// The weather haze the sky reads: its density (0 clear, 1 full weather) and its colour.
+float current_weather_fog_density();
+extern float weather_colour[4];
+// How much a lightning flash lights the sky above a ground point, 0-1.
+float lightning_glow_at(float x, float y);

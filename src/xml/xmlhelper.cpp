@@ -139,8 +139,11 @@ int xml_node_bool(const xmlNode* element) {
     LOG_ERROR("Node is null!");
     return 0;
   }
-  const char* text = node_text(element);
-  if (!text) return 0;
+  return xml_text_is_true(node_text(element)) ? 1 : 0;
+}
+
+bool xml_text_is_true(const char* text) {
+  if (!text) return false;
   return strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 || strcmp(text, "1") == 0;
 }
 

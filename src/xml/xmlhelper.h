@@ -33,6 +33,8 @@ void xml_copy_node_text(char* dest, size_t size, const xmlNode* element);
 void xml_copy_child_text(char* dest, size_t size, const xmlNode* element, const char* child_name);
 // 1 for the texts "yes", "true" and "1" in any case, else 0.
 int xml_node_bool(const xmlNode* element);
+// The same test on a text of its own (an attribute's value); null is false.
+bool xml_text_is_true(const char* text);
 int xml_node_int(const xmlNode* element);
 double xml_node_float(const xmlNode* element);
 
@@ -69,6 +71,17 @@ void xml_for_each_element(const xmlNode* node, Visit visit) {
       xml_for_each_element(child, visit);
     else if (child->type == XML_ELEMENT_NODE)
       visit(child);
+  }
+}
+// Visits the attributes of an element in document order as (name, value); a value without
+// text is "".
+template <typename Visit>
+void xml_for_each_attribute(const xmlNode* node, Visit visit) {
+  for (const xmlAttr* a = node ? node->properties : nullptr; a; a = a->next) {
+    const char* name = a->name ? reinterpret_cast<const char*>(a->name) : "";
+    const char* value =
+        a->children && a->children->content ? reinterpret_cast<const char*>(a->children->content) : "";
+    visit(name, value);
   }
 }
 // Reads a definition file with its includes (who names the reader in refused-include lines)

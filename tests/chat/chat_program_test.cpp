@@ -22,9 +22,6 @@ bool near(int v, int want) { return std::abs(v - want) < 16; }
 bool current_green(int r, int g, int b) { return near(r, 145) && near(g, 255) && near(b, 150); }
 bool plain_brown(int r, int g, int b) { return near(r, 196) && near(g, 145) && near(b, 99); }
 
-// The login window's evening sky along the top edge.
-bool login_sky(int r, int, int b) { return b > 90 && b > r; }
-
 constexpr int BAR_HEIGHT = 40;  // the bar lies at the top left, well within this band
 
 class ChatProgram : public DemoClientProgram {
@@ -47,17 +44,7 @@ TEST_F(ChatProgram, AJoinedChannelsTabSelectsTalksAndLeaves) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
-  start_client(server.port());
-  ASSERT_TRUE(server.wait_for_connections(1, 30000));
-  ASSERT_TRUE(server.wait_for(10, 10000)) << "no version sent";
-  key("space");
-  capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) > 4000; });
-  move_to(700, 560);
-  type("Talker");
-  key("Tab");
-  type("secret");
-  key("Return");
-  ASSERT_TRUE(server.wait_for(140, 10000)) << "no log-in";
+  ASSERT_TRUE(start_and_log_in(server, "Talker"));
 
   // In the game the tab bar shows "All" as the current tab.
   screenshot s = capture_when([](const screenshot& s) { return s.count(0, 0, 300, BAR_HEIGHT, current_green) > 20; });

@@ -94,8 +94,11 @@ TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
   ASSERT_GT(s.count_all(title_orange), 50) << "no rules window after Save";
   const auto rules_shown = clock_type::now();
   move_to(400, 200);
-  for (int i = 0; i < 40; ++i) key("Next");
-  key("Return");
+  // One xdotool call for the scrolling and the Return: forty of its own take seconds of the
+  // countdown on a busy machine.
+  std::string scroll_then_return;
+  for (int i = 0; i < 40; ++i) scroll_then_return += "Next ";
+  key(scroll_then_return + "Return");
   EXPECT_FALSE(server.wait_for_connections(1, 3000)) << "the rules were accepted during the countdown";
   bool connected = false;
   while (!connected && clock_type::now() - rules_shown < std::chrono::seconds(40)) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "chat/filters.h"
-#include "chat/server_popup.h"
+#include "chat/server_message_window.h"
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "config/translations.h"

@@ -20,6 +20,8 @@
 #include "net/connection.h"
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
+#include "test_server/demo_popups.h"
+#include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -359,6 +361,19 @@ TEST(DemoWorld, TypedCommandsGetTheirAnswers) {
   }
 }
 
+namespace {
+
+// The demo world's clock in the tests: it stands at world_seconds, which the test moves.
+std::atomic<int64_t> world_seconds{1000};
+test_server::DemoWorld::Options on_test_clock() {
+  world_seconds = 1000;
+  test_server::DemoWorld::Options options;
+  options.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(world_seconds.load())); };
+  return options;
+}
+
+}  // namespace
+
 // Through the server: the time and date the client asks for, by the world's own clock from
 // the log-in on; the notice that makes the client send "#help" on; a "#demo" word that runs.
 TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
@@ -412,8 +427,146 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
 
   const std::string help = "#help";
   client.send(0, reinterpret_cast<const uint8_t*>(help.data()), static_cast<int>(help.size()));
-  lines = client.take(0, 6);
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(text_of(lines[5]), "\x03\x83  #demo wave - the guard waves");
+  // The world's own words come first, then the one added here.
+  lines = client.take(0, 8);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(text_of(lines[5]).rfind("\x03\x83  #demo popup - ", 0), 0u) << text_of(lines[5]);
+  EXPECT_EQ(text_of(lines[6]).rfind("\x03\x83  #demo survey - ", 0), 0u) << text_of(lines[6]);
+  EXPECT_EQ(text_of(lines[7]), "\x03\x83  #demo wave - the guard waves");
   EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
+}
+
+// The demo world's popups: "#demo popup" and "#demo survey" send their DISPLAY_POPUP, each
+// POPUP_ANSWER comes back as a local chat line saying what was answered, and the notice on
+// the server-message channel follows a log-in after the delay.
+TEST(DemoWorld, SendsPopupsEchoesTheirAnswersAndANoticeAfterLogIn) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld::Options options;
+  options.notice_delay_ms = 300;
+  test_server::DemoWorld world(server, options);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Voter secret";
+  client.send(140, login, sizeof(login));
+  ASSERT_EQ(client.take(0, 2).size(), 2u);  // the greeting and the "#help" notice
+
+  const auto notice = client.take(0, 1);
+  ASSERT_EQ(notice.size(), 1u);
+  EXPECT_EQ(notice[0], test_server::server_notice_line());
+  EXPECT_EQ(notice[0][0], 255) << "on the server-message channel";
+
+  const std::string ferry = "#demo popup";
+  client.send(0, reinterpret_cast<const uint8_t*>(ferry.data()), static_cast<int>(ferry.size()));
+  auto popups = client.take(83, 1);
+  ASSERT_EQ(popups.size(), 1u);
+  // Id 1, no flags, "Ferry", the default width, the text, then two kind-8 choices of id 1.
+  const std::string text = "The ferryman looks up from his rope. Where do you want to go?";
+  std::vector<uint8_t> expected = {1, 0, 0, 5, 'F', 'e', 'r', 'r', 'y', 0, 0, static_cast<uint8_t>(text.size())};
+  expected.insert(expected.end(), text.begin(), text.end());
+  for (const auto& [words, value] : {std::pair<std::string, uint8_t>{"To the island", 1}, {"Back to town", 2}}) {
+    expected.insert(expected.end(), {8, 1, static_cast<uint8_t>(words.size())});
+    expected.insert(expected.end(), words.begin(), words.end());
+    expected.push_back(value);
+  }
+  EXPECT_EQ(popups[0], expected);
+
+  const std::string survey = "#demo survey";
+  client.send(0, reinterpret_cast<const uint8_t*>(survey.data()), static_cast<int>(survey.size()));
+  popups = client.take(83, 1);
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0], test_server::display_popup_payload(test_server::survey_popup()));
+
+  const struct {
+    std::vector<uint8_t> answer;
+    const char* said;
+  } answers[] = {
+      {{1, 0, 1, 2}, "Ferry: Back to town"},
+      {{2, 0, 1, 0, 3, 'A', 'n', 'n', 3, 3}, "Survey: Your name: \"Ann\", Blue"},
+      {{2, 0, 1, 0, 0}, "Survey: Your name: \"\""},
+      {{0, 0, 1, 5}, "popup 0: 1 5"},
+      {{1, 0, 1, 9}, "popup 1: 1 9"},
+      {{2, 0, 1, 0, 9, 'x'}, "popup 2: 1 0 9 120"},
+  };
+  for (const auto& a : answers) {
+    client.send(50, a.answer.data(), static_cast<int>(a.answer.size()));
+    const auto lines = client.take(0, 1);
+    ASSERT_EQ(lines.size(), 1u) << a.said;
+    EXPECT_EQ(text_of(lines[0]), std::string("\x00\x85Your answer to ", 17) + a.said);
+  }
+}
+
+// The demo world's time of day on a clock the test moves: a NEW_MINUTE at each new minute of
+// it, nothing while nobody is logged in, and "#demo time" that sets the clock at once, after
+// which the minutes go on from there and "#time" agrees.
+TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server, on_test_clock());
+  test_server::DemoTime time(world, server, false);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  constexpr uint8_t NEW_MINUTE = 5;
+  // The minutes of the NEW_MINUTE frames that came (waiting up to rounds x 50 ms for one).
+  auto minutes_sent = [&client](int rounds = 100) {
+    std::vector<int> minutes;
+    for (const auto& payload : client.take(NEW_MINUTE, 2, rounds)) minutes.push_back(payload[0] | (payload[1] << 8));
+    return minutes;
+  };
+  // The text of the next server line, "" when none came.
+  auto next_line = [&client] {
+    const auto lines = client.take(0, 1);
+    return lines.empty() ? std::string() : text_of(lines[0]).substr(2);
+  };
+  auto say = [&](const std::string& line) {
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  };
+  using minutes = std::vector<int>;
+
+  world_seconds = 2000;
+  time.tick();
+  EXPECT_EQ(minutes_sent(4), minutes{}) << "nobody to tell";
+
+  world_seconds = 5000;
+  const uint8_t login[] = "Sky secret";
+  client.send(140, login, sizeof(login));
+  EXPECT_EQ(minutes_sent(20), minutes{120}) << "the log-in's own";
+  client.take(0, 2);
+  world_seconds = 5059;
+  time.tick();
+  EXPECT_EQ(minutes_sent(4), minutes{}) << "still minute 120";
+  world_seconds = 5060;
+  time.tick();
+  time.tick();
+  EXPECT_EQ(minutes_sent(10), minutes{121}) << "once a minute";
+
+  say("#demo time 300");
+  EXPECT_EQ(minutes_sent(20), minutes{300});
+  EXPECT_EQ(next_line(), "The demo world's clock now stands at 05:00.");
+  client.send(231, nullptr, 0);
+  EXPECT_EQ(next_line(), "Game Time: 05:00:00");
+  time.tick();
+  EXPECT_EQ(minutes_sent(4), minutes{}) << "the set minute counts as told";
+  world_seconds = 5060 + 60;
+  time.tick();
+  EXPECT_EQ(minutes_sent(20), minutes{301});
+
+  for (const char* bad : {"#demo time 360", "#demo time", "#demo time -1", "#demo time 12a", "#demo time 0120"}) {
+    SCOPED_TRACE(bad);
+    say(bad);
+    EXPECT_EQ(next_line(), "#demo time takes a minute of the day from 0 to 359, such as #demo time 300 for the night.");
+    EXPECT_EQ(minutes_sent(2), minutes{});
+  }
+  say("#demo TIME 0");
+  EXPECT_EQ(minutes_sent(20), minutes{0});
+  next_line();
+  say("#help");
+  // The world's own words first (the popups'), then the time's.
+  const auto help = client.take(0, 8);
+  ASSERT_EQ(help.size(), 8u);
+  EXPECT_EQ(text_of(help[7]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
 }

@@ -1,7 +1,7 @@
 // The 3D scene as the game window draws it inside its draw handler, as far as the scene's
 // parts exist: out of 2D mode, the camera advanced and placed on your actor, the view culled,
-// the light of the minute with the nearest point lights at night, the fog, the ground and the
-// four passes of 3D objects; then back into 2D mode. Shared by the frame tests and the frame
+// the light of the minute with the nearest point lights at night, the sky (when asked for),
+// the fog, the ground and the four passes of 3D objects; then back into 2D mode. Shared by the frame tests and the frame
 // benchmark, whose root window stands in for the game window.
 #pragma once
 
@@ -40,8 +40,10 @@ inline void release_scene_gl() {
   gl_extension_set = 0;
 }
 
-// Draws the scene in the 3D view; after_scene (if any) runs before 2D mode comes back.
-inline void draw_scene_as_game_window(void (*after_scene)() = nullptr) {
+// Draws the scene in the 3D view; after_scene (if any) runs before 2D mode comes back. With
+// the sky, the sky's colours are refreshed when the update delay is 0 and the sky is drawn
+// behind the scene when its option is on, as the game window does.
+inline void draw_scene_as_game_window(void (*after_scene)() = nullptr, bool with_sky = false) {
   pop_2d_mode();
   glPushMatrix();
   current_cluster = your_actor_cluster();
@@ -57,6 +59,10 @@ inline void draw_scene_as_game_window(void (*after_scene)() = nullptr) {
     apply_dungeon_ambient_light();
   else
     apply_sun_light_colours();
+  if (with_sky) {
+    if (skybox_update_delay <= 0) refresh_sky_colours();
+    if (skybox_show_sky) draw_lifted_sky_layer();
+  }
   if (render_fog) enable_scene_fog();
   if (map_is_dungeon || !sun_is_up) {
     set_visible_light_count();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../world/world_test_support.h"
-#include "scene_draw_support.h"
+#include "scene_window_suite.h"
 #include "actors/actors.h"
 #include "chat/afk.h"
 #include "config/options_window.h"
@@ -112,16 +112,8 @@ int draw_scene(ui_window*) {
   return 1;
 }
 
-class SceneFrame : public world_test::MapFixture {
+class SceneFrame : public scene_test::SceneWindowSuite<VIEW, VIEW> {
  protected:
-  static void SetUpTestSuite() {
-    gl.open("scene", VIEW, VIEW);
-    scene_test::set_up_scene_lighting(gl.context != nullptr);
-  }
-  static void TearDownTestSuite() {
-    scene_test::release_scene_gl();
-    gl.close();
-  }
   void SetUp() override {
     if (!gl.context) GTEST_SKIP() << "needs an X display with GL";
     MapFixture::SetUp();
@@ -218,9 +210,7 @@ class SceneFrame : public world_test::MapFixture {
     int width, height, hud_x, hud_y, clouds_shadows, delay;
   } saved{};
   int scene_window = -1;
-  static gfx_test::hidden_gl_window gl;
 };
-gfx_test::hidden_gl_window SceneFrame::gl;
 
 TEST_F(SceneFrame, TheGroundAroundYouIsLitByTheSunOfTheMinute) {
   frame_at_minute(30);  // the sun just over the horizon

@@ -10,8 +10,12 @@
 
 #include "support/test_support.h"
 #include "support/x_session.h"
+#include "test_server/test_server.h"
 
 namespace orvane_test {
+
+// The login window's evening sky along the top edge.
+inline bool login_sky(int r, int, int b) { return b > 90 && b > r; }
 
 class DemoClientProgram : public XProgramTest {
  protected:
@@ -31,6 +35,20 @@ class DemoClientProgram : public XProgramTest {
     ASSERT_EQ(std::system(("cp '" + dir + "/Orvane.app/Contents/Resources/data/ov.ini' '" + profile + "/'").c_str()), 0);
   }
 
+  // Goes from the opening window to the game as a player does: a key, then the name and the
+  // password typed into the login window and Return; true once the server has the log-in.
+  bool log_in(test_server::Server& server, const std::string& name) {
+    if (!server.wait_for_connections(1, 30000) || !server.wait_for(10, 10000)) return false;
+    key("space");
+    capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) > 4000; });
+    move_to(700, 560);
+    type(name);
+    key("Tab");
+    type("secret");
+    key("Return");
+    return server.wait_for(140, 10000).has_value();
+  }
+
   void start_client(uint16_t port) {
     write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
                "main main 127.0.0.1 1 plain Not this one\n"
@@ -38,6 +56,18 @@ class DemoClientProgram : public XProgramTest {
     // 800 x 600; the server profile word comes last.
     start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, game_client_settings(dir),
                   "^Orvane$");
+  }
+
+  // Starts the client on the server and logs in as log_in does. False (with the reason added
+  // to the test's failures) when no log-in arrives.
+  bool start_and_log_in(test_server::Server& server, const std::string& name) {
+    start_client(server.port());
+    if (HasFatalFailure()) return false;
+    if (!log_in(server, name)) {
+      ADD_FAILURE() << "no log-in";
+      return false;
+    }
+    return true;
   }
 
  private:

@@ -2,6 +2,7 @@
 // reads or writes the user's real configuration, and the fatal error box never blocks.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,7 +37,19 @@ static void preload_keep_loaded() {
   setenv("LD_PRELOAD", old && *old ? (library + ":" + old).c_str() : library.c_str(), 1);
 }
 
+// The client's fixed tables make a large zero-filled data segment that nothing touches in most
+// tests, but the leak check at exit reads all of it, a page fault for every 4 KB page. Huge
+// pages there turn thousands of faults into a few.
+extern "C" char __bss_start, _end;
+static void huge_pages_for_tables() {
+  const uintptr_t huge = 2u << 20;
+  uintptr_t start = (reinterpret_cast<uintptr_t>(&__bss_start) + huge - 1) & ~(huge - 1);
+  uintptr_t end = reinterpret_cast<uintptr_t>(&_end) & ~(huge - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 int main(int argc, char** argv) {
+  huge_pages_for_tables();
   preload_keep_loaded();
   char templ[] = "/tmp/orvane_test_XXXXXX";
   const char* home = mkdtemp(templ);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../tools/make_demo_data/ovm_writer.h"
+#include "../render/sky_test_support.h"
 #include "chat/text_buffer.h"
 #include "config/string_utils.h"
 #include "core/cache.h"
@@ -222,6 +223,41 @@ TEST_F(MapChange, MissingMapsAndNamesOutsideTheMapsFolderFallBackToNomap) {
     EXPECT_EQ(lines[0].find('\n'), std::string::npos) << "the name is shown on one line";
     EXPECT_EQ(lines[1], "Using an empty map instead.");
   }
+}
+
+TEST_F(MapChange, TheMapsNameAndHeaderChooseItsSky) {
+  sky_test::saved_sky_state sky;
+  sky.save();
+  setup_sky_resources();
+  struct sky_case {
+    const char* name;
+    uint8_t dungeon;
+    int mode;
+    float fog_red;  // 0-255
+  } cases[] = {
+      {"fields.ovm", 0, SKY_OUTDOOR, -1},
+      {"cave.ovm", 1, SKY_NONE, 0},
+      {"underworld_cave.ovm", 1, SKY_UNDERWORLD, 33},
+      {"underworld.ovm", 0, SKY_UNDERWORLD, 33},
+  };
+  for (const sky_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    demo::map_desc map(4, 4);
+    map.dungeon = c.dungeon;
+    put_map(c.name, map);
+    sky_fog_colour[0] = -1.0f;
+    change_map(std::string("maps/") + c.name);
+    ASSERT_EQ(std::string(current_map_file_name), std::string("./maps/") + c.name);
+    EXPECT_EQ(sky_mode, c.mode);
+    if (c.fog_red >= 0) EXPECT_FLOAT_EQ(sky_fog_colour[0], c.fog_red / 255.0f) << "refreshed for the new map";
+    if (c.mode == SKY_UNDERWORLD) {
+      EXPECT_FLOAT_EQ(sky_colour_dome.colours[0], 230.0f / 255) << "the red horizon";
+      EXPECT_FLOAT_EQ(sky_colour_dome.colours[2 * 24 * 4 + 3], 0.8f) << "ring 2";
+      EXPECT_FLOAT_EQ(sky_colour_dome.colours[312 * 4 + 3], 0.0f) << "the top";
+    }
+  }
+  free_skybox();
+  sky.restore();
 }
 
 TEST_F(MapChange, WithoutTheNomapMapAnEmptyMapStandsInAndTheConsoleTakesTheScreen) {

@@ -15,6 +15,11 @@ void write_text(const std::string& data_dir, const std::string& name, const std:
 // (top row first); creates its folders.
 void write_dds(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
+// Smooth value noise in [0, 1) over a lattice of `frequency` cells a unit, the same for the
+// same seed; with `tiling` the lattice repeats every unit, so a texture made of it over one
+// unit tiles without a seam.
+double value_noise(double x, double y, int frequency, int seed, bool tiling = false);
+
 void write_startup_files(const std::string& data_dir);
 void write_icon(const std::string& data_dir);
 // "textures/font.dds" and the other bitmap font textures, drawn from DejaVu fonts.
@@ -76,5 +81,8 @@ void write_actor_models(const std::string& data_dir);
 void write_particle_files(const std::string& data_dir);
 // The 2D objects' atlases and ".2d" definitions of "2dobjects/" (objects2d.cpp).
 void write_2d_objects(const std::string& data_dir);
+// The sky definitions "skybox/skybox_defs.xml" and the sky's textures: two cloud layers of two
+// textures each, the moons' map and the sun disc (sky.cpp).
+void write_sky(const std::string& data_dir);
 
 }  // namespace demo

@@ -27,29 +27,6 @@ constexpr int ATLAS_WIDTH = 512;
 constexpr int ATLAS_HEIGHT = 256;
 constexpr double PI = 3.14159265358979;
 
-// A repeatable pseudo-random value in [0, 1) for an integer lattice point.
-double lattice(int x, int y, int seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-               static_cast<uint32_t>(seed) * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return static_cast<double>((h ^ (h >> 16)) & 0xffffff) / 16777216.0;
-}
-
-// Smooth value noise over a lattice of the given frequency.
-double noise(double x, double y, int frequency, int seed) {
-  const double fx = x * frequency;
-  const double fy = y * frequency;
-  const int ix = static_cast<int>(std::floor(fx));
-  const int iy = static_cast<int>(std::floor(fy));
-  double tx = fx - ix;
-  double ty = fy - iy;
-  tx = tx * tx * (3 - 2 * tx);
-  ty = ty * ty * (3 - 2 * ty);
-  const double a = lattice(ix, iy, seed) + (lattice(ix + 1, iy, seed) - lattice(ix, iy, seed)) * tx;
-  const double b = lattice(ix, iy + 1, seed) + (lattice(ix + 1, iy + 1, seed) - lattice(ix, iy + 1, seed)) * tx;
-  return a + (b - a) * ty;
-}
-
 // 1 up to `core`, falling smoothly to 0 at `edge`.
 double falloff(double r, double core, double edge) {
   if (r <= core) return 1.0;
@@ -71,7 +48,7 @@ double shape_alpha(int cell, double x, double y) {
     const double ray = std::pow(std::fabs(std::cos(angle * rays / 2)), 40.0 - 10 * (cell - 3));
     a = std::max(falloff(r, 0.0, 0.6), ray * falloff(r, 0.0, 0.95));
   } else if (cell <= 9) {  // lumpy blobs
-    const double edge = 0.55 + 0.35 * noise(0.5 + angle / (2 * PI), 0.5, 5, cell);
+    const double edge = 0.55 + 0.35 * value_noise(0.5 + angle / (2 * PI), 0.5, 5, cell);
     a = falloff(r, 0.0, edge);
   } else if (cell <= 12) {  // twinkles: a thin cross of varying length
     const double length = 0.6 + 0.15 * (cell - 10);
@@ -79,7 +56,8 @@ double shape_alpha(int cell, double x, double y) {
                                 falloff(std::fabs(x), 0.0, 0.06) * falloff(std::fabs(y), 0.0, length));
     a = std::max(arm, falloff(r, 0.0, 0.35));
   } else if (cell == 13) {  // a smoke puff
-    const double n = 0.6 * noise(x * 0.5 + 0.5, y * 0.5 + 0.5, 6, 13) + 0.4 * noise(x * 0.5 + 0.5, y * 0.5 + 0.5, 12, 31);
+    const double n =
+        0.6 * value_noise(x * 0.5 + 0.5, y * 0.5 + 0.5, 6, 13) + 0.4 * value_noise(x * 0.5 + 0.5, y * 0.5 + 0.5, 12, 31);
     a = falloff(r, 0.0, 0.95) * (0.45 + 0.55 * n);
   } else if (cell <= 18) {  // crystal shards: turned diamonds
     const double turn = (cell - 14) * PI / 5;

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     demo::write_actor_models(argv[1]);
     demo::write_particle_files(argv[1]);
     demo::write_2d_objects(argv[1]);
+    demo::write_sky(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;

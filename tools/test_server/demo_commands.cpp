@@ -88,6 +88,10 @@ std::vector<uint8_t> game_date_line(const GameCalendar& now) {
   return server_line(NOTICE_COLOUR, text);
 }
 
+std::vector<uint8_t> notice_line(const std::string& text) { return server_line(NOTICE_COLOUR, text); }
+
+std::vector<uint8_t> refusal_line(const std::string& text) { return server_line(REFUSAL_COLOUR, text); }
+
 std::vector<uint8_t> help_request_line() {
   return server_line(NOTICE_COLOUR, "#help request: this server answers #help with its commands.");
 }

@@ -41,6 +41,11 @@ GameCalendar calendar_after(const GameCalendar& start, std::chrono::steady_clock
 std::vector<uint8_t> game_time_line(const GameCalendar& now);
 std::vector<uint8_t> game_date_line(const GameCalendar& now);
 
+// Server lines (RAW_TEXT payloads on the server channel) for the demo world's features: a
+// notice, and a refusal of what the player typed.
+std::vector<uint8_t> notice_line(const std::string& text);
+std::vector<uint8_t> refusal_line(const std::string& text);
+
 // The server line, sent at log-in, that tells the client this server answers "#help" itself:
 // from then on the client sends the typed "#help" on instead of opening its own help window.
 std::vector<uint8_t> help_request_line();

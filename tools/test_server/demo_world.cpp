@@ -82,7 +82,9 @@ std::vector<uint8_t> add_actor_payload(int16_t id, int x, int y, int16_t heading
 }
 
 DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options_(std::move(options)) {
-  logged_in_at_ = options_.clock();
+  start_clock_at_login();
+  // Before the handlers: a log-in may arrive as soon as they are in place.
+  popups_ = std::make_unique<DemoPopups>(*this, server_, std::chrono::milliseconds(options_.notice_delay_ms));
   server_.on(LOGIN_REQUEST, [this](Server& server, const Frame& f) {
     on_login(f);
     std::vector<ArrivalHandler> arrivals;
@@ -134,14 +136,34 @@ void DemoWorld::add_arrival(ArrivalHandler arrive) {
   arrivals_.push_back(std::move(arrive));
 }
 
+void DemoWorld::start_clock_at_login() {
+  clock_start_ = GameCalendar{};
+  clock_start_.minute = options_.minute;
+  clock_start_.day = options_.day;
+  clock_start_.month = options_.month;
+  clock_start_.year = options_.year;
+  clock_set_at_ = options_.clock();
+}
+
 GameCalendar DemoWorld::calendar_now() {
   std::lock_guard<std::mutex> guard(lock_);
-  GameCalendar start;
-  start.minute = options_.minute;
-  start.day = options_.day;
-  start.month = options_.month;
-  start.year = options_.year;
-  return calendar_after(start, options_.clock() - logged_in_at_);
+  return calendar_after(clock_start_, options_.clock() - clock_set_at_);
+}
+
+bool DemoWorld::logged_in() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return logged_in_;
+}
+
+GameCalendar DemoWorld::calendar() { return calendar_now(); }
+
+void DemoWorld::set_game_minute(int minute) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto now = options_.clock();
+  clock_start_ = calendar_after(clock_start_, now - clock_set_at_);
+  clock_start_.minute = minute;
+  clock_start_.second = 0;
+  clock_set_at_ = now;
 }
 
 void DemoWorld::on_login(const Frame& frame) {
@@ -158,7 +180,7 @@ void DemoWorld::on_login(const Frame& frame) {
   x_ = target_x_ = options_.start_x;
   y_ = target_y_ = options_.start_y;
   logged_in_ = true;
-  logged_in_at_ = options_.clock();  // the client's clock starts at the minute sent below
+  start_clock_at_login();  // the client's clock starts at the minute sent below
 
   server_.send(LOG_IN_OK);
   std::vector<uint8_t> you;
@@ -178,6 +200,7 @@ void DemoWorld::on_login(const Frame& frame) {
   said.insert(said.end(), GUARD_GREETING, GUARD_GREETING + strlen(GUARD_GREETING));
   server_.send(NPC_SAY_OVERTEXT, said);
   server_.send(RAW_TEXT, help_request_line());
+  if (popups_) popups_->logged_in();
 }
 
 void DemoWorld::send_actors() {

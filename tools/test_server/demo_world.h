@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test_server/demo_commands.h"
+#include "test_server/demo_popups.h"
 #include "test_server/test_server.h"
 
 namespace test_server {
@@ -43,6 +45,9 @@ class DemoWorld {
     int step_ms = 250;      // one cell per step
     int16_t minute = 120;   // the game minute sent at log-in (noon)
     int day = 12, month = 4, year = 19;  // the game date at log-in
+    // From a log-in to the notice on the server-message channel; -1: no notice (the played
+    // world sends it, see main.cpp; tests that look at the screen do without).
+    int notice_delay_ms = -1;
     // The world's clock: game seconds pass with its seconds from the log-in on.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
   };
@@ -78,6 +83,11 @@ class DemoWorld {
   // Runs after every log-in's answers (the map, your actor and the others are sent), in the
   // order added.
   void add_arrival(ArrivalHandler arrive);
+  // Whether a player is logged in, and the game calendar now (the log-in's noon until then).
+  bool logged_in();
+  GameCalendar calendar();
+  // Sets the game clock to the start of that minute of today (0-359); the date stays.
+  void set_game_minute(int minute);
 
  private:
   void on_login(const Frame& frame);
@@ -87,8 +97,10 @@ class DemoWorld {
   void on_probe(const Frame& frame);
   void on_resend();
   void on_command(const std::string& line);
-  // The game calendar now, from the clock's time at the last log-in.
+  // The game calendar now, from where the clock was last set.
   GameCalendar calendar_now();
+  // Where the game clock stands at a log-in (the options' minute and date); lock_ held.
+  void start_clock_at_login();
   // Adds your actor, the guard and the wolf at their places; lock_ held.
   void send_actors();
   void walker();
@@ -105,11 +117,16 @@ class DemoWorld {
   int x_ = 0, y_ = 0;               // your cell
   int heading_ = 0;                  // your heading in degrees, from your last step
   int target_x_ = 0, target_y_ = 0;  // where you walk to
-  std::chrono::steady_clock::time_point logged_in_at_;  // by options_.clock
+  // The game clock: where it stood when it was last set (the log-in's noon, or a minute set
+  // since), and when that was by options_.clock.
+  GameCalendar clock_start_;
+  std::chrono::steady_clock::time_point clock_set_at_;
   std::vector<DemoWord> words_;                       // in the order added
   std::map<std::string, DemoWordHandler> word_handlers_;  // by word as added
   std::vector<ArrivalHandler> arrivals_;                  // in the order added
   std::thread walker_;
+  // The features of "#demo" words, each in a file of its own.
+  std::unique_ptr<DemoPopups> popups_;
 };
 
 }  // namespace test_server

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "test_server/demo_particles.h"
+#include "test_server/demo_time.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -74,9 +75,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!server.start(&error)) return 1;
   std::unique_ptr<test_server::DemoWorld> world;
-  if (demo_world) world = std::make_unique<test_server::DemoWorld>(server);
-  if (world) test_server::add_particle_demo(*world, test_server::DemoWorld::Options{}.start_x,
-                                            test_server::DemoWorld::Options{}.start_y);
+  test_server::DemoWorld::Options world_options;
+  world_options.notice_delay_ms = test_server::PLAYED_NOTICE_DELAY_MS;
+  if (demo_world) world = std::make_unique<test_server::DemoWorld>(server, world_options);
+  std::unique_ptr<test_server::DemoTime> time;
+  if (world) time = std::make_unique<test_server::DemoTime>(*world, server);
+  if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  time.reset();
   world.reset();
   if (options.log && options.log != stderr) fclose(options.log);
   return result;
