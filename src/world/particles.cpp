@@ -62,8 +62,9 @@ constexpr int RANDOM_POOL = 8192;  // a power of two
 float unit_pool[RANDOM_POOL + MAX_PARTICLES_PER_SYSTEM];
 float spread_pool[RANDOM_POOL + MAX_PARTICLES_PER_SYSTEM];
 bool pools_filled = false;
-// Where the next draws for making particles are read; sent to a random place at every step
-// of a system, so that the particles made do not repeat one another.
+// Where the next draws for making particles are read; sent to a random place before a system
+// is made and before each of its spawnings, so that the particles made do not repeat one
+// another.
 uint32_t pool_cursor = 0;
 
 constexpr float RANDOM_SCALE = 1.0f / 2147483648.0f;  // 2^-31
@@ -101,17 +102,51 @@ constexpr const char* TELEPORTER = "./particles/teleporter.part";
 constexpr const char* PORTAL = "./3dobjects/portal1.o3d";
 // A teleporter list entry: x, y (u16 each) and a byte not used.
 constexpr size_t TELEPORTER_ENTRY_SIZE = 5;
+// Before a loop over a system's fields: they are distinct stretches of one block, so the
+// compiler may run it as vector operations without checking for overlaps. A sanitised build
+// checks every access on its own and cannot.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARTICLE_ACCESSES_CHECKED 1
+#endif
+#endif
+#if defined(PARTICLE_ACCESSES_CHECKED)
+#define PARTICLE_FIELDS_APART
+#elif defined(__clang__)
+#define PARTICLE_FIELDS_APART _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define PARTICLE_FIELDS_APART _Pragma("GCC ivdep")
+#else
+#define PARTICLE_FIELDS_APART
+#endif
+// The float fields of a particle, each an array of a system's particle_fields.
+constexpr int FLOAT_FIELDS = 10;
 constexpr float DEGREES_TO_RADIANS = 3.14159265358979323846f / 180.0f;
 
 inline float random_unit() { return static_cast<float>(particle_random()) * RANDOM_SCALE; }
 
-// The next pooled values for making a particle (see value_draw for why pools).
-inline uint32_t next_pool_place() { return pool_cursor = (pool_cursor + 1) & (RANDOM_POOL - 1); }
-inline float uniform(float a, float b) { return a + (b - a) * unit_pool[next_pool_place()]; }
-// Within m +- |b - a|, clustered around the middle m.
-inline float spread(float a, float b) { return (a + b) * 0.5f + (b - a) * 0.5f * spread_pool[next_pool_place()]; }
+// The values that make a particle, read in turn from the pool of its definition's random
+// mode from pool_cursor on (see value_draw for why pools): uniform a + (b - a) r, or spread
+// m + h f, within m +- |b - a| and clustered around the middle m. A local cursor, written
+// back once, keeps the reads apart from the particle's stores.
+class making_draws {
+ public:
+  explicit making_draws(bool spread_mode)
+      : pool_(spread_mode ? spread_pool : unit_pool), spread_(spread_mode), at_(pool_cursor) {}
+  ~making_draws() { pool_cursor = at_; }
+  making_draws(const making_draws&) = delete;
+  making_draws& operator=(const making_draws&) = delete;
+  float operator()(float a, float b) {
+    const float value = pool_[at_];
+    at_ = (at_ + 1) & (RANDOM_POOL - 1);
+    return spread_ ? (a + b) * 0.5f + (b - a) * 0.5f * value : a + (b - a) * value;
+  }
 
-inline float draw(bool spread_mode, float a, float b) { return spread_mode ? spread(a, b) : uniform(a, b); }
+ private:
+  const float* pool_;
+  bool spread_;
+  uint32_t at_;
+};
 
 void fill_pools() {
   for (float& value : unit_pool) value = random_unit();
@@ -126,16 +161,30 @@ void ensure_pools() {
 // The cell whose centre a world coordinate is.
 int centre_cell(float world) { return cell_trunc((static_cast<double>(world) - 0.25) * 2); }
 
-void create_particle(const particle_system& sys, particle& p) {
+// The fields of `count` particles (at least one) in one zeroed block: ten float arrays, then
+// the free flags; free(x) releases it. Every field is nullptr when memory is short.
+particle_fields allocate_particle_fields(int count) {
+  const size_t n = static_cast<size_t>(count > 0 ? count : 1);
+  particle_fields f{};
+  auto* block = static_cast<float*>(calloc(1, n * (FLOAT_FIELDS * sizeof(float) + sizeof(uint8_t))));
+  if (!block) return f;
+  float** arrays[FLOAT_FIELDS] = {&f.x, &f.y, &f.z, &f.r, &f.g, &f.b, &f.a, &f.vx, &f.vy, &f.vz};
+  for (int k = 0; k < FLOAT_FIELDS; ++k) *arrays[k] = block + k * n;
+  f.free = reinterpret_cast<uint8_t*>(block + FLOAT_FIELDS * n);
+  return f;
+}
+
+// Makes particle i again, in the draw order creation has: offset, velocity, colour.
+void create_particle(particle_system& sys, int i) {
   const particle_definition& d = *sys.def;
-  const bool s = d.random_mode != 0;
+  making_draws draw(d.random_mode != 0);
   float ox, oy, oz;
   int tries = 0;
   bool outside;
   do {
-    ox = draw(s, d.position_min[0], d.position_max[0]);
-    oy = draw(s, d.position_min[1], d.position_max[1]);
-    oz = draw(s, d.position_min[2], d.position_max[2]);
+    ox = draw(d.position_min[0], d.position_max[0]);
+    oy = draw(d.position_min[1], d.position_max[1]);
+    oz = draw(d.position_min[2], d.position_max[2]);
     outside = d.constraint > 0 && ox * ox + oy * oy > d.constraint;
   } while (outside && ++tries < START_POSITION_TRIES);
   if (outside) {
@@ -146,36 +195,41 @@ void create_particle(const particle_system& sys, particle& p) {
                 d.file_name);
     }
   }
-  p.vx = draw(s, d.velocity_min[0], d.velocity_max[0]);
-  p.vy = draw(s, d.velocity_min[1], d.velocity_max[1]);
-  p.vz = draw(s, d.velocity_min[2], d.velocity_max[2]);
-  p.r = draw(s, d.colour_min[0], d.colour_max[0]);
-  p.g = draw(s, d.colour_min[1], d.colour_max[1]);
-  p.b = draw(s, d.colour_min[2], d.colour_max[2]);
-  p.a = draw(s, d.colour_min[3], d.colour_max[3]);
+  particle p;
+  p.vx = draw(d.velocity_min[0], d.velocity_max[0]);
+  p.vy = draw(d.velocity_min[1], d.velocity_max[1]);
+  p.vz = draw(d.velocity_min[2], d.velocity_max[2]);
+  p.r = draw(d.colour_min[0], d.colour_max[0]);
+  p.g = draw(d.colour_min[1], d.colour_max[1]);
+  p.b = draw(d.colour_min[2], d.colour_max[2]);
+  p.a = draw(d.colour_min[3], d.colour_max[3]);
   p.x = sys.x + ox;
   p.y = sys.y + oy;
   p.z = sys.z + oz;
   p.free = 0;
+  set_particle(sys, i, p);
 }
 
-// Re-makes a free particle with its kind's start rule.
-__attribute__((noinline)) void spawn_particle(particle_system& sys, particle& p) {
-  create_particle(sys, p);
-  const int kind = sys.def->kind;
-  if (kind == TELEPORTER_PARTICLE_SYS || kind == BAG_PARTICLE_SYS) {
-    if (p.z < sys.z) p.z = sys.z;
-  } else if (kind == TELEPORT_PARTICLE_SYS) {
-    p.x = sys.x;
-    p.y = sys.y;
-    p.z = sys.z;
+// Brings the live count up to the share particles_percentage asks for, re-making free
+// particles from the first on, each with its kind's start rule.
+void spawn_particles(particle_system& sys) {
+  const particle_definition& d = *sys.def;
+  const int wanted = static_cast<int>(static_cast<double>(d.particle_count) * particles_percentage / 100.0 - sys.alive);
+  const particle_fields f = sys.particles;
+  pool_cursor = particle_random() & (RANDOM_POOL - 1);
+  for (int i = 0, made = 0; i < d.particle_count && made < wanted; ++i) {
+    if (!f.free[i]) continue;
+    create_particle(sys, i);
+    if (d.kind == TELEPORTER_PARTICLE_SYS || d.kind == BAG_PARTICLE_SYS) {
+      if (f.z[i] < sys.z) f.z[i] = sys.z;
+    } else if (d.kind == TELEPORT_PARTICLE_SYS) {
+      f.x[i] = sys.x;
+      f.y[i] = sys.y;
+      f.z[i] = sys.z;
+    }
+    ++sys.alive;
+    ++made;
   }
-  ++sys.alive;
-}
-
-inline void free_particle(particle_system& sys, particle& p) {
-  p.free = 1;
-  if (sys.alive > 0) --sys.alive;
 }
 
 // The draws of one step of one system. A particle's step draws up to seven values (three for
@@ -212,127 +266,135 @@ step_draws draws_for(const particle_definition& d, bool spread_mode) {
   return draws;
 }
 
-inline void change_colour(const step_draws& draws, particle& p, int i) {
-  p.r += draws.colour[0].at(i);
-  p.g += draws.colour[1].at(i);
-  p.b += draws.colour[2].at(i);
-  p.a += draws.colour[3].at(i);
+// A field of particle i becomes `next` when the particle moves this step, else stays: a
+// select rather than a branch, so that the step stays one run of vector operations.
+inline void move_field(float* field, int i, bool moves, float next) { field[i] = moves ? next : field[i]; }
+
+inline void change_colour(const particle_fields& f, const step_draws& draws, int i, bool moves) {
+  move_field(f.r, i, moves, f.r[i] + draws.colour[0].at(i));
+  move_field(f.g, i, moves, f.g[i] + draws.colour[1].at(i));
+  move_field(f.b, i, moves, f.b[i] + draws.colour[2].at(i));
+  move_field(f.a, i, moves, f.a[i] + draws.colour[3].at(i));
 }
 
-// One step over the particles in order. The first `wanted` free particles are made again first
-// (spawning: their making comes before any particle's step, as no step decides it, so both
-// share this one pass over the array); then each live particle is freed when dies(p), else
-// moved by move(p, i).
+// Particle i's step: a live one is freed when dies(f, i), else moved by move(f, i, true);
+// move is asked of every particle, with false for those that stay put. 1 when it was freed.
 template <typename Dies, typename Move>
-inline void step_particles(particle_system& sys, int wanted, Dies dies, Move move) {
-  particle* particles = sys.particles;
+inline int step_particle(const particle_fields& f, int i, const Dies& dies, const Move& move) {
+  const bool live = f.free[i] == 0;
+  const bool dying = dies(f, i);
+  const bool frees = live & dying;
+  f.free[i] = f.free[i] | static_cast<uint8_t>(frees);
+  move(f, i, live & !dying);
+  return frees;
+}
+
+// One step over a system's particles. Vector: run as vector operations, which a rule with a
+// square root (for its error report) cannot be, and the fountain's bounce gains nothing by.
+template <bool Vector, typename Dies, typename Move>
+inline void step_particles(particle_system& sys, Dies dies, Move move) {
+  const particle_fields f = sys.particles;
   const int count = sys.def->particle_count;
-  for (int i = 0; i < count; ++i) {
-    particle& p = particles[i];
-    if (p.free) {
-      if (wanted <= 0) continue;
-      spawn_particle(sys, p);
-      --wanted;
-    }
-    if (dies(p)) {
-      free_particle(sys, p);
-      continue;
-    }
-    move(p, i);
+  int freed = 0;
+  if constexpr (Vector) {
+    // The fields are distinct stretches of one block and the draws' pools are apart from
+    // them, so no store of a particle reaches another particle's or field's loads.
+    PARTICLE_FIELDS_APART
+    for (int i = 0; i < count; ++i) freed += step_particle(f, i, dies, move);
+  } else {
+    for (int i = 0; i < count; ++i) freed += step_particle(f, i, dies, move);
   }
+  sys.alive = sys.alive > freed ? sys.alive - freed : 0;
 }
 
 // Kinds 0, 1 and 2: rising particles pushed by a spread acceleration.
-void update_rising_sys(particle_system& sys, int wanted, float rise) {
+void update_rising_sys(particle_system& sys, float rise) {
   const step_draws draws = draws_for(*sys.def, true);
   const float top = sys.z + rise;
-  step_particles(sys, wanted, [top](const particle& p) { return p.z > top; },
-                 [&draws](particle& p, int i) {
-                   p.x += p.vx + draws.move[0].at(i);
-                   p.y += p.vy + draws.move[1].at(i);
-                   p.z += p.vz + draws.move[2].at(i);
-                   change_colour(draws, p, i);
-                 });
-}
-
-void update_teleporter_sys(particle_system& sys, int wanted) { update_rising_sys(sys, wanted, TELEPORT_RISE); }
-void update_teleport_sys(particle_system& sys, int wanted) { update_rising_sys(sys, wanted, TELEPORT_RISE); }
-void update_bag_part_sys(particle_system& sys, int wanted) { update_rising_sys(sys, wanted, BAG_RISE); }
-
-float distance_from(const particle_system& sys, const particle& p) {
-  const float dx = p.x - sys.x, dy = p.y - sys.y, dz = p.z - sys.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-void update_burst_sys(particle_system& sys, int wanted) {
-  const step_draws draws = draws_for(*sys.def, false);
-  const float constraint = sys.def->constraint;
-  const float reach = BURST_REACH * std::sqrt(constraint > 0 ? constraint : 0.0f);
-  step_particles(
-      sys, wanted,
-      [&sys, reach](const particle& p) {
-        const float distance = distance_from(sys, p);
-        return distance < BURST_CENTRE || distance > reach;
-      },
-      [&sys, &draws](particle& p, int i) {
-        if (std::fabs(p.vx) <= BURST_STILL && std::fabs(p.vy) <= BURST_STILL && std::fabs(p.vz) <= BURST_STILL) {
-          const float speed = BURST_SPEED / distance_from(sys, p);
-          p.vx = (p.x - sys.x) * speed;
-          p.vy = (p.y - sys.y) * speed;
-          p.vz = (p.z - sys.z) * speed;
-        }
-        p.x += p.vx;
-        p.y += p.vy;
-        p.z += p.vz;
-        change_colour(draws, p, i);
+  step_particles<true>(
+      sys, [top](const particle_fields& f, int i) { return f.z[i] > top; },
+      [draws](const particle_fields& f, int i, bool moves) {
+        move_field(f.x, i, moves, f.x[i] + f.vx[i] + draws.move[0].at(i));
+        move_field(f.y, i, moves, f.y[i] + f.vy[i] + draws.move[1].at(i));
+        move_field(f.z, i, moves, f.z[i] + f.vz[i] + draws.move[2].at(i));
+        change_colour(f, draws, i, moves);
       });
 }
 
-bool faded(const particle& p) { return p.a < 0.0f; }
+void update_teleporter_sys(particle_system& sys) { update_rising_sys(sys, TELEPORT_RISE); }
+void update_teleport_sys(particle_system& sys) { update_rising_sys(sys, TELEPORT_RISE); }
+void update_bag_part_sys(particle_system& sys) { update_rising_sys(sys, BAG_RISE); }
 
-void update_fire_sys(particle_system& sys, int wanted) {
+void update_burst_sys(particle_system& sys) {
   const step_draws draws = draws_for(*sys.def, false);
-  step_particles(sys, wanted, faded, [&draws](particle& p, int i) {
-    p.x += p.vx + draws.move[0].at(i);
-    p.y += p.vy + draws.move[1].at(i);
-    p.z += p.vz + draws.move[2].at(i);
-    change_colour(draws, p, i);
+  const float constraint = sys.def->constraint;
+  const float reach = BURST_REACH * std::sqrt(constraint > 0 ? constraint : 0.0f);
+  const float cx = sys.x, cy = sys.y, cz = sys.z;
+  const auto distance = [cx, cy, cz](const particle_fields& f, int i) {
+    const float dx = f.x[i] - cx, dy = f.y[i] - cy, dz = f.z[i] - cz;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  };
+  step_particles<false>(
+      sys,
+      [distance, reach](const particle_fields& f, int i) {
+        const float d = distance(f, i);
+        return d < BURST_CENTRE || d > reach;
+      },
+      [=](const particle_fields& f, int i, bool moves) {
+        const bool still =
+            std::fabs(f.vx[i]) <= BURST_STILL && std::fabs(f.vy[i]) <= BURST_STILL && std::fabs(f.vz[i]) <= BURST_STILL;
+        // A dying particle's distance may be 0; only a moving one's speed is kept.
+        const float speed = BURST_SPEED / distance(f, i);
+        const bool kick = moves & still;
+        move_field(f.vx, i, kick, (f.x[i] - cx) * speed);
+        move_field(f.vy, i, kick, (f.y[i] - cy) * speed);
+        move_field(f.vz, i, kick, (f.z[i] - cz) * speed);
+        move_field(f.x, i, moves, f.x[i] + f.vx[i]);
+        move_field(f.y, i, moves, f.y[i] + f.vy[i]);
+        move_field(f.z, i, moves, f.z[i] + f.vz[i]);
+        change_colour(f, draws, i, moves);
+      });
+}
+
+bool faded(const particle_fields& f, int i) { return f.a[i] < 0.0f; }
+
+void update_fire_sys(particle_system& sys) {
+  const step_draws draws = draws_for(*sys.def, false);
+  step_particles<true>(sys, faded, [draws](const particle_fields& f, int i, bool moves) {
+    move_field(f.x, i, moves, f.x[i] + f.vx[i] + draws.move[0].at(i));
+    move_field(f.y, i, moves, f.y[i] + f.vy[i] + draws.move[1].at(i));
+    move_field(f.z, i, moves, f.z[i] + f.vz[i] + draws.move[2].at(i));
+    change_colour(f, draws, i, moves);
   });
 }
 
-void update_fountain_sys(particle_system& sys, int wanted) {
+void update_fountain_sys(particle_system& sys) {
   const step_draws draws = draws_for(*sys.def, false);
-  step_particles(sys, wanted, faded, [&draws](particle& p, int i) {
-    if (p.z < 0.0f) {
-      p.vz = -p.vz;
-      p.z = FOUNTAIN_FLOOR;
-    }
-    p.x += p.vx;
-    p.y += p.vy;
-    p.z += p.vz;
-    p.vx += draws.move[0].at(i);
-    p.vy += draws.move[1].at(i);
-    p.vz += draws.move[2].at(i);
-    change_colour(draws, p, i);
+  step_particles<false>(sys, faded, [draws](const particle_fields& f, int i, bool moves) {
+    // Below the ground it bounces first: vz turned and z put back just above it.
+    const float vx = f.vx[i], vy = f.vy[i], z = f.z[i];
+    const bool bounces = z < 0.0f;
+    const float vz = bounces ? -f.vz[i] : f.vz[i];
+    move_field(f.x, i, moves, f.x[i] + vx);
+    move_field(f.y, i, moves, f.y[i] + vy);
+    move_field(f.z, i, moves, (bounces ? FOUNTAIN_FLOOR : z) + vz);
+    move_field(f.vx, i, moves, vx + draws.move[0].at(i));
+    move_field(f.vy, i, moves, vy + draws.move[1].at(i));
+    move_field(f.vz, i, moves, vz + draws.move[2].at(i));
+    change_colour(f, draws, i, moves);
   });
 }
 
-// One step of a system: while its time lasts (bursts never) it spawns as many particles as
-// bring the live count up to the share particles_percentage asks for, then its kind's rule
-// moves them.
+// One step of a system: spawning while its time lasts (bursts never), then its kind's rule.
 void update_system(particle_system& sys) {
-  const particle_definition& d = *sys.def;
-  int wanted = 0;
-  if (sys.time_to_live != 0 && d.kind != BURST_PARTICLE_SYS)
-    wanted = static_cast<int>(static_cast<double>(d.particle_count) * particles_percentage / 100.0 - sys.alive);
-  pool_cursor = particle_random() & (RANDOM_POOL - 1);
-  switch (d.kind) {
-    case TELEPORTER_PARTICLE_SYS: update_teleporter_sys(sys, wanted); break;
-    case TELEPORT_PARTICLE_SYS: update_teleport_sys(sys, wanted); break;
-    case BAG_PARTICLE_SYS: update_bag_part_sys(sys, wanted); break;
-    case BURST_PARTICLE_SYS: update_burst_sys(sys, wanted); break;
-    case FIRE_PARTICLE_SYS: update_fire_sys(sys, wanted); break;
-    case FOUNTAIN_PARTICLE_SYS: update_fountain_sys(sys, wanted); break;
+  if (sys.time_to_live != 0 && sys.def->kind != BURST_PARTICLE_SYS) spawn_particles(sys);
+  switch (sys.def->kind) {
+    case TELEPORTER_PARTICLE_SYS: update_teleporter_sys(sys); break;
+    case TELEPORT_PARTICLE_SYS: update_teleport_sys(sys); break;
+    case BAG_PARTICLE_SYS: update_bag_part_sys(sys); break;
+    case BURST_PARTICLE_SYS: update_burst_sys(sys); break;
+    case FIRE_PARTICLE_SYS: update_fire_sys(sys); break;
+    case FOUNTAIN_PARTICLE_SYS: update_fountain_sys(sys); break;
     default: break;
   }
 }
@@ -345,7 +407,7 @@ void remove_particle_sys(int slot) {
     destroy_light(sys->light);
   stop_sounds_at_position(centre_cell(sys->x), centre_cell(sys->y));
   remove_particle_system_from_bbox_tree(main_bbox_tree, static_cast<uint32_t>(slot));
-  free(sys->particles);
+  free(sys->particles.x);
   free(sys);
   particle_systems[slot] = nullptr;
 }
@@ -400,7 +462,7 @@ void draw_point_particle_sys(const particle_system& sys) {
   bind_texture_handle(particle_textures[sys.def->texture]);
   glBegin(GL_POINTS);
   for (int i = 0; i < sys.def->particle_count; ++i) {
-    const particle& p = sys.particles[i];
+    const particle p = get_particle(sys, i);
     if (p.free) continue;
     glColor4f(p.r, p.g, p.b, p.a);
     glVertex3f(p.x, p.y, p.z);
@@ -415,7 +477,7 @@ void draw_text_particle_sys(const particle_system& sys) {
   const float a = -camera_rotation * DEGREES_TO_RADIANS;
   const float c = std::cos(a) * s, n = std::sin(a) * s;
   for (int i = 0; i < sys.def->particle_count; i += QUAD_STRIDE) {
-    const particle& p = sys.particles[i];
+    const particle p = get_particle(sys, i);
     if (p.free) continue;
     glBegin(GL_TRIANGLE_STRIP);
     glColor4f(p.r, p.g, p.b, p.a);
@@ -446,6 +508,26 @@ void rotate_offset_xyz(float v[3], float ax, float ay, float az) {
 }
 
 }  // namespace
+
+particle get_particle(const particle_system& sys, int i) {
+  const particle_fields f = sys.particles;
+  return {f.x[i], f.y[i], f.z[i], f.r[i], f.g[i], f.b[i], f.a[i], f.vx[i], f.vy[i], f.vz[i], f.free[i]};
+}
+
+void set_particle(particle_system& sys, int i, const particle& p) {
+  const particle_fields f = sys.particles;
+  f.x[i] = p.x;
+  f.y[i] = p.y;
+  f.z[i] = p.z;
+  f.r[i] = p.r;
+  f.g[i] = p.g;
+  f.b[i] = p.b;
+  f.a[i] = p.a;
+  f.vx[i] = p.vx;
+  f.vy[i] = p.vy;
+  f.vz[i] = p.vz;
+  f.free[i] = p.free;
+}
 
 // Before init_particles and after end_particles there is no lock, and no second user either.
 void lock_particles(const char* file, const char* function, int line) {
@@ -559,10 +641,10 @@ int create_particle_sys(const particle_definition* def, int dynamic, float x, fl
   if (!def) return -1;
   ensure_pools();
   auto* sys = static_cast<particle_system*>(calloc(1, sizeof(particle_system)));
-  auto* particles = static_cast<particle*>(calloc(def->particle_count > 0 ? def->particle_count : 1, sizeof(particle)));
-  if (!sys || !particles) {
+  particle_fields particles = allocate_particle_fields(def->particle_count);
+  if (!sys || !particles.x) {
     free(sys);
-    free(particles);
+    free(particles.x);
     return -1;
   }
   LOCK_PARTICLES();
@@ -571,7 +653,7 @@ int create_particle_sys(const particle_definition* def, int dynamic, float x, fl
   if (slot == MAX_PARTICLE_SYSTEMS) {
     UNLOCK_PARTICLES();
     free(sys);
-    free(particles);
+    free(particles.x);
     return -1;
   }
   sys->def = def;
@@ -585,7 +667,8 @@ int create_particle_sys(const particle_definition* def, int dynamic, float x, fl
                                       z + def->light_offset[2], def->light_colour[0], def->light_colour[1],
                                       def->light_colour[2], 1.0f)
                           : MAX_LIGHTS;
-  for (int i = 0; i < def->particle_count; ++i) create_particle(*sys, particles[i]);
+  pool_cursor = particle_random() & (RANDOM_POOL - 1);
+  for (int i = 0; i < def->particle_count; ++i) create_particle(*sys, i);
   sys->cluster = cluster_at_cell(cell_trunc(x * 2.0), cell_trunc(y * 2.0));
   current_cluster = sys->cluster;
   particle_systems[slot] = sys;

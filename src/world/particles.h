@@ -32,15 +32,30 @@ struct particle {
   uint8_t free;
 };
 
+// A system's particles, one array per field of `particle`, a particle being the same index in
+// each: a step runs down the fields side by side, as vector operations. The arrays are
+// distinct stretches of one block, owned through `x`.
+struct particle_fields {
+  float *x, *y, *z;
+  float *r, *g, *b, *a;
+  float *vx, *vy, *vz;
+  uint8_t* free;
+};
+
+
 struct particle_system {
   const particle_definition* def;  // shared, owned by the definition cache
   int alive;                       // particles whose free flag is clear; never below 0
   float x, y, z;
   int time_to_live;                // steps; negative: permanent
   int light;                       // map_lights slot of its light; MAX_LIGHTS when it has none
-  particle* particles;             // def->particle_count of them, owned
+  particle_fields particles;       // def->particle_count of them, owned
   uint16_t cluster;
 };
+
+// Particle i of a system, read from its fields or written into them.
+particle get_particle(const particle_system& sys, int i);
+void set_particle(particle_system& sys, int i, const particle& p);
 
 // Per map: every change of map empties it (destroy_all_particles).
 extern particle_system* particle_systems[MAX_PARTICLE_SYSTEMS];

@@ -160,7 +160,7 @@ gfx_test::hidden_gl_window SceneDraw::gl;
 TEST_F(SceneDraw, PointSpritesTakeTheirSizeFromTheZoomAndTheDefinition) {
   use_point_particles = 1;
   particle_system& sys = red_system(1, 2.0f);
-  sys.particles[0].x = sys.particles[0].y = sys.particles[0].z = 0.0f;
+  sys.particles.x[0] = sys.particles.y[0] = sys.particles.z[0] = 0.0f;
   const struct {
     float zoom;
     int pixels;  // (5.5 - zoom, or 1.5 beyond 4) x size 2 x 4.4
@@ -182,11 +182,11 @@ TEST_F(SceneDraw, QuadsDrawEveryFifthParticleFacingTheCamera) {
   use_point_particles = 0;
   particle_system& sys = red_system(10, 4.0f);  // half-size 0.26: about 12 pixels across
   for (int i = 0; i < 10; ++i) {
-    sys.particles[i].x = -1.5f + 0.35f * i;
-    sys.particles[i].y = 0.0f;
-    sys.particles[i].z = 0.0f;
+    sys.particles.x[i] = -1.5f + 0.35f * i;
+    sys.particles.y[i] = 0.0f;
+    sys.particles.z[i] = 0.0f;
   }
-  sys.particles[5].free = 1;  // a free particle is not drawn
+  sys.particles.free[5] = 1;  // a free particle is not drawn
   sys.alive = 9;
   begin_view(true);
   display_particles();
@@ -194,12 +194,12 @@ TEST_F(SceneDraw, QuadsDrawEveryFifthParticleFacingTheCamera) {
   EXPECT_TRUE(near(at(view, -1.5f, 0), {255, 0, 0})) << "particle 0";
   EXPECT_TRUE(near(at(view, -1.5f + 0.35f, 0), BLACK)) << "particle 1 is skipped";
   EXPECT_TRUE(near(at(view, 0.25f, 0), BLACK)) << "particle 5 is free";
-  sys.particles[5].free = 0;
+  sys.particles.free[5] = 0;
   // Turned a quarter, the camera still sees every quad face on.
   camera_rotation = 90.0f;
   for (int i = 0; i < 10; ++i) {
-    sys.particles[i].x = 0.0f;
-    sys.particles[i].y = 1.5f - 0.35f * i;  // now across the view, mirrored
+    sys.particles.x[i] = 0.0f;
+    sys.particles.y[i] = 1.5f - 0.35f * i;  // now across the view, mirrored
   }
   begin_view(true);
   display_particles();
@@ -210,8 +210,8 @@ TEST_F(SceneDraw, QuadsDrawEveryFifthParticleFacingTheCamera) {
 TEST_F(SceneDraw, LightIsAddedOntoTheSceneAndTheStateGivenBack) {
   use_point_particles = 1;
   particle_system& sys = red_system(1, 2.0f);
-  sys.particles[0].x = sys.particles[0].y = sys.particles[0].z = 0.0f;
-  sys.particles[0].a = 0.5f;
+  sys.particles.x[0] = sys.particles.y[0] = sys.particles.z[0] = 0.0f;
+  sys.particles.a[0] = 0.5f;
   begin_view(false, {0, 200, 0});
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);

@@ -45,7 +45,7 @@ particle_definition definition(int kind, int count, int time_to_live) {
 
 int alive_in(const particle_system& sys) {
   int n = 0;
-  for (int i = 0; i < sys.def->particle_count; ++i) n += !sys.particles[i].free;
+  for (int i = 0; i < sys.def->particle_count; ++i) n += !sys.particles.free[i];
   return n;
 }
 
@@ -124,10 +124,10 @@ TEST_F(ParticleSystems, SpawningKeepsTheShareThatParticlesPercentageAsksFor) {
   // With 0 nothing moves at all.
   particles_percentage = 0;
   const particle_system& sys = *particle_systems[0];
-  const particle before = sys.particles[3];
+  const particle before = get_particle(sys, 3);
   update_particles();
-  EXPECT_EQ(sys.particles[3].a, before.a);
-  EXPECT_EQ(sys.particles[3].z, before.z);
+  EXPECT_EQ(sys.particles.a[3], before.a);
+  EXPECT_EQ(sys.particles.z[3], before.z);
 }
 
 TEST_F(ParticleSystems, AFountainParticleBelowTheGroundBouncesUp) {
@@ -137,13 +137,13 @@ TEST_F(ParticleSystems, AFountainParticleBelowTheGroundBouncesUp) {
   d.acceleration_min[2] = d.acceleration_max[2] = -0.01f;
   const int slot = create_particle_sys(&d, 1, 2, 2, 0);
   ASSERT_GE(slot, 0);
-  const particle& p = particle_systems[slot]->particles[0];
-  ASSERT_FLOAT_EQ(p.z, -0.5f);
+  const particle_fields& p = particle_systems[slot]->particles;
+  ASSERT_FLOAT_EQ(p.z[0], -0.5f);
   update_particles();
-  EXPECT_FLOAT_EQ(p.z, 0.001f + 0.1f) << "put back at 0.001, then moved by the reversed speed";
-  EXPECT_FLOAT_EQ(p.vz, 0.1f - 0.01f) << "then accelerated";
+  EXPECT_FLOAT_EQ(p.z[0], 0.001f + 0.1f) << "put back at 0.001, then moved by the reversed speed";
+  EXPECT_FLOAT_EQ(p.vz[0], 0.1f - 0.01f) << "then accelerated";
   update_particles();
-  EXPECT_FLOAT_EQ(p.z, 0.101f + 0.09f) << "above the ground it falls on as before";
+  EXPECT_FLOAT_EQ(p.z[0], 0.101f + 0.09f) << "above the ground it falls on as before";
 }
 
 TEST_F(ParticleSystems, ABurstFreesItsCentreAndSendsStillParticlesOutwards) {
@@ -158,7 +158,7 @@ TEST_F(ParticleSystems, ABurstFreesItsCentreAndSendsStillParticlesOutwards) {
   update_particles();
   EXPECT_EQ(particle_systems[at_centre], nullptr) << "every particle freed at the first step, the system ended";
   ASSERT_NE(particle_systems[outside], nullptr);
-  const particle& p = particle_systems[outside]->particles[0];
+  const particle p = get_particle(*particle_systems[outside], 0);
   EXPECT_FLOAT_EQ(p.vx, 0.25f);
   EXPECT_FLOAT_EQ(p.x, 3.25f);
   // It dies beyond 3 start radii (6 units) and the system ends with it; a burst never spawns.
@@ -188,7 +188,7 @@ TEST_F(ParticleSystems, ATimeToLiveOf10SpawnsFor10StepsThenEndsWithItsLastPartic
       break;
     }
     for (int i = 0; i < 10; ++i)
-      if (!sys->particles[i].free && sys->particles[i].a == 1.0f - 0.6f) {
+      if (!sys->particles.free[i] && sys->particles.a[i] == 1.0f - 0.6f) {
         fresh_steps.push_back(step);
         break;
       }
@@ -201,15 +201,15 @@ TEST_F(ParticleSystems, PermanentSystemsMoveOnlyWhileTheViewSeesThem) {
   particle_definition d = definition(FIRE_PARTICLE_SYS, 5, -1);
   d.velocity_min[2] = d.velocity_max[2] = 0.1f;
   const int slot = create_particle_sys(&d, 1, 2, 2, 0);
-  const particle& p = particle_systems[slot]->particles[0];
+  const particle_fields& p = particle_systems[slot]->particles;
   main_bbox_tree->current_view = BBOX_MAIN_VIEW;
   update_particles();
-  EXPECT_FLOAT_EQ(p.z, 0.0f) << "no view culled yet";
+  EXPECT_FLOAT_EQ(p.z[0], 0.0f) << "no view culled yet";
   // Every plane slot off: the view sees everything.
   mark_bbox_tree_dirty(main_bbox_tree);
   cull_bbox_tree_view(main_bbox_tree);
   update_particles();
-  EXPECT_FLOAT_EQ(p.z, 0.1f);
+  EXPECT_FLOAT_EQ(p.z[0], 0.1f);
   // A view that looks elsewhere (a plane everything lies behind).
   frustum_plane planes[BBOX_PLANE_SLOTS] = {};
   planes[0] = {0, 0, 1, -100, -1, -1, -1};
@@ -217,7 +217,7 @@ TEST_F(ParticleSystems, PermanentSystemsMoveOnlyWhileTheViewSeesThem) {
   mark_bbox_tree_dirty(main_bbox_tree);
   cull_bbox_tree_view(main_bbox_tree);
   update_particles();
-  EXPECT_FLOAT_EQ(p.z, 0.1f);
+  EXPECT_FLOAT_EQ(p.z[0], 0.1f);
 }
 
 // Boxes for the kinds that rise or fade: a cloud run until every particle has died stays
@@ -262,7 +262,7 @@ TEST_F(ParticleSystems, CullingBoxesHoldTheirParticlesAndStayFinite) {
     int steps = 0;
     while (particle_systems[slot] && steps < 2000) {
       for (int i = 0; i < d->particle_count; ++i) {
-        const particle& p = particle_systems[slot]->particles[i];
+        const particle p = get_particle(*particle_systems[slot], i);
         if (p.free) continue;
         const float at[3] = {p.x, p.y, p.z};
         for (int axis = 0; axis < 3; ++axis) {
@@ -319,8 +319,8 @@ TEST_F(ParticleSystems, AStartCircleNoDrawCanReachPutsParticlesAtItsCentreLogged
   const int second = create_particle_sys(&d, 1, 3, 3, 0);
   for (int slot : {first, second})
     for (int i = 0; i < 20; ++i) {
-      EXPECT_FLOAT_EQ(particle_systems[slot]->particles[i].x, particle_systems[slot]->x);
-      EXPECT_FLOAT_EQ(particle_systems[slot]->particles[i].y, particle_systems[slot]->y);
+      EXPECT_FLOAT_EQ(particle_systems[slot]->particles.x[i], particle_systems[slot]->x);
+      EXPECT_FLOAT_EQ(particle_systems[slot]->particles.y[i], particle_systems[slot]->y);
     }
   EXPECT_EQ(log.count("no start position found inside its circle"), 1u);
 }
