@@ -19,6 +19,13 @@ constexpr int SYSTEMS = MAX_PARTICLE_SYSTEMS;
 constexpr int PARTICLES = MAX_PARTICLES_PER_SYSTEM;
 // Temporary systems are stepped whether seen or not; this one lasts the whole run.
 constexpr int LONG_LIFE = 1 << 30;
+// Steps before measuring: the first clouds have given way to spawned particles by then. A
+// smoke run (ORVANE_BENCH_SMOKE, set by the test script, which only checks that the benchmark
+// still runs, in a sanitised build) takes a few.
+constexpr int WARM_STEPS = 120;
+constexpr int SMOKE_WARM_STEPS = 3;
+
+int warm_steps() { return std::getenv("ORVANE_BENCH_SMOKE") ? SMOKE_WARM_STEPS : WARM_STEPS; }
 
 particle_definition cloud(int kind) {
   particle_definition d{};
@@ -51,14 +58,13 @@ particle_definition cloud(int kind) {
   return d;
 }
 
-// Fills the table with systems of the definition spread over a map, and runs them until
-// their first clouds have given way to spawned particles.
+// Fills the table with systems of the definition spread over a map, and warms them up.
 void fill(const particle_definition& d) {
   destroy_all_particles();
   seed_particle_random(42);
   for (int i = 0; i < SYSTEMS; ++i)
     if (create_particle_sys(&d, 1, 10.0f + (i % 25) * 4.0f, 10.0f + (i / 25) * 4.0f, 0.0f) != i) abort();
-  for (int step = 0; step < 120; ++step) update_particles();
+  for (int step = warm_steps(); step > 0; --step) update_particles();
 }
 
 void BM_UpdateParticles(benchmark::State& state, int kind) {
