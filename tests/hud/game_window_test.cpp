@@ -273,6 +273,9 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   EXPECT_EQ(x, 192);
   EXPECT_EQ(y, 192);
 
+  // The greetings and the answers to the log-in's requests are drawn over the view, and how
+  // many have arrived depends on the machine's speed: the colours read below are the map's.
+  clear_text_buffer();
   draw_frame();
   draw_frame();
   save("demo_world_frame.png");

@@ -68,15 +68,19 @@ TEST_F(SkyProgram, TheNightSkyComesWithDemoTime300) {
   ASSERT_TRUE(log_in(server, "Stargazer")) << "no log-in";
 
   const int band = SKY_W * SKY_H;
-  screenshot s =
-      capture_when([&](const screenshot& s) { return s.count(SKY_X, SKY_Y, SKY_W, SKY_H, day_sky) > band * 8 / 10; });
+  // Chat lines and the server's answers are drawn over the band until they fade, a line every
+  // 4 s; on a busy machine the last of them comes late, so the wait outlasts their fading.
+  const int fade_seconds = 90;
+  screenshot s = capture_when(
+      [&](const screenshot& s) { return s.count(SKY_X, SKY_Y, SKY_W, SKY_H, day_sky) > band * 8 / 10; }, fade_seconds);
   EXPECT_GT(s.count(SKY_X, SKY_Y, SKY_W, SKY_H, day_sky), band * 8 / 10) << "a blue noon sky";
   EXPECT_EQ(star_points(s), 0);
 
   move_to(WIDTH / 2, HEIGHT / 2);
   type("'#demo time 300'");
   key("Return");
-  s = capture_when([&](const screenshot& s) { return s.count(SKY_X, SKY_Y, SKY_W, SKY_H, night_sky) > band * 8 / 10; });
+  s = capture_when(
+      [&](const screenshot& s) { return s.count(SKY_X, SKY_Y, SKY_W, SKY_H, night_sky) > band * 8 / 10; }, fade_seconds);
   EXPECT_GT(s.count(SKY_X, SKY_Y, SKY_W, SKY_H, night_sky), band * 8 / 10) << "a dark night sky";
   EXPECT_EQ(s.count(SKY_X, SKY_Y, SKY_W, SKY_H, day_sky), 0);
   EXPECT_GE(star_points(s), 5) << "stars in it";
