@@ -1,6 +1,6 @@
 // Shared by the world tests: a scratch data folder for map files written by the demo data's
-// own map writer (its "3dobjects" folder is the bundle's), the culling tree, the O3d cache and
-// logging the loader needs, and a clean map state after every test.
+// own map writer (its "3dobjects" and "2dobjects" folders are the bundle's), the culling
+// tree, the O3d cache and logging the loader needs, and a clean map state after every test.
 #pragma once
 
 #include <GL/gl.h>
@@ -42,12 +42,14 @@ class MapFixture : public ::testing::Test {
     use_data_dir(data);
     init_zip_table();
     gfx_test::run("ln -s '" + bundle_data_dir() + "3dobjects' '" + data + "3dobjects'");
+    gfx_test::run("ln -s '" + bundle_data_dir() + "2dobjects' '" + data + "2dobjects'");
     main_bbox_tree = alloc_empty_bbox_tree();
     init_o3d_cache();
     quit_requested = 0;
   }
   void TearDown() override {
     destroy_map();
+    destroy_all_2d_object_defs();
     delete_o3d_cache();
     free_bbox_tree(main_bbox_tree);
     main_bbox_tree = nullptr;

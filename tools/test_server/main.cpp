@@ -15,6 +15,7 @@
 
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
+#include "test_server/demo_particles.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   if (world) weather = std::make_unique<test_server::DemoWeather>(*world, server);
   std::unique_ptr<test_server::DemoFires> fires;
   if (world) fires = std::make_unique<test_server::DemoFires>(*world, *time);
+  if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
