@@ -173,9 +173,12 @@ class WeatherDrawing : public scene_test::SceneWindowSuite<VIEW, VIEW> {
 bool rain_line(const std::array<int, 3>& now, const std::array<int, 3>& then) {
   return (now[2] - now[0]) - (then[2] - then[0]) > 20;
 }
-// A pixel the weather made much lighter without tinting it (a white snow flake).
+// A pixel of the warm paving that the weather made much lighter without tinting it (a white
+// snow flake). The square's well is left out: a grey rain line over its dark stone or its
+// blue water is lighter and no bluer.
 bool snow_flake(const std::array<int, 3>& now, const std::array<int, 3>& then) {
-  return now[0] + now[1] + now[2] > then[0] + then[1] + then[2] + 60 && now[2] - now[0] < then[2] - then[0] + 20;
+  return then[0] > then[2] && now[0] + now[1] + now[2] > then[0] + then[1] + then[2] + 60 &&
+         now[2] - now[0] < then[2] - then[0] + 20;
 }
 
 TEST_F(WeatherDrawing, RainFallsAsLinesAndSnowAsQuadsAllOverTheView) {

@@ -21,6 +21,8 @@ void write_dds(const std::string& path, int width, int height, const std::vector
 // same seed; with `tiling` the lattice repeats every unit, so a texture made of it over one
 // unit tiles without a seam.
 double value_noise(double x, double y, int frequency, int seed, bool tiling = false);
+// 1 up to `core`, falling smoothly to 0 at `edge`: the soft rim of the pictures' shapes.
+double falloff(double r, double core, double edge);
 
 void write_startup_files(const std::string& data_dir);
 void write_icon(const std::string& data_dir);

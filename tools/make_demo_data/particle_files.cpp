@@ -23,13 +23,6 @@ namespace {
 constexpr int PICTURE_SIZE = 32;
 constexpr int PICTURE_COUNT = 16;
 
-double smooth_edge(double r, double core, double edge) {
-  if (r <= core) return 1.0;
-  if (r >= edge) return 0.0;
-  const double t = (r - core) / (edge - core);
-  return 1.0 - t * t * (3 - 2 * t);
-}
-
 // A repeatable lumpy value in [0, 1) for the smoke puffs.
 double lump(int x, int y, int seed) {
   uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
@@ -43,32 +36,32 @@ double picture_alpha(int n, double x, double y) {
   const double angle = std::atan2(y, x);
   switch (n) {
     case 0: case 1: case 2: case 3:  // soft glows, narrower with n
-      return std::pow(smooth_edge(r, 0.0, 1.0), 1.0 + n);
+      return std::pow(falloff(r, 0.0, 1.0), 1.0 + n);
     case 4: case 5:  // hard dots
-      return smooth_edge(r, 0.35 + 0.15 * (n - 4), 0.6 + 0.15 * (n - 4));
+      return falloff(r, 0.35 + 0.15 * (n - 4), 0.6 + 0.15 * (n - 4));
     case 6: case 7: {  // twinkles: a thin cross over a small glow
       const double arm = 0.08 + 0.04 * (n - 6);
-      const double cross = std::max(smooth_edge(std::fabs(y), 0.0, arm) * smooth_edge(std::fabs(x), 0.2, 1.0),
-                                    smooth_edge(std::fabs(x), 0.0, arm) * smooth_edge(std::fabs(y), 0.2, 1.0));
-      return std::max(cross, smooth_edge(r, 0.0, 0.4));
+      const double cross = std::max(falloff(std::fabs(y), 0.0, arm) * falloff(std::fabs(x), 0.2, 1.0),
+                                    falloff(std::fabs(x), 0.0, arm) * falloff(std::fabs(y), 0.2, 1.0));
+      return std::max(cross, falloff(r, 0.0, 0.4));
     }
     case 8: case 9: {  // rays: 6 or 8 of them
       const int rays = n == 8 ? 6 : 8;
-      const double ray = std::pow(std::fabs(std::cos(angle * rays / 2)), 30.0) * smooth_edge(r, 0.1, 1.0);
-      return std::max(ray, smooth_edge(r, 0.0, 0.45));
+      const double ray = std::pow(std::fabs(std::cos(angle * rays / 2)), 30.0) * falloff(r, 0.1, 1.0);
+      return std::max(ray, falloff(r, 0.0, 0.45));
     }
     case 10: case 11:  // rings
-      return smooth_edge(std::fabs(r - 0.6), 0.05 + 0.05 * (n - 10), 0.25 + 0.05 * (n - 10));
+      return falloff(std::fabs(r - 0.6), 0.05 + 0.05 * (n - 10), 0.25 + 0.05 * (n - 10));
     case 12: case 13: {  // smoke puffs: lumpy, soft
       const int cells = 4;
       const int cx = static_cast<int>((x + 1) * cells), cy = static_cast<int>((y + 1) * cells);
-      return smooth_edge(r, 0.0, 0.7 + 0.3 * lump(cx, cy, n)) * (0.6 + 0.4 * lump(cx + 7, cy + 3, n));
+      return falloff(r, 0.0, 0.7 + 0.3 * lump(cx, cy, n)) * (0.6 + 0.4 * lump(cx + 7, cy + 3, n));
     }
     case 14:  // a spark: a bright short streak
-      return smooth_edge(std::fabs(y), 0.0, 0.15) * smooth_edge(std::fabs(x), 0.3, 0.9);
+      return falloff(std::fabs(y), 0.0, 0.15) * falloff(std::fabs(x), 0.3, 0.9);
     default:  // a flake: six arms
-      return std::max(std::pow(std::fabs(std::cos(angle * 3)), 12.0) * smooth_edge(r, 0.2, 0.95),
-                      smooth_edge(r, 0.0, 0.3));
+      return std::max(std::pow(std::fabs(std::cos(angle * 3)), 12.0) * falloff(r, 0.2, 0.95),
+                      falloff(r, 0.0, 0.3));
   }
 }
 
