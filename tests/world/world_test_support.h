@@ -1,6 +1,7 @@
 // Shared by the world tests: a scratch data folder for map files written by the demo data's
 // own map writer (its "3dobjects" and "2dobjects" folders are the bundle's), the culling
-// tree, the O3d cache and logging the loader needs, and a clean map state after every test.
+// tree, the O3d cache and logging the loader needs, and a clean map state (particle systems
+// and definitions too) after every test.
 #pragma once
 
 #include <GL/gl.h>
@@ -25,6 +26,7 @@
 #include "support/test_support.h"
 #include "world/map.h"
 #include "world/objects.h"
+#include "world/particles.h"
 
 namespace world_test {
 
@@ -49,6 +51,10 @@ class MapFixture : public ::testing::Test {
   }
   void TearDown() override {
     destroy_map();
+    // A map's particle entries leave systems and loaded definitions behind, which the next
+    // test's data folder does not hold.
+    destroy_all_particles();
+    free_particle_defs();
     destroy_all_2d_object_defs();
     delete_o3d_cache();
     free_bbox_tree(main_bbox_tree);
