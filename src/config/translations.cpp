@@ -432,7 +432,7 @@ void format_localised(char* out, size_t size, const char* format, const char* co
     if (p[0] == '%' && p[1] == '%') {
       put('%');
       ++p;
-    } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd')) {
+    } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd' || p[1] == 'i')) {
       const char* arg = next < n && args[next] ? args[next] : "";
       ++next;
       for (; *arg; ++arg) put(*arg);

@@ -91,7 +91,7 @@ void free_translations();
 // The loading-window progress text of a "loading_msg" key; an unknown key gives the key.
 const char* loading_message(const char* key);
 
-// Fills a localised format that came from a language file: each "%s" or "%d" takes the
+// Fills a localised format that came from a language file: each "%s", "%d" or "%i" takes the
 // next of the n pre-rendered argument texts (an empty text once they run out), "%%" gives
 // one percent sign, and any other "%" is copied as it stands, so a translated format can
 // never read arguments that are not there. Cut to size - 1 characters.

@@ -32,10 +32,11 @@ void flame_colour(Particle& p, float hue, float saturation) {
 
 CampfireEffect::CampfireEffect(EffectManager* manager, bool* dead_flag, Vec3* position,
                                ObstructionList* obstruction_list, uint16_t level_of_detail, float hue_,
-                               float saturation_, float scale)
+                               float saturation_, float scale_)
     : hue(hue_),
       saturation(saturation_),
-      scaled_size(static_cast<float>(0.7 * scale)),
+      scale(scale_),
+      scaled_size(static_cast<float>(0.7 * scale_)),
       root_size(std::sqrt(scaled_size)),
       flame_mover(this, 1.0f),
       glow_mover(this),

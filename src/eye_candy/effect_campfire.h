@@ -21,6 +21,7 @@ class CampfireEffect : public Effect {
 
   float hue;
   float saturation;
+  float scale;  // as asked
   float scaled_size;
   float root_size;
   SmokeMover flame_mover;

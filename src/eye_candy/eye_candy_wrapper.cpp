@@ -24,8 +24,10 @@
 #include "actors/cal.h"
 #include "actors/skeletons.h"
 #include "engine/logging.h"
+#include "eye_candy/effect_campfire.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_ongoing.h"
+#include "eye_candy/effect_selfmagic.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
 #include "hud/game_window.h"
@@ -98,7 +100,7 @@ struct ec_actor_obstruction {
 // Stands in for the actor effect kinds (sword, staff) until they are built: it makes
 // no particle and ends once recalled, so that its handle goes through the whole life of a real
 // one. It keeps which of the kinds that can be asked about it was made as.
-class WaitingActorEffect final : public ec::Effect {
+class WaitingActorEffect : public ec::Effect {
  public:
   WaitingActorEffect(ec::EffectManager* manager, bool* dead_flag, ec::Vec3* position, int level_of_detail,
                      ec::EffectKind engine_kind, int asked_kind)
@@ -848,3 +850,114 @@ ec_effect_handle* ec_add_ranging_level_glow(actor_record* a, int lod) { return r
 int ec_level_glow_request_count() { return glow_request_count; }
 const ec_glow_request* ec_level_glow_requests() { return glow_requests; }
 void ec_clear_level_glow_requests() { glow_request_count = 0; }
+
+// ---- effects at a point whose kinds are not built yet ----
+
+namespace {
+
+// Stands in for a point kind (fountain, smoke, teleporter, candle, teleport flash, fireflies)
+// in the same way, keeping what it was asked for.
+class WaitingPointEffect final : public WaitingActorEffect {
+ public:
+  WaitingPointEffect(ec::EffectManager* manager, bool* dead_flag, ec::Vec3* position,
+                     const ec_point_effect_request& asked)
+      : WaitingActorEffect(manager, dead_flag, position, asked.level_of_detail,
+                           static_cast<ec::EffectKind>(asked.kind), asked.kind),
+        request(asked) {}
+  ec_point_effect_request request;
+};
+
+ec_point_effect_request point_request(int kind, int level_of_detail, float x, float y, float z, float hue,
+                                      float saturation, float scale) {
+  ec_point_effect_request r{};
+  r.kind = kind;
+  r.level_of_detail = level_of_detail;
+  r.x = x;
+  r.y = y;
+  r.z = z;
+  r.hue = hue;
+  r.saturation = saturation;
+  r.scale = scale;
+  return r;
+}
+
+ec_effect_handle* start_waiting_point_effect(const ec_point_effect_request& asked, ec_polygon_bounds bounds = nullptr) {
+  return ec_start_effect(ec_point_e(asked.x, asked.y, asked.z), [&](ec_effect_handle& h) {
+    if (bounds) h.bounds = *bounds;
+    return new WaitingPointEffect(&ec_manager, &h.dead, &h.position, asked);
+  });
+}
+
+// What a live point effect was made with, from the stand-in's record or the real kind's
+// fields; false for any other handle.
+bool describe_point_effect(const ec_effect_handle& h, ec_point_effect_request* out) {
+  if (h.dead || !h.effect || h.effect->recall || h.anchor_actor >= 0) return false;
+  const ec::Vec3& at = h.position;
+  if (const auto* waiting = dynamic_cast<const WaitingPointEffect*>(h.effect)) {
+    *out = waiting->request;
+  } else if (const auto* lamp = dynamic_cast<const ec::LampEffect*>(h.effect)) {
+    *out = point_request(ec::EC_LAMP, lamp->desired_LOD, 0, 0, 0, lamp->hue, lamp->saturation, lamp->scale);
+  } else if (const auto* fire = dynamic_cast<const ec::CampfireEffect*>(h.effect)) {
+    *out = point_request(ec::EC_CAMPFIRE, fire->desired_LOD, 0, 0, 0, fire->hue, fire->saturation, fire->scale);
+  } else if (const auto* flash = dynamic_cast<const ec::SelfMagicEffect*>(h.effect); flash && flash->type == 8) {
+    // The teleport flash, the one self-magic kind made at a point of the particle sources.
+    *out = point_request(ec::EC_SELFMAGIC, flash->desired_LOD, 0, 0, 0, 0.0f, 0.0f, 1.0f);
+  } else {
+    return false;
+  }
+  // The place as the handle holds it now.
+  out->x = at.x;
+  out->y = -at.z;
+  out->z = at.y;
+  return true;
+}
+
+}  // namespace
+
+ec_effect_handle* ec_add_fountain_effect(int base, int level_of_detail, float x, float y, float z, float hue,
+                                         float saturation, float elevation, float scale) {
+  ec_point_effect_request r = point_request(ec::EC_FOUNTAIN, level_of_detail, x, y, z, hue, saturation, scale);
+  r.base = base;
+  r.elevation = elevation;
+  return start_waiting_point_effect(r);
+}
+
+ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                      float scale) {
+  return start_waiting_point_effect(point_request(ec::EC_SMOKE, level_of_detail, x, y, z, hue, saturation, scale));
+}
+
+ec_effect_handle* ec_add_teleporter_effect(int level_of_detail, float x, float y, float z, float hue,
+                                           float saturation, float scale) {
+  return start_waiting_point_effect(
+      point_request(ec::EC_TELEPORTER, level_of_detail, x, y, z, hue, saturation, scale));
+}
+
+ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                       float scale) {
+  return start_waiting_point_effect(point_request(ec::EC_CANDLE, level_of_detail, x, y, z, hue, saturation, scale));
+}
+
+ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, float y, float z, float hue,
+                                          float saturation, float density, float scale) {
+  ec_point_effect_request r = point_request(ec::EC_FIREFLY, 0, x, y, z, hue, saturation, scale);
+  r.density = density;
+  r.bound_vertices = bounds ? static_cast<int>(bounds->elements.size()) : 0;
+  return start_waiting_point_effect(r, bounds);
+}
+
+int ec_point_effect_count() {
+  int count = 0;
+  ec_point_effect_request r;
+  for (const auto& h : references)
+    if (describe_point_effect(*h, &r)) ++count;
+  return count;
+}
+
+ec_point_effect_request ec_point_effect_at(int i) {
+  ec_point_effect_request r{};
+  for (const auto& h : references)
+    if (describe_point_effect(*h, &r) && i-- == 0) return r;
+  LOG_ERROR("ec_point_effect_at: there is no point effect %d", i);
+  return ec_point_effect_request{};
+}

@@ -266,3 +266,36 @@ ec_effect_handle* ec_add_actor_ongoing_effect_kind3(actor_record* actor, int lev
                                                     float saturation, float scale);
 ec_effect_handle* ec_add_actor_ongoing_effect_kind4(actor_record* actor, int level_of_detail, float hue,
                                                     float saturation, float scale);
+
+// ---- effects at a point: the older particle systems' name mapping and the lantern objects ----
+// The teleport flash is self-magic kind 8 (above). The other kinds are not in the engine yet:
+// each call makes a stand-in effect that draws nothing and lives until it is recalled (a map
+// change, ec_recall_effects_at), so that its handle goes through the whole life of a real one.
+
+ec_effect_handle* ec_add_fountain_effect(int base, int level_of_detail, float x, float y, float z, float hue,
+                                         float saturation, float elevation, float scale);
+ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                      float scale);
+ec_effect_handle* ec_add_teleporter_effect(int level_of_detail, float x, float y, float z, float hue,
+                                           float saturation, float scale);
+ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                       float scale);
+// Fireflies inside a copy of the bounds around the point.
+ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, float y, float z, float hue,
+                                          float saturation, float density, float scale);
+
+// What a live effect at a point (lamp, campfire, fountain, smoke, teleporter, candle, teleport
+// flash, fireflies) was made with; recalled effects are no longer listed.
+struct ec_point_effect_request {
+  int kind;  // ec::EffectKind; the teleport flash is self-magic (7)
+  int level_of_detail;
+  float x, y, z;  // world
+  float hue, saturation, scale;
+  int base;            // fountains
+  float elevation;     // fountains
+  float density;       // fireflies
+  int bound_vertices;  // fireflies: vertices of the copied bounds
+};
+int ec_point_effect_count();
+// The i-th live effect at a point, in the order made; i must be below ec_point_effect_count.
+ec_point_effect_request ec_point_effect_at(int i);

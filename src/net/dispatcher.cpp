@@ -277,7 +277,7 @@ verdict on_kill_all_actors(server_message&) {
 verdict on_get_teleporters_list(server_message& m) {
   const size_t count = reader_u16_le(m.payload);
   if (reader_remaining(m.payload) < 5 * count) return verdict::forged_count;
-  add_teleporters_from_list(m.payload.data);
+  add_teleporters_from_list(m.payload.data, m.payload.size);
   return verdict::handled;
 }
 

@@ -3,6 +3,7 @@
 // and the choice of walking sounds. Loading and playing samples come with their own work.
 #include "sound/sound_objects.h"
 
+#include <cstdlib>
 #include <random>
 
 #include "actors/actor_defs.h"
@@ -115,6 +116,32 @@ sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain
 }
 
 void play_sound_object(int type, int x, int y, int local) { add_sound_object_gain(type, x, y, local, 1.0f); }
+
+sound_cookie play_sound_at(int type, int x, int y) { return add_sound_object_gain(type, x, y, 0, 1.0f); }
+
+namespace {
+// Cells apart within which a particle system's sound is not started twice.
+constexpr int UNIQUE_SOUND_RANGE = 5;
+}  // namespace
+
+sound_cookie play_sound_object_unique(int type, int x, int y) {
+  if (!sound_list_mutex) return 0;
+  LOCK_SOUND_LIST();
+  bool near = false;
+  for (const sound_object& object : sound_objects)
+    near = near || (object.type == type && object.type >= 0 && std::abs(object.x - x) <= UNIQUE_SOUND_RANGE &&
+                    std::abs(object.y - y) <= UNIQUE_SOUND_RANGE);
+  UNLOCK_SOUND_LIST();
+  return near ? 0 : play_sound_at(type, x, y);
+}
+
+void stop_sounds_at_position(int x, int y) {
+  if (!sound_list_mutex) return;
+  LOCK_SOUND_LIST();
+  for (const sound_object& object : sound_objects)
+    if (object.type >= 0 && object.cookie && object.x == x && object.y == y) stop_sound(object.cookie);
+  UNLOCK_SOUND_LIST();
+}
 
 int sound_object_loops_forever(sound_cookie cookie) {
   if (!cookie) return 0;

@@ -69,6 +69,12 @@ sound_cookie start_actor_type_sound(const actor_record* actor);
 sound_cookie start_actor_battlecry(const actor_record* actor);
 // The same with gain 1.0; windows and widgets call it with (type, 0, 0, 1).
 void play_sound_object(int type, int x, int y, int local);
+// Particle systems with a sound: at a cell, not local, gain 1.0. The unique form makes
+// nothing (0) while an object of the same type exists within 5 cells in both x and y.
+sound_cookie play_sound_at(int type, int x, int y);
+sound_cookie play_sound_object_unique(int type, int x, int y);
+// Stops every sound object made at exactly that cell (particle systems being removed).
+void stop_sounds_at_position(int x, int y);
 // Stops every playing sound object (on a disconnect and a map change).
 void stop_all_sounds();
 // Stops the sound object of this cookie and frees its slot and sources; 0, an unknown cookie

@@ -27,10 +27,9 @@
 #include "world/particles.h"
 #include "world/tile_map.h"
 
-// Per map: emptied by destroy_all_3d_objects and destroy_all_2d_objects.
+// Per map: emptied by destroy_all_3d_objects.
 object3d_instance* object3d_table[MAX_OBJECTS_3D] = {};
 int next_object3d_id = 0;
-object2d_instance* object2d_table[MAX_OBJECTS_2D] = {};
 
 namespace {
 
@@ -53,21 +52,6 @@ const o3d_model* last_bound_model = nullptr;
 int last_bound_lit = 0;
 int last_bound_textured = 0;
 bool arrays_locked = false;
-
-// translate(x, y, z) * rotate(rz about z) * rotate(rx about x) * rotate(ry about y), written
-// out: the product of the three rotations, column-major, with the translation in column 3.
-void placement_matrix(float x, float y, float z, float rx, float ry, float rz, float out[16]) {
-  const float cx = std::cos(rx * DEGREES_TO_RADIANS), sx = std::sin(rx * DEGREES_TO_RADIANS);
-  const float cy = std::cos(ry * DEGREES_TO_RADIANS), sy = std::sin(ry * DEGREES_TO_RADIANS);
-  const float cz = std::cos(rz * DEGREES_TO_RADIANS), sz = std::sin(rz * DEGREES_TO_RADIANS);
-  // Rz * Rx, then times Ry.
-  const float a[9] = {cz, sz, 0, -sz * cx, cz * cx, sx, sz * sx, -cz * sx, cx};  // columns of Rz * Rx
-  const float r[9] = {a[0] * cy - a[6] * sy, a[1] * cy - a[7] * sy, a[2] * cy - a[8] * sy,
-                      a[3],                  a[4],                  a[5],
-                      a[0] * sy + a[6] * cy, a[1] * sy + a[7] * cy, a[2] * sy + a[8] * cy};
-  const float m[16] = {r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0, x, y, z, 1};
-  memcpy(out, m, sizeof(m));
-}
 
 // Cell of a world coordinate (two cells per unit); values that are no cell (NaN, huge,
 // negative) give -1, which every cell query treats as outside the map.
@@ -275,6 +259,21 @@ void transform_box(const float matrix[16], const float min[3], const float max[3
   }
 }
 
+// Written out: the product of the three rotations, column-major, with the translation in
+// column 3.
+void object_placement_matrix(float x, float y, float z, float rx, float ry, float rz, float out[16]) {
+  const float cx = std::cos(rx * DEGREES_TO_RADIANS), sx = std::sin(rx * DEGREES_TO_RADIANS);
+  const float cy = std::cos(ry * DEGREES_TO_RADIANS), sy = std::sin(ry * DEGREES_TO_RADIANS);
+  const float cz = std::cos(rz * DEGREES_TO_RADIANS), sz = std::sin(rz * DEGREES_TO_RADIANS);
+  // Rz * Rx, then times Ry.
+  const float a[9] = {cz, sz, 0, -sz * cx, cz * cx, sx, sz * sx, -cz * sx, cx};  // columns of Rz * Rx
+  const float r[9] = {a[0] * cy - a[6] * sy, a[1] * cy - a[7] * sy, a[2] * cy - a[8] * sy,
+                      a[3],                  a[4],                  a[5],
+                      a[0] * sy + a[6] * cy, a[1] * sy + a[7] * cy, a[2] * sy + a[8] * cy};
+  const float m[16] = {r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0, x, y, z, 1};
+  memcpy(out, m, sizeof(m));
+}
+
 int add_3d_object_at_id(int id, const char* file_name, int self_lit, int blended, int dynamic, const float position[3],
                         const float rotation[3], const float colour[3]) {
   if (id < 0 || id >= MAX_OBJECTS_3D) {
@@ -324,7 +323,7 @@ int add_3d_object_at_id(int id, const char* file_name, int self_lit, int blended
 
   object3d_table[id] = object;
   if (next_object3d_id <= id) next_object3d_id = id + 1;
-  placement_matrix(object->x, object->y, object->z, object->rot_x, object->rot_y, object->rot_z, object->matrix);
+  object_placement_matrix(object->x, object->y, object->z, object->rot_x, object->rot_y, object->rot_z, object->matrix);
   add_material_items(*object, dynamic);
   add_lantern_fireflies(object);
   ec_new_object_obstruction(object, model, OBSTRUCTION_FORCE);
@@ -595,50 +594,6 @@ void draw_blended_3d_pass() {
   end_pass();
 }
 
-int add_2d_object(int id, const char* file_name, int dynamic, float x, float y, float z, float rot_x, float rot_y,
-                  float rot_z) {
-  (void)file_name;
-  (void)dynamic;
-  // An id outside the table (a map with more than 15000 entries) is treated like a taken slot.
-  if (id < 0 || id >= MAX_OBJECTS_2D || object2d_table[id]) {
-    id = 0;
-    while (id < MAX_OBJECTS_2D && object2d_table[id]) ++id;
-    if (id == MAX_OBJECTS_2D) {
-      LOG_ERROR("2D object list is full");
-      return -1;
-    }
-  }
-  auto* object = static_cast<object2d_instance*>(calloc(1, sizeof(object2d_instance)));
-  object->x = x;
-  object->y = y;
-  object->z = z;
-  object->rot_x = rot_x;
-  object->rot_y = rot_y;
-  object->rot_z = rot_z;
-  object->display = 1;
-  placement_matrix(x, y, 0, rot_x, rot_y, rot_z, object->matrix);
-  object->cluster = cluster_at_cell(cell_of(x), cell_of(y));
-  current_cluster = object->cluster;
-  object2d_table[id] = object;
-  return id;
-}
-
-// The box comes from the definition's size, and no definition is loaded yet.
-int get_2d_object_bbox(int id, float out[6]) {
-  (void)id;
-  (void)out;
-  return 0;
-}
-
-void destroy_all_2d_objects() {
-  for (auto& object : object2d_table) {
-    free(object);
-    object = nullptr;
-  }
-}
-
-void destroy_all_2d_object_defs() {}
-
 void set_2d_objects_shown(int value, const uint8_t* ids, int length) {
   set_listed_field(object2d_table, MAX_OBJECTS_2D, &object2d_instance::display, value, ids, length);
 }
@@ -647,4 +602,3 @@ void set_2d_objects_state(int value, const uint8_t* ids, int length) {
   set_listed_field(object2d_table, MAX_OBJECTS_2D, &object2d_instance::state, value, ids, length);
 }
 
-void draw_visible_2d_objects() {}

@@ -4,12 +4,15 @@
 // each material of it is one item of the culling tree, drawn in four passes by kind. Main
 // thread only.
 //
-// So far a 2D object is kept without its definition (the definition reader adds it).
+// 2D objects (objects_2d.cpp) are textured quads: ground decals, fences and plants that face
+// the camera. Each names a small key-value definition file (".2d") read once into the
+// definition cache, which keeps up to 1000 of them sorted by name until shutdown.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "gfx/textures.h"
 #include "world/o3d_models.h"
 
 constexpr int MAX_OBJECTS_3D = 15000;
@@ -43,8 +46,28 @@ struct object3d_instance {
   uint16_t cluster;
 };
 
+constexpr int MAX_OBJECT2D_DEFS = 1000;
+constexpr int OBJECT2D_NAME_SIZE = 128;
+// Keys and values of a definition file are read up to this many characters.
+constexpr int OBJECT2D_WORD_SIZE = 255;
+
+// Kinds of a 2D object, by the first letter of its definition's "type".
+enum object2d_kind : int {
+  OBJECT2D_OTHER = -1,  // spans upwards like a fence, without the fence's turn
+  OBJECT2D_GROUND = 0,
+  OBJECT2D_PLANT = 1,
+  OBJECT2D_FENCE = 2,
+};
+
 // A 2D object definition file, shared through the definition cache.
-struct object2d_definition;
+struct object2d_definition {
+  char file_name[OBJECT2D_NAME_SIZE];  // the lower-cased name it was asked for by
+  float u_start, u_end, v_start, v_end;  // texture coordinates of the shown rectangle
+  float x_size, y_size;                  // world units, both above 0
+  float alpha_test;                      // threshold, 0 for none
+  int kind;                              // object2d_kind, 0 when the file names none
+  texture_handle texture;
+};
 
 struct object2d_instance {
   float x, y, z;
@@ -52,9 +75,14 @@ struct object2d_instance {
   float matrix[16];           // translate(x, y, 0) * rotate z * rotate x * rotate y
   uint8_t display;
   uint8_t state;
-  object2d_definition* definition;  // null while not loaded
+  object2d_definition* definition;
   uint16_t cluster;
+  uint8_t owns_definition;  // 1: read while the cache was full, freed with the object
 };
+
+// The definition cache, sorted by file name (strcmp); the first object2d_def_count are used.
+extern object2d_definition* object2d_def_cache[MAX_OBJECT2D_DEFS];
+extern int object2d_def_count;
 
 extern object3d_instance* object3d_table[MAX_OBJECTS_3D];
 // One above the highest id handed out since the table was last emptied.
@@ -120,13 +148,32 @@ void draw_3d_object_material(object3d_instance* object, int material, int lit, i
 // Unbinds what the material draws left bound.
 void end_3d_object_drawing();
 
-// Creates a 2D object in slot id, or the first free slot when that one is taken; -1 when full.
+// translate(x, y, z) * rotate z * rotate x * rotate y, angles in degrees, column-major.
+void object_placement_matrix(float x, float y, float z, float rx, float ry, float rz, float out[16]);
+
+// Creates a 2D object of the definition file in slot id, or the first free slot when that one
+// is taken, with its culling item (in the map loader's list while a map loads unless
+// dynamic); the id, or -1 (logged) when the table is full or the definition cannot be had.
 int add_2d_object(int id, const char* file_name, int dynamic, float x, float y, float z, float rot_x, float rot_y,
                   float rot_z);
 // 1 and the object's world box; 0 for no such object or no definition.
 int get_2d_object_bbox(int id, float out[6]);
+// Removes the object and its culling item; ids outside the table and empty slots are ignored.
+void remove_2d_object(int id);
+// The definition of the first shown ground-kind object, in id order, lying strictly within
+// 0.5 of x and of y; null for none.
+const object2d_definition* find_shown_ground_2d_object_near(float x, float y);
+// The map change and shutdown: every object goes (definitions stay in the cache).
 void destroy_all_2d_objects();
+// Shutdown: empties the definition cache.
 void destroy_all_2d_object_defs();
+// Reads a definition file's bytes into *def (all but the file name and the texture handle)
+// and its "texture" value into texture_name: 1, or 0 (logged with the path) when the file
+// gives no positive texture size or quad size. No file access, no cache: the fuzz target's
+// entry.
+int read_object2d_def_data(const char* data, size_t size, const char* path, object2d_definition* def,
+                           char texture_name[OBJECT2D_WORD_SIZE]);
 
-// Draws the 2D objects in view; it comes with the 2D objects code.
+// Draws the 2D objects of the current culling view: those without a threshold of their own
+// at alpha 0.18, then the others each at its own.
 void draw_visible_2d_objects();

@@ -1,9 +1,8 @@
 // The particle-name mapping. A name is matched by its first letters after "./particles/" and
-// by the letters that follow "fire_" (each kind of fire has its own scale) or "teleport_".
-// Main thread only.
+// by letters at fixed places behind them, in the order of the table below; each kind of fire
+// has its own scale. Main thread only.
 #include "world/particle_name_mapping.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "eye_candy/eye_candy_wrapper.h"
@@ -29,11 +28,26 @@ constexpr fire_mapping FIRES[] = {
     {"sma", false, 0.6f, 0.0f}, {"tor", true, 1.6f, 0.0f},
 };
 constexpr size_t FIRE_LETTERS_AT = 5;
+// Fountains start a little above their point and rise from this height on.
+constexpr float FOUNTAIN_LIFT = 0.15f;
+constexpr float FOUNTAIN_ELEVATION_FROM = 0.8f;
+// The smoke's scale by the sixth character of the name; any other character gives the last.
+constexpr size_t SMOKE_SIZE_AT = 5;
+struct smoke_size {
+  char mark;
+  float scale;
+};
+constexpr smoke_size SMOKE_SIZES[] = {{'1', 0.3f}, {'2', 0.45f}, {'3', 1.6f}, {'_', 1.1f}};
+constexpr float SMOKE_OTHER_SCALE = 0.5f;
+// "teleport_out" and "teleport_in": the tenth character tells the flash from a teleporter.
+constexpr size_t TELEPORT_WAY_AT = 9;
+constexpr float CANDLE_SCALE = 0.7f;
 
-bool map_fire(std::string_view name, float x, float y, float z) {
+bool letter_at(std::string_view name, size_t at, char letter) { return name.size() > at && name[at] == letter; }
+
+bool map_fire(std::string_view name, int level, float x, float y, float z) {
   if (name.size() < FIRE_LETTERS_AT + 3) return false;
   const std::string_view letters = name.substr(FIRE_LETTERS_AT, 3);
-  const int level = poor_man ? POOR_MAN_LEVEL : FULL_LEVEL;
   for (const fire_mapping& fire : FIRES) {
     if (letters != fire.letters) continue;
     if (fire.lamp)
@@ -45,16 +59,40 @@ bool map_fire(std::string_view name, float x, float y, float z) {
   return false;
 }
 
-// The teleport flashes: "teleport_in" and "teleport_out" both become the self-magic flash;
-// the letter after "teleport_" (the tenth of the name) tells them from the standing teleporter.
-constexpr size_t TELEPORT_DIRECTION_AT = 9;
+float smoke_scale(std::string_view name) {
+  if (name.size() > SMOKE_SIZE_AT)
+    for (const smoke_size& size : SMOKE_SIZES)
+      if (name[SMOKE_SIZE_AT] == size.mark) return size.scale;
+  return SMOKE_OTHER_SCALE;
+}
 
-bool map_teleport(std::string_view name, float x, float y, float z) {
-  if (name.size() <= TELEPORT_DIRECTION_AT) return false;
-  const char direction = name[TELEPORT_DIRECTION_AT];
-  if (direction != 'i' && direction != 'o') return false;
-  ec_add_selfmagic_effect_kind8(poor_man ? POOR_MAN_LEVEL : FULL_LEVEL, x, y, z);
-  return true;
+// The effect for the name behind the folder, in the order the names are tested; false when
+// none takes it.
+bool map_name(std::string_view name, float x, float y, float z) {
+  const int level = poor_man ? POOR_MAN_LEVEL : FULL_LEVEL;
+  const std::string_view start = name.substr(0, 3);
+  if (start == "fou") {
+    const float elevation = z >= FOUNTAIN_ELEVATION_FROM ? z - FOUNTAIN_ELEVATION_FROM : 0.0f;
+    ec_add_fountain_effect(0, level, x, y, z + FOUNTAIN_LIFT, 0.0f, 1.0f, elevation, 1.0f);
+    return true;
+  }
+  if (start == "smo" && use_fancy_smoke) {
+    ec_add_smoke_effect(level, x, y, z, 0.0f, 1.0f, smoke_scale(name));
+    return true;
+  }
+  if (start == "tel") {
+    if (letter_at(name, TELEPORT_WAY_AT, 'o') || letter_at(name, TELEPORT_WAY_AT, 'i'))
+      ec_add_selfmagic_effect_kind8(level, x, y, z);
+    else
+      ec_add_teleporter_effect(level, x, y, z, 0.0f, 1.0f, 1.0f);
+    return true;
+  }
+  if (start == "fir") return map_fire(name, level, x, y, z);
+  if (start == "can") {
+    ec_add_candle_effect(level, x, y, z, 0.0f, 1.0f, CANDLE_SCALE);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -64,7 +102,5 @@ int map_particle_source_to_effect(const char* path, float x, float y, float z) {
   std::string_view name(path);
   if (name.substr(0, PARTICLE_FOLDER.size()) != PARTICLE_FOLDER) return 0;
   name.remove_prefix(PARTICLE_FOLDER.size());
-  if (name.substr(0, 3) == "fir" && map_fire(name, x, y, z)) return MAPPED_PARTICLE_SOURCE;
-  if (name.substr(0, 3) == "tel" && map_teleport(name, x, y, z)) return MAPPED_PARTICLE_SOURCE;
-  return 0;
+  return map_name(name, x, y, z) ? MAPPED_PARTICLE_SOURCE : 0;
 }

@@ -1,5 +1,7 @@
-// The particle-name mapping: the older particle sources of a map whose definition file names
-// a kind the effect engine draws better become effects of that engine instead.
+// The particle-name mapping: the older particle sources (of a map, a server message, a
+// teleporter, a bag) whose definition file names a kind the effect engine draws better become
+// effects of that engine instead: fountains, smoke (with "use_fancy_smoke"), teleport flashes
+// and teleporters, fires and torches, candles.
 #pragma once
 
 // Where a particle source is replaced: -2, the answer add_map_particle_sys gives for a source

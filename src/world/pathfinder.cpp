@@ -51,6 +51,13 @@ void free_path_nodes() {
   pf_node_count = 0;
 }
 
+void block_path_cell(int x, int y) {
+  const int columns = 6 * map_width;
+  if (!pf_nodes || x < 0 || y < 0 || x >= columns) return;
+  const size_t i = static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x);
+  if (i < pf_node_count) pf_nodes[i].height = 0;
+}
+
 namespace {
 
 // Your last cells, newest first, each packed as y * 65536 + (x & 0xFFFF); -1 for none.

@@ -46,6 +46,9 @@ int build_path_nodes();
 // count zero-filled nodes (the empty map a failed map change leaves): 1, or 0 (logged).
 int alloc_zeroed_path_nodes(size_t count);
 void free_path_nodes();
+// Makes the node of the cell not walkable for the rest of the map (a teleporter stands
+// there); cells outside the nodes are ignored.
+void block_path_cell(int x, int y);
 // A left click on the map window's view: walks to the cell under the mouse or, when no path
 // leads there, to the first of up to four walkable cells around it that one leads to.
 void walk_to_map_point();

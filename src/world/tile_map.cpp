@@ -93,6 +93,12 @@ int tile_at_cell(int cx, int cy) {
   return tile_map[static_cast<size_t>(ty) * map_width + tx];
 }
 
+int cell_trunc(double cells) {
+  if (!(cells > -1e9)) cells = -1e9;
+  if (cells > 1e9) cells = 1e9;
+  return static_cast<int>(cells);
+}
+
 float terrain_height_at(float x, float y) {
   // Compared before the conversion: a NaN or a huge value from a message or a file must
   // not reach the integer cast. Truncation makes -0.5 read cell 0.

@@ -42,6 +42,11 @@ int cell_is_walkable(int cx, int cy);
 int cell_in_map(int cx, int cy);
 // Tile number (0-255) of the tile holding the cell; -1 outside the map.
 int tile_at_cell(int cx, int cy);
+// A cell coordinate worked out from world units (callers pass world * 2, or (world - 0.25) * 2
+// for the cell whose centre that is): truncated toward zero and held within +-1e9, a NaN
+// giving -1e9, so any value read from outside converts without undefined behaviour and lands
+// outside every map when it is no cell.
+int cell_trunc(double cells);
 
 void clear_ground_tile_table();
 // Registers "./3dobjects/tile<n>" for n = 0 to 254 as world textures; they load at first bind.

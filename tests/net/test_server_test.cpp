@@ -32,6 +32,7 @@
 #include "test_server/demo_keys.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_fires.h"
+#include "test_server/demo_particles.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_stats.h"
 #include "test_server/demo_time.h"
@@ -1163,4 +1164,57 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
   seconds += 1;
   magic.tick();
   EXPECT_EQ(client.take(test_server::SEND_BUFFS, 1), (frames{{2, 0, 0, 0, 0, 0}}));
+}
+
+// As you arrive: one teleporter in the list and the guard's big fire; "#demo fire" puts it out
+// and lights it again, "#demo teleport" flashes out and in at your cell.
+TEST(DemoWorld, ParticleWordsLightTheGuardsFireAndFlashATeleport) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  const test_server::DemoWorld::Options places = on_test_clock();
+  test_server::DemoWorld world(server, places);
+  test_server::add_particle_demo(world, places.start_x, places.start_y);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Fire secret";
+  client.send(140, login, sizeof(login));
+  constexpr uint8_t GET_TELEPORTERS_LIST = 10, TELEPORT_IN = 12, TELEPORT_OUT = 13;
+  constexpr uint8_t FIRE_PARTICLES = 61, REMOVE_FIRE_AT = 62;
+  auto u16 = [](int v) { return std::vector<uint8_t>{static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)}; };
+  auto cell = [&](int x, int y) {
+    std::vector<uint8_t> b = u16(x);
+    const std::vector<uint8_t> second = u16(y);
+    b.insert(b.end(), second.begin(), second.end());
+    return b;
+  };
+  const int fire_x = places.start_x + test_server::FIRE_DX, fire_y = places.start_y + test_server::FIRE_DY;
+  std::vector<uint8_t> big_fire = cell(fire_x, fire_y);
+  big_fire.insert(big_fire.end(), {2, 0});
+  std::vector<uint8_t> teleporters = u16(1);
+  const std::vector<uint8_t> teleporter =
+      cell(places.start_x + test_server::TELEPORTER_DX, places.start_y + test_server::TELEPORTER_DY);
+  teleporters.insert(teleporters.end(), teleporter.begin(), teleporter.end());
+  teleporters.push_back(0);
+  EXPECT_EQ(client.take(GET_TELEPORTERS_LIST, 1, 20), (std::vector<std::vector<uint8_t>>{teleporters}));
+  EXPECT_EQ(client.take(FIRE_PARTICLES, 1, 20), (std::vector<std::vector<uint8_t>>{big_fire}));
+  client.take(0, 2);
+  auto say = [&](const std::string& line) {
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  };
+  say("#demo fire");
+  EXPECT_EQ(client.take(REMOVE_FIRE_AT, 1, 20), (std::vector<std::vector<uint8_t>>{cell(fire_x, fire_y)}));
+  auto line = client.take(0, 1);
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(text_of(line[0]).substr(2), "The guard's fire goes out.");
+  say("#demo fire");
+  EXPECT_EQ(client.take(FIRE_PARTICLES, 1, 20), (std::vector<std::vector<uint8_t>>{big_fire}));
+  line = client.take(0, 1);
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(text_of(line[0]).substr(2), "The guard lights his fire again.");
+  say("#demo teleport");
+  const std::vector<std::vector<uint8_t>> here = {cell(places.start_x, places.start_y)};
+  EXPECT_EQ(client.take(TELEPORT_OUT, 1, 20), here);
+  EXPECT_EQ(client.take(TELEPORT_IN, 1, 20), here);
 }

@@ -13,9 +13,11 @@
 
 #include "core/cache.h"
 #include "engine/logging.h"
+#include "eye_candy/eye_candy_wrapper.h"
 #include "render/lights.h"
 #include "world/clusters.h"
 #include "world/objects.h"
+#include "world/particles.h"
 #include "world/tile_map.h"
 #include "world_test_support.h"
 
@@ -147,6 +149,32 @@ TEST_F(MapLoader, DemoMapsLoad) {
   EXPECT_EQ(cell_is_walkable(int(object3d_table[0]->x * 2), int(object3d_table[0]->y * 2)), 0);
 }
 
+// With eye candy off every particle entry of the bundled maps becomes an older particle
+// system from a file the generated data holds: none is missing.
+TEST_F(MapLoader, DemoMapsNameOnlyParticleFilesTheDataHas) {
+  use_data_dir(world_test::bundle_data_dir());
+  const int eye_candy = use_eye_candy;
+  use_eye_candy = 0;
+  const struct {
+    const char* name;
+    int systems;
+  } maps[] = {{"./maps/testmap.ovm", 1}, {"./maps/demo.ovm", 8}};
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.name);
+    destroy_map();
+    destroy_all_particles();
+    LogWatch log;
+    ASSERT_EQ(load_map_file(m.name, nullptr), 1);
+    EXPECT_FALSE(log.has(".part")) << log.text();
+    int systems = 0;
+    for (const particle_system* sys : particle_systems) systems += sys != nullptr;
+    EXPECT_EQ(systems, m.systems);
+  }
+  destroy_map();
+  destroy_all_particles();
+  use_eye_candy = eye_candy;
+}
+
 TEST_F(MapLoader, ProgressStepsAddUpToAHundred) {
   use_data_dir(world_test::bundle_data_dir());
   progress_steps.clear();
@@ -252,7 +280,7 @@ TEST_F(MapLoader, PlaceholdersKeepTheirIds) {
 
 TEST_F(MapLoader, EachMap2DObjectIsLiftedABitMoreAndTheLiftWraps) {
   demo::map_desc m(2, 2);
-  for (int i = 0; i < 400; ++i) m.objects2d.push_back({"./2dobjects/x.2d", {1, 1, 0}, {0, 0, 0}});
+  for (int i = 0; i < 400; ++i) m.objects2d.push_back({"./2dobjects/flowers1.2d", {1, 1, 0}, {0, 0, 0}});
   const std::string name = put_map("lift.ovm", m);
   ASSERT_EQ(load_map_file(name.c_str(), nullptr), 1);
   std::vector<float> first;

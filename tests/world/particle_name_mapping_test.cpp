@@ -1,7 +1,7 @@
 // The particle-name mapping of the fires: which names become campfires or lamps, with which
 // scale and place; names it does not know stay particle systems; with eye candy off nothing
-// is mapped. The tile's fires are recalled by their tile. Teleports in and out become the
-// teleport flash at the centre of their cell.
+// is mapped (the other kinds' names: particle_defs_test.cpp). The tile's fires are recalled
+// by their tile. Teleports in and out become the teleport flash at the centre of their cell.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +34,9 @@ class WithEyeCandy : public Base {
   }
   void TearDown() override {
     ec_destroy_all_effects();
+    // A name that is not mapped becomes an older particle system when its file is there.
+    destroy_all_particles();
+    free_particle_defs();
     use_eye_candy = 1;
   }
 };
@@ -45,7 +48,7 @@ TEST_P(ParticleNames, FiresBecomeEffects) {
   const size_t handles = references.size();
   const int answer = add_map_particle_sys(c.path, 0, 3.0f, 4.0f, 0.5f);
   if (c.kind < 0) {
-    EXPECT_EQ(answer, -1);
+    EXPECT_NE(answer, MAPPED_PARTICLE_SOURCE) << "an older particle system, or none without its file";
     EXPECT_EQ(references.size(), handles);
     return;
   }
@@ -82,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ParticleNames, NothingIsMappedWithEyeCandyOff) {
   use_eye_candy = 0;
   const size_t handles = references.size();
-  EXPECT_EQ(add_map_particle_sys("./particles/fire_big.part", 0, 1.0f, 1.0f, 0.0f), -1);
+  EXPECT_NE(add_map_particle_sys("./particles/fire_big.part", 0, 1.0f, 1.0f, 0.0f), MAPPED_PARTICLE_SOURCE);
   EXPECT_EQ(references.size(), handles);
 }
 

@@ -24,6 +24,7 @@
 #include "render/sky.h"
 #include "ui/windows.h"
 #include "world/map_loader.h"
+#include "world/particles.h"
 #include "world/precipitation.h"
 #include "world/weather.h"
 #include "world_test_support.h"
@@ -72,6 +73,9 @@ class WeatherDrawing : public scene_test::SceneWindowSuite<VIEW, VIEW> {
     camera_zoom_level = new_zoom_level = 2.0f;
     camera_reset_request = 1;
     ASSERT_EQ(load_map_file("./maps/demo.ovm", nullptr), 1);
+    // The map's particle systems (the well's sparkles) move from frame to frame: the weather is
+    // compared against a scene that stands still.
+    destroy_all_particles();
     your_actor_id = 1;
     const uint8_t you[] = {1, 0, 192, 0, 192, 0, 0, 0, 0, 0, 0, 18, 10, 0, 10, 0, 1, 'Y', 'o', 'u', 0};
     add_actor_from_server(you, sizeof(you));
@@ -169,9 +173,12 @@ class WeatherDrawing : public scene_test::SceneWindowSuite<VIEW, VIEW> {
 bool rain_line(const std::array<int, 3>& now, const std::array<int, 3>& then) {
   return (now[2] - now[0]) - (then[2] - then[0]) > 20;
 }
-// A pixel the weather made much lighter without tinting it (a white snow flake).
+// A pixel of the warm paving that the weather made much lighter without tinting it (a white
+// snow flake). The square's well is left out: a grey rain line over its dark stone or its
+// blue water is lighter and no bluer.
 bool snow_flake(const std::array<int, 3>& now, const std::array<int, 3>& then) {
-  return now[0] + now[1] + now[2] > then[0] + then[1] + then[2] + 60 && now[2] - now[0] < then[2] - then[0] + 20;
+  return then[0] > then[2] && now[0] + now[1] + now[2] > then[0] + then[1] + then[2] + 60 &&
+         now[2] - now[0] < then[2] - then[0] + 20;
 }
 
 TEST_F(WeatherDrawing, RainFallsAsLinesAndSnowAsQuadsAllOverTheView) {

@@ -1,6 +1,7 @@
 // Shared by the world tests: a scratch data folder for map files written by the demo data's
-// own map writer (its "3dobjects" folder is the bundle's), the culling tree, the O3d cache and
-// logging the loader needs, and a clean map state after every test.
+// own map writer (its "3dobjects" and "2dobjects" folders are the bundle's), the culling
+// tree, the O3d cache and logging the loader needs, and a clean map state (particle systems
+// and definitions too) after every test.
 #pragma once
 
 #include <GL/gl.h>
@@ -25,6 +26,7 @@
 #include "support/test_support.h"
 #include "world/map.h"
 #include "world/objects.h"
+#include "world/particles.h"
 
 namespace world_test {
 
@@ -42,12 +44,18 @@ class MapFixture : public ::testing::Test {
     use_data_dir(data);
     init_zip_table();
     gfx_test::run("ln -s '" + bundle_data_dir() + "3dobjects' '" + data + "3dobjects'");
+    gfx_test::run("ln -s '" + bundle_data_dir() + "2dobjects' '" + data + "2dobjects'");
     main_bbox_tree = alloc_empty_bbox_tree();
     init_o3d_cache();
     quit_requested = 0;
   }
   void TearDown() override {
     destroy_map();
+    // A map's particle entries leave systems and loaded definitions behind, which the next
+    // test's data folder does not hold.
+    destroy_all_particles();
+    free_particle_defs();
+    destroy_all_2d_object_defs();
     delete_o3d_cache();
     free_bbox_tree(main_bbox_tree);
     main_bbox_tree = nullptr;

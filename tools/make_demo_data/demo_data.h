@@ -21,6 +21,8 @@ void write_dds(const std::string& path, int width, int height, const std::vector
 // same seed; with `tiling` the lattice repeats every unit, so a texture made of it over one
 // unit tiles without a seam.
 double value_noise(double x, double y, int frequency, int seed, bool tiling = false);
+// 1 up to `core`, falling smoothly to 0 at `edge`: the soft rim of the pictures' shapes.
+double falloff(double r, double core, double edge);
 
 void write_startup_files(const std::string& data_dir);
 void write_icon(const std::string& data_dir);
@@ -73,7 +75,7 @@ ground_rgb ground_tile_colour(int tile);
 void write_ground_tiles(const std::string& data_dir);
 // The maps of "maps/", their pictures and the map lists "mapinfo.lst" and "continfo.lst".
 void write_maps(const std::string& data_dir);
-// The 3D objects of "3dobjects/" and their textures: tree, house, bag, portal, mine, arrow,
+// The 3D objects of "3dobjects/" and their textures: tree, house, bag, portal, well, mine, arrow,
 // the missing-object stand-in and a cube in every vertex layout.
 void write_3d_objects(const std::string& data_dir);
 // "textures/eye_candy.dds" (the particle atlas) and "textures/eye_candy_burn.dds".
@@ -88,6 +90,11 @@ const actor_atlas_region& atlas_region_of(int part);
 void write_map_window_pictures(const std::string& data_dir);
 // The cal3d actor models of "actors/": a humanoid and a four-legged creature.
 void write_actor_models(const std::string& data_dir);
+// The older particle systems' pictures "textures/particle<n>.dds" and the ".part" files of
+// "particles/" (particle_files.cpp).
+void write_particle_files(const std::string& data_dir);
+// The 2D objects' atlases and ".2d" definitions of "2dobjects/" (objects2d.cpp).
+void write_2d_objects(const std::string& data_dir);
 // The sky definitions "skybox/skybox_defs.xml" and the sky's textures: two cloud layers of two
 // textures each, the moons' map and the sun disc (sky.cpp).
 void write_sky(const std::string& data_dir);

@@ -27,14 +27,6 @@ constexpr int ATLAS_WIDTH = 512;
 constexpr int ATLAS_HEIGHT = 256;
 constexpr double PI = 3.14159265358979;
 
-// 1 up to `core`, falling smoothly to 0 at `edge`.
-double falloff(double r, double core, double edge) {
-  if (r <= core) return 1.0;
-  if (r >= edge) return 0.0;
-  const double t = (r - core) / (edge - core);
-  return 1.0 - t * t * (3 - 2 * t);
-}
-
 // The alpha of a cell's shape at (x, y), both in -1..1 across the cell.
 double shape_alpha(int cell, double x, double y) {
   const double r = std::sqrt(x * x + y * y);

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     demo::write_actor_textures(argv[1]);
     demo::write_map_window_pictures(argv[1]);
     demo::write_actor_models(argv[1]);
+    demo::write_particle_files(argv[1]);
+    demo::write_2d_objects(argv[1]);
     demo::write_sky(argv[1]);
     demo::write_item_files(argv[1]);
     demo::write_weather(argv[1]);

@@ -3,8 +3,9 @@
 //   strip, stone, sand and one empty tile, with heights, a placeholder and one 3D object, one
 //   2D object, one light and one particle system; the second carries a cluster map.
 // - "maps/demo.ovm": 64 x 64 tiles to walk in: meadows, roads, a paved square with three
-//   houses, a lake with a sandy shore, a stony corner, trees and lamps, and fires: a campfire
-//   on the square, one under a chimney hood, embers and torches.
+//   houses and a sparkling well among flowers, fences and ground decals, a lake with a sandy
+//   shore, a stony corner, trees and lamps, and fires: a campfire on the square, one under a
+//   chimney hood, embers and torches.
 // - "maps/nomap.ovm" (the fall-back map) and "maps/newcharactermap.ovm" (where new characters
 //   are designed): small walkable grounds.
 // Plus the map lists "continfo.lst" and "mapinfo.lst" and the pictures the map window shows.
@@ -34,7 +35,9 @@ namespace {
 // square around its origin), a tree's trunk on one unit around its origin.
 constexpr const char* TREE = "./3dobjects/tree1.o3d";
 constexpr const char* HOUSE = "./3dobjects/house1.o3d";
+constexpr const char* WELL = "./3dobjects/well1.o3d";
 constexpr float HOUSE_HALF_SIZE = 2.5f;
+constexpr float WELL_HALF_SIZE = 0.8f;
 constexpr float TRUNK_HALF_SIZE = 0.5f;
 // A chimney hood over a fire: the smoke of the fire under it is pushed round its box.
 constexpr const char* CHIMNEY = "./3dobjects/structures/chimney1.o3d";
@@ -123,6 +126,40 @@ map_desc test_map_with_clusters() {
       m.clusters[static_cast<size_t>(cy) * 24 + cx] = tile == TILE_NONE ? 0 : cy < 18 ? 1 : 2;
     }
   return m;
+}
+
+// The square's well with its sparkles and flowers, ground decals, fences and plants along the
+// edges, and a burst that goes off the first time it comes into view. You start at
+// (96.25, 96.25); the camera looks north-east, so the well stands left of you on the screen,
+// clear of the paving below you and of the guard up to the right. Added after the trees, so
+// the map's earlier object ids stay as they were.
+void add_square_dressing(map_desc& m) {
+  const float well_x = 95.2f, well_y = 98.7f;
+  m.add_object(WELL, well_x, well_y);
+  m.block(well_x, well_y, WELL_HALF_SIZE);
+  m.particles.push_back({"./particles/well_sparkles.part", {well_x, well_y, 0.5f}});
+  m.particles.push_back({"./particles/burst.part", {104.0f, 106.0f, 0.0f}});
+  auto add_2d = [&m](const char* name, float x, float y, float rz = 0) {
+    m.objects2d.push_back({std::string("./2dobjects/") + name, {x, y, 0}, {0, 0, rz}});
+  };
+  // Flowers and grass round the well, a puddle and a stretch of fence behind it.
+  add_2d("flowers1.2d", well_x - 1.2f, well_y - 0.8f);
+  add_2d("flowers1.2d", well_x + 1.1f, well_y + 1.1f);
+  add_2d("flowers2.2d", well_x - 1.1f, well_y + 1.2f);
+  add_2d("flowers3.2d", well_x + 1.2f, well_y - 0.9f);
+  add_2d("grass1.2d", well_x, well_y - 1.3f);
+  add_2d("grass1.2d", well_x, well_y + 1.4f);
+  add_2d("puddle1.2d", well_x - 0.8f, well_y + 2.0f, 20);
+  add_2d("fence1.2d", well_x, well_y + 2.6f);
+  // Ground decals on the paving.
+  add_2d("leaves1.2d", 98.0f, 93.0f, 35);
+  add_2d("pebbles1.2d", 101.5f, 93.0f);
+  add_2d("moss1.2d", 84.0f, 106.0f);
+  add_2d("leaves1.2d", 108.0f, 84.5f, 200);
+  // A fence along the square's north edge, flowers along its west edge, grass along its south.
+  for (int i = 0; i < 6; ++i) add_2d("fence1.2d", 88.5f + 3.0f * i, 110.5f);
+  for (int i = 0; i < 8; ++i) add_2d(i % 2 ? "flowers2.2d" : "flowers1.2d", 81.6f, 88.0f + 2.0f * i);
+  for (int i = 0; i < 8; ++i) add_2d("grass1.2d", 88.0f + 2.0f * i, 81.6f);
 }
 
 // The demo world. Tile x runs east, y north; one tile is 3 units.
@@ -214,6 +251,7 @@ map_desc demo_map() {
   // The chimney hood after the trees, whose ids start at 4.
   m.add_object(CHIMNEY, CHIMNEY_X, CHIMNEY_Y);
   m.block(CHIMNEY_X, CHIMNEY_Y, CHIMNEY_HALF_SIZE);
+  add_square_dressing(m);
   m.ambient[0] = m.ambient[1] = 0.25f;
   m.ambient[2] = 0.3f;
   return m;

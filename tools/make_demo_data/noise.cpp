@@ -40,4 +40,11 @@ double value_noise(double x, double y, int frequency, int seed, bool tiling) {
   return a + (b - a) * ty;
 }
 
+double falloff(double r, double core, double edge) {
+  if (r <= core) return 1.0;
+  if (r >= edge) return 0.0;
+  const double t = (r - core) / (edge - core);
+  return 1.0 - t * t * (3 - 2 * t);
+}
+
 }  // namespace demo

@@ -1,5 +1,5 @@
 // The 3D objects of the demo data in "3dobjects/": the tree and the house the maps place, the
-// ground bag, the teleport portal, a mine, an arrow for stuck missiles, the stand-in for
+// ground bag, the teleport portal, the well of the demo map's square, a mine, an arrow for stuck missiles, the stand-in for
 // objects whose file is missing, and a cube in every vertex layout. Each is a small mesh built
 // here with its own generated textures.
 #include <cmath>
@@ -213,6 +213,12 @@ void write_textures(const std::string& data_dir) {
     const int d = std::abs(x - 16) + std::abs(y - 16);
     set(p, 80 + 4 * (32 - d), 140 + 3 * (32 - d), 255, noise(r, 6));
   });
+  // The well's grey blocks and its dark water.
+  texture(data_dir, "well1_stone.dds", 32, 14, [](int x, int y, std::mt19937& r, uint8_t* p) {
+    const bool joint = y % 8 == 0 || (x + (y / 8) * 6) % 12 == 0;
+    set(p, 140, 136, 128, (joint ? -45 : 0) + noise(r, 14));
+  });
+  texture(data_dir, "well1_water.dds", 16, 15, [](int, int, std::mt19937& r, uint8_t* p) { set(p, 40, 70, 120, noise(r, 8)); });
   texture(data_dir, "mine1.dds", 16, 11, [](int x, int y, std::mt19937& r, uint8_t* p) {
     set(p, 70, 72, 78, ((x + y) % 5 == 0 ? 30 : 0) + noise(r, 8));  // riveted iron
   });
@@ -317,6 +323,17 @@ o3d_mesh portal() {
   return b.done();
 }
 
+// A round well: a stone wall with a rim, open at the top over dark water.
+o3d_mesh well() {
+  mesh_builder b;
+  b.material("well1_stone.dds");
+  b.prism(0, 0, 0, 0.6f, 0.75f, 0.75f, 16, 6, false);
+  b.prism(0, 0, 0.6f, 0.7f, 0.8f, 0.76f, 16, 6, false);
+  b.material("well1_water.dds");
+  b.prism(0, 0, 0.48f, 0.5f, 0.7f, 0.7f, 16, 1, true);
+  return b.done();
+}
+
 // A flat iron disc with a dome and a trigger pin.
 o3d_mesh mine() {
   mesh_builder b;
@@ -376,6 +393,7 @@ void write_3d_objects(const std::string& data_dir) {
   write_object(data_dir, "3dobjects/structures/chimney1.o3d", chimney());
   write_object(data_dir, "3dobjects/portal1.o3d", portal());
   write_object(data_dir, "3dobjects/mine1.o3d", mine());
+  write_object(data_dir, "3dobjects/well1.o3d", well());
   write_object(data_dir, "3dobjects/arrow1.o3d", arrow());
   write_object(data_dir, "3dobjects/badobject.o3d", make_cube(0.5f, "badobject.dds", nullptr, true));
 }

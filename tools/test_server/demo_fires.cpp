@@ -3,20 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "test_server/demo_world_protocol.h"
+
 namespace test_server {
 
-namespace {
-
-// Message types, from the protocol's tables.
-constexpr uint8_t RAW_TEXT = 0;
-constexpr uint8_t REMOVE_FIRE_AT = 62;
-
-void put_u16(std::vector<uint8_t>& out, int value) {
-  out.push_back(static_cast<uint8_t>(value & 0xFF));
-  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
-
-}  // namespace
+using namespace protocol;
 
 DemoFires::DemoFires(DemoWorld& world, DemoTime& time) : time_(time) {
   world.add_demo_word("night", "deep night: the square's fires and torches glow in the dark",
@@ -28,10 +19,7 @@ DemoFires::DemoFires(DemoWorld& world, DemoTime& time) : time_(time) {
 }
 
 void DemoFires::douse(Server& server) {
-  std::vector<uint8_t> payload;
-  put_u16(payload, SQUARE_FIRE_X);
-  put_u16(payload, SQUARE_FIRE_Y);
-  server.send(REMOVE_FIRE_AT, payload);
+  server.send(REMOVE_FIRE_AT, cell_payload(SQUARE_FIRE_X, SQUARE_FIRE_Y));
   server.send(RAW_TEXT, notice_line("The campfire on the square hisses and goes out."));
 }
 

@@ -26,7 +26,16 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   popups_ = std::make_unique<DemoPopups>(*this, server_, std::chrono::milliseconds(options_.notice_delay_ms));
   stats_ = std::make_unique<DemoStats>(*this, server_, std::chrono::milliseconds(options_.bite_interval_ms));
   inventory_ = std::make_unique<DemoInventory>(*this, server_, YOUR_ID, options_.clock);
-  server_.on(LOGIN_REQUEST, [this](Server&, const Frame& f) { on_login(f); });
+  server_.on(LOGIN_REQUEST, [this](Server& server, const Frame& f) {
+    on_login(f);
+    std::vector<ArrivalHandler> arrivals;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      arrivals = arrivals_;
+    }
+    // Outside the lock: a feature may ask the world where things are.
+    for (const ArrivalHandler& arrive : arrivals) arrive(server);
+  });
   server_.on(CREATE_CHARACTER_REQUEST, [this](Server&, const Frame& f) { on_create_character(f); });
   server_.on(WALK_TO_TILE, [this](Server&, const Frame& f) { on_walk(f); });
   server_.on(RAW_TEXT, [this](Server&, const Frame& f) { on_text(f); });
@@ -66,6 +75,11 @@ void DemoWorld::add_demo_word(const std::string& word, const std::string& descri
   std::lock_guard<std::mutex> guard(lock_);
   words_.push_back({word, description});
   word_handlers_[word] = std::move(run);
+}
+
+void DemoWorld::add_arrival(ArrivalHandler arrive) {
+  std::lock_guard<std::mutex> guard(lock_);
+  arrivals_.push_back(std::move(arrive));
 }
 
 void DemoWorld::start_clock_at_login() {

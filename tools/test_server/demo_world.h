@@ -67,6 +67,8 @@ class DemoWorld {
   };
   // Runs a "#demo" feature with the rest of the typed line; on the server thread.
   using DemoWordHandler = std::function<void(Server&, const std::string& argument)>;
+  // Sends what a feature puts into the world as the player arrives; on the server thread.
+  using ArrivalHandler = std::function<void(Server&)>;
   // The actor ids of the demo world.
   static constexpr int16_t YOUR_ID = 1;
   static constexpr int16_t GUARD_ID = 2;
@@ -110,6 +112,9 @@ class DemoWorld {
   // What you wear now, and the part numbers of a player in view (false when none has the id).
   PlayerLook your_look();
   bool player_look(int16_t id, PlayerLook* look);
+  // Runs after every log-in's answers (the map, your actor and the others are sent), in the
+  // order added.
+  void add_arrival(ArrivalHandler arrive);
   // Whether a player is logged in, and the game calendar now (the log-in's noon until then).
   bool logged_in();
   GameCalendar calendar();
@@ -160,6 +165,7 @@ class DemoWorld {
   std::map<std::string, DemoWordHandler> command_handlers_;  // by lower-case word, without "#"
   PlayerLook your_look_;                  // what you wear
   std::vector<EquippedPlayer> players_;   // the other equipped players, Mira first
+  std::vector<ArrivalHandler> arrivals_;                  // in the order added
   std::thread walker_;
   std::condition_variable dressing_wake_;  // wakes dress_mira only to stop
   std::thread dresser_;

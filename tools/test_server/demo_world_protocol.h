@@ -1,6 +1,6 @@
 // The demo world's share of the protocol: the message types its files send and answer, the
 // few codes they use, and little-endian numbers. Written from the protocol's tables; shared by
-// the demo_world_*.cpp files only.
+// the demo world's files only.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,11 @@ constexpr uint8_t ADD_NEW_ENHANCED_ACTOR = 51;
 constexpr uint8_t ACTOR_WEAR_ITEM = 52;
 constexpr uint8_t ACTOR_UNWEAR_ITEM = 53;
 constexpr uint8_t NPC_SAY_OVERTEXT = 58;
+constexpr uint8_t GET_TELEPORTERS_LIST = 10;
+constexpr uint8_t TELEPORT_IN = 12;
+constexpr uint8_t TELEPORT_OUT = 13;
+constexpr uint8_t FIRE_PARTICLES = 61;
+constexpr uint8_t REMOVE_FIRE_AT = 62;
 constexpr uint8_t LOG_IN_OK = 250;
 constexpr uint8_t CREATE_CHAR_OK = 252;
 // From the client.
@@ -52,6 +57,14 @@ inline void put16(std::vector<uint8_t>& bytes, int value) {
 }
 
 inline int get16(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | (bytes[at + 1] << 8); }
+
+// A map cell: x and y.
+inline std::vector<uint8_t> cell_payload(int x, int y) {
+  std::vector<uint8_t> bytes;
+  put16(bytes, x);
+  put16(bytes, y);
+  return bytes;
+}
 
 // A RAW_TEXT payload of local chat.
 inline std::vector<uint8_t> local_chat(const std::string& text) {

@@ -18,6 +18,7 @@
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
 #include "test_server/demo_magic.h"
+#include "test_server/demo_particles.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   if (world) test_server::add_lake_walk(*world);
   std::unique_ptr<test_server::DemoMagic> magic;
   if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
+  if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);

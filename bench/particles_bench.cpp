@@ -1,0 +1,107 @@
+// The older particle systems' step: update_particles over 500 systems of 2000 particles each
+// (fires that fade and are spawned again, so every step moves, recolours, frees and remakes
+// particles, as in a crowded map), against a plain loop that moves as many points by their
+// velocities, in the same run. The goal is a step within 4 times the plain loop. A second
+// pair does the same with rising teleporter clouds, which draw from the spread distribution.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "config/string_utils.h"
+#include "world/particles.h"
+
+namespace {
+
+constexpr int SYSTEMS = MAX_PARTICLE_SYSTEMS;
+constexpr int PARTICLES = MAX_PARTICLES_PER_SYSTEM;
+// Temporary systems are stepped whether seen or not; this one lasts the whole run.
+constexpr int LONG_LIFE = 1 << 30;
+// Steps before measuring: the first clouds have given way to spawned particles by then. A
+// smoke run (ORVANE_BENCH_SMOKE, set by the test script, which only checks that the benchmark
+// still runs, in a sanitised build) takes a few.
+constexpr int WARM_STEPS = 120;
+constexpr int SMOKE_WARM_STEPS = 3;
+
+int warm_steps() { return std::getenv("ORVANE_BENCH_SMOKE") ? SMOKE_WARM_STEPS : WARM_STEPS; }
+
+particle_definition cloud(int kind) {
+  particle_definition d{};
+  strcpy_capped(d.file_name, "./particles/bench.part", sizeof(d.file_name));
+  d.kind = kind;
+  d.blend_source = 0x302;
+  d.blend_destination = 1;
+  d.particle_count = PARTICLES;
+  d.time_to_live = LONG_LIFE;
+  d.size = 1.0f;
+  d.random_mode = kind == TELEPORTER_PARTICLE_SYS;
+  d.constraint = 0.04f;
+  for (int i = 0; i < 2; ++i) {
+    d.position_min[i] = -0.2f;
+    d.position_max[i] = 0.2f;
+    d.velocity_min[i] = -0.002f;
+    d.velocity_max[i] = 0.002f;
+    d.acceleration_min[i] = -0.0005f;
+    d.acceleration_max[i] = 0.0005f;
+  }
+  d.velocity_min[2] = 0.01f;
+  d.velocity_max[2] = 0.03f;
+  d.acceleration_max[2] = 0.001f;
+  const float colour_min[4] = {0.9f, 0.3f, 0.05f, 0.8f}, colour_max[4] = {1.0f, 0.6f, 0.15f, 1.0f};
+  memcpy(d.colour_min, colour_min, sizeof(colour_min));
+  memcpy(d.colour_max, colour_max, sizeof(colour_max));
+  const float change_min[4] = {-0.01f, -0.02f, 0, -0.05f}, change_max[4] = {0, -0.005f, 0, -0.01f};
+  memcpy(d.colour_change_min, change_min, sizeof(change_min));
+  memcpy(d.colour_change_max, change_max, sizeof(change_max));
+  return d;
+}
+
+// Fills the table with systems of the definition spread over a map, and warms them up.
+void fill(const particle_definition& d) {
+  destroy_all_particles();
+  seed_particle_random(42);
+  for (int i = 0; i < SYSTEMS; ++i)
+    if (create_particle_sys(&d, 1, 10.0f + (i % 25) * 4.0f, 10.0f + (i / 25) * 4.0f, 0.0f) != i) abort();
+  for (int step = warm_steps(); step > 0; --step) update_particles();
+}
+
+void BM_UpdateParticles(benchmark::State& state, int kind) {
+  const particle_definition d = cloud(kind);
+  fill(d);
+  for (auto _ : state) update_particles();
+  int alive = 0;
+  for (const particle_system* sys : particle_systems) alive += sys ? sys->alive : 0;
+  state.counters["alive"] = alive;
+  state.SetItemsProcessed(state.iterations() * SYSTEMS * PARTICLES);
+  destroy_all_particles();
+}
+
+struct point {
+  float x, y, z;
+  float vx, vy, vz;
+};
+
+void BM_PlainPoints(benchmark::State& state) {
+  std::vector<point> points(static_cast<size_t>(SYSTEMS) * PARTICLES);
+  for (size_t i = 0; i < points.size(); ++i) points[i] = {0, 0, 0, 0.001f * (i % 7), 0.002f, 0.01f};
+  for (auto _ : state) {
+    for (point& p : points) {
+      p.x += p.vx;
+      p.y += p.vy;
+      p.z += p.vz;
+    }
+    benchmark::DoNotOptimize(points.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * SYSTEMS * PARTICLES);
+}
+
+BENCHMARK_CAPTURE(BM_UpdateParticles, fires, FIRE_PARTICLE_SYS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UpdateParticles, teleporters, TELEPORTER_PARTICLE_SYS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
