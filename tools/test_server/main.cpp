@@ -15,6 +15,7 @@
 
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
+#include "test_server/demo_sounds.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   if (world) weather = std::make_unique<test_server::DemoWeather>(*world, server);
   std::unique_ptr<test_server::DemoFires> fires;
   if (world) fires = std::make_unique<test_server::DemoFires>(*world, *time);
+  std::unique_ptr<test_server::DemoSounds> sounds;
+  if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
