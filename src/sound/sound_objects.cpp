@@ -377,7 +377,7 @@ int cell_of(double world) { return static_cast<int>(world * 2); }
 // The localised "error" text in lower case, for the update's AL error line.
 void error_text_lower(char* out, size_t size) {
   size_t i = 0;
-  for (; snd_error_str[i] && i + 1 < size; ++i) out[i] = static_cast<char>(tolower(static_cast<unsigned char>(snd_error_str[i])));
+  for (; error_str[i] && i + 1 < size; ++i) out[i] = static_cast<char>(tolower(static_cast<unsigned char>(error_str[i])));
   out[i] = '\0';
 }
 
