@@ -17,6 +17,7 @@
 #include "render/scene.h"
 #include "ui/windows.h"
 #include "windows/session.h"
+#include "windows/spells.h"
 #include "world/map.h"
 #include "world/weather.h"
 #include "gfx/gl_window.h"
@@ -118,6 +119,8 @@ void run_main_loop_pass() {
 
   advance_game_clock(loop_time_ms);
   update_weather_sounds();
+  // The fast timer's sound update asks for this; starting sounds belongs to this thread.
+  if (take_spell_sound_restart()) restart_active_spell_sounds();
 
   if (frame_limit_allows(loop_time_ms, last_frame_time, current_frame_limit)) {
     const uint64_t frame_start = dispatch_clock_us();

@@ -238,7 +238,8 @@ verdict on_new_minute(server_message& m) {
   // The light tables are indexed by minutes 0-359: a negative remainder counts back from the
   // end of the day.
   if (minute < 0) minute += 360;
-  game_minute = static_cast<uint16_t>(minute);
+  // The sound thread and the sound update read the minute on their own threads.
+  __atomic_store_n(&game_minute, static_cast<uint16_t>(minute), __ATOMIC_RELAXED);
   game_second = 0;
   clock_synchronised = true;
   next_second_tick = loop_time_ms + 1000;
@@ -1187,5 +1188,5 @@ void reset_dispatcher_state() {
   date_request_sent = false;
   waiting_date_callback = nullptr;
   handled_counts.fill(0);
-  game_minute = 0;
+  __atomic_store_n(&game_minute, static_cast<uint16_t>(0), __ATOMIC_RELAXED);
 }

@@ -61,7 +61,8 @@ extern SDL_mutex* sound_list_mutex;
 enum sound_source_stage : int {
   SOURCE_STAGE_NONE = -1,
   SOURCE_STAGE_INTRO = 0,     // started with its intro stage
-  SOURCE_STAGE_MAIN = 1,      // started with its main stage
+  SOURCE_STAGE_MAIN = 1,      // started with its main stage, or its intro is done
+  SOURCE_STAGE_OUTRO = 2,     // only the outro is left to play
   SOURCE_STAGE_FINISHED = 3,  // the source was found stopped
   SOURCE_STAGE_STREAM = 4,    // the entry carries a stream
 };

@@ -6,6 +6,7 @@
 #include "chat/text_buffer.h"
 #include "config/translations.h"
 #include "net/connection.h"
+#include "sound/sound.h"
 
 int spell_window_start_mini = 0;
 
@@ -15,9 +16,56 @@ void read_spells_definitions() {}
 void set_known_sigils(uint32_t, uint32_t) {}
 void refresh_spell_cast_flags() {}
 void show_spell_item_text(const char*, int) {}
-void set_active_spell(int, int) {}
-void set_active_spell_list(const uint8_t*) {}
-void remove_active_spell(int) {}
+
+// The active spells: so far only their effect ids and the sounds they keep playing; their
+// icons and durations come with the spells window. Main thread; reset per log-in by the
+// server's list.
+namespace {
+constexpr int ACTIVE_SPELL_SLOTS = 10;
+constexpr int NO_SPELL = -1;
+constexpr uint8_t EMPTY_SLOT_BYTE = 255;
+struct active_spell_slot {
+  int effect;          // spell effect id, NO_SPELL for none
+  sound_cookie sound;  // 0 for none
+};
+active_spell_slot active_spells[ACTIVE_SPELL_SLOTS] = {
+    {NO_SPELL, 0}, {NO_SPELL, 0}, {NO_SPELL, 0}, {NO_SPELL, 0}, {NO_SPELL, 0},
+    {NO_SPELL, 0}, {NO_SPELL, 0}, {NO_SPELL, 0}, {NO_SPELL, 0}, {NO_SPELL, 0}};
+
+void restart_slot_sound(active_spell_slot& slot) {
+  if (slot.sound) stop_sound(slot.sound);
+  slot.sound = slot.effect != NO_SPELL ? start_spell_sound(slot.effect) : 0;
+}
+}  // namespace
+
+void set_active_spell(int slot, int effect) {
+  if (slot < 0 || slot >= ACTIVE_SPELL_SLOTS) return;
+  active_spells[slot].effect = effect;
+  restart_slot_sound(active_spells[slot]);
+}
+
+void set_active_spell_list(const uint8_t* effects) {
+  if (!effects) return;
+  for (int i = 0; i < ACTIVE_SPELL_SLOTS; ++i) {
+    active_spells[i].effect = effects[i] == EMPTY_SLOT_BYTE ? NO_SPELL : effects[i];
+    restart_slot_sound(active_spells[i]);
+  }
+}
+
+void remove_active_spell(int slot) {
+  if (slot < 0 || slot >= ACTIVE_SPELL_SLOTS) return;
+  active_spell_slot& s = active_spells[slot];
+  if (s.sound) stop_sound(s.sound);
+  s = {NO_SPELL, 0};
+}
+
+int active_spell_effect(int slot) { return slot >= 0 && slot < ACTIVE_SPELL_SLOTS ? active_spells[slot].effect : NO_SPELL; }
+sound_cookie active_spell_sound(int slot) { return slot >= 0 && slot < ACTIVE_SPELL_SLOTS ? active_spells[slot].sound : 0; }
+
+void restart_active_spell_sounds() {
+  for (active_spell_slot& slot : active_spells) restart_slot_sound(slot);
+}
+
 void handle_spell_cast(const uint8_t*, int) {}
 void handle_buff_duration(int) {}
 

@@ -18,6 +18,13 @@ void show_spell_item_text(const char* text, int length);
 void set_active_spell(int slot, int effect);
 void set_active_spell_list(const uint8_t* effects);
 void remove_active_spell(int slot);
+// The effect id of an active-spell slot (-1 none) and the cookie of the sound it keeps playing
+// (0 none).
+int active_spell_effect(int slot);
+uint32_t active_spell_sound(int slot);
+// Stops each slot's sound and starts it again for the slots that hold a spell (after sound
+// comes back on or all sounds were stopped).
+void restart_active_spell_sounds();
 // SPELL_CAST: a result byte, then what that result carries (checked by the dispatcher).
 void handle_spell_cast(const uint8_t* payload, int length);
 // SEND_BUFF_DURATION: the duration in seconds of the buff last asked for.

@@ -64,9 +64,19 @@ float weather_fog_density = 0.0f;
 int test_snow_on = 0;
 std::minstd_rand weather_random(1);
 
+// The sound update reads the rain's weight and the rain sound's cookie on the fast timer's
+// thread (gain_during_precipitation), so both are written and read atomically.
+void store_weights(const float weights[WEATHER_KINDS]) {
+  for (int k = 0; k < WEATHER_KINDS; ++k) {
+    float w = weights[k];
+    __atomic_store(&weather_weights[k], &w, __ATOMIC_RELAXED);
+  }
+}
+void set_rain_sound(sound_cookie cookie) { __atomic_store_n(&rain_sound, cookie, __ATOMIC_RELAXED); }
+
 void clear_weights() {
-  for (float& w : weather_weights) w = 0.0f;
-  weather_weights[0] = 1.0f;
+  float clear[WEATHER_KINDS] = {1.0f};
+  store_weights(clear);
 }
 
 void free_all_areas() {
@@ -197,20 +207,20 @@ bool map_allows_lightning() {
 
 void follow_rain_with_sound() {
   if (!enable_sound) {
-    rain_sound = 0;
+    set_rain_sound(0);
     return;
   }
   const float g = weather_weights[WEATHER_KIND_RAIN];
   if (g > 0.0f && !rain_sound) {
     // The server-sound call takes a whole-number gain, which would start the rain silent
     // until the next check; the real gain follows at once.
-    rain_sound = start_server_sound(RAIN_SERVER_SOUND, 0, 0, static_cast<int>(g));
+    set_rain_sound(start_server_sound(RAIN_SERVER_SOUND, 0, 0, static_cast<int>(g)));
     if (rain_sound) sound_source_set_gain(rain_sound, g);
   } else if (g > 0.0f) {
     sound_source_set_gain(rain_sound, g);
   } else if (rain_sound) {
     stop_sound(rain_sound);
-    rain_sound = 0;
+    set_rain_sound(0);
   }
 }
 
@@ -310,7 +320,9 @@ void update_weather() {
   }
 
   const float gx = ground_x(), gy = ground_y();
-  weather_weights_at(weather_weights, gx, gy);
+  float weights[WEATHER_KINDS];
+  weather_weights_at(weights, gx, gy);
+  store_weights(weights);
   weather_fog_density = 0.0f;
   for (float& c : weather_colour) c = 0.0f;
   for (int k = 0; k < WEATHER_KINDS; ++k) {
@@ -350,8 +362,9 @@ void update_weather_sounds() {
 }
 
 float gain_during_precipitation(sound_cookie handle, float gain) {
-  const float rain = weather_weights[WEATHER_KIND_RAIN];
-  if (rain > 0.0f && handle != rain_sound) return gain * (1.0f - 0.5f * rain);
+  float rain = 0.0f;
+  __atomic_load(&weather_weights[WEATHER_KIND_RAIN], &rain, __ATOMIC_RELAXED);
+  if (rain > 0.0f && handle != __atomic_load_n(&rain_sound, __ATOMIC_RELAXED)) return gain * (1.0f - 0.5f * rain);
   return gain;
 }
 

@@ -34,6 +34,7 @@
 #include "test_server/demo_fires.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_popups.h"
+#include "test_server/demo_sounds.h"
 #include "test_server/demo_stats.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
@@ -1217,4 +1218,47 @@ TEST(DemoWorld, ParticleWordsLightTheGuardsFireAndFlashATeleport) {
   const std::vector<std::vector<uint8_t>> here = {cell(places.start_x, places.start_y)};
   EXPECT_EQ(client.take(TELEPORT_OUT, 1, 20), here);
   EXPECT_EQ(client.take(TELEPORT_IN, 1, 20), here);
+}
+
+// "#demo sound N" sends PLAY_SOUND N at the guard's cell (200, 194: start + (8, 2)); what is no number
+// gets a refusal and no sound.
+TEST(DemoWorld, SoundWordPlaysAServerSoundAtTheGuard) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server, on_test_clock());
+  test_server::DemoSounds sounds(world);
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Bard secret";
+  client.send(140, login, sizeof(login));
+  client.take(0, 2);
+  auto say = [&](const std::string& line) {
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  };
+  constexpr uint8_t PLAY_SOUND = 14;
+  const struct {
+    const char* line;
+    std::vector<uint8_t> payload;  // empty: refused
+  } cases[] = {
+      {"#demo sound 9", {9, 0, 200, 0, 194, 0}},
+      {"#demo sound -1", {0xFF, 0xFF, 200, 0, 194, 0}},
+      {"#demo sound", {}},
+      {"#demo sound fire", {}},
+      {"#demo sound 70000", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    say(c.line);
+    if (c.payload.empty()) {
+      const auto lines = client.take(0, 1, 20);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(text_of(lines[0]).find("Say which sound"), std::string::npos);
+      continue;
+    }
+    const auto played = client.take(PLAY_SOUND, 1, 20);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], c.payload);
+  }
 }

@@ -7,10 +7,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "actors/actors.h"
+#include "actors/actors_list.h"
+#include "net/dispatcher.h"
 #include "sound_test_support.h"
 
 extern char** environ;
@@ -181,6 +186,52 @@ TEST_F(SoundChild, PlaySound) {
   orvane_test::write_file(child_out(), "played");
 }
 
+// The demo's "Button Click" played at you, then its big fire far from you and then near: what
+// the device wrote is judged by the parent from the times written here (ms after the device
+// opened): click, fire started far, you came near, fire stopped.
+TEST_F(SoundChild, PlayClickThenAFireFarAndNear) {
+  InFolder here(demo_data_dir());
+  const int saved_minute = game_minute;
+  game_minute = 60;
+  enable_sound = 1;
+  init_sound();
+  ASSERT_TRUE(sound_inited);
+  const Uint64 opened = SDL_GetTicks64();
+  auto pump = [](int ms) {
+    for (Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(ms); SDL_GetTicks64() < until;) {
+      update_sound(20);
+      SDL_Delay(20);
+    }
+  };
+  auto now = [&] { return std::to_string(SDL_GetTicks64() - opened); };
+  actor_record* you = create_bare_actor_record(1, 0, 0.0, 0.0, 0.0, 0.0f, 1.0f);
+  your_actor_id = 1;
+  add_actor_to_registry(you, nullptr);
+  refresh_your_actor();
+  pump(300);
+  std::string times = now();
+  play_sound_object(find_sound_type_by_name("Button Click"), 0, 0, 1);
+  pump(400);
+  times += " " + now();
+  const sound_cookie fire = play_sound_at(find_sound_type_by_name("FireBig"), 100, 100);
+  ASSERT_NE(fire, 0u);
+  pump(400);
+  times += " " + now();
+  actor_registry_token token = acquire_actor_registry();
+  you->x = 50.0;
+  you->y = 50.0;
+  release_actor_registry(token);
+  pump(500);
+  times += " " + now();
+  stop_sound(fire);
+  pump(200);
+  destroy_sound();  // closing the device completes the wave file
+  destroy_all_actors();
+  your_actor_id = -1;
+  game_minute = saved_minute;
+  orvane_test::write_file(child_out(), times);
+}
+
 TEST(SoundOutput, AConfigurationWithFewerSourcesLowersTheLimits) {
   std::string dir = orvane_test::make_scratch_dir("sources");
   orvane_test::write_file(dir + "/alsoft.conf", "[general]\nsources = 10\n");
@@ -213,4 +264,64 @@ TEST(SoundOutput, APlayedSoundIsInTheWrittenWaveFile) {
   long made_length = static_cast<long>(made.last - made.first);
   EXPECT_NEAR(heard_length, made_length, 441);
   EXPECT_NEAR(heard.crossings, made.crossings, made.crossings / 20);
+}
+
+namespace {
+
+// The root mean square of each 10 ms window of a 44.1 kHz channel.
+std::vector<double> rms_windows(const std::vector<int16_t>& pcm) {
+  constexpr size_t WINDOW = 441;
+  std::vector<double> out;
+  for (size_t at = 0; at + WINDOW <= pcm.size(); at += WINDOW) {
+    double sum = 0.0;
+    for (size_t i = at; i < at + WINDOW; ++i) sum += static_cast<double>(pcm[i]) * pcm[i];
+    out.push_back(std::sqrt(sum / WINDOW));
+  }
+  return out;
+}
+
+struct loud_run {
+  long first, last;  // windows
+};
+
+// The stretches of windows above the loudness; gaps of up to three quiet windows (a fire's
+// crackle between its pops) do not split a stretch.
+std::vector<loud_run> loud_runs(const std::vector<double>& rms, double loud) {
+  std::vector<loud_run> runs;
+  for (long w = 0; w < static_cast<long>(rms.size()); ++w) {
+    if (rms[static_cast<size_t>(w)] <= loud) continue;
+    if (!runs.empty() && w - runs.back().last <= 4)
+      runs.back().last = w;
+    else
+      runs.push_back({w, w});
+  }
+  return runs;
+}
+
+}  // namespace
+
+TEST(SoundOutput, AClickSoundsForItsLengthAndAFarFireOnlyOnceYouComeNear) {
+  std::string dir = orvane_test::make_scratch_dir("wave_objects");
+  orvane_test::write_file(dir + "/alsoft.conf",
+                          "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
+                          "[wave]\nfile = " + dir + "/out.wav\n");
+  ASSERT_EQ(run_child("SoundChild.PlayClickThenAFireFarAndNear",
+                      {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir + "/alsoft.conf",
+                       std::string(CHILD_OUT) + "=" + dir + "/out"}),
+            0);
+  long click = 0, far = 0, near = 0, stopped = 0;
+  ASSERT_EQ(sscanf(orvane_test::read_file(dir + "/out").c_str(), "%ld %ld %ld %ld", &click, &far, &near, &stopped), 4);
+  const std::vector<double> rms = rms_windows(wave_first_channel(orvane_test::read_file(dir + "/out.wav")));
+  ASSERT_GT(static_cast<long>(rms.size()) * 10, stopped);
+  constexpr double LOUD = 300.0;  // of 32767; the silence of the device is 0
+  // The device mixes in periods of its own and may run a little behind the clock: the file is
+  // judged by the order and the lengths of what sounds, not by exact moments.
+  const std::vector<loud_run> runs = loud_runs(rms, LOUD);
+  ASSERT_EQ(runs.size(), 2u) << "the click, then the fire once you came near";
+  EXPECT_GT(runs[0].first, 10) << "silence before the click";
+  const long click_windows = runs[0].last - runs[0].first + 1;
+  EXPECT_GE(click_windows, 2) << "the click sounds";
+  EXPECT_LE(click_windows, 8) << "for its 40 ms, not longer";
+  EXPECT_GE((runs[1].first - runs[0].last) * 10, near - click - 100) << "the fire out of range is silent";
+  EXPECT_NEAR((runs[1].last - runs[1].first + 1) * 10, stopped - near, 150) << "near, it crackles until stopped";
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,14 @@
 namespace sound_test {
 
 using orvane_test::LogWatch;
+
+// Writes an Ogg Vorbis sine tone with sox (a real encoder): seconds long, of that many
+// channels and frequency; false when sox failed.
+inline bool make_tone(const std::string& path, double seconds, int channels = 1, int frequency = 440) {
+  const std::string command = "sox -q -n -r 44100 -c " + std::to_string(channels) + " '" + path + "' synth " +
+                              std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol 0.5 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
 
 // The generated demo data folder of the build.
 inline std::string demo_data_dir() { return orvane_test::bundle_dir() + "/Contents/Resources/data"; }

@@ -1,6 +1,7 @@
 // The demo sounds: short tones for the interface sounds, a wind loop for the ambience, a rain
-// loop and five thunders for the weather (server sounds 0 and 4-8), and a
-// little tune for the music, all made here and encoded to Ogg Vorbis with libvorbisenc, and
+// loop and five thunders for the weather (server sounds 0 and 4-8), footsteps by ground, fires
+// (server sound 9 the big one), teleports (server sounds 1-3), the humanoid's death and battle
+// cry, a bell of three stages, and a little tune for the music, all made here and encoded to Ogg Vorbis with libvorbisenc, and
 // the sound configuration that names them. Output is the same on every run (fixed noise seed
 // and stream serial), so the data folder does not change between builds.
 #include <vorbis/vorbisenc.h>
@@ -103,6 +104,58 @@ samples thunder(uint32_t seed, double seconds, double crack) {
   return out;
 }
 
+// Footsteps: two steps in half a second (the humanoid's walk), each a burst of noise whose
+// colour tells the ground: `smooth` near 1 keeps only the low thud of grass, near 0 the crunch
+// of gravel and the click of stone. The loop restarts on the beat.
+samples footsteps(uint32_t seed, double smooth, double ring_hz, double amplitude) {
+  const size_t n = static_cast<size_t>(0.5 * RATE);
+  samples out(n);
+  double low = 0.0;
+  double phase = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    low += (1.0 - smooth) * (noise - low);
+    const double t = std::fmod(static_cast<double>(i) / RATE, 0.25);
+    const double envelope = t < 0.005 ? t / 0.005 : std::exp(-(t - 0.005) / 0.03);
+    phase += 2.0 * PI * ring_hz / RATE;
+    out[i] = static_cast<float>(amplitude * envelope * (low * (smooth > 0.5 ? 4.0 : 1.0) + 0.3 * std::sin(phase)));
+  }
+  return out;
+}
+
+// A fire: a soft roar with crackles popping at random, the same at both ends so it loops.
+samples crackle(uint32_t seed, double seconds, double pops_per_second, double amplitude) {
+  const size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n);
+  double low = 0.0, pop = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    low += 0.03 * (noise - low);
+    if ((seed >> 3) % static_cast<uint32_t>(RATE / pops_per_second) == 0) pop = 1.0;
+    pop *= 0.996;
+    out[i] = static_cast<float>(amplitude * (2.0 * low + pop * noise));
+  }
+  return out;
+}
+
+// A shout for the battle cry: a buzzing vowel rising and falling.
+samples shout(double seconds) {
+  const size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n);
+  double phase = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / RATE;
+    const double f = 180.0 + 120.0 * std::sin(PI * t / seconds);
+    phase += f / RATE;
+    const double saw = 2.0 * (phase - std::floor(phase)) - 1.0;
+    const double envelope = std::min(1.0, t / 0.03) * std::min(1.0, (seconds - t) / 0.1);
+    out[i] = static_cast<float>(0.35 * envelope * saw);
+  }
+  return out;
+}
+
 // A four-chord arpeggio, one note every quarter second.
 samples tune() {
   static const double chords[4][3] = {
@@ -195,6 +248,66 @@ struct demo_sound {
   samples pcm;
 };
 
+// One sound type of a single sample: its file written, its element returned.
+std::string one_sample_type(const std::string& data_dir, int& serial, const char* name, const char* file,
+                            const samples& pcm, const std::string& elements) {
+  write_ogg(data_dir, file, pcm, serial++);
+  return std::string("  <sound name=\"") + name + "\">\n    <variant><main_sound>" + file +
+         "</main_sound></variant>\n" + elements + "  </sound>\n";
+}
+
+// The sounds out in the world: footsteps by ground, fires, the teleports of the server's sound
+// slots, the humanoid's death and battle cry and a bell of three stages; with the tile types
+// and the fire particles that name them.
+std::string write_world_sounds(const std::string& data_dir, int& serial) {
+  const std::string steps = "    <type>walking</type>\n    <distance>30</distance>\n    <loops>0</loops>\n"
+                            "    <priority>6</priority>\n";
+  const std::string fire = "    <type>map</type>\n    <distance>25</distance>\n    <loops>0</loops>\n"
+                           "    <priority>7</priority>\n";
+  const std::string once = "    <type>actor</type>\n    <distance>40</distance>\n    <priority>4</priority>\n";
+  std::string xml;
+  xml += one_sample_type(data_dir, serial, "Footsteps", "sound/steps_default.ogg", footsteps(11, 0.6, 120, 0.5), steps);
+  xml += one_sample_type(data_dir, serial, "Steps Grass", "sound/steps_grass.ogg", footsteps(12, 0.9, 90, 0.45), steps);
+  xml += one_sample_type(data_dir, serial, "Steps Dirt", "sound/steps_dirt.ogg", footsteps(13, 0.5, 150, 0.5), steps);
+  xml += one_sample_type(data_dir, serial, "Steps Stone", "sound/steps_stone.ogg", footsteps(14, 0.05, 900, 0.4), steps);
+  xml += one_sample_type(data_dir, serial, "Steps Sand", "sound/steps_sand.ogg", footsteps(15, 0.2, 60, 0.35), steps);
+  xml += one_sample_type(data_dir, serial, "Fire", "sound/fire.ogg", crackle(21, 3.0, 6, 0.5), fire);
+  xml += one_sample_type(data_dir, serial, "FireBig", "sound/fire_big.ogg", crackle(22, 3.0, 14, 0.8), fire);
+  const std::string flash = "    <type>environmental</type>\n    <distance>40</distance>\n    <priority>3</priority>\n";
+  xml += one_sample_type(data_dir, serial, "Teleport_in", "sound/teleport_in.ogg", tone(300, 1200, 0.6, 0.4, 2.0), flash);
+  xml += one_sample_type(data_dir, serial, "Teleport_out", "sound/teleport_out.ogg", tone(1200, 300, 0.6, 0.4, 2.0),
+                         flash);
+  xml += one_sample_type(data_dir, serial, "Teleporter", "sound/teleporter.ogg",
+                         join({tone(500, 700, 0.5, 0.25, 0.5), tone(700, 500, 0.5, 0.25, 0.5)}),
+                         "    <type>map</type>\n    <distance>20</distance>\n    <loops>0</loops>\n"
+                         "    <priority>7</priority>\n");
+  xml += one_sample_type(data_dir, serial, "Death Cry", "sound/death_cry.ogg", tone(440, 110, 0.8, 0.5, 2.0), once);
+  xml += one_sample_type(data_dir, serial, "Battle Cry", "sound/battle_cry.ogg", shout(0.7), once);
+  // The bell: a rising intro, the stroke rung three times, a fading outro.
+  write_ogg(data_dir, "sound/bell_intro.ogg", tone(220, 660, 0.3, 0.3, 1.0), serial++);
+  write_ogg(data_dir, "sound/bell.ogg", join({tone(660, 660, 0.4, 0.5, 4.0), tone(990, 990, 0.2, 0.2, 4.0)}), serial++);
+  write_ogg(data_dir, "sound/bell_outro.ogg", tone(660, 330, 0.5, 0.3, 3.0), serial++);
+  xml +=
+      "  <sound name=\"Bell\">\n"
+      "    <variant><intro_sound>sound/bell_intro.ogg</intro_sound><main_sound>sound/bell.ogg</main_sound>"
+      "<outro_sound>sound/bell_outro.ogg</outro_sound></variant>\n"
+      "    <type>environmental</type>\n    <distance>60</distance>\n    <loops>3</loops>\n"
+      "    <priority>4</priority>\n  </sound>\n";
+  // The ground under the feet: the demo map's tile types.
+  xml +=
+      "  <tile_type><tiles>1,2,6</tiles><default>Steps Grass</default></tile_type>\n"
+      "  <tile_type><tiles>3</tiles><default>Steps Dirt</default></tile_type>\n"
+      "  <tile_type><tiles>4</tiles><default>Steps Stone</default></tile_type>\n"
+      "  <tile_type><tiles>5</tiles><default>Steps Sand</default></tile_type>\n";
+  // The fires of the map's particle sources.
+  xml +=
+      "  <particle><file>fire_big</file><sound>FireBig</sound></particle>\n"
+      "  <particle><file>fire_small</file><sound>Fire</sound></particle>\n"
+      "  <particle><file>fire_min</file><sound>Fire</sound></particle>\n"
+      "  <particle><file>fire_torch</file><sound>Fire</sound></particle>\n";
+  return xml;
+}
+
 }  // namespace
 
 void write_sounds(const std::string& data_dir) {
@@ -242,6 +355,7 @@ void write_sounds(const std::string& data_dir) {
            "</main_sound></variant>\n    <type>environmental</type>\n    <positional>0</positional>\n"
            "    <priority>3</priority>\n  </sound>\n";
   }
+  xml += write_world_sounds(data_dir, serial);
   write_ogg(data_dir, "sound/ambient_wind.ogg", wind(4.0), serial++);
   xml +=
       "  <sound name=\"Wind\">\n"
@@ -252,6 +366,7 @@ void write_sounds(const std::string& data_dir) {
       "    <priority>8</priority>\n"
       "  </sound>\n"
       "  <defaults>\n"
+      "    <walking>Footsteps</walking>\n"
       "    <background><map_type>0</map_type><time_of_day_flags>ffff</time_of_day_flags><sound>Wind</sound>"
       "</background>\n"
       "  </defaults>\n"

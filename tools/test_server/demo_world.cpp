@@ -66,6 +66,11 @@ void DemoWorld::your_cell(int* x, int* y) {
   *y = y_;
 }
 
+void DemoWorld::guard_cell(int* x, int* y) const {
+  *x = options_.start_x + GUARD_DX;
+  *y = options_.start_y + GUARD_DY;
+}
+
 std::string DemoWorld::player_name() {
   std::lock_guard<std::mutex> guard(lock_);
   return name_;

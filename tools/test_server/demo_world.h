@@ -99,6 +99,8 @@ class DemoWorld {
 
   // Your actor's cell as the server holds it.
   void your_cell(int* x, int* y);
+  // The cell the guard stands on.
+  void guard_cell(int* x, int* y) const;
   // The name of the last log-in, empty before one.
   std::string player_name();
   // Makes "#demo <word>" (any case) run the feature, and "#help" list it with the description.

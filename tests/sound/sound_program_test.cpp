@@ -1,0 +1,144 @@
+// The real client in the demo world with OpenAL Soft's wave back end, which writes everything
+// it plays into a file: standing still it is silent, walking its footsteps sound, and a
+// server sound is heard only where you are near it. You start on the meadows far from the
+// square's fires, whose crackle would sound all the time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/demo_client.h"
+#include "support/test_support.h"
+#include "support/x_session.h"
+#include "test_server/demo_sounds.h"
+#include "test_server/demo_world.h"
+#include "test_server/test_server.h"
+
+using namespace orvane_test;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int START_X = 300, START_Y = 60;  // cells, on the meadows
+constexpr uint8_t PLAY_SOUND = 14;
+constexpr int16_t TELEPORT_IN = 1;  // server sound 1: 0.6 s, heard within 40 cells
+
+bool slate(int r, int g, int b) { return b > r && r + g + b < 300 && r + g + b > 60; }
+
+uint32_t le32(const std::string& s, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+
+// The RMS of each 50 ms of the first channel of a 16-bit stereo 44.1 kHz wave file, read to
+// the end of the file whatever its header says.
+std::vector<double> rms_50ms(const std::string& file) {
+  std::vector<double> out;
+  size_t data = file.find("data");
+  if (file.size() < 44 || data == std::string::npos) return out;
+  data += 8;
+  constexpr size_t FRAMES = 2205, FRAME_BYTES = 4;
+  for (size_t at = data; at + FRAMES * FRAME_BYTES <= file.size(); at += FRAMES * FRAME_BYTES) {
+    double sum = 0.0;
+    for (size_t f = 0; f < FRAMES; ++f) {
+      const auto v = static_cast<int16_t>(le32(file, at + f * FRAME_BYTES) & 0xFFFF);
+      sum += static_cast<double>(v) * v;
+    }
+    out.push_back(std::sqrt(sum / FRAMES));
+  }
+  return out;
+}
+
+class SoundProgram : public DemoClientProgram {
+ protected:
+  SoundProgram() : DemoClientProgram(600) {}
+
+  void start_client_with_wave(uint16_t port) {
+    write_file(dir + "/alsoft.conf", "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
+                                     "[wave]\nfile = " + dir + "/out.wav\n");
+    write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
+               "demo demo 127.0.0.1 " + std::to_string(port) + " plain The demo world\n");
+    std::vector<std::string> settings = game_client_settings(dir);
+    settings.push_back("ALSOFT_DRIVERS=wave");
+    settings.push_back("ALSOFT_CONF=" + dir + "/alsoft.conf");
+    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, settings, "^Orvane$");
+  }
+  // Waits the given time while the client runs.
+  static void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+TEST_F(SoundProgram, FootstepsWhileYouWalkAndAServerSoundOnlyNearYou) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld::Options options;
+  options.start_x = START_X;
+  options.start_y = START_Y;
+  test_server::DemoWorld world(server, options);
+  start_client_with_wave(server.port());
+  ASSERT_TRUE(log_in(server, "Listener"));
+  const int view_w = WIDTH - 64, view_h = HEIGHT - 49;
+  capture_when([&](const screenshot& s) { return s.count(view_w + 4, 100, 56, HEIGHT - 160, slate) > 56 * 300; });
+
+  // Standing, then a walk of a few cells, then standing again; then the server plays a sound
+  // 60 cells away and, after it had time to expire, one at your cell.
+  wait_ms(2000);
+  const auto walk_start = clock_type::now();
+  click_at(view_w / 2 + 120, view_h / 2 - 80);
+  auto walk = server.wait_for(1, 10000);
+  ASSERT_TRUE(walk) << "no WALK_TO_TILE";
+  const int wx = walk->payload[0] | walk->payload[1] << 8;
+  const int wy = walk->payload[2] | walk->payload[3] << 8;
+  int ax = -1, ay = -1;
+  for (auto deadline = clock_type::now() + std::chrono::seconds(20); clock_type::now() < deadline;) {
+    world.your_cell(&ax, &ay);
+    if (ax == wx && ay == wy) break;
+    wait_ms(50);
+  }
+  ASSERT_EQ(ax, wx);
+  ASSERT_EQ(ay, wy);
+  const long walk_ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - walk_start).count();
+  wait_ms(2000);
+  server.send(PLAY_SOUND, test_server::play_sound_payload(TELEPORT_IN, static_cast<int16_t>(ax + 60),
+                                                          static_cast<int16_t>(ay)));
+  wait_ms(2000);
+  server.send(PLAY_SOUND, test_server::play_sound_payload(TELEPORT_IN, static_cast<int16_t>(ax), static_cast<int16_t>(ay)));
+  wait_ms(1500);
+  EXPECT_EQ(end_program(), 0);
+
+  // What the device wrote, in 50 ms steps: loud stretches, split by a quarter second of quiet
+  // (footsteps fall every 250 ms, so their loop shows as one stretch).
+  const std::vector<double> rms = rms_50ms(read_file(dir + "/out.wav"));
+  ASSERT_GT(rms.size(), 100u) << "the wave file is too short";
+  constexpr double LOUD = 200.0;
+  struct run {
+    size_t first, last;
+  };
+  std::vector<run> runs;
+  for (size_t w = 0; w < rms.size(); ++w) {
+    if (rms[w] <= LOUD) continue;
+    if (!runs.empty() && w - runs.back().last <= 5)
+      runs.back().last = w;
+    else
+      runs.push_back({w, w});
+  }
+  // The connection and the log-in window sound before the game: the last two stretches are
+  // the walk and the near server sound.
+  ASSERT_GE(runs.size(), 2u) << "footsteps while walking, then the near server sound";
+  const run steps = runs[runs.size() - 2];
+  const run near = runs.back();
+  if (runs.size() > 2)
+    EXPECT_GT(static_cast<long>(steps.first - runs[runs.size() - 3].last) * 50, 1500) << "silent while you stand";
+  const long steps_ms = static_cast<long>(steps.last - steps.first + 1) * 50;
+  EXPECT_NEAR(steps_ms, walk_ms, 600) << "the footsteps last as long as the walk";
+  const long gap_ms = static_cast<long>(near.first - steps.last) * 50;
+  EXPECT_GT(gap_ms, 3000) << "silent standing and while the far sound waited";
+  const long sound_ms = static_cast<long>(near.last - near.first + 1) * 50;
+  EXPECT_NEAR(sound_ms, 600, 200) << "the teleport sound near you, for its length";
+}
+
+}  // namespace
