@@ -15,6 +15,7 @@
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/video_options.h"
+#include "render/camera.h"
 #include "world/particles.h"
 #include "world_test_support.h"
 
@@ -314,6 +315,11 @@ TEST_F(ParticleDefs, WellKnownNamesBecomeEyeCandyWhileItIsOn) {
   };
   use_eye_candy = 1;
   poor_man = 1;
+  // The camera over the point: the teleport flash is made only within 20 units of it.
+  const float saved_camera[3] = {camera_x, camera_y, camera_z};
+  camera_x = -10.0f;
+  camera_y = -20.0f;
+  camera_z = -2.0f;
   for (const mapping_case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.fancy_smoke ? " with fancy smoke" : ""));
     use_fancy_smoke = c.fancy_smoke;
@@ -351,6 +357,9 @@ TEST_F(ParticleDefs, WellKnownNamesBecomeEyeCandyWhileItIsOn) {
   EXPECT_EQ(add_particle_sys("./particles/fountain1.part", 0, 1, 1, 0.5f), -2);
   EXPECT_FLOAT_EQ(ec_point_effect_at(0).elevation, 0.0f);
   EXPECT_EQ(ec_point_effect_at(0).level_of_detail, 10);
+  camera_x = saved_camera[0];
+  camera_y = saved_camera[1];
+  camera_z = saved_camera[2];
 }
 
 TEST_F(ParticleDefs, WithEyeCandyOffEveryNameIsLoaded) {

@@ -123,12 +123,13 @@ TEST_P(TeleportNames, TeleportsInAndOutFlashAtTheCellCentre) {
   const size_t handles = references.size();
   // Cell (6, 8) has its centre at (3.25, 4.25); the demo-free world is flat at height 0.
   spawn_particle_system_at_tile(c.path, 6, 8, 1);
-  if (!c.flash) {
-    EXPECT_EQ(references.size(), handles);
-    return;
-  }
   ASSERT_EQ(references.size(), handles + 1);
   const ec_effect_handle& h = *references.back();
+  if (!c.flash) {
+    // Any other "tel" name is a standing teleporter.
+    EXPECT_EQ(h.effect->kind(), ec::EC_TELEPORTER);
+    return;
+  }
   ASSERT_EQ(h.effect->kind(), ec::EC_SELFMAGIC);
   EXPECT_EQ(static_cast<const ec::SelfMagicEffect*>(h.effect)->type, 8);
   EXPECT_EQ(h.effect->desired_LOD, 10);
