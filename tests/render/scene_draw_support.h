@@ -20,6 +20,7 @@
 #include "render/sky.h"
 #include "render/water.h"
 #include "world/clusters.h"
+#include "world/map.h"
 #include "world/objects.h"
 #include "world/precipitation.h"
 #include "world/tile_map.h"
@@ -38,10 +39,12 @@ inline void set_up_scene_lighting(bool have_gl_context) {
   switch_off_point_lights();
 }
 
-// Before the test window's context goes: frees the ground's buffer and forgets the context's
+// Before the test window's context goes: frees the map's buffers (the ground's and the
+// water's; a buffer or vertex array name kept past its context would be taken for one of the
+// next context's own, and its water drawn from the wrong data) and forgets the context's
 // extensions, so that the tests after it run as without GL.
 inline void release_scene_gl() {
-  free_ground_tile_buffer();
+  free_buffers();
   gl_extension_set = 0;
 }
 
