@@ -676,8 +676,9 @@ void update_sound(int interval) {
     } else if (sound_inited && !has_source && object.x >= 0 && object.y >= 0 && enable_sound_on()) {
       const float dx = listener.position[0] - static_cast<float>(object.x);
       const float dy = listener.position[1] - static_cast<float>(object.y);
-      const int d2 = static_cast<int>(dx * dx + dy * dy);
-      if (static_cast<double>(d2) < static_cast<double>(type.distance) * type.distance) {
+      // In double: a cell at the far end of a large map is more than an int's square away.
+      const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+      if (d2 < static_cast<double>(type.distance) * type.distance) {
         object.last_gain = -1.0f;
         play_object_on_source(i, object.x, object.y, object.gain);
       }
@@ -729,8 +730,8 @@ void update_sound(int interval) {
       alGetSourcefv(entry.name, AL_POSITION, at);
       const float dx = listener.position[0] - at[0];
       const float dy = listener.position[1] - at[1];
-      const int d2 = static_cast<int>(dx * dx + dy * dy);
-      const int limit = static_cast<int>(type.distance * type.distance);
+      const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+      const double limit = static_cast<double>(type.distance) * type.distance;
       ALint state = AL_STOPPED;
       alGetSourcei(entry.name, AL_SOURCE_STATE, &state);
       if (state == AL_PLAYING && d2 > limit) {

@@ -219,7 +219,12 @@ TEST_F(HostileServerProgram, FloodsDropsAndRandomFramesLeaveTheClientPlayable) {
   ASSERT_TRUE(server.send_bytes(stream));
   for (size_t i = 0; i < probes.size(); ++i) {
     auto echo = server.wait_for(PROBE_ECHO, 20000);
-    ASSERT_TRUE(echo) << "no echo of probe " << i + 1;
+    if (!echo) {
+      // What the client said last tells whether it stopped, hung or only fell behind.
+      const std::string said = read_file(dir + "/err.txt");
+      FAIL() << "no echo of probe " << i + 1 << "; the client's last words:\n"
+             << said.substr(said.size() > 4000 ? said.size() - 4000 : 0);
+    }
     ASSERT_EQ(echo->payload, echo_of(probes[i])) << "echo " << i + 1 << " out of step";
   }
   EXPECT_EQ(server.connection_count(), 2) << "the client connected again by itself";

@@ -135,6 +135,25 @@ class SoundObjects : public SoundFixture {
   int saved_minute_ = 0;
 };
 
+// A server may start a sound at any cell: one at the far corner of the largest map is more
+// than an int's square of cells away from you, and stays out of range, also once it played.
+TEST_F(SoundObjects, ASoundAtTheFarCornerOfTheMapIsOutOfRangeFromTheOther) {
+  tone("a.ogg", 0.3);
+  start(sound_type_xml("Forever", "a.ogg", "<distance>10</distance><loops>0</loops>"));
+  place_you(0.0, 0.0);
+  const sound_cookie far = play_sound_at(find_sound_type_by_name("Forever"), 65000, 65000);
+  ASSERT_NE(far, 0u);
+  update_sound(20);
+  EXPECT_EQ(source_of(far), -1) << "out of range: no source";
+  place_you(32500.0, 32500.0);  // cell (65000, 65000)
+  update_sound(20);
+  EXPECT_GE(source_of(far), 0) << "beside it, it plays";
+  place_you(0.0, 0.0);
+  update_sound(20);
+  EXPECT_EQ(source_of(far), -1) << "back at the other corner the source is handed back";
+  stop_sound(far);
+}
+
 TEST_F(SoundObjects, APositionalSoundOutOfRangeWaitsUntilYouComeNear) {
   tone("a.ogg", 0.3);
   start(sound_type_xml("Forever", "a.ogg", "<distance>10</distance><loops>0</loops>") +
