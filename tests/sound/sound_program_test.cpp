@@ -136,7 +136,10 @@ TEST_F(SoundProgram, FootstepsWhileYouWalkAndAServerSoundOnlyNearYou) {
   const long steps_ms = static_cast<long>(steps.last - steps.first + 1) * 50;
   EXPECT_NEAR(steps_ms, walk_ms, 600) << "the footsteps last as long as the walk";
   const long gap_ms = static_cast<long>(near.first - steps.last) * 50;
-  EXPECT_GT(gap_ms, 3000) << "silent standing and while the far sound waited";
+  // About four seconds, less what a busy machine lets the last steps trail the server's cell;
+  // had the far sound played, this gap would be its end to the near one, under a second and
+  // a half.
+  EXPECT_GT(gap_ms, 2500) << "silent standing and while the far sound waited";
   const long sound_ms = static_cast<long>(near.last - near.first + 1) * 50;
   EXPECT_NEAR(sound_ms, 600, 200) << "the teleport sound near you, for its length";
 }
