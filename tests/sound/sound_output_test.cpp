@@ -322,6 +322,8 @@ TEST(SoundOutput, AClickSoundsForItsLengthAndAFarFireOnlyOnceYouComeNear) {
   const long click_windows = runs[0].last - runs[0].first + 1;
   EXPECT_GE(click_windows, 2) << "the click sounds";
   EXPECT_LE(click_windows, 8) << "for its 40 ms, not longer";
-  EXPECT_GE((runs[1].first - runs[0].last) * 10, near - click - 100) << "the fire out of range is silent";
+  // Had the far fire sounded, the second stretch would begin by `far`; it begins by `near`.
+  // The midway mark leaves the device 200 ms of lag either way.
+  EXPECT_GE((runs[1].first - runs[0].last) * 10, (far + near) / 2 - click) << "the fire out of range is silent";
   EXPECT_NEAR((runs[1].last - runs[1].first + 1) * 10, stopped - near, 150) << "near, it crackles until stopped";
 }

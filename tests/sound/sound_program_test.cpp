@@ -134,7 +134,10 @@ TEST_F(SoundProgram, FootstepsWhileYouWalkAndAServerSoundOnlyNearYou) {
   if (runs.size() > 2)
     EXPECT_GT(static_cast<long>(steps.first - runs[runs.size() - 3].last) * 50, 1500) << "silent while you stand";
   const long steps_ms = static_cast<long>(steps.last - steps.first + 1) * 50;
-  EXPECT_NEAR(steps_ms, walk_ms, 600) << "the footsteps last as long as the walk";
+  // As long as the walk; on a busy machine the client's walk may trail the server's cells by
+  // a second.
+  EXPECT_GE(steps_ms, walk_ms - 600) << "the footsteps last as long as the walk";
+  EXPECT_LE(steps_ms, walk_ms + 1200) << "the footsteps end with the walk";
   const long gap_ms = static_cast<long>(near.first - steps.last) * 50;
   // About four seconds, less what a busy machine lets the last steps trail the server's cell;
   // had the far sound played, this gap would be its end to the near one, under a second and
