@@ -78,16 +78,7 @@ DemoBuddies::DemoBuddies(DemoWorld& world, Server& server, bool own_thread, Cloc
                        [this](Server& s, const std::string&) { request(s, SECOND_REQUESTER); });
   server_.on(GPU_REPORT, [this](Server&, const Frame& f) { on_gpu_report(f); });
   server_.on(PERFORM_EMOTE, [this](Server& s, const Frame& f) { on_emote(s, f); });
-  if (own_thread) thread_ = std::thread([this] { run(); });
-}
-
-DemoBuddies::~DemoBuddies() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (own_thread) ticker_.start(TICK_MS, [this] { tick(); });
 }
 
 std::map<std::string, uint8_t> DemoBuddies::buddies() {
@@ -235,17 +226,6 @@ void DemoBuddies::on_emote(Server& server, const Frame& frame) {
   put_u16(payload, DemoWorld::YOUR_ID);
   put_u16(payload, emote);
   server.send(ACTOR_DO_EMOTE, payload);
-}
-
-void DemoBuddies::run() {
-  std::unique_lock<std::mutex> guard(lock_);
-  while (!stopping_) {
-    wake_.wait_for(guard, std::chrono::milliseconds(TICK_MS));
-    if (stopping_) break;
-    guard.unlock();
-    tick();
-    guard.lock();
-  }
 }
 
 }  // namespace test_server

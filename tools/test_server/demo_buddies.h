@@ -12,16 +12,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "test_server/demo_ticker.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
 
@@ -63,7 +62,6 @@ class DemoBuddies {
   // the caller calls tick(). Reports are logged to `log` (null: nowhere).
   DemoBuddies(DemoWorld& world, Server& server, bool own_thread = true, Clock clock = std::chrono::steady_clock::now,
               FILE* log = stderr);
-  ~DemoBuddies();
   DemoBuddies(const DemoBuddies&) = delete;
   DemoBuddies& operator=(const DemoBuddies&) = delete;
 
@@ -73,7 +71,6 @@ class DemoBuddies {
   std::map<std::string, uint8_t> buddies();
 
  private:
-  void run();
   void send_list();
   void add(Server& server, const std::string& argument);
   void change(Server& server, const std::string& argument);
@@ -92,14 +89,12 @@ class DemoBuddies {
   FILE* log_;
 
   std::mutex lock_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
   bool seen_login_ = false;
   std::chrono::steady_clock::time_point login_at_;
   int step_ = 0;  // 0 list due, 1 request due, 2 log-on due, 3 done
   std::map<std::string, uint8_t> buddies_;
   std::vector<std::string> requests_;  // players whose request waits
-  std::thread thread_;
+  DemoTicker ticker_;  // last: stops before the rest goes
 };
 
 }  // namespace test_server

@@ -45,16 +45,7 @@ DemoMagic::DemoMagic(DemoWorld& world, Server& server, bool own_thread, Clock cl
                        [this](Server& s, const std::string&) { teleport(s); });
   world_.add_demo_word("buffs", "the guard glows with two buffs (bits 4 and 64) for ten seconds",
                        [this](Server& s, const std::string&) { buffs(s); });
-  if (own_thread) thread_ = std::thread([this] { run(); });
-}
-
-DemoMagic::~DemoMagic() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (own_thread) ticker_.start(TICK_MS, [this] { tick(); });
 }
 
 void DemoMagic::tick() {
@@ -104,17 +95,6 @@ void DemoMagic::buffs(Server& server) {
     server.send(SEND_BUFFS, buffs_payload(DemoWorld::GUARD_ID, GUARD_BUFFS));
   }
   server.send(RAW_TEXT, notice_line("The guard glows with two blessings for ten seconds."));
-}
-
-void DemoMagic::run() {
-  std::unique_lock<std::mutex> guard(lock_);
-  while (!stopping_) {
-    wake_.wait_for(guard, std::chrono::milliseconds(TICK_MS));
-    if (stopping_) break;
-    guard.unlock();
-    tick();
-    guard.lock();
-  }
 }
 
 }  // namespace test_server

@@ -11,14 +11,13 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <iterator>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "test_server/demo_ticker.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
 
@@ -54,7 +53,6 @@ class DemoMagic {
   // Registers the magic words with the world. With own_thread the feature ticks by itself;
   // without, the caller calls tick() (tests with a clock of their own).
   DemoMagic(DemoWorld& world, Server& server, bool own_thread = true, Clock clock = std::chrono::steady_clock::now);
-  ~DemoMagic();
   DemoMagic(const DemoMagic&) = delete;
   DemoMagic& operator=(const DemoMagic&) = delete;
 
@@ -66,7 +64,6 @@ class DemoMagic {
   void self(Server& server);
   void teleport(Server& server);
   void buffs(Server& server);
-  void run();
 
   DemoWorld& world_;
   Server& server_;
@@ -74,13 +71,11 @@ class DemoMagic {
 
   // Guarded by lock_.
   std::mutex lock_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
   size_t self_next_ = std::size(SELF_CODES);  // index of the next code to send; all sent
   std::chrono::steady_clock::time_point self_due_;
   bool buffs_on_ = false;
   std::chrono::steady_clock::time_point buffs_end_;
-  std::thread thread_;
+  DemoTicker ticker_;  // last: stops before the rest goes
 };
 
 }  // namespace test_server

@@ -27,16 +27,7 @@ int minute_of(const std::string& argument) {
 DemoTime::DemoTime(DemoWorld& world, Server& server, bool own_thread) : world_(world), server_(server) {
   world_.add_demo_word("time", "<minute 0-359> sets the time of day: 120 is noon, 300 deep night",
                        [this](Server& s, const std::string& argument) { set_time(s, argument); });
-  if (own_thread) thread_ = std::thread([this] { run(); });
-}
-
-DemoTime::~DemoTime() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (own_thread) ticker_.start(TICK_MS, [this] { tick(); });
 }
 
 void DemoTime::send_minute(Server& server, int minute) {
@@ -77,17 +68,6 @@ void DemoTime::set_time(Server& server, const std::string& argument) {
   char text[64];
   snprintf(text, sizeof(text), "The demo world's clock now stands at %02d:%02d.", minute / 60, minute % 60);
   server.send(RAW_TEXT, notice_line(text));
-}
-
-void DemoTime::run() {
-  std::unique_lock<std::mutex> guard(lock_);
-  while (!stopping_) {
-    wake_.wait_for(guard, std::chrono::milliseconds(TICK_MS));
-    if (stopping_) break;
-    guard.unlock();
-    tick();
-    guard.lock();
-  }
 }
 
 }  // namespace test_server

@@ -7,11 +7,10 @@
 // the caller's, without it); the word runs on the server thread; both take the feature's lock.
 #pragma once
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "test_server/demo_ticker.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
 
@@ -25,7 +24,6 @@ class DemoTime {
   // Registers "#demo time" with the world. With own_thread the feature ticks by itself;
   // without, the caller calls tick() (tests with a clock of their own).
   DemoTime(DemoWorld& world, Server& server, bool own_thread = true);
-  ~DemoTime();
   DemoTime(const DemoTime&) = delete;
   DemoTime& operator=(const DemoTime&) = delete;
 
@@ -39,17 +37,14 @@ class DemoTime {
 
  private:
   void send_minute(Server& server, int minute);
-  void run();
 
   DemoWorld& world_;
   Server& server_;
 
   // Guarded by lock_.
   std::mutex lock_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
   int last_minute_ = -1;  // the minute the client was last told; -1 before a log-in
-  std::thread thread_;
+  DemoTicker ticker_;  // last: stops before the rest goes
 };
 
 }  // namespace test_server

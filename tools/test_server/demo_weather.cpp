@@ -28,16 +28,7 @@ DemoWeather::DemoWeather(DemoWorld& world, Server& server, bool own_thread, Cloc
   world_.add_demo_word("thunder", "a lightning strike near you, and its thunder",
                        [this](Server& s, const std::string&) { thunder(s); });
   world_.add_demo_word("clear", "stops the rain or snow", [this](Server& s, const std::string&) { clear(s); });
-  if (own_thread) thread_ = std::thread([this] { run(); });
-}
-
-DemoWeather::~DemoWeather() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (own_thread) ticker_.start(TICK_MS, [this] { tick(); });
 }
 
 void DemoWeather::tick() {
@@ -98,17 +89,6 @@ void DemoWeather::clear(Server& server) {
 void DemoWeather::thunder(Server& server) {
   server.send(THUNDER, thunder_payload());
   server.send(RAW_TEXT, notice_line("Lightning strikes nearby."));
-}
-
-void DemoWeather::run() {
-  std::unique_lock<std::mutex> guard(lock_);
-  while (!stopping_) {
-    wake_.wait_for(guard, std::chrono::milliseconds(TICK_MS));
-    if (stopping_) break;
-    guard.unlock();
-    tick();
-    guard.lock();
-  }
 }
 
 }  // namespace test_server

@@ -10,14 +10,13 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "test_server/demo_ticker.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
 
@@ -53,7 +52,6 @@ class DemoWeather {
   // Registers the weather words with the world. With own_thread the feature ticks by itself;
   // without, the caller calls tick() (tests with a clock of their own).
   DemoWeather(DemoWorld& world, Server& server, bool own_thread = true, Clock clock = std::chrono::steady_clock::now);
-  ~DemoWeather();
   DemoWeather(const DemoWeather&) = delete;
   DemoWeather& operator=(const DemoWeather&) = delete;
 
@@ -65,7 +63,6 @@ class DemoWeather {
   void start(Server& server, uint8_t kind, const char* text);
   void clear(Server& server);
   void thunder(Server& server);
-  void run();
 
   DemoWorld& world_;
   Server& server_;
@@ -73,13 +70,11 @@ class DemoWeather {
 
   // Guarded by lock_.
   std::mutex lock_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
   bool seen_login_ = false;
   std::chrono::steady_clock::time_point login_at_;
   int shower_step_ = 0;  // 0 before the shower, 1 raining, 2 thundered, 3 over
   uint8_t falling_ = 0;  // the kind the client was last told falls; 0 for none
-  std::thread thread_;
+  DemoTicker ticker_;  // last: stops before the rest goes
 };
 
 }  // namespace test_server
