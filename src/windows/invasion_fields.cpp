@@ -87,14 +87,9 @@ void field_state_colour(int state, float colour[3]) {
 
 bool Integer_Validator::accepts(const std::string& text) const {
   // Only the exact decimal form: no sign, blank or leading zero.
-  if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return false;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  const uint64_t top = dynamic_high ? *dynamic_high : high;
-  return value >= low && value <= top;
+  uint32_t value = 0;
+  if (!decimal_value(text, &value) || (text.size() > 1 && text[0] == '0')) return false;
+  return value >= low && value <= (dynamic_high ? *dynamic_high : high);
 }
 
 // ---- Input_Field ----

@@ -30,15 +30,7 @@ bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 // number, so "-1" never wraps round to a large count.
 bool read_number(std::istream& in, uint32_t* out) {
   std::string token;
-  if (!(in >> token) || token.empty() || token.size() > 10) return false;
-  uint64_t value = 0;
-  for (char c : token) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (value > UINT32_MAX) return false;
-  *out = static_cast<uint32_t>(value);
-  return true;
+  return (in >> token) && decimal_value(token, out);
 }
 
 std::string lower(std::string text) {
@@ -66,6 +58,19 @@ void console_error(const std::string& text) {
 
 bool valid_monster_name(const std::string& name) {
   return !name.empty() && name.size() <= longest_name_length && std::none_of(name.begin(), name.end(), blank);
+}
+
+bool decimal_value(const std::string& text, uint32_t* number) {
+  constexpr size_t MAX_DIGITS = 10;
+  if (text.empty() || text.size() > MAX_DIGITS) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > UINT32_MAX) return false;
+  *number = static_cast<uint32_t>(value);
+  return true;
 }
 
 bool leading_number(const std::string& text, uint32_t* number) {

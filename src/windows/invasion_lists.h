@@ -125,6 +125,8 @@ class Value_List {
 // what the lists hold.
 void raise_limits(const Value_List& maps, const Value_List& monsters);
 
+// Text of decimal digits only (1 to 10 of them) whose value fits 32 bits.
+bool decimal_value(const std::string& text, uint32_t* number);
 // The leading decimal digits of text as a number; 0 without digits. False when they do not fit
 // 32 bits.
 bool leading_number(const std::string& text, uint32_t* number);

@@ -244,4 +244,19 @@ TEST_F(InvasionLists, ValueListsReadTheirLinesCountErrorsAndFilterWithoutCase) {
             std::vector<std::string>{"Missing values filter [" + folder_ + "monsters.list]"});
 }
 
+TEST_F(InvasionLists, TheDemoDataSamplesReadWithoutAnError) {
+  const std::string folder = orvane_test::bundle_data_dir() + "invasion_lists/";
+  const int before = mark();
+  iw::Value_List maps(iw::MAX_MAP_VALUE_LENGTH, true), monsters;
+  ASSERT_TRUE(maps.load_value_list(folder + iw::MAPS_LIST_FILE));
+  ASSERT_TRUE(monsters.load_value_list(folder + iw::MONSTERS_LIST_FILE));
+  iw::raise_limits(maps, monsters);
+  iw::Command_List pack;
+  ASSERT_TRUE(pack.load_command_list(folder + "wolf_pack.txt"));
+  EXPECT_EQ(pack.commands.size(), 3u);
+  EXPECT_GE(maps.entries.size(), 4u);
+  EXPECT_EQ(monsters.find_value("wolf").first, "Grey wolf");
+  EXPECT_TRUE(lines_since(before).empty());
+}
+
 }  // namespace

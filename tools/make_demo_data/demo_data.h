@@ -107,4 +107,7 @@ void write_weather(const std::string& data_dir);
 // The water shader sources under "shaders/".
 void write_water_shaders(const std::string& data_dir);
 
+// The invasion window's sample map, monster and command lists under "invasion_lists/".
+void write_invasion_lists(const std::string& data_dir);
+
 }  // namespace demo
