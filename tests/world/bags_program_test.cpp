@@ -1,5 +1,6 @@
 // The real client against the demo world's bags and mines on a private X server: the bag two
-// cells east of your start lies on the square; a click on it opens the "Bag" window whose grid
+// cells east of your start lies on the square; you walk up to it, and a click on it opens the
+// "Bag" window (placed by the saved client state) whose grid
 // shows the three items' pictures (coins, herbs, a flask) with their quantities; a click on
 // the coins takes one, "Get All" takes the rest, and the bag vanishes from the square with
 // its window. "#demo lake" walks you to the lake, where the two mines stand on the grass.
@@ -104,12 +105,36 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
   s = capture_when(bag_on_screen);
   const box bag = find(s, bag_x, bag_y, bag_w, bag_h, cloth);
   ASSERT_GT(bag.n, 30) << "the bag by your start";
-  fprintf(stderr, "DEBUG bag %d %d %d %d n %d\n", bag.x0, bag.y0, bag.x1, bag.y1, bag.n);
-  std::system(("cp " + dir + "/shot.png /tmp/i58_shot_bag.png").c_str());
-  auto dbg = [&](const char* n) { std::system(("cp " + dir + "/shot.png /tmp/i58_shot_" + n + ".png").c_str()); };
+
+  // You walk up to it: a click on the ground right of the bag, and the world walks you there.
+  click_at(bag.mid_x() + 60, bag.y1);
+  auto walk = server.wait_for(1, 10000);
+  ASSERT_TRUE(walk) << "no WALK_TO_TILE";
+  ASSERT_EQ(walk->payload.size(), 4u);
+  const int wx = walk->payload[0] | walk->payload[1] << 8, wy = walk->payload[2] | walk->payload[3] << 8;
+  auto arrived = [&] {
+    int x = 0, y = 0;
+    world.your_cell(&x, &y);
+    return x == wx && y == wy;
+  };
+  for (int i = 0; i < 200 && !arrived(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(arrived()) << "the walk to the bag";
+  const test_server::DemoWorld::Options places;
+  EXPECT_LE(std::abs(wx - places.start_x - test_server::DemoBags::BAG_DX) + std::abs(wy - places.start_y), 3)
+      << "a cell by the bag";
+  // The camera follows you: the bag now lies left of your feet.
+  const int near_x = mid_x - 170, near_y = mid_y - 20, near_w = 140, near_h = 130;
+  // Read back until the view stands still: the camera glides after you for a moment.
+  box near_bag, before;
+  s = capture_when([&](const screenshot& s) {
+    before = near_bag;
+    near_bag = find(s, near_x, near_y, near_w, near_h, cloth);
+    return near_bag.n > 30 && near_bag.x0 == before.x0 && near_bag.y0 == before.y0 && near_bag.n == before.n;
+  });
+  ASSERT_GT(near_bag.n, 30) << "the bag beside you";
 
   // A click on it opens it: the window with the items' pictures and quantities.
-  click_at(bag.mid_x(), bag.mid_y());
+  click_at(near_bag.mid_x(), near_bag.mid_y());
   auto open = server.wait_for(25, 10000);
   ASSERT_TRUE(open) << "no OPEN_GROUND_BAG";
   EXPECT_EQ(open->payload, std::vector<uint8_t>{0});
@@ -118,7 +143,6 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
     return s.count(cell_x(column) - CELL / 2, cell_y(0) - CELL / 2, CELL, CELL, match);
   };
   s = capture_when([&](const screenshot& s) { return in_cell(s, 0, gold) > 60 && in_cell(s, 1, herb_green) > 30; });
-  dbg("window");
   EXPECT_GT(in_cell(s, 0, gold), 60) << "the coins' picture";
   EXPECT_GT(in_cell(s, 1, herb_green), 30) << "the herbs' picture";
   EXPECT_GT(in_cell(s, 2, flask_blue), 20) << "the flask's picture";
@@ -130,11 +154,21 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
   EXPECT_GT(s.count(cell_x(1) - CELL / 2, cell_y(0) - CELL / 2, CELL, text_h, label_brown), 2) << "7";
   EXPECT_GT(in_cell(s, 5, label_brown), 10) << "Get All";
 
-  // The coins' cell: one taken with the selected quantity 1.
+  // The coins' cell: one taken with the selected quantity 1; the quantity under the picture
+  // changes once the world's answer is in.
+  auto quantity_text = [&](const screenshot& s) {
+    std::vector<bool> on;
+    for (int y = cell_y(0) + CELL / 2 - text_h; y < cell_y(0) + CELL / 2; ++y)
+      for (int x = cell_x(0) - CELL / 2; x < cell_x(0) + CELL / 2; ++x) on.push_back(s.count(x, y, 1, 1, label_brown) > 0);
+    return on;
+  };
+  const std::vector<bool> fifty = quantity_text(s);
   click_at(cell_x(0), cell_y(0));
   auto take = server.wait_for(23, 10000);
   ASSERT_TRUE(take) << "no TAKE_GROUND_ITEM";
   EXPECT_EQ(take->payload, (std::vector<uint8_t>{0, 1, 0, 0, 0}));
+  s = capture_when([&](const screenshot& s) { return quantity_text(s) != fifty; });
+  ASSERT_NE(quantity_text(s), fifty) << "50 became 49";
 
   // "Get All" takes the rest, one request a slot; the click goes to the cell's lower left,
   // clear of the close box in the window's top right corner.
@@ -147,15 +181,14 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
   }
   // The bag goes from the square, and its window with it.
   s = capture_when([&](const screenshot& s) {
-    return find(s, bag_x, bag_y, bag_w, bag_h, cloth).n < 5 &&
+    return find(s, near_x, near_y, near_w, near_h, cloth).n < 5 &&
            s.count(WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H, gold) == 0;
   });
-  EXPECT_LT(find(s, bag_x, bag_y, bag_w, bag_h, cloth).n, 5) << "the bag is gone";
+  EXPECT_LT(find(s, near_x, near_y, near_w, near_h, cloth).n, 5) << "the bag is gone";
   EXPECT_EQ(s.count(WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H, gold), 0) << "its window closed";
-  dbg("gone");
   EXPECT_TRUE(bags.bag_ids().empty());
 
-  // At the lake the mines stand either side of you.
+  // At the lake the mines stand on the grass left and right of you.
   move_to(mid_x, mid_y);
   type("'#demo lake'");
   key("Return");
@@ -167,13 +200,13 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
   for (int i = 0; i < 600 && !at_shore(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(at_shore()) << "the walk to the lake";
   s = capture_when([&](const screenshot& s) {
-    return find(s, 0, 0, VIEW_W, VIEW_H, iron, you_x, you_y, you_w, you_h).n > 60;
+    return find(s, 0, 0, mid_x, VIEW_H, iron, you_x, you_y, you_w, you_h).n > 100 &&
+           find(s, mid_x, 0, VIEW_W - mid_x, VIEW_H, iron, you_x, you_y, you_w, you_h).n > 100;
   });
-  dbg("lake");
   const box left = find(s, 0, 0, mid_x, VIEW_H, iron, you_x, you_y, you_w, you_h);
   const box right = find(s, mid_x, 0, VIEW_W - mid_x, VIEW_H, iron, you_x, you_y, you_w, you_h);
-  fprintf(stderr, "DEBUG mines %d %d\n", left.n, right.n);
-  EXPECT_GT(left.n + right.n, 60) << "the mines' iron";
+  EXPECT_GT(left.n, 100) << "the mine left of you";
+  EXPECT_GT(right.n, 100) << "the mine right of you";
 
   const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
