@@ -44,11 +44,11 @@ bool paving(int r, int g, int b) { return r > 90 && r >= g && g >= b && r - b > 
 bool tunic(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
 // The mines' riveted iron: dark bluish grey.
 bool iron(int r, int g, int b) { return r < 110 && r > 40 && b >= r && b - r < 20 && std::abs(g - r) < 10; }
-// The item pictures: the gold coins' yellow, the herbs' green.
+// The item pictures: the gold coins' yellow, the herbs' green, the flask's blue.
 bool gold(int r, int g, int b) { return r > 200 && g > 160 && b < 90; }
 bool herb_green(int r, int g, int b) { return g > 110 && g > r + 40 && g > b + 40; }
-bool flask_blue(int r, int g, int b) { return b > 150 && b > r + 40; }
-// The window's quantities and labels: the UI text colour (0.77, 0.57, 0.39) and white.
+bool flask_blue(int r, int, int b) { return b > 150 && b > r + 40; }
+// The window's quantities and labels: the UI text colour (0.77, 0.57, 0.39).
 bool label_brown(int r, int g, int b) { return r > 150 && r - g > 30 && g - b > 25 && b > 50; }
 
 struct box {
