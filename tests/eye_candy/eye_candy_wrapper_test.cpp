@@ -617,7 +617,8 @@ TEST_F(Interface, ABagsShimmerEndsByItselfAndOnlyNearTheCamera) {
   EXPECT_EQ(ec_bag_effect_count(true), 1);
   tick_at(fake_now + 1000000);
   EXPECT_EQ(ec_bag_effect_count(false), 1) << "still within its two seconds";
-  wind_down();
+  // The engine takes at most four tenths of a second a step: its two seconds take some ticks.
+  for (int i = 0; i < 10 && !references.empty(); ++i) tick_at(fake_now + 1000000);
   EXPECT_EQ(ec_bag_effect_count(false), 0);
   EXPECT_EQ(ec_bag_effect_count(true), 0);
   EXPECT_TRUE(references.empty()) << "no recall was needed";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/text_buffer.h"
 #include "core/events.h"
 #include "core/queue.h"
 #include "demo_items.h"
@@ -44,6 +45,9 @@ class BagsDemo : public world_test::MapFixture {
   void SetUp() override {
     MapFixture::SetUp();
     orvane_test::init_data_reading();
+    // The world's item texts reach the console.
+    init_text_buffer();
+    log_chat = 0;
     map_width = map_height = DEMO_MAP_TILES;
     reset_ground_bags();
     reset_ground_mines();
@@ -79,6 +83,7 @@ class BagsDemo : public world_test::MapFixture {
     use_eye_candy = 1;
     item_window_on_drop = 1;
     current_quantity = 1;
+    cleanup_text_buffers();
     MapFixture::TearDown();
   }
 
