@@ -1,12 +1,13 @@
 // The XML definition files from arbitrary bytes, each through its own reader: the actor
-// definitions, the emotes and the sound configuration through the confined include loader
-// (the input holds the file and, after the separator line, "fuzz_include.xml", which the file
-// may include by that name: see fuzz_client_support.h), and the chat channel names, the
-// language list and the rules. The first byte picks the file. Any document that libxml2
-// reads, and any that it refuses, must be read without a fault; every run starts from empty
-// tables and leaves them empty.
+// definitions, the emotes, the sound configuration and the mine types through the confined
+// include loader (the input holds the file and, after the separator line, "fuzz_include.xml",
+// which the file may include by that name: see fuzz_client_support.h), and the chat channel
+// names, the language list and the rules. The first byte picks the file. Any document that
+// libxml2 reads, and any that it refuses, must be read without a fault; every run starts from
+// empty tables and leaves them empty.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "actors/actor_defs.h"
@@ -18,6 +19,7 @@
 #include "login/langsel.h"
 #include "login/rules.h"
 #include "sound/sound_config.h"
+#include "world/mines.h"
 
 namespace {
 
@@ -87,8 +89,18 @@ void rules(const uint8_t* data, size_t size) {
   cleanup_rules();
 }
 
+void mines(const uint8_t* data, size_t size) {
+  put_with_include("mines.xml", data, size);
+  load_mine_types_xml();
+  if (mine_type_count > MAX_MINE_TYPES) abort();
+  for (int i = 0; i < mine_type_count; ++i)
+    if (strnlen(mine_types[i].file, sizeof(mine_types[i].file)) > MINE_FILE_NAME_CHARS) abort();
+  mine_object_file(1);
+  mine_type_count = 0;
+}
+
 using reader = void (*)(const uint8_t* data, size_t size);
-constexpr reader READERS[] = {actor_defs, emotes, sound_config, channel_names, language_list, rules};
+constexpr reader READERS[] = {actor_defs, emotes, sound_config, channel_names, language_list, rules, mines};
 
 }  // namespace
 

@@ -946,6 +946,53 @@ ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, flo
   return start_waiting_point_effect(r, bounds);
 }
 
+namespace {
+
+// Stands in for the bag shimmer until its kind is in the engine: draws nothing and ends by
+// itself once a bag effect's span has passed, as the real one would.
+class WaitingBagEffect final : public WaitingActorEffect {
+ public:
+  WaitingBagEffect(ec::EffectManager* manager, bool* dead_flag, ec::Vec3* position, int level_of_detail,
+                   bool vanish)
+      : WaitingActorEffect(manager, dead_flag, position, level_of_detail, ec::EC_BAG, ec::EC_BAG),
+        vanishing(vanish) {}
+  bool step(ec::Usec usec) override {
+    age += usec;
+    return age < EC_SPAN_BAG && WaitingActorEffect::step(usec);
+  }
+  const bool vanishing;
+
+ private:
+  ec::Usec age = 0;
+};
+
+ec_effect_handle* start_bag_effect(int level_of_detail, float x, float y, float z, bool vanish) {
+  if (!ec_in_camera_range(EC_SPAN_BAG, x, y, z)) return nullptr;
+  return ec_start_effect(ec_point_e(x, y, z), [&](ec_effect_handle& h) {
+    return new WaitingBagEffect(&ec_manager, &h.dead, &h.position, level_of_detail, vanish);
+  });
+}
+
+}  // namespace
+
+ec_effect_handle* ec_add_bag_appear_effect(int level_of_detail, float x, float y, float z) {
+  return start_bag_effect(level_of_detail, x, y, z, false);
+}
+
+ec_effect_handle* ec_add_bag_vanish_effect(int level_of_detail, float x, float y, float z) {
+  return start_bag_effect(level_of_detail, x, y, z, true);
+}
+
+int ec_bag_effect_count(bool vanish) {
+  int count = 0;
+  for (const auto& h : references) {
+    if (h->dead || !h->effect || h->effect->recall) continue;
+    const auto* bag = dynamic_cast<const WaitingBagEffect*>(h->effect);
+    if (bag && bag->vanishing == vanish) ++count;
+  }
+  return count;
+}
+
 int ec_point_effect_count() {
   int count = 0;
   ec_point_effect_request r;

@@ -284,6 +284,14 @@ ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, fl
 ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, float y, float z, float hue,
                                           float saturation, float density, float scale);
 
+// The shimmer of a ground bag that lands (appear) or goes (vanish), made only within the
+// engine's range of the camera. The bag's kind is not in the engine yet: each call makes a
+// stand-in that draws nothing and ends by itself after the bag effect's span.
+ec_effect_handle* ec_add_bag_appear_effect(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_bag_vanish_effect(int level_of_detail, float x, float y, float z);
+// Live bag effects of the one or the other kind.
+int ec_bag_effect_count(bool vanish);
+
 // What a live effect at a point (lamp, campfire, fountain, smoke, teleporter, candle, teleport
 // flash, fireflies) was made with; recalled effects are no longer listed.
 struct ec_point_effect_request {

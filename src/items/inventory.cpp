@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,28 @@ void sync_inventory_action_mode(int mode) {
 int item_window_on_drop = 1;
 
 texture_handle item_image_textures[ITEM_IMAGE_TEXTURES] = {};
+
+namespace {
+// A handle of 0 is a real texture: the table starts with none registered.
+const bool item_textures_start_unset =
+    (std::fill(std::begin(item_image_textures), std::end(item_image_textures), TEXTURE_NONE), true);
+// The pictures of a texture: 5 x 5 of 50 pixels from the top left of 256.
+constexpr int ITEM_PICTURE_COLUMNS = 5;
+constexpr float ITEM_PICTURE_UV = 50.0f / 256.0f;
+}  // namespace
+
+int bind_item_picture(int image_id, float uv[4]) {
+  if (image_id < 0) return 0;
+  const int texture = image_id / ITEM_IMAGES_PER_TEXTURE;
+  if (texture >= ITEM_IMAGE_TEXTURES || item_image_textures[texture] == TEXTURE_NONE) return 0;
+  const int picture = image_id % ITEM_IMAGES_PER_TEXTURE;
+  uv[0] = static_cast<float>(picture % ITEM_PICTURE_COLUMNS) * ITEM_PICTURE_UV;
+  uv[1] = static_cast<float>(picture / ITEM_PICTURE_COLUMNS) * ITEM_PICTURE_UV;
+  uv[2] = uv[0] + ITEM_PICTURE_UV;
+  uv[3] = uv[1] + ITEM_PICTURE_UV;
+  bind_texture_handle(item_image_textures[texture]);
+  return 1;
+}
 
 quantity_preset_set quantity_presets = {
     {{1, 1, "1"}, {5, 1, "5"}, {10, 2, "10"}, {20, 2, "20"}, {50, 2, "50"}, {100, 3, "100"}}, 0};

@@ -40,8 +40,13 @@ constexpr int ITEM_IMAGE_TEXTURES = 32;
 // Pictures per item texture ("textures/items%d.dds", 5 x 5 pictures of 50 pixels).
 constexpr int ITEM_IMAGES_PER_TEXTURE = 25;
 
-// One handle per "textures/items%d.dds" (1..32) that exists, registered at start-up.
+// One handle per "textures/items%d.dds" (1..32) that exists, registered at start-up;
+// TEXTURE_NONE for a file that does not.
 extern texture_handle item_image_textures[ITEM_IMAGE_TEXTURES];
+// Binds the texture of an item picture (image_id / 25) and gives the picture's texture
+// coordinates (left, top, right, bottom): 1. An image id outside the loaded textures binds
+// nothing and gives 0, so that the cell stays empty.
+int bind_item_picture(int image_id, float uv[4]);
 
 // The six quantity presets of the inventory and the selected one; kept between runs by the
 // client state.

@@ -387,12 +387,12 @@ verdict on_remove_item_from_inventory(server_message& m) {
 verdict on_here_your_ground_items(server_message& m) {
   const size_t count = reader_u8(m.payload);
   if (reader_remaining(m.payload) < 7 * count) return verdict::forged_count;
-  show_ground_items(m.payload.data);
+  show_ground_items(m.payload.data, 1 + 7 * count);
   return verdict::handled;
 }
 
 verdict on_get_new_ground_item(server_message& m) {
-  add_ground_item(m.payload.data);
+  add_ground_item(m.payload.data, m.payload.size);
   return verdict::handled;
 }
 
@@ -417,7 +417,7 @@ verdict on_get_new_bag(server_message& m) {
 verdict on_get_bags_list(server_message& m) {
   const size_t count = reader_u8(m.payload);
   if (reader_remaining(m.payload) < 5 * count) return verdict::forged_count;
-  add_ground_bags_from_list(m.payload.data);
+  add_ground_bags_from_list(m.payload.data, 1 + 5 * count);
   return verdict::handled;
 }
 
@@ -771,7 +771,7 @@ verdict on_get_new_mine(server_message& m) {
 verdict on_get_mines_list(server_message& m) {
   const size_t count = reader_u8(m.payload);
   if (reader_remaining(m.payload) < 6 * count) return verdict::forged_count;
-  add_ground_mines_from_list(m.payload.data);
+  add_ground_mines_from_list(m.payload.data, 1 + 6 * count);
   return verdict::handled;
 }
 

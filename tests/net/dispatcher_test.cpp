@@ -38,6 +38,7 @@
 #include "test_server/test_server.h"
 #include "windows/dialogues.h"
 #include "windows/invasion.h"
+#include "ui/managed_windows.h"
 #include "windows/questlog.h"
 #include "world/map.h"
 #include "world/map_loader.h"
@@ -95,7 +96,13 @@ class DispatcherTest : public ::testing::Test {
     set_login_name("Tester");
     log_mark = net_test::main_log_text().size();
   }
-  void TearDown() override { cleanup_text_buffers(); }
+  void TearDown() override {
+    cleanup_text_buffers();
+    // A ground-items list opens the "Bag" window; a log-in in a later test would close it.
+    const int bags = mwin_get_id(MW_BAGS);
+    if (win_get(bags)) win_destroy(bags);
+    mwin_set_id(MW_BAGS, -1);
+  }
 
   // What the main log gained since the last call.
   std::string new_log() {

@@ -106,6 +106,8 @@ void write_item_files(const std::string& data_dir);
 void write_weather(const std::string& data_dir);
 // The water shader sources under "shaders/".
 void write_water_shaders(const std::string& data_dir);
+// "mines.xml": the demo world's one mine type, "3dobjects/mine1.o3d" (mines.cpp).
+void write_mines(const std::string& data_dir);
 
 // The invasion window's sample map, monster and command lists under "invasion_lists/".
 void write_invasion_lists(const std::string& data_dir);

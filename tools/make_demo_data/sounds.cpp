@@ -305,6 +305,11 @@ std::string write_world_sounds(const std::string& data_dir, int& serial) {
       "  <particle><file>fire_small</file><sound>Fire</sound></particle>\n"
       "  <particle><file>fire_min</file><sound>Fire</sound></particle>\n"
       "  <particle><file>fire_torch</file><sound>Fire</sound></particle>\n";
+  // A bag landing on or lifted from your own cell: a soft thud, and its particle files.
+  xml += one_sample_type(data_dir, serial, "Bag", "sound/bag.ogg", tone(180, 120, 0.15, 0.5, 3.0), flash);
+  xml +=
+      "  <particle><file>bag_in</file><sound>Bag</sound></particle>\n"
+      "  <particle><file>bag_out</file><sound>Bag</sound></particle>\n";
   return xml;
 }
 

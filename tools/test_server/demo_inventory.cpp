@@ -195,19 +195,51 @@ void DemoInventory::on_relocate(const Frame& frame) {
 
 void DemoInventory::on_drop(const Frame& frame) {
   if (frame.payload.size() < 5) return;
+  int item = -1;
+  uint32_t dropped = 0;
+  DropListener listener;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    const int slot = frame.payload[0];
+    if (slot >= DEMO_INVENTORY_SLOTS) return;
+    Slot& s = slots_[static_cast<size_t>(slot)];
+    if (s.item < 0) return;
+    item = s.item;
+    dropped = std::min(get32(frame.payload, 1), s.quantity);
+    if (dropped == 0) return;
+    s.quantity -= dropped;
+    if (s.quantity == 0) s = Slot{};
+    send_slot(slot);
+    if (s.item < 0 && worn_slot(slot)) take_off(item);
+    send_text("You dropped " + std::to_string(dropped) + " " + ITEMS[item].name + " on the ground.");
+    listener = drop_listener_;
+  }
+  // The ground takes the lock of its own feature: never while this one is held.
+  if (listener) listener(item, dropped);
+}
+
+void DemoInventory::set_drop_listener(DropListener listener) {
   std::lock_guard<std::mutex> guard(lock_);
-  const int slot = frame.payload[0];
-  if (slot >= DEMO_INVENTORY_SLOTS) return;
-  Slot& s = slots_[static_cast<size_t>(slot)];
-  if (s.item < 0) return;
-  const int item = s.item;
-  const uint32_t dropped = std::min(get32(frame.payload, 1), s.quantity);
-  if (dropped == 0) return;
-  s.quantity -= dropped;
-  if (s.quantity == 0) s = Slot{};
-  send_slot(slot);
-  if (s.item < 0 && worn_slot(slot)) take_off(item);
-  send_text("You dropped " + std::to_string(dropped) + " " + ITEMS[item].name + " on the ground.");
+  drop_listener_ = std::move(listener);
+}
+
+uint32_t DemoInventory::give(int item, uint32_t quantity) {
+  std::lock_guard<std::mutex> guard(lock_);
+  int target = -1;
+  if (stackable(item))
+    for (int slot = 0; slot < DEMO_FIRST_WORN_SLOT && target < 0; ++slot)
+      if (slots_[static_cast<size_t>(slot)].item == item) target = slot;
+  for (int slot = 0; slot < DEMO_FIRST_WORN_SLOT && target < 0; ++slot)
+    if (slots_[static_cast<size_t>(slot)].item < 0) target = slot;
+  if (target < 0) {
+    send_text("Your backpack is full.");
+    return 0;
+  }
+  Slot& s = slots_[static_cast<size_t>(target)];
+  s.item = item;
+  s.quantity += quantity;
+  send_slot(target);
+  return quantity;
 }
 
 void DemoInventory::on_activate(const Frame& frame) {

@@ -52,6 +52,13 @@ class DemoInventory {
 
   // A player logged in: the inventory starts afresh and is sent.
   void logged_in();
+  // What a drop was, for whoever lays it on the ground: the item index and the quantity.
+  using DropListener = std::function<void(int item, uint32_t quantity)>;
+  // Called after every drop the inventory took, on the server thread, without its lock held.
+  void set_drop_listener(DropListener listener);
+  // Puts items into your backpack: onto a stack of their kind when they stack, else into the
+  // first free carried slot, and sends the slot. The quantity taken: 0 when there is no room.
+  uint32_t give(int item, uint32_t quantity);
 
  private:
   struct Slot {
@@ -81,6 +88,7 @@ class DemoInventory {
   // Guarded by lock_: the slots and when the potion may be drunk again.
   std::mutex lock_;
   std::array<Slot, DEMO_INVENTORY_SLOTS> slots_{};
+  DropListener drop_listener_;
   std::chrono::steady_clock::time_point potion_ready_{};
 };
 

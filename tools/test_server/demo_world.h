@@ -125,6 +125,8 @@ class DemoWorld {
   // Sets where you walk to, as a WALK_TO_TILE from the client does; cells off the map and
   // walks while nobody is logged in are refused.
   void walk_to(int x, int y);
+  // Your inventory, for features that put items into it or take dropped ones.
+  DemoInventory& inventory() { return *inventory_; }
 
  private:
   void on_login(const Frame& frame);

@@ -13,11 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "test_server/demo_bags.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
 #include "test_server/demo_magic.h"
+#include "test_server/demo_mines.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
 #include "test_server/demo_time.h"
@@ -100,6 +102,10 @@ int main(int argc, char** argv) {
   if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoSounds> sounds;
   if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
+  std::unique_ptr<test_server::DemoBags> bags;
+  if (world) bags = std::make_unique<test_server::DemoBags>(*world, server);
+  std::unique_ptr<test_server::DemoMines> mines;
+  if (world) mines = std::make_unique<test_server::DemoMines>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -117,6 +123,8 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  bags.reset();
+  mines.reset();
   buddies.reset();
   magic.reset();
   fires.reset();
