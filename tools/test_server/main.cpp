@@ -15,6 +15,7 @@
 
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_fight.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
 #include "test_server/demo_magic.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
   if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoSounds> sounds;
   if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
+  std::unique_ptr<test_server::DemoFight> fight;
+  if (world) fight = std::make_unique<test_server::DemoFight>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
