@@ -1272,7 +1272,8 @@ TEST(DemoFight, TenStrikesOneASecondThenTheGuardStandsDown) {
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
   std::atomic<int64_t> seconds{3600};
-  test_server::DemoFight fight(world, server, false, [&seconds] {
+  const test_server::DemoWorld::Options places;
+  test_server::DemoFight fight(world, server, places.start_x, places.start_y, false, [&seconds] {
     return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds);
   });
   demo_client client;
@@ -1288,14 +1289,22 @@ TEST(DemoFight, TenStrikesOneASecondThenTheGuardStandsDown) {
   constexpr uint8_t ACTOR_COMMANDS = 2, GET_ACTOR_DAMAGE = 47, GET_ACTOR_HEAL = 48;
   const std::string word = "#demo fight";
   client.send(0, reinterpret_cast<const uint8_t*>(word.data()), static_cast<int>(word.size()));
-  EXPECT_EQ(client.take(ACTOR_COMMANDS, 1), (frames{{2, 0, 45, 2, 0, 18}})) << "turn to 315, enter combat";
+  // The guard's and the wolf's commands, leaving out your own steps to the watching spot.
+  auto fight_commands = [&](size_t wanted) {
+    frames out;
+    for (int round = 0; round < 100 && out.size() < wanted; ++round)
+      for (std::vector<uint8_t>& f : client.take(ACTOR_COMMANDS, 1, 1))
+        if (f.size() >= 2 && !(f[0] == 1 && f[1] == 0)) out.push_back(std::move(f));
+    return out;
+  };
+  EXPECT_EQ(fight_commands(1), (frames{{2, 0, 45, 2, 0, 18}})) << "turn to 315, enter combat";
   fight.tick();
   EXPECT_TRUE(client.take(GET_ACTOR_DAMAGE, 1, 4).empty()) << "the first strike after a second";
   for (int strike = 1; strike <= test_server::DemoFight::STRIKES; ++strike) {
     SCOPED_TRACE(strike);
     seconds += 1;
     fight.tick();
-    frames commands = client.take(ACTOR_COMMANDS, strike == test_server::DemoFight::STRIKES ? 3 : 2);
+    frames commands = fight_commands(strike == test_server::DemoFight::STRIKES ? 3 : 2);
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands[0], (std::vector<uint8_t>{2, 0, 46})) << "the guard attacks";
     EXPECT_EQ(commands[1], (std::vector<uint8_t>{3, 0, 5})) << "the wolf's pain";
@@ -1307,4 +1316,14 @@ TEST(DemoFight, TenStrikesOneASecondThenTheGuardStandsDown) {
   seconds += 3;
   fight.tick();
   EXPECT_TRUE(client.take(GET_ACTOR_DAMAGE, 1, 4).empty()) << "ten strikes in all";
+  // Meanwhile you walked to where you see the wolf.
+  const int watch_x = places.start_x + test_server::DemoWorld::WOLF_DX + test_server::DemoFight::WATCH_DX;
+  const int watch_y = places.start_y + test_server::DemoWorld::WOLF_DY + test_server::DemoFight::WATCH_DY;
+  int x = 0, y = 0;
+  for (int i = 0; i < 100 && !(x == watch_x && y == watch_y); ++i) {
+    client.take(ACTOR_COMMANDS, 1, 1);
+    world.your_cell(&x, &y);
+  }
+  EXPECT_EQ(x, watch_x);
+  EXPECT_EQ(y, watch_y);
 }

@@ -26,8 +26,12 @@ std::vector<uint8_t> actor_amount_payload(int16_t actor_id, int amount) {
   return out;
 }
 
-DemoFight::DemoFight(DemoWorld& world, Server& server, bool own_thread, Clock clock)
-    : world_(world), server_(server), clock_(std::move(clock)) {
+DemoFight::DemoFight(DemoWorld& world, Server& server, int start_x, int start_y, bool own_thread, Clock clock)
+    : world_(world),
+      server_(server),
+      clock_(std::move(clock)),
+      watch_x_(start_x + DemoWorld::WOLF_DX + WATCH_DX),
+      watch_y_(start_y + DemoWorld::WOLF_DY + WATCH_DY) {
   world_.add_demo_word("fight", "the guard strikes the wolf once a second for ten seconds (blood with enable_blood)",
                        [this](Server& s, const std::string&) { fight(s); });
   if (own_thread) ticker_.start(TICK_MS, [this] { tick(); });
@@ -43,7 +47,8 @@ void DemoFight::fight(Server& server) {
   const std::vector<uint8_t> combat = actor_command_payload(DemoWorld::GUARD_ID, COMMAND_ENTER_COMBAT);
   start.insert(start.end(), combat.begin(), combat.end());
   server.send(ACTOR_COMMANDS_MESSAGE, start);
-  server.send(RAW_TEXT_MESSAGE, notice_line("The guard attacks the wolf."));
+  world_.walk_to(watch_x_, watch_y_);
+  server.send(RAW_TEXT_MESSAGE, notice_line("The guard attacks the wolf; you go over to watch."));
   strikes_left_ = STRIKES;
   // The first strike comes once the guard has turned.
   next_strike_ = clock_() + STRIKE_INTERVAL;

@@ -1,5 +1,6 @@
-// The demo world's fight, as a game server shows one: "#demo fight" has the guard turn to the
-// wolf, enter combat and strike it once a second for ten seconds (ACTOR_COMMANDS with an
+// The demo world's fight, as a game server shows one: "#demo fight" walks you to a spot three
+// cells from the wolf, where you see it, and has the guard turn to the wolf, enter combat and
+// strike it once a second for ten seconds (ACTOR_COMMANDS with an
 // attack, GET_ACTOR_DAMAGE on the wolf and its pain), then leave combat and turn back. The
 // wolf's wounds close at once (GET_ACTOR_HEAL), so that it never dies of a demonstration. A
 // client with "enable_blood" on shows the wolf bleeding at each strike.
@@ -47,7 +48,12 @@ class DemoFight {
   static constexpr int TOWARD_WOLF_HEADING = 315;
   static constexpr int GUARD_HEADING = 270;
 
-  DemoFight(DemoWorld& world, Server& server, bool own_thread = true, Clock clock = std::chrono::steady_clock::now);
+  // Where you watch from, in cells from the wolf.
+  static constexpr int WATCH_DX = 3, WATCH_DY = -3;
+
+  // start_x, start_y: the world's start cell, from which the wolf's place is counted.
+  DemoFight(DemoWorld& world, Server& server, int start_x, int start_y, bool own_thread = true,
+            Clock clock = std::chrono::steady_clock::now);
   DemoFight(const DemoFight&) = delete;
   DemoFight& operator=(const DemoFight&) = delete;
 
@@ -61,6 +67,7 @@ class DemoFight {
   DemoWorld& world_;
   Server& server_;
   Clock clock_;
+  int watch_x_, watch_y_;
 
   // Guarded by lock_.
   std::mutex lock_;

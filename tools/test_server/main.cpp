@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoSounds> sounds;
   if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
   std::unique_ptr<test_server::DemoFight> fight;
-  if (world) fight = std::make_unique<test_server::DemoFight>(*world, server);
+  if (world) fight = std::make_unique<test_server::DemoFight>(*world, server, world_options.start_x, world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
