@@ -369,8 +369,8 @@ struct fight_effects {
 };
 
 void BM_FightStepAgainstPlainLoop(benchmark::State& state) {
+  fight_effects fight;  // first: the engine's manager sets its dead flags as it goes
   square_engine engine;
-  fight_effects fight;
   step_against_plain_loop(state, engine.manager, [&] { fight.renew(engine.manager, &engine.scene.list); });
   state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
 }
