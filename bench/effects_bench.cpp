@@ -15,13 +15,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "../tests/eye_candy/settable_effect.h"
 #include "config/string_utils.h"
 #include "core/cache.h"
+#include "eye_candy/effect_breath.h"
 #include "eye_candy/effect_campfire.h"
+#include "eye_candy/effect_impact.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_ongoing.h"
 #include "eye_candy/eye_candy.h"
@@ -133,13 +136,16 @@ double thread_ns() {
 
 // A step and the plain loop side by side, alternating within each iteration, so that the
 // ratio holds while the machine's load changes.
-void step_against_plain_loop(benchmark::State& state, ec::EffectManager& manager) {
+// before_step, when given, runs in the step's time (effects that renew themselves).
+void step_against_plain_loop(benchmark::State& state, ec::EffectManager& manager,
+                             const std::function<void()>& before_step = nullptr) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
     const double t0 = thread_ns();
     move_points(points);
     const double t1 = thread_ns();
+    if (before_step) before_step();
     manager.advance();
     const double t2 = thread_ns();
     plain_ns += t1 - t0;
@@ -337,6 +343,38 @@ void BM_BuffedCrowdStepAgainstPlainLoop(benchmark::State& state) {
   state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
 }
 BENCHMARK(BM_BuffedCrowdStepAgainstPlainLoop);
+
+// The square with a fight joined: a breath stream and ten blood impacts, each made again as
+// soon as it has ended, on top of the lamps, fires and field effects at the cap. The goal:
+// within five times the plain loop.
+struct fight_effects {
+  static constexpr int IMPACTS = 10;
+  void renew(ec::EffectManager& manager, ec::ObstructionList* obstructions) {
+    if (breath_dead) {
+      breath_dead = false;
+      manager.push_back_effect(new ec::BreathEffect(&manager, &breath_dead, &mouth, &target, obstructions, 1.0f, 0, 10));
+    }
+    for (int i = 0; i < IMPACTS; ++i) {
+      if (!impact_dead[i]) continue;
+      impact_dead[i] = false;
+      impact_at[i] = ec::Vec3(static_cast<float>(i % 5) * 0.6f - 1.2f, 1.0f, static_cast<float>(i / 5) - 0.5f);
+      manager.push_back_effect(new ec::ImpactEffect(&manager, &impact_dead[i], &impact_at[i], ec::Vec3(0.05f, 0, 0),
+                                                    ec::ImpactEffect::BLOOD, 1.5f, 10));
+    }
+  }
+  ec::Vec3 mouth{0.0f, 1.6f, 0.0f}, target{1.5f, 1.0f, 0.0f};
+  bool breath_dead = true;
+  ec::Vec3 impact_at[IMPACTS];
+  bool impact_dead[IMPACTS] = {true, true, true, true, true, true, true, true, true, true};
+};
+
+void BM_FightStepAgainstPlainLoop(benchmark::State& state) {
+  fight_effects fight;  // first: the engine's manager sets its dead flags as it goes
+  square_engine engine;
+  step_against_plain_loop(state, engine.manager, [&] { fight.renew(engine.manager, &engine.scene.list); });
+  state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
+}
+BENCHMARK(BM_FightStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

@@ -153,8 +153,6 @@ std::unordered_map<const object3d_instance*, std::vector<object_record_list::ite
 std::list<ec_actor_obstruction> ec_actor_obstructions;
 
 
-ec_impact_request last_impact{};
-int impact_count = 0;
 }  // namespace
 
 ec::EffectManager ec_manager;
@@ -721,14 +719,6 @@ int ec_actor_effect_count() {
   return count;
 }
 
-void ec_add_damage_impact_effect(int level_of_detail, float x, float y, float z, float dx, float dy, float dz,
-                                 float strength) {
-  last_impact = ec_impact_request{level_of_detail, {x, y, z}, {dx, dy, dz}, strength};
-  ++impact_count;
-}
-
-const ec_impact_request& ec_last_damage_impact() { return last_impact; }
-int ec_damage_impact_count() { return impact_count; }
 
 // ---- weapons ----
 

@@ -141,9 +141,49 @@ ec_effect_handle* ec_add_actor_ongoing_effect_kind1(actor_record* actor, int lev
 // Actor effects whose effect lives and is not recalled (tests).
 int ec_actor_effect_count();
 
-// Impacts: blood at a point, thrown along a direction with a strength.
-void ec_add_damage_impact_effect(int level_of_detail, float x, float y, float z, float dx, float dy, float dz,
-                                 float strength);
+// Impacts: a burst at a point, made at E(point) - E(direction) and thrown against the
+// direction, faster and larger for a larger strength: kind 0 a pink spray, 1 a pale spray,
+// 2 coloured sparks, 3 a green splash; the damage impact is blood falling under gravity. A
+// negative or non-finite strength makes nothing (logged).
+ec_effect_handle* ec_add_impact_effect_kind0(int level_of_detail, float x, float y, float z, float dx, float dy,
+                                             float dz, float strength);
+ec_effect_handle* ec_add_impact_effect_kind1(int level_of_detail, float x, float y, float z, float dx, float dy,
+                                             float dz, float strength);
+ec_effect_handle* ec_add_impact_effect_kind2(int level_of_detail, float x, float y, float z, float dx, float dy,
+                                             float dz, float strength);
+ec_effect_handle* ec_add_impact_effect_kind3(int level_of_detail, float x, float y, float z, float dx, float dy,
+                                             float dz, float strength);
+ec_effect_handle* ec_add_damage_impact_effect(int level_of_detail, float x, float y, float z, float dx, float dy,
+                                              float dz, float strength);
+// Breath blown from a mouth to a target, a puff and a 1.1 s stream: kind 0 orange flame that
+// leaves smoke, 1 blue, 2 green then pale yellow, 3 many-coloured, 4 white with spark streaks,
+// 5 fast faint white gusts. Between two points (world x, y, z; both raised to the mouth's
+// quarter unit), or from the caster's head (kind 4: right hand) to the target's lower body
+// (kind 4: head), following both. A negative or non-finite scale makes nothing (logged).
+ec_effect_handle* ec_add_breath_effect_kind0(int level_of_detail, float x, float y, float z, float target_x,
+                                             float target_y, float target_z, float scale);
+ec_effect_handle* ec_add_breath_effect_kind1(int level_of_detail, float x, float y, float z, float target_x,
+                                             float target_y, float target_z, float scale);
+ec_effect_handle* ec_add_breath_effect_kind2(int level_of_detail, float x, float y, float z, float target_x,
+                                             float target_y, float target_z, float scale);
+ec_effect_handle* ec_add_breath_effect_kind3(int level_of_detail, float x, float y, float z, float target_x,
+                                             float target_y, float target_z, float scale);
+ec_effect_handle* ec_add_breath_effect_kind4(int level_of_detail, float x, float y, float z, float target_x,
+                                             float target_y, float target_z, float scale);
+ec_effect_handle* ec_add_breath_effect_kind5(int level_of_detail, float x, float y, float z, float target_x,
+                                             float target_y, float target_z, float scale);
+ec_effect_handle* ec_add_actor_breath_effect_kind0(actor_record* caster, actor_record* target,
+                                                   int level_of_detail, float scale);
+ec_effect_handle* ec_add_actor_breath_effect_kind1(actor_record* caster, actor_record* target,
+                                                   int level_of_detail, float scale);
+ec_effect_handle* ec_add_actor_breath_effect_kind2(actor_record* caster, actor_record* target,
+                                                   int level_of_detail, float scale);
+ec_effect_handle* ec_add_actor_breath_effect_kind3(actor_record* caster, actor_record* target,
+                                                   int level_of_detail, float scale);
+ec_effect_handle* ec_add_actor_breath_effect_kind4(actor_record* caster, actor_record* target,
+                                                   int level_of_detail, float scale);
+ec_effect_handle* ec_add_actor_breath_effect_kind5(actor_record* caster, actor_record* target,
+                                                   int level_of_detail, float scale);
 // What the last damage impact asked for, and how many were asked for this run.
 struct ec_impact_request {
   int level_of_detail;

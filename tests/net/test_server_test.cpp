@@ -31,6 +31,7 @@
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_magic.h"
+#include "test_server/demo_fight.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_popups.h"
@@ -1261,4 +1262,68 @@ TEST(DemoWorld, SoundWordPlaysAServerSoundAtTheGuard) {
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0], c.payload);
   }
+}
+
+// "#demo fight" on a clock the test moves: the guard turns to the wolf and enters combat at
+// once; each second one strike (the attack, seven damage on the wolf, its pain and the wound
+// closing); after the tenth the guard leaves combat and turns back, and nothing more comes.
+TEST(DemoFight, TenStrikesOneASecondThenTheGuardStandsDown) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> seconds{3600};
+  const test_server::DemoWorld::Options places;
+  test_server::DemoFight fight(world, server, places.start_x, places.start_y, false, [&seconds] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds);
+  });
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Fighter secret";
+  client.send(140, login, sizeof(login));
+  for (int i = 0; i < 100 && !world.logged_in(); ++i) client.take(1, 1, 1);
+  ASSERT_TRUE(world.logged_in());
+  client.take(2, 100, 1);  // whatever walking came with the log-in
+  using frames = std::vector<std::vector<uint8_t>>;
+  constexpr uint8_t ACTOR_COMMANDS = 2, GET_ACTOR_DAMAGE = 47, GET_ACTOR_HEAL = 48;
+  const std::string word = "#demo fight";
+  client.send(0, reinterpret_cast<const uint8_t*>(word.data()), static_cast<int>(word.size()));
+  // The guard's and the wolf's commands, leaving out your own steps to the watching spot.
+  auto fight_commands = [&](size_t wanted) {
+    frames out;
+    for (int round = 0; round < 100 && out.size() < wanted; ++round)
+      for (std::vector<uint8_t>& f : client.take(ACTOR_COMMANDS, 1, 1))
+        if (f.size() >= 2 && !(f[0] == 1 && f[1] == 0)) out.push_back(std::move(f));
+    return out;
+  };
+  EXPECT_EQ(fight_commands(1), (frames{{2, 0, 45, 2, 0, 18}})) << "turn to 315, enter combat";
+  fight.tick();
+  EXPECT_TRUE(client.take(GET_ACTOR_DAMAGE, 1, 4).empty()) << "the first strike after a second";
+  for (int strike = 1; strike <= test_server::DemoFight::STRIKES; ++strike) {
+    SCOPED_TRACE(strike);
+    seconds += 1;
+    fight.tick();
+    frames commands = fight_commands(strike == test_server::DemoFight::STRIKES ? 3 : 2);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0], (std::vector<uint8_t>{2, 0, 46})) << "the guard attacks";
+    EXPECT_EQ(commands[1], (std::vector<uint8_t>{3, 0, 5})) << "the wolf's pain";
+    if (strike == test_server::DemoFight::STRIKES)
+      EXPECT_EQ(commands.at(2), (std::vector<uint8_t>{2, 0, 19, 2, 0, 44})) << "leave combat, turn back to 270";
+    EXPECT_EQ(client.take(GET_ACTOR_DAMAGE, 1), (frames{{3, 0, 7, 0}}));
+    EXPECT_EQ(client.take(GET_ACTOR_HEAL, 1), (frames{{3, 0, 7, 0}}));
+  }
+  seconds += 3;
+  fight.tick();
+  EXPECT_TRUE(client.take(GET_ACTOR_DAMAGE, 1, 4).empty()) << "ten strikes in all";
+  // Meanwhile you walked to where you see the wolf.
+  const int watch_x = places.start_x + test_server::DemoWorld::WOLF_DX + test_server::DemoFight::WATCH_DX;
+  const int watch_y = places.start_y + test_server::DemoWorld::WOLF_DY + test_server::DemoFight::WATCH_DY;
+  int x = 0, y = 0;
+  for (int i = 0; i < 100 && !(x == watch_x && y == watch_y); ++i) {
+    client.take(ACTOR_COMMANDS, 1, 1);
+    world.your_cell(&x, &y);
+  }
+  EXPECT_EQ(x, watch_x);
+  EXPECT_EQ(y, watch_y);
 }

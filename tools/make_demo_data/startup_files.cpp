@@ -31,6 +31,7 @@ void write_startup_files(const std::string& data_dir) {
              "\n"
              "#windowed_chat= 1\n"
              "#log_chat= 2\n"
+             "#enable_blood= 1\n"
              "#enable_sound= 1\n"
              "#enable_music= 1\n"
              "#autoupdate= 0\n"

@@ -16,6 +16,7 @@
 #include "test_server/demo_bags.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_fight.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
 #include "test_server/demo_magic.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
   if (world) bags = std::make_unique<test_server::DemoBags>(*world, server);
   std::unique_ptr<test_server::DemoMines> mines;
   if (world) mines = std::make_unique<test_server::DemoMines>(*world, server);
+  std::unique_ptr<test_server::DemoFight> fight;
+  if (world) fight = std::make_unique<test_server::DemoFight>(*world, server, world_options.start_x, world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
