@@ -30,19 +30,16 @@ void sync_inventory_action_mode(int mode) {
 }
 int item_window_on_drop = 1;
 
-texture_handle item_image_textures[ITEM_IMAGE_TEXTURES] = {};
-
-quantity_preset_set quantity_presets = {
-    {{1, 1, "1"}, {5, 1, "5"}, {10, 2, "10"}, {20, 2, "20"}, {50, 2, "50"}, {100, 3, "100"}}, 0};
+// Handle 0 is a real texture: a sheet whose file was not found must say so with TEXTURE_NONE,
+// or its pictures would come from whatever texture was registered first.
+texture_handle item_image_textures[ITEM_IMAGE_TEXTURES] = {
+    TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE,
+    TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE,
+    TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE,
+    TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE};
+static_assert(ITEM_IMAGE_TEXTURES == 32, "one TEXTURE_NONE per item texture above");
 
 inventory_switches inventory_window_switches = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-
-void set_quantity_preset(int index, int value) {
-  if (index < 0 || index >= QUANTITY_PRESET_COUNT) return;
-  quantity_preset& p = quantity_presets.presets[index];
-  p.value = value;
-  p.length = snprintf_capped(p.text, sizeof(p.text), "%d", value);
-}
 
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 uint32_t (*inventory_clock)() = sdl_ticks;
@@ -484,10 +481,7 @@ void equip_item_from_slot(int slot) {
       }
       const int held = last_move_target;
       send_relocate_inventory_slot(slot, replaced);
-      swap.held_slot = held;
-      swap.source_slot = slot;
-      swap.serial = inventory_text_serial;
-      swap.start_time = inventory_clock();
+      record_equip_swap(held, slot);
       play_named_sound("Get Item");
       cancel_drags();
       return;
@@ -498,6 +492,15 @@ void equip_item_from_slot(int slot) {
   if (!move_inventory_item(slot, target, -1)) refuse_equip();
   cancel_drags();
 }
+
+void record_equip_swap(int held_slot, int source_slot) {
+  swap.held_slot = valid_slot(held_slot) ? held_slot : -1;
+  swap.source_slot = source_slot;
+  swap.serial = inventory_text_serial;
+  swap.start_time = inventory_clock();
+}
+
+int last_inventory_move_target() { return last_move_target; }
 
 int slot_held_for_equip_swap(int slot) { return swap.held_slot >= 0 && slot == swap.held_slot ? 1 : 0; }
 
@@ -563,19 +566,4 @@ void reset_inventory() {
 
 int dragged_slot = -1;
 int use_item = -1;
-
-// Nothing is dragged while the inventory window does not exist.
-void draw_dragged_item(int slot, int from_storage, int small) {
-  (void)slot;
-  (void)from_storage;
-  (void)small;
-}
-
-int current_quantity = 1;
-int custom_quantity = 1;
-
-void set_custom_quantity(int value) {
-  custom_quantity = value;
-  quantity_presets.selected = CUSTOM_QUANTITY_SLOT;
-  current_quantity = value;
-}
+int use_with_first = -1;

@@ -27,3 +27,6 @@ void reset_ground_bags() {}
 
 int open_nearest_bag_near_tile(int, int, float) { return 0; }
 void open_bag_by_object_id(int) {}
+
+// No bag is kept yet: the request for the nearest bag on the tile is all that can be made.
+void get_all_from_bag_at_tile(int x, int y) { open_nearest_bag_near_tile(x, y, 1.0f); }

@@ -35,3 +35,7 @@ void reopen_bag_under_you();
 // found. Opening the bag drawn with a 3D object comes with the ground-bags code.
 int open_nearest_bag_near_tile(int x, int y, float distance);
 void open_bag_by_object_id(int object_id);
+
+// With the ground-items window open, picks up everything from the bag on that tile; otherwise
+// opens that bag and arms the automatic get-all.
+void get_all_from_bag_at_tile(int x, int y);
