@@ -1070,3 +1070,20 @@ void open_inventory_window() {
 void register_inventory_window() { mwin_set_opener(MW_INVENT, open_by_index); }
 
 int inventory_window_id() { return win_get(inventory_win) ? inventory_win : -1; }
+
+void reset_inventory_window() {
+  if (win_get(inventory_win)) win_destroy(inventory_win);
+  inventory_win = -1;
+  for (int64_t& menu : button_menus) {
+    if (menu >= 0) ctxmenu_destroy(menu);
+    menu = -1;
+  }
+  layout = inventory_layout{};
+  hovered_button = hovered_slot = -1;
+  help_line = nullptr;
+  description_line[0] = '\0';
+  unequip_click_time = drop_all_click_time = clear_text_click_time = 0;
+  wrapped_serial = UINT64_MAX;
+  editing_preset = -1;
+  cancel_all_drags();
+}

@@ -16,6 +16,9 @@ void open_inventory_window();
 void register_inventory_window();
 // The window's id, -1 before its first opening.
 int inventory_window_id();
+// Destroys the window with its menus and forgets the pointer's state, the drags and the preset
+// being edited (tests).
+void reset_inventory_window();
 
 // Where everything of the window stands, in window pixels at its scale.
 struct inventory_layout {
