@@ -161,8 +161,9 @@ class InventoryWindowDemo : public InventoryDemo {
     win_key(win->id, win->screen_x + 5, win->screen_y + 5, code, character, 0);
   }
 
-  // Every request the client sent since the last call, in order: a marker text goes last and
-  // everything before it is taken.
+  // Every request the client sent since the last call, in order, but for the echoes a click
+  // sends now and then to show the player is there: a marker text goes last and everything
+  // before it is taken.
   std::vector<test_server::Frame> requests() {
     const std::string marker = "marker";
     bytes message = {RAW_TEXT};
@@ -172,7 +173,7 @@ class InventoryWindowDemo : public InventoryDemo {
     std::vector<test_server::Frame> out;
     for (auto frame = server.next_frame(5000); frame; frame = server.next_frame(5000)) {
       if (frame->type == RAW_TEXT && std::string(frame->payload.begin(), frame->payload.end()) == marker) return out;
-      out.push_back(*frame);
+      if (frame->type != PROBE_ECHO) out.push_back(*frame);
     }
     ADD_FAILURE() << "the marker did not arrive";
     return out;
@@ -391,3 +392,93 @@ TEST(InventoryPresets, ResettingAnIndexOutsideTheSixIsRefusedAndLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InventoryDrag, TheAmountShownIsWhatTheDragWouldMove) {
+  inventory_test::start(1000);
+  const auto put = [](int slot, int image, int quantity, int stackable, int16_t uid) {
+    inventory[slot].image_id = image;
+    inventory[slot].quantity = quantity;
+    inventory[slot].is_stackable = stackable;
+    inventory[slot].unique_id = uid;
+  };
+  put(0, 0, 20, 1, 1001);   // a stack of coins
+  put(4, 8, 1, 0, 1009);    // two caps alike
+  put(7, 8, 1, 0, 1009);
+  put(9, 8, 1, 0, -1);      // a cap without unique ids
+  put(36, 5, 1, 0, 1006);   // the worn sword
+  storage_items[5] = {77, 3, 8, 1004};
+  struct AmountCase {
+    const char* what;
+    int slot, from_storage, quantity, amount;
+  } cases[] = {
+      {"stack, less than it holds", 0, 0, 5, 5},       {"stack, more than it holds", 0, 0, 50, 20},
+      {"caps alike, more than there are", 4, 0, 5, 2}, {"caps alike, one", 7, 0, 1, 1},
+      {"no unique id: nothing shown", 9, 0, 5, -1},    {"worn item: nothing shown", 36, 0, 5, -1},
+      {"empty slot", 20, 0, 5, -1},                    {"storage, less than stored", 5, 1, 5, 5},
+      {"storage, more than stored", 5, 1, 10, 8},      {"storage, free entry", 6, 1, 5, -1},
+  };
+  for (const AmountCase& c : cases) {
+    current_quantity = c.quantity;
+    EXPECT_EQ(dragged_item_amount(c.slot, c.from_storage), c.amount) << c.what;
+  }
+  // The server emptied the dragged slot: the drag and the use-with choice end.
+  dragged_slot = 20;
+  use_with_first = 4;
+  draw_dragged_item(20, 0, 0);
+  EXPECT_EQ(dragged_slot, -1);
+  EXPECT_EQ(use_with_first, -1);
+  dragged_storage_item = 6;
+  draw_dragged_item(6, 1, 0);
+  EXPECT_EQ(dragged_storage_item, -1);
+  storage_items[5] = {};
+  current_quantity = 1;
+  reset_inventory();
+}
+
+}  // namespace
+
+TEST_F(InventoryWindowDemo, UnequipAllAndDropAllSendForEveryItemInTheirRows) {
+  disable_double_click = 1;
+  forget_requests();
+  const inventory_layout& lay = l();
+  click_at(lay.unequip_x + lay.small_box / 2, lay.unequip_y + lay.small_box / 2, CLICK_FLAG_LEFT);
+  auto sent = requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].payload, (bytes{36, 6})) << "the sword to the first free slot";
+  EXPECT_EQ(sent[1].payload, (bytes{37, 7})) << "the shield to the next, the first still empty in the table";
+
+  // Drop all, keeping the first row: nothing of slots 0-5 goes; the world's answers to the
+  // unequipping are not read, so only the log-in's items are carried.
+  inventory[12].image_id = 0;
+  inventory[12].quantity = 3;
+  inventory[12].position = 12;
+  inventory_window_switches.dropall_nofirstrow = 1;
+  click_button(2);
+  sent = requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].type, DROP_FROM_INVENTORY);
+  EXPECT_EQ(sent[0].payload, (bytes{12, 3, 0, 0, 0}));
+
+  // With double-click safety one click does nothing.
+  disable_double_click = 0;
+  win_clock = [] { return 900000u; };
+  click_button(2);
+  EXPECT_TRUE(requests().empty());
+  click_button(2);
+  EXPECT_EQ(requests().size(), 1u) << "the second click of the double click drops";
+  win_clock = SDL_GetTicks;
+}
+
+TEST_F(InventoryWindowDemo, TheMenusBindTheirLinesToTheSettings) {
+  ui_window* win = window();
+  // The window manager's six lines, then the window's ten.
+  ASSERT_EQ(ctxmenu_line_count(win->title_menu), 16);
+  int* const bound[] = {&inventory_window_switches.small_size,       &inventory_window_switches.manual_size,
+                        &item_window_on_drop,                         &inventory_window_switches.allow_equip_swap,
+                        &inventory_window_switches.mod_click_any_cursor, &inventory_window_switches.buttons_on_left,
+                        &inventory_window_switches.equip_grid_on_left};
+  for (int line = 7; line <= 13; ++line) EXPECT_EQ(ctxmenu_line_bool(win->title_menu, line), bound[line - 7]) << line;
+  EXPECT_EQ(ctxmenu_line_bool(win->title_menu, 15), nullptr) << "the storage line is a command";
+}
