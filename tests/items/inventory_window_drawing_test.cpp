@@ -5,9 +5,12 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "config/string_utils.h"
+#include "core/events.h"
+#include "gfx/text.h"
 #include "core/cache.h"
 #include "gfx/fonts.h"
 #include "gfx/gl_test_window.h"
@@ -128,6 +131,53 @@ TEST_F(InventoryWindowDrawing, PicturesComeFromTheirSheetAndACooldownCoversItsSh
   EXPECT_TRUE(blue(pixel(cx - l.cell / 4, cy - l.cell / 4))) << "upper left covered";
   EXPECT_FALSE(blue(pixel(cx + l.cell / 4, cy - l.cell / 4))) << "upper right clear";
   EXPECT_FALSE(blue(pixel(cx - l.cell / 4, cy + l.cell / 4))) << "lower left clear";
+}
+
+TEST_F(InventoryWindowDrawing, HelpShowsBelowAHoveredButtonAndADotMarksAnUnreadMessage) {
+  ui_window* win = win_get(inventory_window_id());
+  const inventory_layout& l = current_inventory_layout();
+  auto white = [](rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+  auto count_below = [&](auto test) {
+    int n = 0;
+    for (int y = WINDOW_Y + win->height + 8; y < WINDOW_Y + win->height + 50; ++y)
+      for (int x = 0; x < 400; ++x) n += test(pixel(x, y)) ? 1 : 0;
+    return n;
+  };
+  mouse_x = mouse_y = 590;
+  orvane_test::draw_windows_frame();
+  EXPECT_EQ(count_below(white), 0);
+  mouse_x = WINDOW_X + l.buttons_left + l.button_width / 2;
+  mouse_y = WINDOW_Y + l.buttons_top + l.equip_cell / 2;
+  orvane_test::draw_windows_frame();
+  EXPECT_TRUE(save_frame(orvane_test::test_home() + "/inventory_help.bmp"));
+  EXPECT_GT(count_below(white), 200) << "the button's help and the right-click line";
+
+  // The panel hidden by its toggle, a message in colour 2 arrives: a dot of that colour shows
+  // above the toggle; once the panel shows again the dot goes.
+  const int toggle_x = WINDOW_X + l.toggle_x + l.small_box / 2, toggle_y = WINDOW_Y + l.toggle_y + l.small_box / 2;
+  win_click(win->id, toggle_x, toggle_y, CLICK_FLAG_LEFT);
+  ASSERT_EQ(inventory_window_switches.disable_text_block, 1);
+  set_inventory_text(2, "A message while the panel is hidden.");
+  mouse_x = mouse_y = 590;
+  const inventory_layout& hidden = current_inventory_layout();
+  const unsigned char* colour = text_colour_table[2];
+  auto dot = [&](rgb p) { return std::abs(p.r - colour[0]) < 30 && std::abs(p.g - colour[1]) < 30 && std::abs(p.b - colour[2]) < 30; };
+  auto dots_above_toggle = [&]() {
+    int n = 0;
+    // A smaller window stays at its anchor place: it moved with the new layout.
+    const int wx = win->screen_x, wy = win->screen_y;
+    for (int y = wy + hidden.toggle_y - hidden.small_box; y < wy + hidden.toggle_y; ++y)
+      for (int x = wx + hidden.toggle_x; x < wx + hidden.toggle_x + hidden.small_box; ++x)
+        n += dot(pixel(x, y)) ? 1 : 0;
+    return n;
+  };
+  orvane_test::draw_windows_frame();
+  EXPECT_TRUE(save_frame(orvane_test::test_home() + "/inventory_unread.bmp"));
+  EXPECT_GE(dots_above_toggle(), 4) << "the unread-message dot";
+  set_inventory_text(2, "");
+  orvane_test::draw_windows_frame();
+  EXPECT_EQ(dots_above_toggle(), 0) << "no text, no dot";
+  inventory_window_switches.disable_text_block = 0;
 }
 
 }  // namespace

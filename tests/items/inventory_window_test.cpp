@@ -140,21 +140,21 @@ class InventoryWindowDemo : public InventoryDemo {
     ASSERT_NE(win, nullptr);
     win_click(win->id, win->screen_x + x, win->screen_y + y, flags);
   }
+  // The middle of cell `index` of a grid of `columns` cells of width x height at (left, top).
+  static void click_cell(int left, int top, int columns, int width, int height, int index, int flags) {
+    click_at(left + (index % columns) * width + width / 2, top + (index / columns) * height + height / 2, flags);
+  }
   static void click_carried(int slot, int flags = CLICK_FLAG_LEFT) {
-    click_at(l().carried_left + (slot % 6) * l().cell + l().cell / 2, l().carried_top + (slot / 6) * l().cell + l().cell / 2,
-             flags);
+    click_cell(l().carried_left, l().carried_top, 6, l().cell, l().cell, slot, flags);
   }
   static void click_worn(int k, int flags = CLICK_FLAG_LEFT) {
-    click_at(l().equip_left + (k % 2) * l().equip_cell + l().equip_cell / 2,
-             l().equip_top + (k / 2) * l().equip_cell + l().equip_cell / 2, flags);
+    click_cell(l().equip_left, l().equip_top, 2, l().equip_cell, l().equip_cell, k, flags);
   }
   static void click_button(int button, int flags = CLICK_FLAG_LEFT) {
-    click_at(l().buttons_left + l().button_width / 2, l().buttons_top + button * l().equip_cell + l().equip_cell / 2,
-             flags);
+    click_cell(l().buttons_left, l().buttons_top, 1, l().button_width, l().equip_cell, button, flags);
   }
   static void click_preset(int box, int flags = CLICK_FLAG_LEFT) {
-    click_at(l().quantity_left + box * l().quantity_width + l().quantity_width / 2,
-             l().quantity_top + l().quantity_height / 2, flags);
+    click_cell(l().quantity_left, l().quantity_top, 6, l().quantity_width, l().quantity_height, box, flags);
   }
   static void key(uint32_t code, uint32_t character = 0) {
     ui_window* win = window();
