@@ -104,3 +104,31 @@ TEST_F(InventoryDemo, BreadIsEatenAPotionCoolsDownAndTheBookIsExamined) {
   receive_items(1);
   EXPECT_EQ(inventory_test::text_shown(), "Book of Herbs: A book on the herbs of the region.");
 }
+
+TEST_F(InventoryDemo, HerbsInAFlaskMakeAPotionAndTheSatchelBringsSecondSheetItems) {
+  log_in();
+  const std::string satchel = "#demo satchel";
+  send(RAW_TEXT, bytes(satchel.begin(), satchel.end()));
+  receive_items(1);
+  expect_slot(6, FLASK, 1);
+  expect_slot(7, MUSHROOM, 4);
+  expect_slot(8, RUBY, 1);
+  EXPECT_GE(inventory[7].image_id, 25) << "a picture of the second sheet";
+  EXPECT_STREQ(get_item_name(inventory[8].unique_id, inventory[8].image_id), "Ruby") << "the demo's item files";
+
+  // The flask chosen first, the herbs second: one of each goes, the potions grow by one.
+  use_inventory_items_together(6, 3);
+  EXPECT_EQ(request(COMBINE_INVENTORY_SLOTS), (bytes{6, 3}));
+  receive_items(3);  // the changed slots, the flask's removal, the text
+  expect_slot(3, HERBS, 11);
+  expect_slot(6, FLASK, 0);
+  expect_slot(2, POTION, 4);
+  EXPECT_EQ(inventory_test::text_shown(), "You press the herbs into the flask and shake it: a healing potion.");
+
+  // Without a flask nothing is made.
+  use_inventory_items_together(3, 1);
+  EXPECT_EQ(request(COMBINE_INVENTORY_SLOTS), (bytes{3, 1}));
+  receive_items(1);
+  EXPECT_EQ(inventory_test::text_shown(), "Nothing happens when you put these together.");
+  expect_slot(3, HERBS, 11);
+}
