@@ -1,5 +1,7 @@
 #include "world/bags.h"
 
+#include "items/inventory.h"
+#include "items/inventory_window.h"
 #include "net/connection.h"
 #include "net/message_types.h"
 #include "ui/managed_windows.h"
@@ -7,8 +9,11 @@
 
 ground_bag_grid_size ground_bag_grid = {10, 5};
 
-// The bags and their window come with the ground-bags code.
-void show_ground_items(const uint8_t*) {}
+// The bags and their window come with the ground-bags code; of a bag's contents only the
+// inventory window beside it follows yet.
+void show_ground_items(const uint8_t*) {
+  if (item_window_on_drop) open_inventory_window();
+}
 void add_ground_item(const uint8_t*) {}
 void remove_ground_item(int) {}
 void hide_ground_items_window() {}

@@ -17,6 +17,7 @@
 #include "hud/game_window.h"
 #include "items/inventory_demo_fixture.h"
 #include "items/storage.h"
+#include "world/bags.h"
 #include "ui/context_menus.h"
 #include "ui/managed_windows.h"
 #include "ui/windows.h"
@@ -482,3 +483,43 @@ TEST_F(InventoryWindowDemo, TheMenusBindTheirLinesToTheSettings) {
   for (int line = 7; line <= 13; ++line) EXPECT_EQ(ctxmenu_line_bool(win->title_menu, line), bound[line - 7]) << line;
   EXPECT_EQ(ctxmenu_line_bool(win->title_menu, 15), nullptr) << "the storage line is a command";
 }
+
+namespace {
+
+TEST(InventoryWindowOpening, TheManagedToggleAndAGroundBagOpenIt) {
+  win_free_all();
+  ctxmenu_free_all();
+  for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
+  game_root_window_id = -1;
+  reset_inventory_window();
+  const int kept_option = item_window_on_drop;
+
+  // The bag icon and the key binding go through the managed window's toggle.
+  register_inventory_window();
+  mwin_toggle(MW_INVENT);
+  const int id = inventory_window_id();
+  ASSERT_GE(id, 0);
+  EXPECT_STREQ(win_get(id)->name, "Inventory");
+  EXPECT_EQ(mwin_get_id(MW_INVENT), id);
+  EXPECT_EQ(win_is_shown(id), 1);
+  mwin_toggle(MW_INVENT);
+  EXPECT_EQ(win_is_shown(id), 0);
+
+  // A ground bag's contents show it again only with "item_window_on_drop".
+  const uint8_t no_items[1] = {0};
+  item_window_on_drop = 0;
+  show_ground_items(no_items);
+  EXPECT_EQ(win_is_shown(id), 0);
+  item_window_on_drop = 1;
+  show_ground_items(no_items);
+  EXPECT_EQ(win_is_shown(id), 1);
+  EXPECT_EQ(inventory_window_id(), id) << "the same window";
+
+  item_window_on_drop = kept_option;
+  mwin_set_opener(MW_INVENT, nullptr);
+  reset_inventory_window();
+  win_free_all();
+  ctxmenu_free_all();
+}
+
+}  // namespace
