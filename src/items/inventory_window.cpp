@@ -26,6 +26,7 @@
 #include "config/translations.h"
 #include "core/events.h"
 #include "engine/logging.h"
+#include "gfx/fonts.h"
 #include "gfx/gl_window.h"
 #include "gfx/text.h"
 #include "hud/action_modes.h"
@@ -82,6 +83,8 @@ constexpr uint32_t DEPOSIT_EVERYTHING = 2147483647u;
 constexpr int MIX_ALL_TIMES = 255;
 constexpr uint32_t REFUSED_SHADE_MS = 250;
 constexpr int COLOUR_GREY = 7;
+// The dragged item's amount is small UI text at the global scale, as the windows' own.
+constexpr float DRAGGED_AMOUNT_ZOOM = 0.785f;
 
 constexpr float EDITED_COLOUR[3] = {1.0f, 0.0f, 0.3f};
 constexpr float SELECTED_COLOUR[3] = {0.0f, 1.0f, 0.3f};
@@ -542,6 +545,10 @@ void click_carried(int k, int flags) {
       play_named_sound("Drag Item");
     }
   } else if (dragged_storage_item >= 0) {
+    if (dragged_storage_item >= STORAGE_ITEM_COUNT) {
+      dragged_storage_item = -1;
+      return;
+    }
     const storage_item& stored = storage_items[dragged_storage_item];
     send_withdraw_from_storage(stored.storage_id, static_cast<uint32_t>(current_quantity));
     play_named_sound("Drop Item");
@@ -1034,9 +1041,9 @@ void draw_dragged_item(int slot, int from_storage, int small) {
   if (amount < 0) return;
   char text[16];
   snprintf_capped(text, sizeof(text), "%i", amount);
-  const float zoom = 0.785f * ui_scale;
-  render_text(mouse_x, mouse_y - d - font_line_height(0, zoom), text, strlen(text), 0, TEXT_OPTION_SCALE,
-              static_cast<double>(zoom), TEXT_OPTION_HALIGN, 1, TEXT_OPTION_LIST_END);
+  const float zoom = DRAGGED_AMOUNT_ZOOM * ui_scale;
+  render_text(mouse_x, mouse_y - d - font_line_height(FONT_CATEGORY_UI, zoom), text, strlen(text), FONT_CATEGORY_UI,
+              TEXT_OPTION_SCALE, static_cast<double>(zoom), TEXT_OPTION_HALIGN, 1, TEXT_OPTION_LIST_END);
 }
 
 // ---- the window ----
