@@ -81,7 +81,6 @@ constexpr uint32_t NON_STACKABLE_DROP_QUANTITY = 36;
 // "Everything" for a deposit by alt-click: the server deposits what the slot holds.
 constexpr uint32_t DEPOSIT_EVERYTHING = 2147483647u;
 constexpr int MIX_ALL_TIMES = 255;
-constexpr uint32_t REFUSED_SHADE_MS = 250;
 constexpr int COLOUR_GREY = 7;
 // The dragged item's amount is small UI text at the global scale, as the windows' own.
 constexpr float DRAGGED_AMOUNT_ZOOM = 0.785f;
@@ -276,7 +275,6 @@ void slot_cell(int slot, int* x, int* y, int* size) {
 
 void draw_items(ui_window* win) {
   const uint32_t now = inventory_clock();
-  const uint32_t ticks = SDL_GetTicks();
   for (int slot = INVENTORY_SLOT_COUNT - 1; slot >= 0; --slot) {
     const inventory_item& item = inventory[slot];
     if (item.quantity <= 0 || slot_held_for_equip_swap(slot)) continue;
@@ -284,7 +282,7 @@ void draw_items(ui_window* win) {
     slot_cell(slot, &x, &y, &size);
     glColor3fv(WHITE);
     draw_item_image(item.image_id, x + 1, y + 1, size - 1);
-    if (refused_use_time[slot] && ticks - refused_use_time[slot] < REFUSED_SHADE_MS) shade_grid_cell(x, y, size);
+    if (refused_use_time[slot] && now - refused_use_time[slot] < REFUSED_USE_SHADE_MS) shade_grid_cell(x, y, size);
     draw_cooldown(x, y, size, item, now);
     if (slot >= CARRIED_SLOT_COUNT) continue;
     char amount[16];

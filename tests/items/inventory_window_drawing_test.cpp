@@ -106,6 +106,10 @@ TEST_F(InventoryWindowDrawing, PicturesComeFromTheirSheetAndACooldownCoversItsSh
   put(4, 24, 3);           // an empty picture, under a cool-down
   inventory[4].cooldown_length = 10000;
   inventory[4].cooldown_end = inventory_test::now + 3000;
+  put(5, 0, 20);           // coins the quickbar refused 100 ms ago: shaded
+  refused_use_time[5] = inventory_test::now - 100;
+  put(6, 0, 20);           // and 300 ms ago: no longer
+  refused_use_time[6] = inventory_test::now - 300;
   orvane_test::draw_windows_frame();
   EXPECT_TRUE(save_frame(orvane_test::test_home() + "/inventory_window.bmp"));
 
@@ -114,6 +118,10 @@ TEST_F(InventoryWindowDrawing, PicturesComeFromTheirSheetAndACooldownCoversItsSh
   EXPECT_GT(count_in_cell(0, gold), 150) << "the coins";
   EXPECT_GT(count_in_cell(1, mushroom_red), 100) << "the mushroom from items2.dds";
   EXPECT_EQ(count_in_cell(0, mushroom_red), 0);
+  auto dim_gold = [](rgb p) { return p.r > 60 && p.r < 120 && p.g < 60 && p.b < 40; };
+  EXPECT_EQ(count_in_cell(5, gold), 0) << "the refused slot is shaded";
+  EXPECT_GT(count_in_cell(5, dim_gold), 100) << "to 0.4, 0.2, 0.2 of its colour";
+  EXPECT_GT(count_in_cell(6, gold), 150) << "the shade lasts 250 ms";
 
   // Nothing is drawn for the missing sheets; picture 0 of the first texture the cache gave
   // (the coins) would show if a missing sheet fell back to handle 0.
