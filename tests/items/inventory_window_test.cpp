@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/events.h"
@@ -181,6 +182,15 @@ class InventoryWindowDemo : public InventoryDemo {
   }
   // Forgets what the log-in sent.
   void forget_requests() { (void)requests(); }
+  // The requests since the last call are exactly these {type, payload}.
+  void expect_requests(const std::vector<std::pair<uint8_t, bytes>>& want) {
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(sent[i].type, want[i].first) << "request " << i;
+      EXPECT_EQ(sent[i].payload, want[i].second) << "request " << i;
+    }
+  }
 
   inventory_switches kept_switches{};
 };
@@ -263,18 +273,12 @@ TEST_F(InventoryWindowDemo, ADropOnItsOwnCellEquipsAndOnAWornItemSwaps) {
   // The book dropped back on its own cell is equipped into the first free worn slot.
   click_carried(5);
   click_carried(5);
-  auto sent = requests();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].type, RELOCATE_INVENTORY_SLOT);
-  EXPECT_EQ(sent[0].payload, (bytes{5, 38}));
+  expect_requests({{RELOCATE_INVENTORY_SLOT, {5, 38}}});
   // The coins dropped on the worn sword: the sword goes to the first free carried slot, the
   // coins into its place, and the swap waits for the coins' slot to empty.
   click_carried(0);
   click_worn(0);
-  sent = requests();
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].payload, (bytes{36, 6}));
-  EXPECT_EQ(sent[1].payload, (bytes{0, 36}));
+  expect_requests({{RELOCATE_INVENTORY_SLOT, {36, 6}}, {RELOCATE_INVENTORY_SLOT, {0, 36}}});
   EXPECT_EQ(slot_held_for_equip_swap(6), 1);
   // Without equipment swaps the drop is refused and says so.
   inventory_window_switches.allow_equip_swap = 0;
@@ -288,10 +292,7 @@ TEST_F(InventoryWindowDemo, TheCapDroppedOnAWornCellIsSentThere) {
   forget_requests();
   click_carried(4);
   click_worn(2);
-  auto sent = requests();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].type, RELOCATE_INVENTORY_SLOT);
-  EXPECT_EQ(sent[0].payload, (bytes{4, 38}));
+  expect_requests({{RELOCATE_INVENTORY_SLOT, {4, 38}}});
   EXPECT_EQ(dragged_slot, -1);
   receive_items(1);
   expect_slot(38, demo_items::CAP, 1);
