@@ -1,5 +1,5 @@
 // The items of the demo world, shared by the demo-data generator (their pictures in
-// "textures/items1.dds" and their lines in the three item information files) and the demo
+// "textures/items1.dds" and, for image ids from 25 on, "textures/items2.dds", and their lines in the three item information files) and the demo
 // world (the inventory it sends and keeps), so that both name every item alike.
 #pragma once
 
@@ -29,7 +29,8 @@ constexpr int HANDS_BOTH = HANDS_RIGHT | HANDS_LEFT;
 constexpr int BOOK_KNOWLEDGE_ID = 3;
 
 struct Item {
-  uint16_t image_id;   // picture image_id of "textures/items1.dds" (5 x 5 pictures of 50 px)
+  // Picture image_id % 25 of "textures/items<image_id / 25 + 1>.dds" (5 x 5 pictures of 50 px).
+  uint16_t image_id;
   uint16_t unique_id;  // the item's unique id in the 10-byte records
   const char* name;
   const char* looks;  // what examining it tells
@@ -42,7 +43,7 @@ struct Item {
   int hands;
 };
 
-enum item_index : int { COINS, BREAD, POTION, HERBS, FLASK, SWORD, SHIELD, AXE, CAP, CLOAK, BOOK, ITEM_COUNT };
+enum item_index : int { COINS, BREAD, POTION, HERBS, FLASK, SWORD, SHIELD, AXE, CAP, CLOAK, BOOK, MUSHROOM, RUBY, ITEM_COUNT };
 
 inline constexpr Item ITEMS[ITEM_COUNT] = {
     {0, 1001, "Gold Coins", "A handful of gold coins.", FLAG_STACKABLE, "", PART_NONE, 0, HANDS_NONE},
@@ -57,6 +58,10 @@ inline constexpr Item ITEMS[ITEM_COUNT] = {
     {8, 1009, "Leather Cap", "A cap of brown leather.", 0, "HEAD", PART_HELMET, 1, HANDS_NONE},
     {9, 1010, "Wool Cloak", "A warm cloak of grey wool.", 0, " cloak ", PART_CAPE, 1, HANDS_NONE},
     {10, 1011, "Book of Herbs", "A book on the herbs of the region.", FLAG_USABLE, "", PART_NONE, 0, HANDS_NONE},
+    // The second sheet's pictures.
+    {25, 1012, "Red Mushroom", "A red mushroom with white spots.", FLAG_STACKABLE | FLAG_INGREDIENT, "", PART_NONE, 0,
+     HANDS_NONE},
+    {31, 1013, "Ruby", "A deep red gem.", FLAG_STACKABLE, "", PART_NONE, 0, HANDS_NONE},
 };
 
 }  // namespace demo_items

@@ -64,6 +64,7 @@
 #include "io/ovpathwrapper.h"
 #include "items/counters.h"
 #include "items/inventory.h"
+#include "items/inventory_window.h"
 #include "items/item_lists.h"
 #include "items/manufacture.h"
 #include "items/trade_log.h"
@@ -391,6 +392,7 @@ void init_stuff() {
   log_shadowed_key_bindings();
   setup_buddy_list();
   register_emotes_window();
+  register_inventory_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

@@ -13,6 +13,7 @@
 #include "config/translations.h"
 #include "core/byte_reader.h"
 #include "items/counters.h"
+#include "items/item_grid.h"
 #include "items/item_info.h"
 #include "items/manufacture.h"
 #include "items/storage.h"
@@ -31,41 +32,28 @@ void sync_inventory_action_mode(int mode) {
 }
 int item_window_on_drop = 1;
 
-texture_handle item_image_textures[ITEM_IMAGE_TEXTURES] = {};
-
-namespace {
-// A handle of 0 is a real texture: the table starts with none registered.
-const bool item_textures_start_unset =
-    (std::fill(std::begin(item_image_textures), std::end(item_image_textures), TEXTURE_NONE), true);
-// The pictures of a texture: 5 x 5 of 50 pixels from the top left of 256.
-constexpr int ITEM_PICTURE_COLUMNS = 5;
-constexpr float ITEM_PICTURE_UV = 50.0f / 256.0f;
-}  // namespace
+// Handle 0 is a real texture: a sheet whose file was not found must say so with TEXTURE_NONE,
+// or its pictures would come from whatever texture was registered first.
+texture_handle item_image_textures[ITEM_IMAGE_TEXTURES] = {
+    TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE,
+    TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE,
+    TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE,
+    TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE};
+static_assert(ITEM_IMAGE_TEXTURES == 32, "one TEXTURE_NONE per item texture above");
 
 int bind_item_picture(int image_id, float uv[4]) {
-  if (image_id < 0) return 0;
-  const int texture = image_id / ITEM_IMAGES_PER_TEXTURE;
-  if (texture >= ITEM_IMAGE_TEXTURES || item_image_textures[texture] == TEXTURE_NONE) return 0;
-  const int picture = image_id % ITEM_IMAGES_PER_TEXTURE;
-  uv[0] = static_cast<float>(picture % ITEM_PICTURE_COLUMNS) * ITEM_PICTURE_UV;
-  uv[1] = static_cast<float>(picture / ITEM_PICTURE_COLUMNS) * ITEM_PICTURE_UV;
-  uv[2] = uv[0] + ITEM_PICTURE_UV;
-  uv[3] = uv[1] + ITEM_PICTURE_UV;
-  bind_texture_handle(item_image_textures[texture]);
+  const texture_handle texture = item_texture_for_image(image_id);
+  if (texture == TEXTURE_NONE) return 0;
+  const item_uv picture = item_icon_uv(image_id % ITEM_IMAGES_PER_TEXTURE);
+  uv[0] = picture.u_start;
+  uv[1] = picture.v_start;
+  uv[2] = picture.u_end;
+  uv[3] = picture.v_end;
+  bind_texture_handle(texture);
   return 1;
 }
 
-quantity_preset_set quantity_presets = {
-    {{1, 1, "1"}, {5, 1, "5"}, {10, 2, "10"}, {20, 2, "20"}, {50, 2, "50"}, {100, 3, "100"}}, 0};
-
 inventory_switches inventory_window_switches = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-
-void set_quantity_preset(int index, int value) {
-  if (index < 0 || index >= QUANTITY_PRESET_COUNT) return;
-  quantity_preset& p = quantity_presets.presets[index];
-  p.value = value;
-  p.length = snprintf_capped(p.text, sizeof(p.text), "%d", value);
-}
 
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 uint32_t (*inventory_clock)() = sdl_ticks;
@@ -507,10 +495,7 @@ void equip_item_from_slot(int slot) {
       }
       const int held = last_move_target;
       send_relocate_inventory_slot(slot, replaced);
-      swap.held_slot = held;
-      swap.source_slot = slot;
-      swap.serial = inventory_text_serial;
-      swap.start_time = inventory_clock();
+      record_equip_swap(held, slot);
       play_named_sound("Get Item");
       cancel_drags();
       return;
@@ -521,6 +506,15 @@ void equip_item_from_slot(int slot) {
   if (!move_inventory_item(slot, target, -1)) refuse_equip();
   cancel_drags();
 }
+
+void record_equip_swap(int held_slot, int source_slot) {
+  swap.held_slot = valid_slot(held_slot) ? held_slot : -1;
+  swap.source_slot = source_slot;
+  swap.serial = inventory_text_serial;
+  swap.start_time = inventory_clock();
+}
+
+int last_inventory_move_target() { return last_move_target; }
 
 int slot_held_for_equip_swap(int slot) { return swap.held_slot >= 0 && slot == swap.held_slot ? 1 : 0; }
 
@@ -586,19 +580,4 @@ void reset_inventory() {
 
 int dragged_slot = -1;
 int use_item = -1;
-
-// Nothing is dragged while the inventory window does not exist.
-void draw_dragged_item(int slot, int from_storage, int small) {
-  (void)slot;
-  (void)from_storage;
-  (void)small;
-}
-
-int current_quantity = 1;
-int custom_quantity = 1;
-
-void set_custom_quantity(int value) {
-  custom_quantity = value;
-  quantity_presets.selected = CUSTOM_QUANTITY_SLOT;
-  current_quantity = value;
-}
+int use_with_first = -1;

@@ -56,9 +56,11 @@ struct quantity_preset {
   int length;    // of the text
   char text[12];  // the value in decimal
 };
+// One more entry after the six, the custom quantity (CUSTOM_QUANTITY_SLOT): it has no box and
+// is not saved; the console's "quantity" and the item lists set and select it.
 struct quantity_preset_set {
-  quantity_preset presets[QUANTITY_PRESET_COUNT];
-  int selected;  // 0 .. QUANTITY_PRESET_COUNT - 1
+  quantity_preset presets[QUANTITY_PRESET_COUNT + 1];
+  int selected;  // 0 .. QUANTITY_PRESET_COUNT
 };
 extern quantity_preset_set quantity_presets;
 // Sets a preset's value and its text; an index outside the six does nothing.
@@ -185,6 +187,11 @@ int move_inventory_item(int from, int to, int skip);
 // the first free equipment slot. A move that cannot be made plays "alert1" and says "Cannot
 // equip the item!" in the inventory text.
 void equip_item_from_slot(int slot);
+// Records a pending swap by hand: the worn item went to held_slot and the item from
+// source_slot is on its way into the worn slot (the inventory window's drop on a worn cell).
+void record_equip_swap(int held_slot, int source_slot);
+// The target of the last request move_inventory_item sent, -1 when its last call sent none.
+int last_inventory_move_target();
 // 1 when the slot holds the worn item of a pending swap; windows do not draw that slot.
 int slot_held_for_equip_swap(int slot);
 // Drops a pending swap once the inventory text changed or EQUIP_SWAP_MS passed; the inventory
@@ -218,16 +225,19 @@ void sync_inventory_action_mode(int mode);
 extern int dragged_slot;
 // The inventory slot selected to be used on a map object, -1 for none.
 extern int use_item;
+// The slot chosen first in use-with mode, -1 for none.
+extern int use_with_first;
 // Draws the item being dragged (a carried slot, or a storage item with from_storage) at the
-// pointer, smaller with small.
+// pointer, smaller with small, with the amount the drag would move above it. An empty source
+// slot ends the drag and the use-with choice.
 void draw_dragged_item(int slot, int from_storage, int small);
 
 // The amount that drags, deposits, withdrawals and trade offers use: the selected preset's
 // value, or the custom quantity's while that is selected.
 extern int current_quantity;
 // The custom quantity slot after the six presets (the console's "quantity" and the item
-// lists set it); it has no box and is not saved.
+// lists set it): the value of quantity_presets' entry CUSTOM_QUANTITY_SLOT.
 constexpr int CUSTOM_QUANTITY_SLOT = QUANTITY_PRESET_COUNT;
-extern int custom_quantity;
+extern int& custom_quantity;
 // Sets the custom quantity and makes it the current quantity.
 void set_custom_quantity(int value);

@@ -9,3 +9,6 @@ void save_item_lists() {}
 
 unsigned int get_item_lists_active_index() { return initial_index; }
 void set_item_lists_initial_index(unsigned int index) { initial_index = index; }
+
+// The item lists window comes with the item lists' code; until then there is nothing to show.
+void toggle_item_lists_window(int) {}

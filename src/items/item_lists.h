@@ -14,3 +14,7 @@ struct item_list_switch_set {
   int on_left;
 };
 extern item_list_switch_set item_list_switches;
+
+// Opens the item lists window the first time, afterwards shows or hides it; placed beside the
+// inventory window given.
+void toggle_item_lists_window(int inventory_window_id);

@@ -1,5 +1,7 @@
 #include "items/manufacture.h"
 
+#include "items/inventory.h"
+
 int wanted_num_recipe_entries = 10;
 int manufacture_disable_keypress = 0;
 
@@ -20,3 +22,9 @@ void save_recipes() {}
 
 // No recipes and no manufacture line are kept yet, so nothing follows the inventory.
 void rebuild_manufacture_list() {}
+
+// No manufacture line is kept yet, so the line is always empty and only the message shows.
+void mix_manufacture_line(int, const char* message) {
+  constexpr int COLOUR_GREY = 7;
+  set_inventory_text(COLOUR_GREY, message);
+}

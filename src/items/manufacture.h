@@ -26,3 +26,6 @@ void save_recipes();
 // After every inventory change: the ingredients, can-make flags and the line from the
 // inventory.
 void rebuild_manufacture_list();
+// Sends the manufacture line to be made `times` times; with nothing on the line the message
+// goes to the inventory text instead (the inventory window's mix button).
+void mix_manufacture_line(int times, const char* message);

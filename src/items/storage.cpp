@@ -11,6 +11,11 @@ void set_storage_items(const uint8_t*, int) {}
 void show_storage_text(const char*, int) {}
 
 int dragged_storage_item = -1;
+// Per run: filled by the storage's messages once its code comes; until then empty and closed.
+storage_item storage_items[STORAGE_ITEM_COUNT];
+int storage_view_only = 0;
+int storage_open = 0;
+uint32_t storage_refused_time = 0;
 
 // The storage window's own reasons to stay open come with its code; until then nothing
 // keeps it.

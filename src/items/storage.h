@@ -24,5 +24,20 @@ void show_storage_text(const char* text, int length);
 // hide-all would show again.
 void close_storage_on_map_change();
 
+// The items of the storage's current category, as the item windows read them.
+constexpr int STORAGE_ITEM_COUNT = 300;
+struct storage_item {
+  int storage_id;     // the server's id of the stored item, what requests send
+  int image_id;
+  int quantity;       // 0: free entry
+  int16_t unique_id;  // -1 when unique ids are off
+};
+extern storage_item storage_items[STORAGE_ITEM_COUNT];
+// Whether the storage can only be looked at, and whether a category list opened it.
+extern int storage_view_only;
+extern int storage_open;
+// When a storage action was last refused (SDL ticks, ms; 0 none): a view-only grid flashes.
+extern uint32_t storage_refused_time;
+
 // The storage item being dragged, -1 for none.
 extern int dragged_storage_item;

@@ -5,129 +5,14 @@
 // potion with its cool-down and examining the book. The item information is the demo data's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "chat/text_buffer.h"
-#include "config/string_utils.h"
-#include "core/queue.h"
-#include "demo_items.h"
-#include "io/ovpathwrapper.h"
-#include "items/inventory.h"
-#include "items/inventory_test_support.h"
-#include "items/item_info.h"
-#include "net/connection.h"
-#include "net/dispatcher.h"
-#include "net/message_types.h"
-#include "support/test_support.h"
-#include "test_server/demo_world.h"
-#include "test_server/test_server.h"
+#include "items/inventory_demo_fixture.h"
 
-namespace {
-
-using bytes = std::vector<uint8_t>;
-using test_server::Frame;
+using inventory_test::InventoryDemo;
 using namespace demo_items;
-
-bool item_type(uint8_t type) {
-  return type == HERE_YOUR_INVENTORY || type == INVENTORY_ITEM_TEXT || type == GET_NEW_INVENTORY_ITEM ||
-         type == REMOVE_ITEM_FROM_INVENTORY || type == GET_ITEMS_COOLDOWN;
-}
-
-class InventoryDemo : public ::testing::Test {
- protected:
-  void SetUp() override {
-    inventory_test::start(50000);
-    inventory_window_switches.allow_equip_swap = 1;
-    strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
-    ASSERT_EQ(std::system(("rm -rf '" + std::string(updates_dir()) + "'").c_str()), 0);
-    cleanup_item_info();
-    ASSERT_TRUE(server.start());
-    world = std::make_unique<test_server::DemoWorld>(server);
-    ASSERT_TRUE(orvane_test::attach_connection_to(server));
-    ASSERT_TRUE(queue_setup(&queue));
-  }
-  void TearDown() override {
-    cleanup_tcp();
-    orvane_test::destroy_frame_queue(queue);
-    // The server's thread runs the world's handlers: it ends before the world goes.
-    server.stop();
-    world.reset();
-    cleanup_item_info();
-    reset_inventory();
-    cleanup_text_buffers();
-    strcpy_capped(data_dir, "./", sizeof(data_dir));
-  }
-
-  void send(uint8_t type, const bytes& payload) {
-    bytes message = {type};
-    message.insert(message.end(), payload.begin(), payload.end());
-    send_message_buffer(message.data(), static_cast<int>(message.size()));
-    flush_send_buffer();
-  }
-
-  // Reads from the connection until `count` frames of the item messages arrived; those are
-  // dispatched as the main loop would (what they send goes out at once), the wear and take-off
-  // messages are kept, anything else is passed over.
-  void receive_items(size_t count) {
-    size_t taken = 0;
-    for (int tries = 0; tries < 100 && taken < count; ++tries) {
-      get_connection().receive_step(queue, 50);
-      while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
-        const uint8_t type = message->frame[0];
-        if (item_type(type)) {
-          dispatch_server_message(message->frame, message->length);
-          flush_send_buffer();
-          ++taken;
-        } else if (type == ACTOR_WEAR_ITEM || type == ACTOR_UNWEAR_ITEM) {
-          worn_messages.push_back({type, bytes(message->frame + 3, message->frame + message->length)});
-        }
-        free(message->frame);
-        free(message);
-      }
-    }
-    ASSERT_EQ(taken, count);
-  }
-
-  // The next request of that type the world received (what the client holds is sent first).
-  bytes request(uint8_t type) {
-    flush_send_buffer();
-    auto frame = server.wait_for(type, 5000);
-    EXPECT_TRUE(frame) << "no request of type " << int(type);
-    return frame ? frame->payload : bytes{};
-  }
-
-  void log_in() {
-    const std::string login = "Tester secret";
-    bytes payload(login.begin(), login.end());
-    payload.push_back(0);
-    send(LOGIN_REQUEST, payload);
-    receive_items(1);
-  }
-
-  void expect_slot(int slot, int item, int quantity) {
-    SCOPED_TRACE("slot " + std::to_string(slot));
-    EXPECT_EQ(inventory[slot].quantity, quantity);
-    if (quantity == 0) return;
-    EXPECT_EQ(inventory[slot].image_id, ITEMS[item].image_id);
-    EXPECT_EQ(inventory[slot].unique_id, ITEMS[item].unique_id);
-    EXPECT_EQ(inventory[slot].is_stackable, (ITEMS[item].flags & FLAG_STACKABLE) ? 1 : 0);
-    EXPECT_EQ(inventory[slot].is_usable, (ITEMS[item].flags & FLAG_USABLE) ? 1 : 0);
-    EXPECT_EQ(inventory[slot].is_ingredient, (ITEMS[item].flags & FLAG_INGREDIENT) ? 1 : 0);
-  }
-
-  test_server::Server server{[] {
-    test_server::Server::Options options;
-    options.log = nullptr;
-    return options;
-  }()};
-  std::unique_ptr<test_server::DemoWorld> world;
-  sync_queue* queue = nullptr;
-  std::vector<Frame> worn_messages;
-};
-
-}  // namespace
+using bytes = std::vector<uint8_t>;
 
 TEST_F(InventoryDemo, TheLogInSendsWhatYouCarryAndWearWithItemIds) {
   log_in();
@@ -218,4 +103,32 @@ TEST_F(InventoryDemo, BreadIsEatenAPotionCoolsDownAndTheBookIsExamined) {
   EXPECT_EQ(request(EXAMINE_INVENTORY_SLOT), (bytes{5}));
   receive_items(1);
   EXPECT_EQ(inventory_test::text_shown(), "Book of Herbs: A book on the herbs of the region.");
+}
+
+TEST_F(InventoryDemo, HerbsInAFlaskMakeAPotionAndTheSatchelBringsSecondSheetItems) {
+  log_in();
+  const std::string satchel = "#demo satchel";
+  send(RAW_TEXT, bytes(satchel.begin(), satchel.end()));
+  receive_items(1);
+  expect_slot(6, FLASK, 1);
+  expect_slot(7, MUSHROOM, 4);
+  expect_slot(8, RUBY, 1);
+  EXPECT_GE(inventory[7].image_id, 25) << "a picture of the second sheet";
+  EXPECT_STREQ(get_item_name(inventory[8].unique_id, inventory[8].image_id), "Ruby") << "the demo's item files";
+
+  // The flask chosen first, the herbs second: one of each goes, the potions grow by one.
+  use_inventory_items_together(6, 3);
+  EXPECT_EQ(request(COMBINE_INVENTORY_SLOTS), (bytes{6, 3}));
+  receive_items(3);  // the changed slots, the flask's removal, the text
+  expect_slot(3, HERBS, 11);
+  expect_slot(6, FLASK, 0);
+  expect_slot(2, POTION, 4);
+  EXPECT_EQ(inventory_test::text_shown(), "You press the herbs into the flask and shake it: a healing potion.");
+
+  // Without a flask nothing is made.
+  use_inventory_items_together(3, 1);
+  EXPECT_EQ(request(COMBINE_INVENTORY_SLOTS), (bytes{3, 1}));
+  receive_items(1);
+  EXPECT_EQ(inventory_test::text_shown(), "Nothing happens when you put these together.");
+  expect_slot(3, HERBS, 11);
 }

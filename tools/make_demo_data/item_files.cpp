@@ -1,7 +1,9 @@
 // The demo world's items (demo_items.h):
-// - "textures/items1.dds": 256 x 256, 5 x 5 pictures of 50 pixels from the top left, picture
-//   n of an item with image id n drawn pixel by pixel on a transparent ground: coins, bread,
-//   a potion, herbs, a flask, a sword, a shield, an axe, a cap, a cloak and a book;
+// - "textures/items1.dds" and "textures/items2.dds": 256 x 256, 5 x 5 pictures of 50 pixels
+//   from the top left, the item with image id n drawn pixel by pixel on a transparent ground as
+//   picture n % 25 of sheet n / 25 + 1: coins, bread, a potion, herbs, a flask, a sword, a
+//   shield, an axe, a cap, a cloak and a book on the first, a mushroom and a ruby on the
+//   second (so that pictures past the first 25 show where they come from);
 // - "item_info.txt": one line "unique id|image id|1|name" an item;
 // - "item_extra_info.txt": version 1, then the equipment kind of every wearable item;
 // - "item_knowledge_info.txt": version 1, then the knowledge the book teaches.
@@ -20,6 +22,7 @@ namespace {
 constexpr int TEXTURE_SIZE = 256;
 constexpr int CELL = 50;
 constexpr int COLUMNS = 5;
+constexpr int PICTURES_PER_SHEET = 25;
 
 struct rgb {
   int r, g, b;
@@ -161,15 +164,38 @@ bool book(double x, double y, rgb* c) {
   return true;
 }
 
+bool mushroom(double x, double y, rgb* c) {
+  if (in_box(x, y, 21, 26, 29, 44)) {
+    *c = {235, 225, 200};  // stem
+    return true;
+  }
+  if (!in_ellipse(x, y, 25, 26, 19, 15) || y > 26) return false;
+  const bool spot = std::hypot(x - 17, y - 18) < 3.5 || std::hypot(x - 30, y - 15) < 3 || std::hypot(x - 35, y - 22) < 2.5;
+  *c = spot ? rgb{250, 250, 250} : rgb{205, 35, 35};
+  return true;
+}
+
+bool ruby(double x, double y, rgb* c) {
+  // A cut gem: a diamond outline with a lighter table.
+  const double d = std::abs(x - 25) / 17 + std::abs(y - 26) / 19;
+  if (d > 1) return false;
+  *c = d < 0.45 ? rgb{245, 90, 120} : rgb{170, 10, 50};
+  return true;
+}
+
 }  // namespace
 
 void write_item_files(const std::string& data_dir) {
   using namespace demo_items;
-  const shape_colour shapes[ITEM_COUNT] = {coins, bread, potion, herbs, flask, sword, shield, axe, cap, cloak, book};
-  std::vector<uint8_t> rgba(static_cast<size_t>(TEXTURE_SIZE) * TEXTURE_SIZE * 4, 0);
+  const shape_colour shapes[ITEM_COUNT] = {coins, bread, potion, herbs, flask, sword, shield,
+                                           axe,   cap,   cloak,  book,  mushroom, ruby};
+  constexpr int SHEETS = 2;
+  std::vector<uint8_t> sheets[SHEETS];
+  for (auto& rgba : sheets) rgba.assign(static_cast<size_t>(TEXTURE_SIZE) * TEXTURE_SIZE * 4, 0);
   for (int n = 0; n < ITEM_COUNT; ++n) {
-    const int image = ITEMS[n].image_id;
-    const int left = (image % COLUMNS) * CELL, top = (image / COLUMNS) * CELL;
+    const int picture = ITEMS[n].image_id % PICTURES_PER_SHEET;
+    std::vector<uint8_t>& rgba = sheets[ITEMS[n].image_id / PICTURES_PER_SHEET];
+    const int left = (picture % COLUMNS) * CELL, top = (picture / COLUMNS) * CELL;
     for (int y = 0; y < CELL; ++y)
       for (int x = 0; x < CELL; ++x) {
         rgb colour{};
@@ -181,7 +207,9 @@ void write_item_files(const std::string& data_dir) {
         p[3] = 255;
       }
   }
-  write_dds(data_dir + "/textures/items1.dds", TEXTURE_SIZE, TEXTURE_SIZE, rgba);
+  for (int sheet = 0; sheet < SHEETS; ++sheet)
+    write_dds(data_dir + "/textures/items" + std::to_string(sheet + 1) + ".dds", TEXTURE_SIZE, TEXTURE_SIZE,
+              sheets[sheet]);
 
   std::string info, extra = "1\n# unique id|image id|equipment kind|name\n", knowledge = "1\n";
   for (const Item& item : ITEMS) {

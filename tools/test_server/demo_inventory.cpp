@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "demo_items.h"
+#include "test_server/demo_item_window.h"
 #include "test_server/demo_world.h"
 #include "test_server/demo_world_protocol.h"
 #include "test_server/test_server.h"
@@ -44,7 +45,7 @@ constexpr StartItem START_INVENTORY[] = {
     {demo_items::SWORD, 1, 36}, {demo_items::SHIELD, 1, 37},
 };
 // "#demo gift": {item, quantity}.
-constexpr StartItem GIFTS[] = {{demo_items::AXE, 1, -1}, {demo_items::CLOAK, 1, -1}, {demo_items::FLASK, 2, -1}};
+const std::vector<std::pair<int, uint32_t>> GIFTS = {{demo_items::AXE, 1}, {demo_items::CLOAK, 1}, {demo_items::FLASK, 2}};
 
 void put32(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
@@ -271,22 +272,67 @@ void DemoInventory::on_activate(const Frame& frame) {
 
 void DemoInventory::on_combine(const Frame& frame) {
   if (frame.payload.size() < 2) return;
-  send_text("Nothing happens when you put these together.");
+  std::lock_guard<std::mutex> guard(lock_);
+  const int a = frame.payload[0], b = frame.payload[1];
+  const bool both_held = a != b && a < DEMO_FIRST_WORN_SLOT && b < DEMO_FIRST_WORN_SLOT &&
+                         slots_[static_cast<size_t>(a)].item >= 0 && slots_[static_cast<size_t>(b)].item >= 0;
+  const DemoCombination* made =
+      both_held ? find_demo_combination(slots_[static_cast<size_t>(a)].item, slots_[static_cast<size_t>(b)].item) : nullptr;
+  if (!made) {
+    send_text("Nothing happens when you put these together.");
+    return;
+  }
+  // The product's place: its own stack, else a slot the ingredients free, else a free slot.
+  int target = -1;
+  for (int slot = 0; slot < DEMO_FIRST_WORN_SLOT && target < 0; ++slot)
+    if (slots_[static_cast<size_t>(slot)].item == made->product && stackable(made->product)) target = slot;
+  for (const int used : {a, b}) {
+    Slot& s = slots_[static_cast<size_t>(used)];
+    if (--s.quantity == 0) {
+      s = Slot{};
+      if (target < 0) target = used;
+    }
+  }
+  if (target < 0) target = free_carried_slot();
+  if (target >= 0) {
+    Slot& product = slots_[static_cast<size_t>(target)];
+    product.item = made->product;
+    ++product.quantity;
+  }
+  std::vector<uint8_t> records;
+  // The product may have gone into a slot an ingredient left: that slot is sent once.
+  const int others[] = {a != target ? a : -1, b != target ? b : -1, target};
+  for (const int changed : others) {
+    if (changed < 0 || slots_[static_cast<size_t>(changed)].item < 0) continue;
+    const Slot& s = slots_[static_cast<size_t>(changed)];
+    const auto record = demo_item_record(s.item, s.quantity, changed);
+    records.insert(records.end(), record.begin(), record.end());
+  }
+  if (!records.empty()) server_.send(GET_NEW_INVENTORY_ITEM, records);
+  for (const int changed : {a, b})
+    if (slots_[static_cast<size_t>(changed)].item < 0) server_.send(REMOVE_ITEM_FROM_INVENTORY, {static_cast<uint8_t>(changed)});
+  send_text(target >= 0 ? made->text : "Your backpack is full.");
 }
 
-void DemoInventory::on_gift() {
+int DemoInventory::free_carried_slot() const {
+  for (int slot = 0; slot < DEMO_FIRST_WORN_SLOT; ++slot)
+    if (slots_[static_cast<size_t>(slot)].item < 0) return slot;
+  return -1;
+}
+
+void DemoInventory::on_gift() { give(GIFTS); }
+
+void DemoInventory::give(const std::vector<std::pair<int, uint32_t>>& items) {
   std::lock_guard<std::mutex> guard(lock_);
   std::vector<uint8_t> records;
-  for (const StartItem& gift : GIFTS) {
-    int free = -1;
-    for (int slot = 0; slot < DEMO_FIRST_WORN_SLOT && free < 0; ++slot)
-      if (slots_[static_cast<size_t>(slot)].item < 0) free = slot;
+  for (const auto& [item, quantity] : items) {
+    const int free = free_carried_slot();
     if (free < 0) {
       send_text("Your backpack is full.");
       break;
     }
-    slots_[static_cast<size_t>(free)] = {gift.item, static_cast<uint32_t>(gift.quantity)};
-    const auto record = demo_item_record(gift.item, static_cast<uint32_t>(gift.quantity), free);
+    slots_[static_cast<size_t>(free)] = {item, quantity};
+    const auto record = demo_item_record(item, quantity, free);
     records.insert(records.end(), record.begin(), record.end());
   }
   if (!records.empty()) server_.send(GET_NEW_INVENTORY_ITEM, records);

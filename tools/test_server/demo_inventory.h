@@ -13,7 +13,10 @@
 // - ACTIVATE_INVENTORY_SLOT: bread is eaten (one fewer, with a text), a potion is drunk and
 //   starts a 10 s cool-down (GET_ITEMS_COOLDOWN), the book is leafed through;
 // - EXAMINE_INVENTORY_SLOT: the item's description as the inventory text;
-// - COMBINE_INVENTORY_SLOTS: a text that nothing happens.
+// - COMBINE_INVENTORY_SLOTS: two items that make something (demo_item_window.h) each lose one
+//   and the product joins its stack or a free carried slot (GET_NEW_INVENTORY_ITEM, or
+//   REMOVE_ITEM_FROM_INVENTORY for an emptied slot), with the combination's text; any other
+//   pair gets a text that nothing happens.
 // "#demo gift" puts a battle axe, a wool cloak and two empty flasks into free carried slots,
 // so that equipment swaps can be tried.
 //
@@ -28,6 +31,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_server {
@@ -59,6 +63,9 @@ class DemoInventory {
   // Puts items into your backpack: onto a stack of their kind when they stack, else into the
   // first free carried slot, and sends the slot. The quantity taken: 0 when there is no room.
   uint32_t give(int item, uint32_t quantity);
+  // Puts {item, quantity} pairs into the first free carried slots, in one
+  // GET_NEW_INVENTORY_ITEM ("Your backpack is full." when one finds no slot).
+  void give(const std::vector<std::pair<int, uint32_t>>& items);
 
  private:
   struct Slot {
@@ -78,6 +85,8 @@ class DemoInventory {
   void send_slot(int slot);
   void send_text(const std::string& text);
   void send_cooldowns();
+  // The first free carried slot, -1 none; lock_ held.
+  int free_carried_slot() const;
   void wear(int item);
   void take_off(int item);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "test_server/demo_item_window.h"
 #include "test_server/demo_world_protocol.h"
 
 namespace test_server {
@@ -26,6 +27,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   popups_ = std::make_unique<DemoPopups>(*this, server_, std::chrono::milliseconds(options_.notice_delay_ms));
   stats_ = std::make_unique<DemoStats>(*this, server_, std::chrono::milliseconds(options_.bite_interval_ms));
   inventory_ = std::make_unique<DemoInventory>(*this, server_, YOUR_ID, options_.clock);
+  add_item_window_words(*this, *inventory_);
   server_.on(LOGIN_REQUEST, [this](Server& server, const Frame& f) {
     on_login(f);
     std::vector<ArrivalHandler> arrivals;
