@@ -509,10 +509,10 @@ TEST(InventoryWindowOpening, TheManagedToggleAndAGroundBagOpenIt) {
   // A ground bag's contents show it again only with "item_window_on_drop".
   const uint8_t no_items[1] = {0};
   item_window_on_drop = 0;
-  show_ground_items(no_items);
+  show_ground_items(no_items, sizeof(no_items));
   EXPECT_EQ(win_is_shown(id), 0);
   item_window_on_drop = 1;
-  show_ground_items(no_items);
+  show_ground_items(no_items, sizeof(no_items));
   EXPECT_EQ(win_is_shown(id), 1);
   EXPECT_EQ(inventory_window_id(), id) << "the same window";
 
