@@ -180,9 +180,10 @@ class RoundRange : public ec::BoundingRange {
 };
 
 TEST_F(Engine, BoundedEffectsAddTheirRadius) {
-  RoundRange range(100.0f);
+  // The area reaches 24 + 2 units: 676 squared, where 576 + 2 would have culled it at 25.
+  RoundRange range(2.0f);
   bool& dead = flag();
-  ec::Vec3 where(25.0f, 0, 0);  // 625: inside 576 + 100
+  ec::Vec3 where(25.0f, 0, 0);  // 625: inside 26 squared
   SettableEffect* e = add_effect(&where, &dead, ec::EC_MISSILE);
   e->bounds = &range;
   manager.advance();
