@@ -219,11 +219,12 @@ void write_textures(const std::string& data_dir) {
     set(p, 140, 136, 128, (joint ? -45 : 0) + noise(r, 14));
   });
   texture(data_dir, "well1_water.dds", 16, 15, [](int, int, std::mt19937& r, uint8_t* p) { set(p, 40, 70, 120, noise(r, 8)); });
-  // Lanterns: blackened iron and a warm glass pane, brighter at its middle.
+  // Lanterns: blackened iron and an amber glass pane, brighter at its middle (never as pale
+  // as the fireflies that gather round it).
   texture(data_dir, "lantern1_iron.dds", 16, 16, [](int, int, std::mt19937& r, uint8_t* p) { set(p, 46, 44, 42, noise(r, 6)); });
   texture(data_dir, "lantern1_glass.dds", 16, 17, [](int x, int y, std::mt19937& r, uint8_t* p) {
     const int d = std::abs(x - 8) + std::abs(y - 8);
-    set(p, 255, 200 + 3 * (16 - d), 110 + 4 * (16 - d), noise(r, 4));
+    set(p, 240, 120 + 3 * (16 - d), 40 + 2 * (16 - d), noise(r, 4));
   });
   texture(data_dir, "mine1.dds", 16, 11, [](int x, int y, std::mt19937& r, uint8_t* p) {
     set(p, 70, 72, 78, ((x + y) % 5 == 0 ? 30 : 0) + noise(r, 8));  // riveted iron

@@ -20,6 +20,7 @@
 #include "test_server/demo_magic.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
+#include "test_server/demo_teleporters.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoMagic> magic;
   if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
   if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
+  if (world) test_server::add_teleporter_walk(*world, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoSounds> sounds;
   if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
   printf("listening on %u\n", server.port());
