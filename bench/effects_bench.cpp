@@ -374,14 +374,15 @@ BENCHMARK(BM_SquareWithCloudAndFirefliesStepAgainstPlainLoop);
 // The cloud's own step per particle (its wander and the sampling of its neighbours) against
 // the plain loop per point, in the same run. The goal: within five times.
 void BM_CloudSamplingAgainstPlainLoop(benchmark::State& state) {
-  ec::EffectManager manager;
-  manager.set_thresholds(CAP, 15.0f, 45.0f);
-  manager.framerate = 60.0f;
-  manager.time_diff = STEP;
+  // What the cloud points at outlives the manager that deletes it.
   ec::SmoothPolygonBoundingRange bounds;
   bounds.elements.push_back(ec::SmoothPolygonElement{0.0f, 8.0f});
   ec::Vec3 position;
   bool dead = false;
+  ec::EffectManager manager;
+  manager.set_thresholds(CAP, 15.0f, 45.0f);
+  manager.framerate = 60.0f;
+  manager.time_diff = STEP;
   auto* cloud = new ec::CloudEffect(&manager, &dead, &position, &bounds, 10, 0.0f, 1.0f, 1.0f);
   manager.push_back_effect(cloud);
   for (int i = 0; i < 40; ++i) manager.advance();  // every particle at its 20 neighbours

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <limits>
 
 #include "eye_candy/eye_candy_interface.h"
 
@@ -48,12 +47,26 @@ struct candidate {
   bool picked;
 };
 
-// After the last entry whose distance is not above d2: equal distances keep their order.
-void insert_sorted(std::vector<candidate>& set, const candidate& c) {
-  auto at = set.end();
-  while (at != set.begin() && (at - 1)->d2 > c.d2) --at;
-  set.insert(at, c);
-}
+// The candidates of one resampling, nearest first, at most CLOUD_NEIGHBOURS: a fixed array,
+// since the set is rebuilt for every particle at every step.
+struct candidate_set {
+  candidate entries[CLOUD_NEIGHBOURS];
+  size_t count = 0;
+  bool full() const { return count == CLOUD_NEIGHBOURS; }
+  const candidate& farthest() const { return entries[count - 1]; }
+  // After the last entry whose distance is not above c's: equal distances keep their order.
+  // The set must not be full.
+  void insert(const candidate& c) {
+    size_t at = count++;
+    for (; at > 0 && entries[at - 1].d2 > c.d2; --at) entries[at] = entries[at - 1];
+    entries[at] = c;
+  }
+  bool holds_distance(float d2) const {
+    for (size_t i = 0; i < count; ++i)
+      if (entries[i].d2 == d2) return true;
+    return false;
+  }
+};
 
 // Removes one entry p of the list (the reverse entry of one link).
 void erase_one(std::vector<CloudParticle*>& list, const CloudParticle* p) {
@@ -64,10 +77,6 @@ void erase_one(std::vector<CloudParticle*>& list, const CloudParticle* p) {
 void erase_all(std::vector<CloudParticle*>& list, const CloudParticle* p) {
   list.erase(std::remove(list.begin(), list.end(), p), list.end());
 }
-
-// The resampling's scratch: main thread only, kept for its capacity.
-std::vector<candidate> candidates;
-std::vector<CloudParticle*> dropped;
 }  // namespace
 
 CloudEffect::CloudEffect(EffectManager* manager, bool* dead_flag, Vec3* position, BoundingRange* bounding_range,
@@ -212,33 +221,38 @@ bool CloudParticle::step(Usec usec) {
 
 void CloudParticle::resample() {
   auto* cloud = static_cast<CloudEffect*>(effect);
-  candidates.clear();
-  dropped.clear();
-  for (CloudParticle* n : neighbours) insert_sorted(candidates, candidate{distance_squared(pos, n->pos), n, false});
-  float worst = candidates.empty() ? -std::numeric_limits<float>::infinity() : candidates.back().d2;
+  candidate_set set;
+  for (CloudParticle* n : neighbours) {
+    if (set.full()) {
+      // Never more than CLOUD_NEIGHBOURS after a step: a link beyond them goes whole.
+      erase_one(n->watchers, this);
+      continue;
+    }
+    set.insert(candidate{distance_squared(pos, n->pos), n, false});
+  }
+  // A link that goes loses its reverse entry; at most one goes for each pick.
+  CloudParticle* dropped[CLOUD_PICKS];
+  size_t dropped_count = 0;
   for (int pick = 0; pick < CLOUD_PICKS; ++pick) {
-    if (pick > 0 && candidates.size() >= CLOUD_NEIGHBOURS) break;
+    if (pick > 0 && set.full()) break;
     CloudParticle* c = cloud->random_other(this);
     if (!c) break;
     const float d2 = distance_squared(pos, c->pos);
-    if (candidates.size() < CLOUD_NEIGHBOURS) {
-      insert_sorted(candidates, candidate{d2, c, true});
-    } else if (d2 > worst ||
-               std::any_of(candidates.begin(), candidates.end(), [d2](const candidate& e) { return e.d2 == d2; })) {
-      continue;
-    } else {
+    if (!set.full()) {
+      set.insert(candidate{d2, c, true});
+    } else if (!(d2 > set.farthest().d2) && !set.holds_distance(d2)) {
       // The farthest goes; a link made by this step's own pick never had its reverse entry.
-      if (!candidates.back().picked) dropped.push_back(candidates.back().particle);
-      candidates.pop_back();
-      insert_sorted(candidates, candidate{d2, c, true});
+      if (!set.farthest().picked) dropped[dropped_count++] = set.farthest().particle;
+      --set.count;
+      set.insert(candidate{d2, c, true});
     }
-    worst = candidates.back().d2;
   }
   // Only the links that changed touch the other particles: most steps keep every neighbour.
-  for (CloudParticle* d : dropped) erase_one(d->watchers, this);
-  neighbours.clear();
-  for (const candidate& c : candidates) {
-    neighbours.push_back(c.particle);
+  for (size_t i = 0; i < dropped_count; ++i) erase_one(dropped[i]->watchers, this);
+  neighbours.resize(set.count);
+  for (size_t i = 0; i < set.count; ++i) {
+    const candidate& c = set.entries[i];
+    neighbours[i] = c.particle;
     if (c.picked) c.particle->watchers.push_back(this);
   }
 }
