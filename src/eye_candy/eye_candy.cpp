@@ -270,6 +270,14 @@ void EffectManager::set_thresholds(int max_particles_, float min_framerate, floa
 void EffectManager::push_back_effect(Effect* effect) {
   effects.push_back(effect);
   effect->managed = true;
+  // The particles an effect made in its constructor, before it was pushed, join its group
+  // (in the order they came): left among the strays they would be stepped one by one for
+  // their whole lives.
+  if (effect->particles.empty() || strays_.empty()) return;
+  const auto own = std::stable_partition(strays_.begin(), strays_.end(),
+                                         [effect](const Particle* p) { return p->effect != effect; });
+  effect->newcomers.insert(effect->newcomers.end(), own, strays_.end());
+  strays_.erase(own, strays_.end());
 }
 
 bool EffectManager::push_back_particle(Particle* particle) {
