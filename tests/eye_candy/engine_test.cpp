@@ -371,6 +371,40 @@ TEST_F(Engine, ParticlesOfAnEffectOutsideTheManagerStep) {
   EXPECT_TRUE(outside.particles.empty());
 }
 
+// Particles an effect makes in its constructor, before it is pushed, are stepped with its
+// group from then on: after a step they lie together in the list, in the order they came,
+// behind the particles of the effects pushed before.
+TEST_F(Engine, ParticlesMadeBeforeTheEffectIsPushedJoinItsGroup) {
+  manager.framerate = INF;
+  bool& first_dead = flag();
+  bool& late_dead = flag();
+  bool& outside_dead = flag();
+  ec::Vec3 where;
+  SettableEffect* first = add_effect(&where, &first_dead);
+  SettableEffect outside(&manager, &where, &outside_dead);
+  auto* late = new SettableEffect(&manager, &where, &late_dead);
+  std::vector<ec::Particle*> made;
+  for (int i = 0; i < 3; ++i) {
+    made.push_back(new SettableParticle(late, ec::Vec3()));
+    ASSERT_TRUE(manager.push_back_particle(made.back()));
+  }
+  auto* stray = new SettableParticle(&outside, ec::Vec3());
+  ASSERT_TRUE(manager.push_back_particle(stray));
+  auto* own = new SettableParticle(first, ec::Vec3());
+  ASSERT_TRUE(manager.push_back_particle(own));
+  manager.push_back_effect(late);
+  manager.advance();
+  const std::vector<ec::Particle*> expected = {own, made[0], made[1], made[2], stray};
+  EXPECT_EQ(manager.particle_list, expected);
+  EXPECT_EQ(late->list_first, 1u);
+  EXPECT_EQ(late->list_count, 3u);
+  manager.advance();
+  EXPECT_EQ(manager.particle_list, expected);
+  EXPECT_EQ(static_cast<SettableParticle*>(made[2])->steps, 2);
+  stray->lives = false;
+  manager.advance();  // the outside effect's particle goes before `outside` does
+}
+
 TEST_F(Engine, FrameRateZeroPassesOverEveryParticle) {
   manager.framerate = 0.0f;
   manager.time_diff = 100000;
