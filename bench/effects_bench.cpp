@@ -22,8 +22,11 @@
 #include "../tests/eye_candy/settable_effect.h"
 #include "config/string_utils.h"
 #include "core/cache.h"
+#include "eye_candy/bounding_ranges.h"
 #include "eye_candy/effect_breath.h"
 #include "eye_candy/effect_campfire.h"
+#include "eye_candy/effect_cloud.h"
+#include "eye_candy/effect_firefly.h"
 #include "eye_candy/effect_impact.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_ongoing.h"
@@ -276,8 +279,9 @@ BENCHMARK(BM_FieldStepAgainstPlainLoop);
 struct square_engine {
   static constexpr int LAMPS = 20;
   static constexpr int FIRES = 5;
-  // With a buffed crowd: that many actors, each with both buff auras (ongoing kinds 0 and 1).
-  explicit square_engine(int buffed_actors = 0) {
+  // With a buffed crowd: that many actors, each with both buff auras (ongoing kinds 0 and 1);
+  // with the area effects: a mist bank over the square and a firefly swarm of density 1 by it.
+  explicit square_engine(int buffed_actors = 0, bool area_effects = false) {
     manager.set_thresholds(CAP, 15.0f, 45.0f);
     manager.framerate = 60.0f;
     manager.time_diff = STEP;
@@ -298,7 +302,16 @@ struct square_engine {
         manager.push_back_effect(new ec::OngoingEffect(&manager, &crowd_dead[i][kind], &crowd_heads[i], kind, 10, 1.0f,
                                                        1.0f, 1.0f, kind == 0 ? 4 : 64));
     }
-    // The lamps, fires and auras at their fill, then the field effects up to the cap.
+    if (area_effects) {
+      cloud_bounds.elements.push_back(ec::SmoothPolygonElement{0.0f, 8.0f});
+      swarm_bounds.elements.push_back(ec::SmoothPolygonElement{0.0f, 3.0f});
+      cloud = new ec::CloudEffect(&manager, &cloud_dead, &cloud_position, &cloud_bounds, 10, 0.0f, 1.0f, 1.0f);
+      manager.push_back_effect(cloud);
+      swarm = new ec::FireflyEffect(&manager, &swarm_dead, &swarm_position, &scene.list, &swarm_bounds, 1.0f, 1.0f,
+                                    1.0f, 1.0f);
+      manager.push_back_effect(swarm);
+    }
+    // The lamps, fires, auras and area effects at their fill, then the field effects up to the cap.
     for (int i = 0; i < 40; ++i) manager.advance();
     for (int e = 0; manager.particle_list.size() < static_cast<size_t>(CAP); e = (e + 1) % EFFECTS) {
       if (!field_effects[e]) {
@@ -321,6 +334,14 @@ struct square_engine {
   static constexpr int CROWD = 20;
   ec::Vec3 crowd_heads[CROWD];
   bool crowd_dead[CROWD][2] = {};
+  ec::Vec3 cloud_position{0.0f, 0.0f, 0.0f};
+  ec::Vec3 swarm_position{2.0f, 1.0f, -2.0f};
+  ec::SmoothPolygonBoundingRange cloud_bounds;
+  ec::SmoothPolygonBoundingRange swarm_bounds;
+  bool cloud_dead = false;
+  bool swarm_dead = false;
+  ec::CloudEffect* cloud = nullptr;
+  ec::FireflyEffect* swarm = nullptr;
   ec_test::SettableEffect* field_effects[EFFECTS] = {};
   ec::Vec3 field_positions[EFFECTS];
   bool field_dead[EFFECTS] = {};
@@ -375,6 +396,52 @@ void BM_FightStepAgainstPlainLoop(benchmark::State& state) {
   state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
 }
 BENCHMARK(BM_FightStepAgainstPlainLoop);
+
+// The square with a mist bank (597 particles at level 10) and a firefly swarm of density 1
+// joined, the field effects filling the rest of the cap. The goal: within five times the plain
+// loop.
+void BM_SquareWithCloudAndFirefliesStepAgainstPlainLoop(benchmark::State& state) {
+  square_engine engine(0, true);
+  if (engine.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
+  step_against_plain_loop(state, engine.manager);
+  state.counters["cloud_particles"] = static_cast<double>(engine.cloud->particles.size());
+  state.counters["fireflies"] = static_cast<double>(engine.swarm->particles.size());
+}
+BENCHMARK(BM_SquareWithCloudAndFirefliesStepAgainstPlainLoop);
+
+// The cloud's own step per particle (its wander and the sampling of its neighbours) against
+// the plain loop per point, in the same run. The goal: within five times.
+void BM_CloudSamplingAgainstPlainLoop(benchmark::State& state) {
+  // What the cloud points at outlives the manager that deletes it.
+  ec::SmoothPolygonBoundingRange bounds;
+  bounds.elements.push_back(ec::SmoothPolygonElement{0.0f, 8.0f});
+  ec::Vec3 position;
+  bool dead = false;
+  ec::EffectManager manager;
+  manager.set_thresholds(CAP, 15.0f, 45.0f);
+  manager.framerate = 60.0f;
+  manager.time_diff = STEP;
+  auto* cloud = new ec::CloudEffect(&manager, &dead, &position, &bounds, 10, 0.0f, 1.0f, 1.0f);
+  manager.push_back_effect(cloud);
+  for (int i = 0; i < 40; ++i) manager.advance();  // every particle at its 20 neighbours
+  std::vector<moving_point> points = make_points();
+  double plain_ns = 0, step_ns = 0;
+  for (auto _ : state) {
+    const double t0 = thread_ns();
+    move_points(points);
+    const double t1 = thread_ns();
+    manager.advance();
+    const double t2 = thread_ns();
+    plain_ns += t1 - t0;
+    step_ns += t2 - t1;
+  }
+  const double particles = static_cast<double>(cloud->particles.size());
+  state.counters["cloud_particles"] = particles;
+  state.counters["plain_ns_per_point"] = plain_ns / (static_cast<double>(state.iterations()) * CAP);
+  state.counters["cloud_ns_per_particle"] = step_ns / (static_cast<double>(state.iterations()) * particles);
+  state.counters["cloud_over_plain"] = (step_ns / particles) / (plain_ns / CAP);
+}
+BENCHMARK(BM_CloudSamplingAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

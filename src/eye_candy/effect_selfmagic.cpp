@@ -25,7 +25,6 @@ constexpr uint64_t STREAM_INTERVAL_BASE_USEC = 100000;
 constexpr int BURST_SPARKS = 5;
 // Kind 8's light column: nested cylinders per level, how long it stays whole, its half life,
 // and the alpha below which it no longer keeps the effect alive.
-constexpr int COLUMN_CYLINDERS_PER_LEVEL = 4;
 constexpr Usec COLUMN_WHOLE_USEC = 500001;
 constexpr double COLUMN_HALF_LIFE_USEC = 200000.0;
 constexpr float COLUMN_VISIBLE_ALPHA = 0.01f;
@@ -229,21 +228,8 @@ bool SelfMagicEffect::add_stream_particle() {
 }
 
 std::vector<CylinderMesh::Item> selfmagic_light_column(const Vec3& center, uint16_t level) {
-  std::vector<CylinderMesh::Item> items;
-  const int count = COLUMN_CYLINDERS_PER_LEVEL * level;
-  items.reserve(static_cast<size_t>(count));
-  for (int j = 0; j < count; ++j) {
-    const float f = static_cast<float>(j + 1) / static_cast<float>(count);
-    CylinderMesh::Item item;
-    item.start = center;
-    item.end = Vec3::guarded(center.x, center.y + COLUMN_HEIGHT / f, center.z);
-    item.r = item.g = item.b = 1.0f;
-    item.a = ((1.0f - f) * 0.05f + 0.1f) / static_cast<float>(level + 2);
-    item.radius = COLUMN_RADIUS * f;
-    item.resolution = static_cast<int>((f + 0.2f) * 25.0f);
-    items.push_back(item);
-  }
-  return items;
+  const float white[3] = {1.0f, 1.0f, 1.0f};
+  return light_column_items(center, level, COLUMN_HEIGHT, COLUMN_RADIUS, white);
 }
 
 bool SelfMagicEffect::step(Usec usec) {

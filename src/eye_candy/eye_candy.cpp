@@ -35,7 +35,8 @@ namespace {
 
 // An effect without bounds runs within 24 units (48 tiles) of the camera centre; the test
 // compares squared horizontal distances.
-constexpr float CULL_DISTANCE_SQUARED = 576.0f;
+constexpr float CULL_DISTANCE = 24.0f;
+constexpr float CULL_DISTANCE_SQUARED = CULL_DISTANCE * CULL_DISTANCE;
 constexpr Usec NEVER = Usec{1} << 63;
 constexpr int LOD_PERCENTS[9] = {97, 94, 91, 88, 85, 82, 79, 76, 73};
 // Particles moved and stepped together in the step's runs.
@@ -269,6 +270,14 @@ void EffectManager::set_thresholds(int max_particles_, float min_framerate, floa
 void EffectManager::push_back_effect(Effect* effect) {
   effects.push_back(effect);
   effect->managed = true;
+  // The particles an effect made in its constructor, before it was pushed, join its group
+  // (in the order they came): left among the strays they would be stepped one by one for
+  // their whole lives.
+  if (effect->particles.empty() || strays_.empty()) return;
+  const auto own = std::stable_partition(strays_.begin(), strays_.end(),
+                                         [effect](const Particle* p) { return p->effect != effect; });
+  effect->newcomers.insert(effect->newcomers.end(), own, strays_.end());
+  strays_.erase(own, strays_.end());
 }
 
 bool EffectManager::push_back_particle(Particle* particle) {
@@ -355,8 +364,14 @@ void EffectManager::advance() {
     if (!std::isfinite(r2)) r2 = 0.0f;  // a distance that is no number counts as near
     const int cluster = effect_cluster(e);
     const bool foreign = cluster != 0 && cluster != player_cluster;
-    const float limit = e->bounds ? e->bounds->radius_at(std::atan2(d.x, d.z)) + CULL_DISTANCE_SQUARED
-                                  : CULL_DISTANCE_SQUARED;
+    // An area counts as near while its edge at the effect's angle comes within the cull
+    // distance: the reach is 24 + R, squared like r2. (Adding R to 24 squared would leave a
+    // wide area culled while most of it lies around you.)
+    float limit = CULL_DISTANCE_SQUARED;
+    if (e->bounds) {
+      const float reach = CULL_DISTANCE + e->bounds->radius_at(std::atan2(d.x, d.z));
+      limit = reach * reach;
+    }
     bool steps;
     if (e->active) {
       if (e->bounds) {

@@ -410,6 +410,8 @@ class EffectManager {
   // Whether push_back_particle would take a particle now: an effect at the cap asks before it
   // makes one, instead of making one that is deleted at once.
   bool has_room() const { return alive_particles() < static_cast<size_t>(std::max(0, max_particles)); }
+  // The particles alive now, those taken out during the running step not counted.
+  size_t particle_count() const { return alive_particles(); }
 
   // One engine step: advance() and then fill_vertex_buffers().
   void idle();
@@ -596,6 +598,13 @@ class CylinderMesh {
 
 // Most vertices one mesh may hold: its indices are unsigned 16-bit.
 constexpr uint32_t MAX_MESH_VERTICES = 65536;
+
+// A column of light standing on center: 4 x level nested open cylinders of the colour, with
+// f = (j + 1) / (4 level) for cylinder j the cylinder is height / f tall and f x radius wide
+// (the outermost `height` tall, the innermost 4 level times that), its alpha
+// ((1 - f) 0.05 + 0.1) / (level + 2) and its resolution (f + 0.2) 25. Level 0 gives none.
+std::vector<CylinderMesh::Item> light_column_items(const Vec3& center, uint16_t level, float height, float radius,
+                                                   const float rgb[3]);
 
 // The engine's log stream: text is echoed to standard output and collected line by line
 // until the effect interface takes the finished lines.

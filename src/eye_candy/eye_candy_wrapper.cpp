@@ -25,9 +25,11 @@
 #include "actors/skeletons.h"
 #include "engine/logging.h"
 #include "eye_candy/effect_campfire.h"
+#include "eye_candy/effect_firefly.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_ongoing.h"
 #include "eye_candy/effect_selfmagic.h"
+#include "eye_candy/effect_teleporter.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
 #include "hud/game_window.h"
@@ -871,9 +873,8 @@ ec_point_effect_request point_request(int kind, int level_of_detail, float x, fl
   return r;
 }
 
-ec_effect_handle* start_waiting_point_effect(const ec_point_effect_request& asked, ec_polygon_bounds bounds = nullptr) {
+ec_effect_handle* start_waiting_point_effect(const ec_point_effect_request& asked) {
   return ec_start_effect(ec_point_e(asked.x, asked.y, asked.z), [&](ec_effect_handle& h) {
-    if (bounds) h.bounds = *bounds;
     return new WaitingPointEffect(&ec_manager, &h.dead, &h.position, asked);
   });
 }
@@ -889,6 +890,13 @@ bool describe_point_effect(const ec_effect_handle& h, ec_point_effect_request* o
     *out = point_request(ec::EC_LAMP, lamp->desired_LOD, 0, 0, 0, lamp->hue, lamp->saturation, lamp->scale);
   } else if (const auto* fire = dynamic_cast<const ec::CampfireEffect*>(h.effect)) {
     *out = point_request(ec::EC_CAMPFIRE, fire->desired_LOD, 0, 0, 0, fire->hue, fire->saturation, fire->scale);
+  } else if (const auto* teleporter = dynamic_cast<const ec::TeleporterEffect*>(h.effect)) {
+    *out = point_request(ec::EC_TELEPORTER, teleporter->desired_LOD, 0, 0, 0, teleporter->hue, teleporter->saturation,
+                         teleporter->scale);
+  } else if (const auto* swarm = dynamic_cast<const ec::FireflyEffect*>(h.effect)) {
+    *out = point_request(ec::EC_FIREFLY, 0, 0, 0, 0, swarm->hue, swarm->saturation, swarm->scale);
+    out->density = swarm->density;
+    out->bound_vertices = static_cast<int>(h.bounds.elements.size());
   } else if (const auto* flash = dynamic_cast<const ec::SelfMagicEffect*>(h.effect); flash && flash->type == 8) {
     // The teleport flash, the one self-magic kind made at a point of the particle sources.
     *out = point_request(ec::EC_SELFMAGIC, flash->desired_LOD, 0, 0, 0, 0.0f, 0.0f, 1.0f);
@@ -917,23 +925,9 @@ ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, flo
   return start_waiting_point_effect(point_request(ec::EC_SMOKE, level_of_detail, x, y, z, hue, saturation, scale));
 }
 
-ec_effect_handle* ec_add_teleporter_effect(int level_of_detail, float x, float y, float z, float hue,
-                                           float saturation, float scale) {
-  return start_waiting_point_effect(
-      point_request(ec::EC_TELEPORTER, level_of_detail, x, y, z, hue, saturation, scale));
-}
-
 ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
                                        float scale) {
   return start_waiting_point_effect(point_request(ec::EC_CANDLE, level_of_detail, x, y, z, hue, saturation, scale));
-}
-
-ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, float y, float z, float hue,
-                                          float saturation, float density, float scale) {
-  ec_point_effect_request r = point_request(ec::EC_FIREFLY, 0, x, y, z, hue, saturation, scale);
-  r.density = density;
-  r.bound_vertices = bounds ? static_cast<int>(bounds->elements.size()) : 0;
-  return start_waiting_point_effect(r, bounds);
 }
 
 namespace {

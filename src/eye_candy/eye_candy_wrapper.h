@@ -316,13 +316,8 @@ ec_effect_handle* ec_add_fountain_effect(int base, int level_of_detail, float x,
                                          float saturation, float elevation, float scale);
 ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
                                       float scale);
-ec_effect_handle* ec_add_teleporter_effect(int level_of_detail, float x, float y, float z, float hue,
-                                           float saturation, float scale);
 ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
                                        float scale);
-// Fireflies inside a copy of the bounds around the point.
-ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, float y, float z, float hue,
-                                          float saturation, float density, float scale);
 
 // The shimmer of a ground bag that lands (appear) or goes (vanish), made only within the
 // engine's range of the camera. The bag's kind is not in the engine yet: each call makes a
@@ -347,3 +342,19 @@ struct ec_point_effect_request {
 int ec_point_effect_count();
 // The i-th live effect at a point, in the order made; i must be below ec_point_effect_count.
 ec_point_effect_request ec_point_effect_at(int i);
+
+// Teleporters: a standing column of light with drifting sparkles at world (x, y, z), until it
+// is recalled. A negative or non-finite scale makes nothing (logged).
+ec_effect_handle* ec_add_teleporter_effect(int level_of_detail, float x, float y, float z, float hue,
+                                           float saturation, float scale);
+
+// Fireflies hovering inside a copy of the bounds around world (x, y, z), as many as the density
+// asks whatever the level of detail; they show only at night, outside dungeons and in little
+// fog. A negative or non-finite density or scale makes nothing (logged).
+ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, float y, float z, float hue,
+                                          float saturation, float density, float scale);
+
+// Clouds: a bank of mist drifting inside a copy of the bounds around world (x, y, z), in a band
+// 20 units high above z. A negative or non-finite density makes nothing (logged).
+ec_effect_handle* ec_add_cloud_effect(ec_polygon_bounds bounds, int level_of_detail, float x, float y, float z,
+                                      float hue, float saturation, float density);

@@ -197,4 +197,26 @@ void CylinderMesh::draw(float alpha_factor) {
   set_particle_texture_environment();
 }
 
+std::vector<CylinderMesh::Item> light_column_items(const Vec3& center, uint16_t level, float height, float radius,
+                                                   const float rgb[3]) {
+  constexpr int CYLINDERS_PER_LEVEL = 4;
+  std::vector<CylinderMesh::Item> items;
+  const int count = CYLINDERS_PER_LEVEL * level;
+  items.reserve(static_cast<size_t>(count));
+  for (int j = 0; j < count; ++j) {
+    const float f = static_cast<float>(j + 1) / static_cast<float>(count);
+    CylinderMesh::Item item;
+    item.start = center;
+    item.end = Vec3::guarded(center.x, center.y + height / f, center.z);
+    item.r = rgb[0];
+    item.g = rgb[1];
+    item.b = rgb[2];
+    item.a = ((1.0f - f) * 0.05f + 0.1f) / static_cast<float>(level + 2);
+    item.radius = radius * f;
+    item.resolution = static_cast<int>((f + 0.2f) * 25.0f);
+    items.push_back(item);
+  }
+  return items;
+}
+
 }  // namespace ec

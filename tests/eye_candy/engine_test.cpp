@@ -180,9 +180,10 @@ class RoundRange : public ec::BoundingRange {
 };
 
 TEST_F(Engine, BoundedEffectsAddTheirRadius) {
-  RoundRange range(100.0f);
+  // The area reaches 24 + 2 units: 676 squared, where 576 + 2 would have culled it at 25.
+  RoundRange range(2.0f);
   bool& dead = flag();
-  ec::Vec3 where(25.0f, 0, 0);  // 625: inside 576 + 100
+  ec::Vec3 where(25.0f, 0, 0);  // 625: inside 26 squared
   SettableEffect* e = add_effect(&where, &dead, ec::EC_MISSILE);
   e->bounds = &range;
   manager.advance();
@@ -368,6 +369,40 @@ TEST_F(Engine, ParticlesOfAnEffectOutsideTheManagerStep) {
   manager.advance();
   EXPECT_TRUE(manager.particle_list.empty());
   EXPECT_TRUE(outside.particles.empty());
+}
+
+// Particles an effect makes in its constructor, before it is pushed, are stepped with its
+// group from then on: after a step they lie together in the list, in the order they came,
+// behind the particles of the effects pushed before.
+TEST_F(Engine, ParticlesMadeBeforeTheEffectIsPushedJoinItsGroup) {
+  manager.framerate = INF;
+  bool& first_dead = flag();
+  bool& late_dead = flag();
+  bool& outside_dead = flag();
+  ec::Vec3 where;
+  SettableEffect* first = add_effect(&where, &first_dead);
+  SettableEffect outside(&manager, &where, &outside_dead);
+  auto* late = new SettableEffect(&manager, &where, &late_dead);
+  std::vector<ec::Particle*> made;
+  for (int i = 0; i < 3; ++i) {
+    made.push_back(new SettableParticle(late, ec::Vec3()));
+    ASSERT_TRUE(manager.push_back_particle(made.back()));
+  }
+  auto* stray = new SettableParticle(&outside, ec::Vec3());
+  ASSERT_TRUE(manager.push_back_particle(stray));
+  auto* own = new SettableParticle(first, ec::Vec3());
+  ASSERT_TRUE(manager.push_back_particle(own));
+  manager.push_back_effect(late);
+  manager.advance();
+  const std::vector<ec::Particle*> expected = {own, made[0], made[1], made[2], stray};
+  EXPECT_EQ(manager.particle_list, expected);
+  EXPECT_EQ(late->list_first, 1u);
+  EXPECT_EQ(late->list_count, 3u);
+  manager.advance();
+  EXPECT_EQ(manager.particle_list, expected);
+  EXPECT_EQ(static_cast<SettableParticle*>(made[2])->steps, 2);
+  stray->lives = false;
+  manager.advance();  // the outside effect's particle goes before `outside` does
 }
 
 TEST_F(Engine, FrameRateZeroPassesOverEveryParticle) {

@@ -1196,11 +1196,13 @@ TEST(DemoWorld, ParticleWordsLightTheGuardsFireAndFlashATeleport) {
   const int fire_x = places.start_x + test_server::FIRE_DX, fire_y = places.start_y + test_server::FIRE_DY;
   std::vector<uint8_t> big_fire = cell(fire_x, fire_y);
   big_fire.insert(big_fire.end(), {2, 0});
-  std::vector<uint8_t> teleporters = u16(1);
-  const std::vector<uint8_t> teleporter =
-      cell(places.start_x + test_server::TELEPORTER_DX, places.start_y + test_server::TELEPORTER_DY);
-  teleporters.insert(teleporters.end(), teleporter.begin(), teleporter.end());
-  teleporters.push_back(0);
+  std::vector<uint8_t> teleporters = u16(2);
+  for (const std::vector<uint8_t>& teleporter :
+       {cell(places.start_x + test_server::TELEPORTER_DX, places.start_y + test_server::TELEPORTER_DY),
+        cell(places.start_x + test_server::SECOND_TELEPORTER_DX, places.start_y + test_server::SECOND_TELEPORTER_DY)}) {
+    teleporters.insert(teleporters.end(), teleporter.begin(), teleporter.end());
+    teleporters.push_back(0);
+  }
   EXPECT_EQ(client.take(GET_TELEPORTERS_LIST, 1, 20), (std::vector<std::vector<uint8_t>>{teleporters}));
   EXPECT_EQ(client.take(FIRE_PARTICLES, 1, 20), (std::vector<std::vector<uint8_t>>{big_fire}));
   client.take(0, 2);

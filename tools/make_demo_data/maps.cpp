@@ -5,7 +5,7 @@
 // - "maps/demo.ovm": 64 x 64 tiles to walk in: meadows, roads, a paved square with three
 //   houses and a sparkling well among flowers, fences and ground decals, a lake with a sandy
 //   shore, a stony corner, trees and lamps, and fires: a campfire on the square, one under a
-//   chimney hood, embers and torches.
+//   chimney hood, embers and torches; street lamps and lanterns along the roads.
 // - "maps/nomap.ovm" (the fall-back map) and "maps/newcharactermap.ovm" (where new characters
 //   are designed): small walkable grounds.
 // Plus the map lists "continfo.lst" and "mapinfo.lst" and the pictures the map window shows.
@@ -36,6 +36,8 @@ namespace {
 constexpr const char* TREE = "./3dobjects/tree1.o3d";
 constexpr const char* HOUSE = "./3dobjects/house1.o3d";
 constexpr const char* WELL = "./3dobjects/well1.o3d";
+constexpr const char* LANTERN = "./3dobjects/lantern1.o3d";
+constexpr const char* STREET_LAMP = "./3dobjects/light2.o3d";
 constexpr float HOUSE_HALF_SIZE = 2.5f;
 constexpr float WELL_HALF_SIZE = 0.8f;
 constexpr float TRUNK_HALF_SIZE = 0.5f;
@@ -163,6 +165,29 @@ void add_square_dressing(map_desc& m) {
 }
 
 // The demo world. Tile x runs east, y north; one tile is 3 units.
+// Lights along the two roads, where fireflies gather at night: a street lamp at each corner of
+// the crossing, and small lanterns on alternate sides of the roads out to the map's edges. Added last, so the map's
+// earlier object ids stay as they were.
+void add_road_lanterns(map_desc& m) {
+  constexpr float ROAD_LOW = 92.6f, ROAD_HIGH = 99.4f;  // just off the road's two edges
+  constexpr float LANTERN_HALF_SIZE = 0.2f;
+  const float lamps[4][2] = {{ROAD_LOW, 89.0f}, {ROAD_HIGH, 103.0f}, {89.0f, ROAD_HIGH}, {103.0f, ROAD_LOW}};
+  for (const auto& l : lamps) {
+    m.add_object(STREET_LAMP, l[0], l[1]);
+    m.block(l[0], l[1], LANTERN_HALF_SIZE);
+  }
+  int n = 0;
+  for (float along = 12.0f; along < 192.0f; along += 12.0f, ++n) {
+    if (along > 78.0f && along < 114.0f) continue;  // the square
+    const float side = n % 2 ? ROAD_LOW : ROAD_HIGH;
+    const float at[2][2] = {{along, side}, {side, along}};
+    for (const auto& l : at) {
+      m.add_object(LANTERN, l[0], l[1]);
+      m.block(l[0], l[1], LANTERN_HALF_SIZE);
+    }
+  }
+}
+
 map_desc demo_map() {
   constexpr int SIDE = 64;
   map_desc m(SIDE, SIDE, TILE_GRASS);
@@ -252,6 +277,7 @@ map_desc demo_map() {
   m.add_object(CHIMNEY, CHIMNEY_X, CHIMNEY_Y);
   m.block(CHIMNEY_X, CHIMNEY_Y, CHIMNEY_HALF_SIZE);
   add_square_dressing(m);
+  add_road_lanterns(m);
   m.ambient[0] = m.ambient[1] = 0.25f;
   m.ambient[2] = 0.3f;
   return m;

@@ -219,6 +219,13 @@ void write_textures(const std::string& data_dir) {
     set(p, 140, 136, 128, (joint ? -45 : 0) + noise(r, 14));
   });
   texture(data_dir, "well1_water.dds", 16, 15, [](int, int, std::mt19937& r, uint8_t* p) { set(p, 40, 70, 120, noise(r, 8)); });
+  // Lanterns: blackened iron and an amber glass pane, brighter at its middle (never as pale
+  // as the fireflies that gather round it).
+  texture(data_dir, "lantern1_iron.dds", 16, 16, [](int, int, std::mt19937& r, uint8_t* p) { set(p, 46, 44, 42, noise(r, 6)); });
+  texture(data_dir, "lantern1_glass.dds", 16, 17, [](int x, int y, std::mt19937& r, uint8_t* p) {
+    const int d = std::abs(x - 8) + std::abs(y - 8);
+    set(p, 240, 120 + 3 * (16 - d), 40 + 2 * (16 - d), noise(r, 4));
+  });
   texture(data_dir, "mine1.dds", 16, 11, [](int x, int y, std::mt19937& r, uint8_t* p) {
     set(p, 70, 72, 78, ((x + y) % 5 == 0 ? 30 : 0) + noise(r, 8));  // riveted iron
   });
@@ -376,6 +383,30 @@ o3d_mesh arrow() {
   return b.done();
 }
 
+// A lantern standing on the ground, half a unit tall: an iron foot, a glass body and a cap.
+// Fireflies gather a quarter unit over its origin.
+o3d_mesh lantern() {
+  mesh_builder b;
+  b.material("lantern1_iron.dds");
+  b.box({-0.14f, -0.14f, 0}, {0.14f, 0.14f, 0.06f}, 0.3f);
+  b.box({-0.13f, -0.13f, 0.38f}, {0.13f, 0.13f, 0.44f}, 0.3f, false);
+  b.material("lantern1_glass.dds");
+  b.box({-0.1f, -0.1f, 0.06f}, {0.1f, 0.1f, 0.38f}, 1.0f, false);
+  return b.done();
+}
+
+// A street lamp: an iron post three units tall with a glass head at its top, where the
+// fireflies gather (2.95 units over its origin).
+o3d_mesh street_lamp() {
+  mesh_builder b;
+  b.material("lantern1_iron.dds");
+  b.prism(0, 0, 0, 2.7f, 0.08f, 0.05f, 8, 4, false);
+  b.box({-0.2f, -0.2f, 3.1f}, {0.2f, 0.2f, 3.16f}, 0.4f);
+  b.material("lantern1_glass.dds");
+  b.box({-0.15f, -0.15f, 2.7f}, {0.15f, 0.15f, 3.1f}, 1.0f, false);
+  return b.done();
+}
+
 void write_object(const std::string& data_dir, const std::string& file, const o3d_mesh& mesh,
                   const o3d_encoding& encoding = {}) {
   write_bytes(data_dir + "/" + file, encode_o3d(mesh, encoding));
@@ -395,6 +426,8 @@ void write_3d_objects(const std::string& data_dir) {
   write_object(data_dir, "3dobjects/mine1.o3d", mine());
   write_object(data_dir, "3dobjects/well1.o3d", well());
   write_object(data_dir, "3dobjects/arrow1.o3d", arrow());
+  write_object(data_dir, "3dobjects/lantern1.o3d", lantern());
+  write_object(data_dir, "3dobjects/light2.o3d", street_lamp());
   write_object(data_dir, "3dobjects/badobject.o3d", make_cube(0.5f, "badobject.dds", nullptr, true));
 }
 

@@ -44,7 +44,8 @@ void add_particle_demo(DemoWorld& world, int start_x, int start_y) {
   // run on the server thread.
   auto burning = std::make_shared<std::atomic<bool>>(false);
   world.add_arrival([=](Server& server) {
-    server.send(GET_TELEPORTERS_LIST, teleporters_payload({{start_x + TELEPORTER_DX, start_y + TELEPORTER_DY}}));
+    server.send(GET_TELEPORTERS_LIST, teleporters_payload({{start_x + TELEPORTER_DX, start_y + TELEPORTER_DY},
+                                                           {start_x + SECOND_TELEPORTER_DX, start_y + SECOND_TELEPORTER_DY}}));
     server.send(FIRE_PARTICLES, fire_payload(fire_x, fire_y, BIG_FIRE));
     *burning = true;
   });

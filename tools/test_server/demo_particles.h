@@ -1,5 +1,5 @@
-// The demo world's older particle systems: as you arrive, one teleporter in the list of
-// teleporters (by the square's north-west corner) and a big fire beside the guard; "#demo fire"
+// The demo world's older particle systems: as you arrive, two teleporters in the list of
+// teleporters (by the square's north-west and south-east sides) and a big fire beside the guard; "#demo fire"
 // puts the fire out or lights it again, "#demo teleport" flashes a teleport out and in where
 // you stand. Written from the protocol's message tables. Runs on the server thread.
 #pragma once
@@ -11,8 +11,10 @@
 
 namespace test_server {
 
-// Cells of the demo world's teleporter and of the guard's fire, from your start cell.
+// Cells of the demo world's two teleporters (the square's north-west and south-east sides)
+// and of the guard's fire, from your start cell.
 constexpr int TELEPORTER_DX = -12, TELEPORTER_DY = 20;
+constexpr int SECOND_TELEPORTER_DX = 20, SECOND_TELEPORTER_DY = -12;
 constexpr int FIRE_DX = DemoWorld::GUARD_DX + 2, FIRE_DY = DemoWorld::GUARD_DY;
 
 // The payloads: GET_TELEPORTERS_LIST with the cells given and FIRE_PARTICLES (kind 2 is the

@@ -23,6 +23,7 @@
 #include "test_server/demo_mines.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
+#include "test_server/demo_teleporters.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoMagic> magic;
   if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
   if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
+  if (world) test_server::add_teleporter_walk(*world, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoSounds> sounds;
   if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
   std::unique_ptr<test_server::DemoBags> bags;
