@@ -355,6 +355,7 @@ int stream_ogg_file(const char* file, sound_stream* stream, int count) {
     return -1;
   }
   stream->file_open = 1;
+  stream->file_ended = 0;
   const vorbis_info* info = ov_info(&stream->decoder, -1);
   stream->channels = info ? info->channels : 0;
   stream->rate = info ? info->rate : 0;
@@ -469,8 +470,11 @@ int process_stream(sound_stream* stream, int* sleep_ms, float gain) {
     if (error != AL_NO_ERROR)
       LOG_ERROR("process_stream - Error unqueuing buffers: %s, Stream type: %s, Source: %d", alGetString(error),
                 stream_type_word(stream->type), static_cast<int>(stream->source));
-    stream->playing = fill_stream_buffer(buffer, stream);
-    if (!stream->playing) continue;
+    if (stream->file_ended) continue;
+    if (!fill_stream_buffer(buffer, stream)) {
+      stream->file_ended = 1;
+      continue;
+    }
     alSourceQueueBuffers(stream->source, 1, &buffer);
     error = alGetError();
     if (error != AL_NO_ERROR)
@@ -479,8 +483,20 @@ int process_stream(sound_stream* stream, int* sleep_ms, float gain) {
                 stream->playing ? "Yes" : "No");
   }
 
-  ALint state = 0;
+  ALint state = 0, queued = 0;
   alGetSourcei(stream->source, AL_SOURCE_STATE, &state);
+  alGetSourcei(stream->source, AL_BUFFERS_QUEUED, &queued);
+  // The file ended and its last buffer has played: music plays its track again from the
+  // start, background and crowd a new variant. Waiting for the queue to play out keeps the
+  // last seconds of every file (and all of a short one) from being cut off.
+  if (stream->file_ended && queued == 0) {
+    alSourceStop(stream->source);
+    alSourcei(stream->source, AL_BUFFER, 0);
+    alGetError();
+    play_stream(stream->sound, stream, gain);
+    alGetError();
+    return 1;
+  }
   if (state != AL_PLAYING) {
     // The queue ran dry before this pass: wake more often.
     console_line(ERROR_COLOUR, skip_str);
@@ -497,13 +513,6 @@ int process_stream(sound_stream* stream, int* sleep_ms, float gain) {
       *sleep_ms = SLEEP_RESET_MS;
       return 0;
     }
-  }
-  if (!stream->playing) {
-    // The file ended: music plays its track again, background and crowd a new variant.
-    alSourceStop(stream->source);
-    alSourcei(stream->source, AL_BUFFER, 0);
-    alGetError();
-    play_stream(stream->sound, stream, gain);
   }
   alGetError();
   return 1;

@@ -48,6 +48,7 @@ struct sound_stream {
   int fade_steps;
   int processed;            // played buffers found by the last look
   int playing;              // the file still has data and the source was started
+  int file_ended;           // the decoder reached the end; the queued buffers still play out
   int sound;                // music: playlist index; others: sound_type_index; -1 none
   int variant;              // background and crowd: the variant played
   int is_default;           // started for a default boundary or a general default
