@@ -139,10 +139,11 @@ class SoundStreams : public SoundFixture {
     seed_sound_random(1);
   }
   void TearDown() override {
+    // After the sound thread has ended: it reads the game minute.
+    SoundFixture::TearDown();
     near_actor_count = 0;
     game_minute = saved_minute_;
     current_map_file_name[0] = '\0';
-    SoundFixture::TearDown();
     for (auto& e : playlist) e = playlist_entry{};
     playlist_position = -1;
     playlist_is_map = 1;
@@ -350,3 +351,46 @@ TEST_F(SoundStreams, CurrentSongReadsTheCommentsOfTheTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+int map_loaded_always() { return 1; }
+void at_the_square(int* x, int* y) {
+  *x = 200;
+  *y = 200;
+}
+
+}  // namespace
+
+// The sound thread streams on its own while the main thread does what server messages and
+// map changes do: PLAY_MUSIC, the map's list read again, all sounds stopped, the song asked
+// for, people coming and going. Run under ThreadSanitizer as well.
+TEST_F(SoundStreams, PlayMusicAndMapChangesWhileTheSoundThreadStreams) {
+  music("map.ogg", 2.0);
+  music("server.ogg", 1.0);
+  orvane_test::write_file(data_ + "/music/2.pll", "server.ogg\n");
+  sound_thread_world.stream_pass = run_stream_pass;
+  sound_thread_world.map_is_loaded = map_loaded_always;
+  sound_thread_world.your_cell_position = at_the_square;
+  start("0 0 1000 1000 2 map.ogg\n", true);
+  for (Uint64 until = SDL_GetTicks64() + 3000; SDL_GetTicks64() < until;) {
+    read_server_music_list(2);
+    SDL_Delay(40);
+    show_current_song();
+    near_actor_count = near_actor_count == 0 ? 6 : 0;
+    read_map_music_list();
+    select_map_sound_def(current_map_file_name);
+    SDL_Delay(40);
+    stop_all_sounds();
+  }
+  // Left alone, the thread starts the map's music again.
+  bool playing = false;
+  for (Uint64 until = SDL_GetTicks64() + 10000; !playing && SDL_GetTicks64() < until; SDL_Delay(50)) {
+    LOCK_SOUND_LIST();
+    playing = music_stream && music_stream->playing && music_stream->fade >= 0;
+    UNLOCK_SOUND_LIST();
+  }
+  EXPECT_TRUE(playing);
+  destroy_sound();
+  EXPECT_EQ(used_sources, 0) << "every stream gave its source back";
+}
