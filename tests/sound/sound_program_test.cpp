@@ -102,9 +102,17 @@ TEST_F(SoundProgram, FootstepsWhileYouWalkAndAServerSoundOnlyNearYou) {
   options.start_x = START_X;
   options.start_y = START_Y;
   test_server::DemoWorld world(server, options);
-  // The music and the place's wind would sound all the time: this test listens to the steps
-  // and the server's sounds alone.
-  start_client_with_wave(server.port(), {"--music_gain=0", "--enviro_gain=0", "--crowd_gain=0"});
+  // The meadows' wind (the demo's general background) would sound all the time: this test
+  // listens to the steps and the server's sounds alone, so its copy of the data has no wind,
+  // and no music plays.
+  const std::string config = dir + "/Orvane.app/Contents/Resources/data/sound/sound_config.xml";
+  std::string sounds = read_file(config);
+  const std::string wind_default =
+      "<background><map_type>0</map_type><time_of_day_flags>ffff</time_of_day_flags><sound>Wind</sound></background>";
+  const size_t wind_at = sounds.find(wind_default);
+  ASSERT_NE(wind_at, std::string::npos);
+  write_file(config, sounds.erase(wind_at, wind_default.size()));
+  start_client_with_wave(server.port(), {"--music_gain=0"});
   ASSERT_TRUE(log_in(server, "Listener"));
   const int view_w = WIDTH - 64, view_h = HEIGHT - 49;
   capture_when([&](const screenshot& s) { return s.count(view_w + 4, 100, 56, HEIGHT - 160, slate) > 56 * 300; });
