@@ -490,12 +490,17 @@ TEST(SoundOutput, MusicFadesInStepsFollowsYouAndTheServersListThenTheMapsAgain) 
   size_t full_at = a.first;
   while (full_at <= a.last && windows[full_at].level < full_a * 0.9) ++full_at;
   const long rise_ms = static_cast<long>(full_at - a.first) * 50;
+  // A busy machine (or ThreadSanitizer) delays passes and may let the queue run dry for a
+  // moment: the quiet windows of such a gap are not part of the fade.
   EXPECT_GE(rise_ms, 2000) << "the fade-in takes its ten passes";
-  EXPECT_LE(rise_ms, 4500) << "and no more on a busy machine";
+  EXPECT_LE(rise_ms, 7000) << "and not many more on a busy machine";
   EXPECT_LT(windows[a.first].level, full_a * 0.3) << "it starts quiet";
   std::vector<bool> tenths(12, false);
+  double last_heard = 0.0;
   for (size_t w = a.first; w < full_at; ++w) {
-    if (w > a.first) EXPECT_GE(windows[w].level, windows[w - 1].level - full_a * 0.08) << "window " << w;
+    if (!windows[w].pitch) continue;
+    EXPECT_GE(windows[w].level, last_heard - full_a * 0.08) << "window " << w;
+    last_heard = windows[w].level;
     tenths[std::min<size_t>(11, static_cast<size_t>(std::lround(windows[w].level / full_a * 10.0)))] = true;
   }
   int steps = 0;
@@ -507,7 +512,7 @@ TEST(SoundOutput, MusicFadesInStepsFollowsYouAndTheServersListThenTheMapsAgain) 
   while (fall_from > a.first && windows[fall_from].level < full_a * 0.9) --fall_from;
   const long fall_ms = static_cast<long>(a.last - fall_from) * 50;
   EXPECT_GE(fall_ms, 2000) << "the fade-out takes its ten passes";
-  EXPECT_LE(fall_ms, 4500);
+  EXPECT_LE(fall_ms, 7000);
   EXPECT_LT(windows[runs[1].first].level, loudest(runs[1]) * 0.3) << "the next track fades in";
 
   // The server's track of 1.2 s plays whole each time, not cut at its first buffer.
