@@ -121,6 +121,8 @@ void run_main_loop_pass() {
   update_weather_sounds();
   // The fast timer's sound update asks for this; starting sounds belongs to this thread.
   if (take_spell_sound_restart()) restart_active_spell_sounds();
+  // The sound thread's console lines are shown by this thread, which owns the console.
+  show_sound_thread_lines();
 
   if (frame_limit_allows(loop_time_ms, last_frame_time, current_frame_limit)) {
     const uint64_t frame_start = dispatch_clock_us();

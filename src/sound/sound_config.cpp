@@ -1000,19 +1000,21 @@ sound_type_index find_tile_walking_sound(int tile_type, const char* actor_type_n
 }
 
 void select_map_sound_def(const char* map_file_name) {
+  const int map_index = map_file_name ? find_map_index_by_file(map_file_name) : -1;
+  // The stream pass reads the current definition on the sound thread.
+  LOCK_SOUND_LIST();
   current_map_sound_def = -1;
-  if (!map_file_name) return;
-  int map_index = find_map_index_by_file(map_file_name);
-  for (int i = 0; i < map_sound_def_count; ++i) {
+  for (int i = 0; map_file_name && i < map_sound_def_count; ++i) {
     const map_sound_def& m = map_sound_defs[i];
     bool by_name = m.file_name[0] && strcmp(m.file_name, map_file_name) == 0;
     // A definition without an id must not match a map that is not in the list: both -1.
     bool by_id = m.id >= 0 && map_index >= 0 && m.id == map_index;
     if (by_name || by_id) {
       current_map_sound_def = i;
-      return;
+      break;
     }
   }
+  UNLOCK_SOUND_LIST();
 }
 
 sound_type_index check_sound_warnings(const char* text, int length) {

@@ -33,6 +33,8 @@ namespace {
 constexpr int WAITING_OBJECT_LIFE_MS = 1000;
 constexpr int MAX_SAMPLE_PCM_BYTES = 1024 * 1024;
 constexpr int DECODE_PIECE_BYTES = 4096;
+// Vorbis allows 255 channels; one decoded frame of them is mixed at a time.
+constexpr int MAX_DOWNMIX_CHANNELS = 255;
 constexpr int UNIQUE_SOUND_CELLS = 5;
 constexpr float POSITIONAL_REFERENCE_DISTANCE = 10.0f;
 constexpr float POSITIONAL_ROLLOFF = 4.0f;
@@ -417,6 +419,38 @@ int choose_and_load_variant(int type) {
   return load_variant_stages(type, variant) ? variant : -1;
 }
 
+int time_of_day_allows(int flags) {
+  const unsigned half_hour = __atomic_load_n(&game_minute, __ATOMIC_RELAXED) / 30u;
+  return half_hour < 32 && (static_cast<unsigned>(flags) & (1u << half_hour)) != 0;
+}
+
+long decode_ogg_piece(OggVorbis_File* decoder, int channels, char* out, int room) {
+  if (channels <= 0 || channels > MAX_DOWNMIX_CHANNELS) return OV_EBADHEADER;
+  const int frame_in = channels * 2;
+  int section = 0;
+  // OpenAL takes mono or stereo only: more channels are mixed down to one.
+  if (channels <= 2) {
+    const int want = std::min(room - room % frame_in, DECODE_PIECE_BYTES);
+    return want > 0 ? ov_read(decoder, out, want, 0, 2, 1, &section) : 0;
+  }
+  const int room_frames = room / 2;
+  char piece[DECODE_PIECE_BYTES];
+  const int want = std::min(DECODE_PIECE_BYTES - DECODE_PIECE_BYTES % frame_in, room_frames * frame_in);
+  if (want <= 0) return 0;
+  const long got = ov_read(decoder, piece, want, 0, 2, 1, &section);
+  if (got <= 0) return got;
+  int16_t frame_samples[MAX_DOWNMIX_CHANNELS];
+  const long frames = got / frame_in;
+  for (long f = 0; f < frames; ++f) {
+    memcpy(frame_samples, piece + f * frame_in, static_cast<size_t>(frame_in));
+    int sum = 0;
+    for (int c = 0; c < channels; ++c) sum += frame_samples[c];
+    const auto mixed = static_cast<int16_t>(sum / channels);
+    memcpy(out + f * 2, &mixed, 2);
+  }
+  return frames * 2;
+}
+
 char* decode_ogg_file(const char* path, int* format, int* size, float* frequency) {
   OggVorbis_File decoder;
   if (!open_ogg_input(path, &decoder)) return nullptr;
@@ -432,37 +466,16 @@ char* decode_ogg_file(const char* path, int* format, int* size, float* frequency
     ov_clear(&decoder);
     return nullptr;
   }
-  // OpenAL takes mono or stereo only: more channels are mixed down to one.
   const bool downmix = channels > 2;
-  const int frame_in = channels * 2;
-  const int frame_out = downmix ? 2 : frame_in;
-  std::vector<char> piece(DECODE_PIECE_BYTES - DECODE_PIECE_BYTES % frame_in);
   int filled = 0;
-  int section = 0;
   while (filled < MAX_SAMPLE_PCM_BYTES) {
-    const int room_frames = (MAX_SAMPLE_PCM_BYTES - filled) / frame_out;
-    if (room_frames <= 0) break;
-    const int want = std::min(static_cast<int>(piece.size()), room_frames * frame_in);
-    const long got = ov_read(&decoder, piece.data(), want, 0, 2, 1, &section);
+    const long got = decode_ogg_piece(&decoder, channels, pcm + filled, MAX_SAMPLE_PCM_BYTES - filled);
     if (got == 0 || got == OV_HOLE) break;
     if (got < 0) {
       log_ogg_error(static_cast<int>(got));
       break;
     }
-    if (!downmix) {
-      memcpy(pcm + filled, piece.data(), static_cast<size_t>(got));
-      filled += static_cast<int>(got);
-      continue;
-    }
-    const auto* in = reinterpret_cast<const int16_t*>(piece.data());
-    auto* out = reinterpret_cast<int16_t*>(pcm + filled);
-    const long frames = got / frame_in;
-    for (long f = 0; f < frames; ++f) {
-      int sum = 0;
-      for (int c = 0; c < channels; ++c) sum += in[f * channels + c];
-      out[f] = static_cast<int16_t>(sum / channels);
-    }
-    filled += static_cast<int>(frames) * frame_out;
+    filled += static_cast<int>(got);
   }
   const long rate = info->rate;
   ov_clear(&decoder);
@@ -517,8 +530,7 @@ sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain
     LOG_ERROR("%s: %i", number_str, type);
     return 0;
   }
-  const unsigned half_hour = __atomic_load_n(&game_minute, __ATOMIC_RELAXED) / 30u;
-  if (half_hour >= 32 || !(static_cast<unsigned>(sound_types[type].time_of_day_flags) & (1u << half_hour))) return 0;
+  if (!time_of_day_allows(sound_types[type].time_of_day_flags)) return 0;
   LOCK_SOUND_LIST();
   int slot = -1;
   for (int i = 0; i < MAX_SOUND_OBJECTS && slot < 0; ++i)
@@ -770,6 +782,8 @@ void stop_all_sounds() {
     if (object.cookie && object.type >= 0 &&
         (!object.playing || (valid_type(object.type) && sound_types[object.type].loops == 0)))
       stop_sound(object.cookie);
+  // Music fades out; the place's background and crowd end with the place.
+  stop_all_streams();
   UNLOCK_SOUND_LIST();
   alGetError();
   spell_sounds_need_restart = 1;

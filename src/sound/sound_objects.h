@@ -57,6 +57,12 @@ int choose_and_load_variant(int type);
 // Decodes a whole Ogg Vorbis file (a path below the data folder) into 16-bit PCM, cut at
 // 1 MiB; more than two channels are mixed down to one. The block (free() it), or null.
 char* decode_ogg_file(const char* path, int* format, int* size, float* frequency);
+// The next piece of an open file (of that many channels) as 16-bit PCM into out, at most room
+// bytes: the bytes written, 0 at the end of the file, or a negative Ogg Vorbis error. More than
+// two channels are mixed down to one, as decode_ogg_file does.
+long decode_ogg_piece(OggVorbis_File* decoder, int channels, char* out, int room);
+// 1 when the time-of-day flags hold the bit of the game's current half hour.
+int time_of_day_allows(int flags);
 // The sound code's random numbers (variants, battle cries): 0 to 2^31 - 3. Any thread.
 int sound_rand();
 void seed_sound_random(uint32_t seed);

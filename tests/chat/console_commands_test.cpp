@@ -182,7 +182,7 @@ TEST_F(ConsoleCommandsTest, EachCommandPrintsOrSendsItsOwn) {
       {"#set_res 640", {{0, "Invalid command text"}}, NOT_SENT, {}},
       {"#update_status", {{3, "OV custom updates: waiting"}, {3, "Unofficial custom updates: waiting"}}, NOT_SENT, {}},
       {"#update", {{3, "Custom updates started. Use #update_status to check progress"}}, NOT_SENT, {}},
-      {"#current_song", {{3, "No song is currently playing"}}, NOT_SENT, {}},
+      {"#current_song", {{6, "No song is currently playing"}}, NOT_SENT, {}},
       {"#log conn data", {{6, "Logging raw connection data"}}, NOT_SENT, {}},
       {"#log conn data", {}, NOT_SENT, {}},
       {"#emotes", {{1, "EMOTES"}, {1, "--------------------"}}, NOT_SENT, {}},

@@ -51,8 +51,9 @@ class SoundObjects : public SoundFixture {
     your_actor_id = -1;
     for (float& w : weather_weights) w = 0.0f;
     weather_weights[0] = 1.0f;
-    game_minute = saved_minute_;
+    // After the sound thread has ended: it reads the game minute.
     SoundFixture::TearDown();
+    game_minute = saved_minute_;
     folder_.reset();
   }
 

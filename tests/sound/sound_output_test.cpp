@@ -1,8 +1,10 @@
 // OpenAL Soft read its configuration once per process, so these tests run a copy of this test
 // program with their own OpenAL configuration: one that grants fewer sources, and the wave
-// back end that writes everything played into a file, where the played sound must show.
+// back end that writes everything played into a file, where the played sound must show: sound
+// objects, and music streamed through its fades.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "actors/actors_list.h"
 #include "net/dispatcher.h"
 #include "sound_test_support.h"
+#include "world/tile_map.h"
 
 extern char** environ;
 
@@ -326,4 +329,200 @@ TEST(SoundOutput, AClickSoundsForItsLengthAndAFarFireOnlyOnceYouComeNear) {
   // The midway mark leaves the device 200 ms of lag either way.
   EXPECT_GE((runs[1].first - runs[0].last) * 10, (far + near) / 2 - click) << "the fire out of range is silent";
   EXPECT_NEAR((runs[1].last - runs[1].first + 1) * 10, stopped - near, 150) << "near, it crackles until stopped";
+}
+
+namespace {
+
+void idle_pass(int, int, int, int*) {}
+
+// Where the music child's tracks are: A (440 Hz) on the square of its map list, B (880 Hz)
+// east of it, and the server's list 2 holding C (660 Hz), a track of 1.2 s.
+constexpr int PITCH_A = 440, PITCH_B = 880, PITCH_C = 660;
+
+}  // namespace
+
+// Music on the wave device, the stream pass run every 300 ms by the test: the map's track
+// where you stand, then the next entry where you go, then the server's list, then the map's
+// list again once the server's ends. Writes the moments of the moves (ms after the device
+// opened) and whether the music kept its slot.
+TEST_F(SoundChild, StreamMusicThroughItsFades) {
+  const std::string data = orvane_test::make_scratch_dir("stream_child");
+  ASSERT_EQ(mkdir((data + "/music").c_str(), 0755), 0);
+  ASSERT_TRUE(make_tone(data + "/music/a.ogg", 8.0, 1, PITCH_A));
+  ASSERT_TRUE(make_tone(data + "/music/b.ogg", 8.0, 2, PITCH_B));
+  ASSERT_TRUE(make_tone(data + "/music/c.ogg", 1.2, 1, PITCH_C));
+  orvane_test::write_file(data + "/music/streams.pll", "100 100 300 300 2 a.ogg\n300 100 500 300 2 b.ogg\n");
+  orvane_test::write_file(data + "/music/2.pll", "c.ogg\n");
+  InFolder here(data);
+  sound_thread_world.stream_pass = idle_pass;
+  strcpy(current_map_file_name, "./maps/streams.ovm");
+  enable_music = 1;
+  init_sound();
+  ASSERT_TRUE(sound_inited);
+  read_map_music_list();
+  const Uint64 opened = SDL_GetTicks64();
+  int sleep_ms = 300;
+  auto pump = [&](int ms, int x, int y) {
+    for (Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(ms); SDL_GetTicks64() < until;) {
+      run_stream_pass(x, y, 1, &sleep_ms);
+      SDL_Delay(static_cast<Uint32>(sleep_ms));
+    }
+  };
+  auto now = [&] { return std::to_string(SDL_GetTicks64() - opened); };
+  pump(5000, 200, 200);
+  const sound_stream* slot = music_stream;
+  std::string times = now();
+  pump(8000, 400, 200);
+  const bool same_slot = slot && music_stream == slot;
+  times += " " + now();
+  read_server_music_list(2);
+  pump(4000, 400, 200);
+  times += " " + now();
+  stop_all_sounds();  // as a map change does: the music fades, and the server's list ends with it
+  pump(7000, 400, 200);
+  times += " " + now();
+  destroy_sound();  // closing the device completes the wave file
+  current_map_file_name[0] = '\0';
+  orvane_test::write_file(child_out(), times + (same_slot ? " same" : " other"));
+}
+
+namespace {
+
+struct music_window {
+  double level;  // RMS
+  int pitch;     // PITCH_A, PITCH_B or PITCH_C by its zero crossings; 0 when quiet or unclear
+};
+
+// The 50 ms windows of a 44.1 kHz channel: loudness and which of the three tones sounds.
+std::vector<music_window> music_windows(const std::vector<int16_t>& pcm, double quiet) {
+  constexpr size_t WINDOW = 2205;
+  std::vector<music_window> out;
+  for (size_t at = 0; at + WINDOW <= pcm.size(); at += WINDOW) {
+    double sum = 0.0;
+    int crossings = 0;
+    for (size_t i = at; i < at + WINDOW; ++i) {
+      sum += static_cast<double>(pcm[i]) * pcm[i];
+      if (i > at) crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
+    }
+    const double level = std::sqrt(sum / WINDOW);
+    int pitch = 0;
+    if (level > quiet) {
+      // A sine of f Hz changes sign 2f times a second: f / 10 times in 50 ms. A window with
+      // a step in it (a track stopped or restarted) counts more and is left unnamed.
+      for (int p : {PITCH_A, PITCH_B, PITCH_C})
+        if (std::abs(crossings - p / 10) <= 4) pitch = p;
+    }
+    out.push_back({level, pitch});
+  }
+  return out;
+}
+
+struct pitch_run {
+  int pitch;
+  size_t first, last;  // windows
+};
+
+// Runs of one tone, quiet windows inside a run allowed up to 400 ms (a short track's restart);
+// runs under 150 ms (a window straddling a switch) are dropped.
+std::vector<pitch_run> pitch_runs(const std::vector<music_window>& windows) {
+  std::vector<pitch_run> runs;
+  for (size_t w = 0; w < windows.size(); ++w) {
+    const int p = windows[w].pitch;
+    if (!p) continue;
+    if (!runs.empty() && runs.back().pitch == p && w - runs.back().last <= 8)
+      runs.back().last = w;
+    else
+      runs.push_back({p, w, w});
+  }
+  std::vector<pitch_run> kept;
+  for (const pitch_run& r : runs)
+    if (r.last - r.first >= 2) {
+      if (!kept.empty() && kept.back().pitch == r.pitch)
+        kept.back().last = r.last;
+      else
+        kept.push_back(r);
+    }
+  return kept;
+}
+
+}  // namespace
+
+TEST(SoundOutput, MusicFadesInStepsFollowsYouAndTheServersListThenTheMapsAgain) {
+  const std::string dir = orvane_test::make_scratch_dir("wave_music");
+  orvane_test::write_file(dir + "/alsoft.conf",
+                          "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
+                          "[wave]\nfile = " + dir + "/out.wav\n");
+  ASSERT_EQ(run_child("SoundChild.StreamMusicThroughItsFades",
+                      {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + dir + "/alsoft.conf",
+                       std::string(CHILD_OUT) + "=" + dir + "/out"}),
+            0);
+  long moved = 0, server = 0, stopped = 0, ended = 0;
+  char slot[16] = "";
+  ASSERT_EQ(sscanf(orvane_test::read_file(dir + "/out").c_str(), "%ld %ld %ld %ld %15s", &moved, &server, &stopped,
+                   &ended, slot),
+            5);
+  EXPECT_STREQ(slot, "same") << "the next track plays on the music's slot";
+  const std::vector<int16_t> pcm = wave_first_channel(orvane_test::read_file(dir + "/out.wav"));
+  // The full level: the loudest windows of the file (a 0.5 sine, panned to the middle).
+  std::vector<music_window> windows = music_windows(pcm, 1e9);
+  double full = 0.0;
+  for (const music_window& w : windows) full = std::max(full, w.level);
+  ASSERT_GT(full, 1000.0) << "the wave file is silent";
+  windows = music_windows(pcm, full * 0.03);
+
+  // The order of what sounds: the square's track, the next entry, the server's short track,
+  // the map's list again where you stand.
+  const std::vector<pitch_run> runs = pitch_runs(windows);
+  std::vector<int> order;
+  for (const pitch_run& r : runs) order.push_back(r.pitch);
+  ASSERT_EQ(order, (std::vector<int>{PITCH_A, PITCH_B, PITCH_C, PITCH_B}));
+
+  // Fading in: ten steps of a tenth about every 300 ms, so about 3 s from the first sound to
+  // full; the level never drops on the way and shows most of the tenths. (Each track's full
+  // level is its own: a stereo file is louder on one channel than a mono one panned between.)
+  auto loudest = [&](const pitch_run& r) {
+    double most = 0.0;
+    for (size_t w = r.first; w <= r.last; ++w) most = std::max(most, windows[w].level);
+    return most;
+  };
+  const pitch_run& a = runs[0];
+  const double full_a = loudest(a);
+  size_t full_at = a.first;
+  while (full_at <= a.last && windows[full_at].level < full_a * 0.9) ++full_at;
+  const long rise_ms = static_cast<long>(full_at - a.first) * 50;
+  // A busy machine (or ThreadSanitizer) delays passes and may let the queue run dry for a
+  // moment: the quiet windows of such a gap are not part of the fade.
+  EXPECT_GE(rise_ms, 2000) << "the fade-in takes its ten passes";
+  EXPECT_LE(rise_ms, 7000) << "and not many more on a busy machine";
+  EXPECT_LT(windows[a.first].level, full_a * 0.3) << "it starts quiet";
+  std::vector<bool> tenths(12, false);
+  double last_heard = 0.0;
+  for (size_t w = a.first; w < full_at; ++w) {
+    if (!windows[w].pitch) continue;
+    EXPECT_GE(windows[w].level, last_heard - full_a * 0.08) << "window " << w;
+    last_heard = windows[w].level;
+    tenths[std::min<size_t>(11, static_cast<size_t>(std::lround(windows[w].level / full_a * 10.0)))] = true;
+  }
+  int steps = 0;
+  for (bool t : tenths) steps += t;
+  EXPECT_GE(steps, 7) << "the rise goes in steps of a tenth";
+
+  // Leaving the area: the square's track fades out over about 3 s before the next fades in.
+  size_t fall_from = a.last;
+  while (fall_from > a.first && windows[fall_from].level < full_a * 0.9) --fall_from;
+  const long fall_ms = static_cast<long>(a.last - fall_from) * 50;
+  EXPECT_GE(fall_ms, 2000) << "the fade-out takes its ten passes";
+  EXPECT_LE(fall_ms, 7000);
+  EXPECT_LT(windows[runs[1].first].level, loudest(runs[1]) * 0.3) << "the next track fades in";
+
+  // The server's track of 1.2 s plays whole each time, not cut at its first buffer.
+  const pitch_run& c = runs[2];
+  size_t longest = 0;
+  for (size_t w = c.first, start = c.first; w <= c.last + 1; ++w)
+    if (w > c.last || windows[w].pitch != PITCH_C) {
+      longest = std::max(longest, w - start);
+      start = w + 1;
+    }
+  EXPECT_GE(longest * 50, 1000u) << "the short track plays to its end";
+  EXPECT_LE(longest * 50, 1500u);
 }

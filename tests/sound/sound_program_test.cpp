@@ -1,9 +1,11 @@
 // The real client in the demo world with OpenAL Soft's wave back end, which writes everything
 // it plays into a file: standing still it is silent, walking its footsteps sound, and a
 // server sound is heard only where you are near it. You start on the meadows far from the
-// square's fires, whose crackle would sound all the time.
+// square's fires, whose crackle would sound all the time. The wind of the meadows and the
+// server's music are heard in a test of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -13,6 +15,7 @@
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
+#include "test_server/demo_music.h"
 #include "test_server/demo_sounds.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
@@ -58,7 +61,8 @@ class SoundProgram : public DemoClientProgram {
  protected:
   SoundProgram() : DemoClientProgram(600) {}
 
-  void start_client_with_wave(uint16_t port) {
+  // options: further command-line options ("--name=value") before the server profile word.
+  void start_client_with_wave(uint16_t port, const std::vector<std::string>& options = {}) {
     write_file(dir + "/alsoft.conf", "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
                                      "[wave]\nfile = " + dir + "/out.wav\n");
     write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
@@ -66,7 +70,26 @@ class SoundProgram : public DemoClientProgram {
     std::vector<std::string> settings = game_client_settings(dir);
     settings.push_back("ALSOFT_DRIVERS=wave");
     settings.push_back("ALSOFT_CONF=" + dir + "/alsoft.conf");
-    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, settings, "^Orvane$");
+    std::vector<std::string> args = {dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("demo");
+    start_program(args, settings, "^Orvane$");
+  }
+  // Types a line into the game window and sends it.
+  void say(const std::string& line) {
+    move_to(WIDTH / 2, HEIGHT / 2);
+    type("'" + line + "'");
+    key("Return");
+  }
+  // Waits up to 10 s for the text in the chat log, which keeps the console's lines; true when
+  // it came.
+  bool chat_log_has(const std::string& text) {
+    const std::string log = dir + "/home/.local/share/Orvane/demo/chat_log.txt";
+    for (int tries = 0; tries < 100; ++tries) {
+      if (read_file(log).find(text) != std::string::npos) return true;
+      wait_ms(100);
+    }
+    return false;
   }
   // Waits the given time while the client runs.
   static void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -79,7 +102,17 @@ TEST_F(SoundProgram, FootstepsWhileYouWalkAndAServerSoundOnlyNearYou) {
   options.start_x = START_X;
   options.start_y = START_Y;
   test_server::DemoWorld world(server, options);
-  start_client_with_wave(server.port());
+  // The meadows' wind (the demo's general background) would sound all the time: this test
+  // listens to the steps and the server's sounds alone, so its copy of the data has no wind,
+  // and no music plays.
+  const std::string config = dir + "/Orvane.app/Contents/Resources/data/sound/sound_config.xml";
+  std::string sounds = read_file(config);
+  const std::string wind_default =
+      "<background><map_type>0</map_type><time_of_day_flags>ffff</time_of_day_flags><sound>Wind</sound></background>";
+  const size_t wind_at = sounds.find(wind_default);
+  ASSERT_NE(wind_at, std::string::npos);
+  write_file(config, sounds.erase(wind_at, wind_default.size()));
+  start_client_with_wave(server.port(), {"--music_gain=0"});
   ASSERT_TRUE(log_in(server, "Listener"));
   const int view_w = WIDTH - 64, view_h = HEIGHT - 49;
   capture_when([&](const screenshot& s) { return s.count(view_w + 4, 100, 56, HEIGHT - 160, slate) > 56 * 300; });
@@ -145,6 +178,59 @@ TEST_F(SoundProgram, FootstepsWhileYouWalkAndAServerSoundOnlyNearYou) {
   EXPECT_GT(gap_ms, 2500) << "silent standing and while the far sound waited";
   const long sound_ms = static_cast<long>(near.last - near.first + 1) * 50;
   EXPECT_NEAR(sound_ms, 600, 200) << "the teleport sound near you, for its length";
+}
+
+// On the meadows no track of the map's list fits, but the wind blows: the device is never
+// quiet after the log-in. "#demo music" brings the server's list, whose loop plays over the
+// wind, and "#current_song" names what plays.
+TEST_F(SoundProgram, AmbienceAfterLogInAndTheServersMusicOverIt) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld::Options options;
+  options.start_x = START_X;
+  options.start_y = START_Y;
+  test_server::DemoWorld world(server, options);
+  test_server::DemoMusic music(world);
+  start_client_with_wave(server.port());
+  ASSERT_TRUE(log_in(server, "Listener"));
+  const int view_w = WIDTH - 64;
+  capture_when([&](const screenshot& s) { return s.count(view_w + 4, 100, 56, HEIGHT - 160, slate) > 56 * 300; });
+
+  wait_ms(4000);
+  say("#current_song");
+  EXPECT_TRUE(chat_log_has("No song is currently playing")) << "no track of the map fits the meadows";
+  const auto asked = clock_type::now();
+  say("#demo music");
+  wait_ms(5000);  // the list's track starts at the sound thread's next pass and fades in over 3 s
+  say("#current_song");
+  EXPECT_TRUE(chat_log_has("Currently playing: \"demo_loop.ogg\"")) << "the server's list plays";
+  const auto music_full = clock_type::now();
+  wait_ms(3000);
+  const auto ended = clock_type::now();
+  EXPECT_EQ(end_program(), 0);
+
+  // The file ends as the program ends: the seconds before the music and after its fade-in,
+  // counted back from the end.
+  const std::vector<double> rms = rms_50ms(read_file(dir + "/out.wav"));
+  auto windows_before_end = [&](clock_type::time_point t) {
+    return static_cast<size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - t).count() / 50);
+  };
+  const size_t music_from = rms.size() - std::min(rms.size(), windows_before_end(music_full));
+  const size_t asked_at = rms.size() - std::min(rms.size(), windows_before_end(asked));
+  ASSERT_GT(asked_at, 60u) << "the wave file is too short";
+  auto median = [&](size_t first, size_t last) {
+    std::vector<double> part(rms.begin() + static_cast<long>(first), rms.begin() + static_cast<long>(last));
+    std::sort(part.begin(), part.end());
+    return part[part.size() / 2];
+  };
+  constexpr double AUDIBLE = 30.0;
+  size_t quiet = 0;
+  for (size_t w = asked_at - 60; w < asked_at; ++w) quiet += rms[w] <= AUDIBLE;
+  // Without ambience all 60 would be quiet; a busy machine may starve the stream now and then.
+  EXPECT_LE(quiet, 40u) << "the wind blows on the meadows before any music";
+  const double wind = median(asked_at - 60, asked_at);
+  const double with_music = median(music_from, rms.size() - 10);
+  EXPECT_GT(with_music, wind * 1.3) << "the server's music sounds over the wind";
 }
 
 }  // namespace

@@ -173,14 +173,102 @@ samples tune() {
   return out;
 }
 
+// Birds: chirps of quick rising and falling whistles at random moments over a faint rustle,
+// quiet at both ends so that it loops.
+samples birds(double seconds) {
+  const size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n, 0.0f);
+  uint32_t seed = 0x51ED270Bu;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  for (double at = 0.15; at < seconds - 0.4; at += 0.2 + 0.5 * next()) {
+    const double f = 2500.0 + 1500.0 * next();
+    const int notes = 2 + static_cast<int>(next() * 3.0);
+    for (int k = 0; k < notes; ++k) {
+      samples chirp = tone(f, f * (k % 2 ? 0.8 : 1.3), 0.06, 0.25, 2.0);
+      const size_t start = static_cast<size_t>((at + 0.08 * k) * RATE);
+      for (size_t i = 0; i < chirp.size() && start + i < n; ++i) out[start + i] += chirp[i];
+    }
+  }
+  double low = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    low += 0.05 * ((next() * 2.0 - 1.0) - low);
+    out[i] += static_cast<float>(0.08 * low);
+  }
+  return out;
+}
+
+// Water lapping on a shore: low noise swelling in waves of a little over a second, a whole
+// number of them in the loop.
+samples water(double seconds) {
+  const size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n);
+  uint32_t seed = 0x7F4A7C15u;
+  double low = 0.0, lower = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    low += 0.08 * (noise - low);
+    lower += 0.3 * (low - lower);
+    const double wave = 0.5 + 0.5 * std::sin(2.0 * PI * 3.0 * static_cast<double>(i) / static_cast<double>(n));
+    out[i] = static_cast<float>(1.5 * (low - lower) * (0.3 + 0.7 * wave * wave));
+  }
+  return out;
+}
+
+// A crowd's murmur: voiced buzzes of many pitches rising and falling at the pace of syllables.
+samples murmur(double seconds) {
+  const size_t n = static_cast<size_t>(seconds * RATE);
+  samples out(n, 0.0f);
+  static const double VOICES[5] = {110.0, 145.0, 180.0, 205.0, 240.0};
+  for (int v = 0; v < 5; ++v) {
+    double phase = 0.0;
+    const double syllables = 3.0 + v;  // a whole number a second, so the loop joins
+    for (size_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / RATE;
+      const double f = VOICES[v] * (1.0 + 0.08 * std::sin(2.0 * PI * 0.5 * t + v));
+      phase += f / RATE;
+      const double saw = 2.0 * (phase - std::floor(phase)) - 1.0;
+      const double envelope = std::max(0.0, std::sin(2.0 * PI * syllables * t + v));
+      out[i] += static_cast<float>(0.06 * envelope * saw);
+    }
+  }
+  return out;
+}
+
+// A song: the arpeggio of the chords given, one note every `beat` seconds, each chord twice.
+samples song(const double (*chords)[3], int chord_count, double beat, double amplitude) {
+  samples out;
+  for (int c = 0; c < chord_count; ++c)
+    for (int repeat = 0; repeat < 2; ++repeat)
+      for (int k = 0; k < 4; ++k) {
+        const double f = chords[c][k == 3 ? 1 : k];
+        samples note = tone(f, f, beat, amplitude, 3.0);
+        out.insert(out.end(), note.begin(), note.end());
+      }
+  return out;
+}
+
 void write_page(FILE* out, const ogg_page& page) {
   if (fwrite(page.header, 1, static_cast<size_t>(page.header_len), out) != static_cast<size_t>(page.header_len) ||
       fwrite(page.body, 1, static_cast<size_t>(page.body_len), out) != static_cast<size_t>(page.body_len))
     throw std::runtime_error("cannot write an Ogg page");
 }
 
-// Encodes mono samples to an Ogg Vorbis file.
-void write_ogg(const std::string& data_dir, const std::string& name, const samples& pcm, int serial) {
+// A Vorbis comment: "TITLE", "ARTIST" and the like.
+struct ogg_tag {
+  const char* name;
+  const char* value;
+};
+
+// Encodes samples, one vector a channel (all of one length), to an Ogg Vorbis file with the
+// comments given.
+void write_ogg_channels(const std::string& data_dir, const std::string& name, const std::vector<samples>& channels,
+                        int serial, const std::vector<ogg_tag>& tags) {
+  const samples& pcm = channels.front();
+  const int channel_count = static_cast<int>(channels.size());
   std::filesystem::path path = std::filesystem::path(data_dir) / name;
   std::filesystem::create_directories(path.parent_path());
   FILE* out = fopen(path.c_str(), "wb");
@@ -188,13 +276,14 @@ void write_ogg(const std::string& data_dir, const std::string& name, const sampl
 
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, RATE, 0.4f) != 0) {
+  if (vorbis_encode_init_vbr(&info, channel_count, RATE, 0.4f) != 0) {
     fclose(out);
     throw std::runtime_error("vorbis encoder set-up failed");
   }
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_comment_add_tag(&comment, "ENCODER", "make_demo_data");
+  for (const ogg_tag& tag : tags) vorbis_comment_add_tag(&comment, tag.name, tag.value);
   vorbis_dsp_state dsp;
   vorbis_analysis_init(&dsp, &info);
   vorbis_block block;
@@ -225,7 +314,8 @@ void write_ogg(const std::string& data_dir, const std::string& name, const sampl
   for (size_t at = 0; at < pcm.size(); at += CHUNK) {
     size_t n = std::min(CHUNK, pcm.size() - at);
     float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i) buffer[0][i] = pcm[at + i];
+    for (int c = 0; c < channel_count; ++c)
+      for (size_t i = 0; i < n; ++i) buffer[c][i] = channels[static_cast<size_t>(c)][at + i];
     vorbis_analysis_wrote(&dsp, static_cast<int>(n));
     drain();
   }
@@ -239,6 +329,11 @@ void write_ogg(const std::string& data_dir, const std::string& name, const sampl
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
   if (fclose(out) != 0) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Encodes mono samples to an Ogg Vorbis file.
+void write_ogg(const std::string& data_dir, const std::string& name, const samples& pcm, int serial) {
+  write_ogg_channels(data_dir, name, {pcm}, serial, {});
 }
 
 struct demo_sound {
@@ -313,6 +408,55 @@ std::string write_world_sounds(const std::string& data_dir, int& serial) {
   return xml;
 }
 
+// The places' sounds of the demo map: birds on the square, water at the lake (wind, the
+// general default, elsewhere), and the murmur of a crowd when five or more people stand
+// around you. The areas are the tiles of tools/make_demo_data/maps.cpp in height-map cells.
+std::string write_ambience(const std::string& data_dir, int& serial) {
+  write_ogg(data_dir, "sound/ambient_birds.ogg", birds(6.0), serial++);
+  write_ogg(data_dir, "sound/ambient_water.ogg", water(5.0), serial++);
+  write_ogg(data_dir, "sound/crowd_murmur.ogg", murmur(4.0), serial++);
+  const std::string loop = "    <type>environmental</type>\n    <positional>0</positional>\n    <loops>0</loops>\n"
+                           "    <priority>8</priority>\n";
+  return "  <sound name=\"Birds\">\n    <variant><main_sound>sound/ambient_birds.ogg</main_sound>"
+         "<gain>0.7</gain></variant>\n" + loop + "  </sound>\n"
+         "  <sound name=\"Water\">\n    <variant><main_sound>sound/ambient_water.ogg</main_sound></variant>\n" +
+         loop + "  </sound>\n"
+         "  <sound name=\"Murmur\">\n    <variant><main_sound>sound/crowd_murmur.ogg</main_sound></variant>\n"
+         "    <type>crowd</type>\n    <positional>0</positional>\n    <loops>0</loops>\n    <priority>8</priority>\n"
+         "  </sound>\n"
+         "  <map file_name=\"./maps/demo.ovm\" name=\"Demo\">\n"
+         "    <boundary_def><background>Birds</background><crowd>Murmur</crowd>"
+         "<point1>162,162</point1><point2>222,222</point2></boundary_def>\n"
+         "    <boundary_def><background>Water</background><point1>225,230</point1><point2>345,330</point2>"
+         "</boundary_def>\n"
+         "  </map>\n";
+}
+
+// The music: a tune for the square and a stereo song for the lake, both with their title and
+// artist, and a fanfare of little more than a second in the stony corner (music/demo.pll, the
+// map's list); music/2.pll, which the demo world's "#demo music" asks for, plays the loop.
+void write_music(const std::string& data_dir, int& serial) {
+  static const double SQUARE[4][3] = {
+      {293.66, 369.99, 440.00}, {246.94, 293.66, 369.99}, {196.00, 246.94, 293.66}, {220.00, 277.18, 329.63}};
+  static const double LAKE[4][3] = {
+      {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63}, {261.63, 329.63, 392.00}, {196.00, 246.94, 293.66}};
+  static const double FANFARE[1][3] = {{392.00, 493.88, 587.33}};
+  write_ogg_channels(data_dir, "music/square_tune.ogg", {song(SQUARE, 4, 0.2, 0.3)}, serial++,
+                     {{"TITLE", "Market Square"}, {"ARTIST", "The Orvane Players"}});
+  const samples lake_left = song(LAKE, 4, 0.3, 0.3);
+  samples lake_right = song(LAKE, 4, 0.3, 0.2);
+  std::rotate(lake_right.begin(), lake_right.begin() + RATE / 20, lake_right.end());  // an echo on the right
+  write_ogg_channels(data_dir, "music/lake_song.ogg", {lake_left, lake_right}, serial++,
+                     {{"TITLE", "Still Water"}, {"ARTIST", "Mira and the Ferrymen"}});
+  write_ogg(data_dir, "music/fanfare.ogg", song(FANFARE, 1, 0.15, 0.35), serial++);
+  write_text(data_dir, "music/demo.pll",
+             "-- The demo map's music: min x, min y, max x, max y (cells), 2 day and night, the file\n"
+             "162 162 222 222 2 square_tune.ogg -- the square\n"
+             "225 230 345 330 2 lake_song.ogg -- the lake\n"
+             "0 276 108 384 2 fanfare.ogg -- the stony corner\n");
+  write_text(data_dir, "music/2.pll", "demo_loop.ogg\n");
+}
+
 }  // namespace
 
 void write_sounds(const std::string& data_dir) {
@@ -374,12 +518,15 @@ void write_sounds(const std::string& data_dir) {
       "    <walking>Footsteps</walking>\n"
       "    <background><map_type>0</map_type><time_of_day_flags>ffff</time_of_day_flags><sound>Wind</sound>"
       "</background>\n"
-      "  </defaults>\n"
-      "</sound_config>\n";
+      "    <crowd>Murmur</crowd>\n"
+      "  </defaults>\n";
+  xml += write_ambience(data_dir, serial);
+  xml += "</sound_config>\n";
   write_text(data_dir, "sound/sound_config.xml", xml);
 
   write_ogg(data_dir, "music/demo_loop.ogg", tune(), serial++);
   write_text(data_dir, "music/1.pll", "demo_loop.ogg\n");
+  write_music(data_dir, serial);
 }
 
 }  // namespace demo

@@ -26,6 +26,7 @@
 #include "test_server/demo_teleporters.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
+#include "test_server/demo_music.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   if (world) mines = std::make_unique<test_server::DemoMines>(*world, server);
   std::unique_ptr<test_server::DemoFight> fight;
   if (world) fight = std::make_unique<test_server::DemoFight>(*world, server, world_options.start_x, world_options.start_y);
+  std::unique_ptr<test_server::DemoMusic> music;
+  if (world) music = std::make_unique<test_server::DemoMusic>(*world);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
