@@ -22,6 +22,7 @@
 #include "actors/actor_drawing.h"
 #include "actors/cal3d_io_wrapper.h"
 #include "actors/actors.h"
+#include "actors/actors_list.h"
 #include "chat/input_line.h"
 #include "chat/text_buffer.h"
 #include "render/sky.h"
@@ -54,6 +55,7 @@
 #include "render/lights.h"
 #include "render/scene_draw_support.h"
 #include "render/scene.h"
+#include "render/selection.h"
 #include "support/test_support.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_world.h"
@@ -254,6 +256,7 @@ class GameWindowInDemoWorld : public ::testing::Test {
   }
 
   static void your_cell(int* x, int* y) { ASSERT_EQ(read_your_tile_position(x, y), 1); }
+  void sweep_pointer_for_picks();
 
   static gfx_test::hidden_gl_window gl;
   test_server::Server server;
@@ -345,6 +348,60 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   EXPECT_EQ(click(view_w / 2, HEIGHT - hud_y / 2), 1);
   EXPECT_EQ(click(view_w / 2, view_h / 2, CLICK_FLAG_MIDDLE), 0);
   EXPECT_FALSE(next_walk(300)) << "nothing walks from the strips";
+}
+
+// The colour picking of the game window: with the pointer swept over the view, the guard
+// comes under it with his id, his record and an NPC's kind, and the map's 3D objects with
+// theirs; the ground between them is nothing. The same without shadows, with the stencil
+// shadows and with the shadow map.
+TEST_F(GameWindowInDemoWorld, ThePickFindsTheGuardAndTheObjectsUnderThePointer) {
+  log_in();
+  clear_text_buffer();
+  const struct {
+    const char* what;
+    int shadows, mapping;
+  } modes[] = {{"no shadows", 0, 0}, {"stencil shadows", 1, 0}, {"shadow map", 1, 1}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.what);
+    shadows_on = mode.shadows;
+    use_shadow_mapping = mode.mapping;
+    sweep_pointer_for_picks();
+  }
+  shadows_on = use_shadow_mapping = 0;
+}
+
+// The guard, a 3D object and the ground each found under the pointer by a sweep of the view.
+void GameWindowInDemoWorld::sweep_pointer_for_picks() {
+  const int view_w = WIDTH - hud_x, view_h = HEIGHT - hud_y;
+  bool guard = false, object = false, ground = false;
+  // Every fifth frame collects and the next one picks; six frames give one pick at each spot.
+  constexpr int FRAMES_A_PICK = 6, STEP = 16;
+  for (int y = 24; y < view_h - 8 && !(guard && object && ground); y += STEP)
+    for (int x = 8; x < view_w - 8 && !(guard && object && ground); x += STEP) {
+      mouse_x = x;
+      mouse_y = y;
+      for (int frame = 0; frame < FRAMES_A_PICK; ++frame) draw_frame();
+      actor_registry_token token = acquire_actor_registry();
+      const int hovered_id = hovered_actor ? hovered_actor->actor_id : -1;
+      release_actor_registry(token);
+      if (object_under_mouse == test_server::DemoWorld::GUARD_ID && selection_kind == SEL_NPC) {
+        EXPECT_EQ(hovered_id, test_server::DemoWorld::GUARD_ID) << "the guard's record under the mouse";
+        guard = true;
+      } else if (selection_kind == SEL_OBJECT) {
+        ASSERT_GE(object_under_mouse, 0);
+        ASSERT_LT(object_under_mouse, MAX_OBJECTS_3D);
+        EXPECT_NE(object3d_table[object_under_mouse], nullptr) << "a map object's id";
+        EXPECT_EQ(hovered_id, -1);
+        object = true;
+      } else if (object_under_mouse == -1) {
+        EXPECT_EQ(selection_kind, SEL_GROUND);
+        EXPECT_EQ(hovered_id, -1);
+        ground = true;
+      }
+    }
+  EXPECT_TRUE(guard) << "the guard was never under the pointer";
+  EXPECT_TRUE(object) << "no 3D object was ever under the pointer";
+  EXPECT_TRUE(ground);
 }
 
 // The bubbles of the demo world: the guard greets you over his head as you arrive, and with

@@ -21,6 +21,7 @@
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
 #include "test_server/demo_time.h"
+#include "test_server/demo_shadows.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
 #include "test_server/script.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
   if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoSounds> sounds;
   if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
+  if (world) test_server::add_shadow_walk(*world, *time);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
