@@ -59,8 +59,8 @@ constexpr float SHADOW_FLOOR_LIFT = 0.2f;
 // white sun makes it.
 constexpr float DARKENING_REACH = 20.0f;
 constexpr float DARKENING_STRENGTH = 0.7f;
-// Only shadow map sizes of the options list are made; an edge above the driver's limits comes
-// down to the largest one it takes.
+// An edge above the driver's limits comes down to the largest power of two it takes, from the
+// smallest size of the options list on.
 constexpr int SMALLEST_SHADOW_MAP = 256;
 
 // Per GL context: set when the frame buffer came out incomplete, until it is made again.
@@ -143,8 +143,9 @@ void make_planar_matrix(const float light[4]) {
     for (int r = 0; r < 4; ++r) planar_shadow_matrix[4 * c + r] = (r == c ? dot : 0.0f) - light[r] * plane[c];
 }
 
-// The largest size of the options list not above the driver's limits for a depth texture
-// (and its frame buffer); logged when it is below the wished one.
+// The largest size not above the driver's limits for a depth texture (and its frame buffer),
+// and without a frame buffer not above the window, whose depth buffer is copied; logged when it
+// is below the wished one.
 int shadow_size_within_limits(int wished, bool frame_buffer) {
   GLint texture_limit = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture_limit);
@@ -157,10 +158,14 @@ int shadow_size_within_limits(int wished, bool frame_buffer) {
     GLint renderbuffer = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &renderbuffer);
     if (renderbuffer > 0 && renderbuffer < limit) limit = renderbuffer;
+  } else {
+    const int window = window_width < window_height ? window_width : window_height;
+    if (window > 0 && window < limit) limit = window;
   }
   if (wished <= limit) return wished;
   int size = SMALLEST_SHADOW_MAP;
   while (size * 2 <= limit) size *= 2;
+  while (size > limit && size > 1) size /= 2;
   LOG_WARNING("Shadow map of %d pixels is above the driver's limit of %d; using %d", wished, limit, size);
   return size;
 }
@@ -325,7 +330,9 @@ void draw_with_stencil(int water) {
 
   // Without a stencil buffer every pixel would pass the test: no darkening rather than a dark
   // screen.
-  if (have_stencil) {
+  GLint stencil_bits = 0;
+  if (have_stencil) glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+  if (stencil_bits > 0) {
     cull_shadow_view();
     end_light_matrices();
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_CURRENT_BIT |
@@ -333,6 +340,10 @@ void draw_with_stencil(int water) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // The marks are this pass's alone: what an earlier pass of the frame (the mirrored scene)
+    // left in the stencil buffer would darken the wrong pixels.
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
     glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);

@@ -49,6 +49,7 @@
 #include "io/ovpathwrapper.h"
 #include "login/login.h"
 #include "net/connection.h"
+#include "net/dispatcher.h"
 #include "net/message_types.h"
 #include "render/bbox_tree.h"
 #include "render/camera.h"
@@ -56,6 +57,10 @@
 #include "render/scene_draw_support.h"
 #include "render/scene.h"
 #include "render/selection.h"
+#include "render/shadows.h"
+#include "gfx/extensions.h"
+#include "gfx/framebuffers.h"
+#include "test_server/demo_shadows.h"
 #include "support/test_support.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_world.h"
@@ -78,7 +83,7 @@ using rgb = std::array<int, 3>;
 class GameWindowInDemoWorld : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    gl.open("game", WIDTH, HEIGHT);
+    gl.open("game", WIDTH, HEIGHT, 8);
     scene_test::set_up_scene_lighting(gl.context != nullptr);
   }
   static void TearDownTestSuite() {
@@ -402,6 +407,77 @@ void GameWindowInDemoWorld::sweep_pointer_for_picks() {
   EXPECT_TRUE(guard) << "the guard was never under the pointer";
   EXPECT_TRUE(object) << "no 3D object was ever under the pointer";
   EXPECT_TRUE(ground);
+}
+
+// The shadows of the demo world's morning beside the house on the square's corner: the
+// paving where the house's shadow falls is darker with shadows on than off, by the shadow map
+// and by the stencil; and the shadow map keeps its one-texel border at the cleared depth.
+TEST_F(GameWindowInDemoWorld, TheHouseShadowsThePavingBesideItOnBothPaths) {
+  log_in();
+  world->walk_to(test_server::SHADOW_SPOT_X, test_server::SHADOW_SPOT_Y);
+  ASSERT_TRUE(pump_until([] {
+    int x, y;
+    return read_your_tile_position(&x, &y) && x == test_server::SHADOW_SPOT_X && y == test_server::SHADOW_SPOT_Y;
+  }));
+  game_minute = test_server::SHADOW_MINUTE;
+  game_second = 0;
+  apply_light_for_game_minute();
+  clear_text_buffer();
+  const int view_w = WIDTH - hud_x, view_h = HEIGHT - hud_y;
+  // Below and right of you, between you and the house: where its morning shadow lies; and the
+  // paving in the lower left, which no shadow reaches.
+  const int x0 = view_w * 62 / 100, y0 = view_h * 78 / 100, x1 = view_w * 85 / 100, y1 = view_h * 92 / 100;
+  const int lit_x0 = view_w * 5 / 100, lit_y0 = view_h * 80 / 100, lit_x1 = view_w * 25 / 100, lit_y1 = view_h * 95 / 100;
+  struct look {
+    int shaded, lit;
+  };
+  // A slow frame of the software renderer must not switch the shadows off.
+  no_adjust_shadows = 1;
+  auto brightness = [&](int shadows, int mapping, const char* picture) {
+    shadows_on = shadows;
+    use_shadow_mapping = mapping;
+    update_sun_projection();
+    // The camera glides onto you over the first frames.
+    for (int frame = 0; frame < 30; ++frame) draw_frame();
+    save(picture);
+    const rgb shaded = mean(x0, y0, x1, y1), lit = mean(lit_x0, lit_y0, lit_x1, lit_y1);
+    return look{shaded[0] + shaded[1] + shaded[2], lit[0] + lit[1] + lit[2]};
+  };
+  const look plain = brightness(0, 0, "shadows_off.png");
+  const look mapped = brightness(1, 1, "shadows_mapped.png");
+  EXPECT_EQ(shadow_map_in_use(), 1);
+  EXPECT_LT(mapped.shaded, plain.shaded * 8 / 10) << "the shadow map darkens the paving beside the house";
+  EXPECT_NEAR(mapped.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
+
+  // The caster pass never wrote the map's outer texels: they keep the cleared depth, 1.
+  if (shadow_fbo) {
+    const int size = shadow_map_size_pixels;
+    std::vector<float> depth(static_cast<size_t>(size) * size);
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadow_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size, size, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    int border_written = 0, inner_written = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const bool border = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+        const bool written = depth[static_cast<size_t>(y) * size + x] < 1.0f;
+        (border ? border_written : inner_written) += written;
+      }
+    EXPECT_EQ(border_written, 0);
+    EXPECT_GT(inner_written, size) << "the casters are in the map";
+  }
+
+  const look stencilled = brightness(1, 0, "shadows_stencil.png");
+  GLint stencil_bits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+  EXPECT_GT(stencil_bits, 0) << "the window was asked for a stencil buffer";
+  if (stencil_bits > 0) {
+    EXPECT_LT(stencilled.shaded, plain.shaded * 8 / 10) << "the stencil darkens the paving beside the house";
+    EXPECT_NEAR(stencilled.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
+  }
+  shadows_on = use_shadow_mapping = no_adjust_shadows = 0;
+  release_shadow_fbo();
 }
 
 // The bubbles of the demo world: the guard greets you over his head as you arrive, and with
