@@ -166,7 +166,8 @@ int shadow_size_within_limits(int wished, bool frame_buffer) {
   int size = SMALLEST_SHADOW_MAP;
   while (size * 2 <= limit) size *= 2;
   while (size > limit && size > 1) size /= 2;
-  LOG_WARNING("Shadow map of %d pixels is above the driver's limit of %d; using %d", wished, limit, size);
+  LOG_WARNING("Shadow map of %d pixels is above what the driver or the window allows (%d); using %d", wished, limit,
+              size);
   return size;
 }
 
@@ -435,10 +436,12 @@ void render_shadow_depth_map() {
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
   }
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
   // Cleared whole before the scissor: the border keeps the far depth, so that what lies
   // outside the light's box is never in shadow.
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
   glViewport(0, 0, size, size);
   glEnable(GL_SCISSOR_TEST);
   glScissor(1, 1, size - 2, size - 2);
@@ -456,6 +459,7 @@ void render_shadow_depth_map() {
   if (!frame_buffer) {
     glBindTexture(GL_TEXTURE_2D, shadow_depth_texture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size, size);
+    glDisable(GL_SCISSOR_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);
   }
   end_light_matrices();

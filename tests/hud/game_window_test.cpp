@@ -433,9 +433,12 @@ TEST_F(GameWindowInDemoWorld, TheHouseShadowsThePavingBesideItOnBothPaths) {
   };
   // A slow frame of the software renderer must not switch the shadows off.
   no_adjust_shadows = 1;
-  auto brightness = [&](int shadows, int mapping, const char* picture) {
+  const int saved_frame_buffer = use_frame_buffer;
+  auto brightness = [&](int shadows, int mapping, int frame_buffer, const char* picture) {
     shadows_on = shadows;
     use_shadow_mapping = mapping;
+    use_frame_buffer = frame_buffer;
+    release_shadow_fbo();
     update_sun_projection();
     // The camera glides onto you over the first frames.
     for (int frame = 0; frame < 30; ++frame) draw_frame();
@@ -443,20 +446,15 @@ TEST_F(GameWindowInDemoWorld, TheHouseShadowsThePavingBesideItOnBothPaths) {
     const rgb shaded = mean(x0, y0, x1, y1), lit = mean(lit_x0, lit_y0, lit_x1, lit_y1);
     return look{shaded[0] + shaded[1] + shaded[2], lit[0] + lit[1] + lit[2]};
   };
-  const look plain = brightness(0, 0, "shadows_off.png");
-  const look mapped = brightness(1, 1, "shadows_mapped.png");
-  EXPECT_EQ(shadow_map_in_use(), 1);
-  EXPECT_LT(mapped.shaded, plain.shaded * 8 / 10) << "the shadow map darkens the paving beside the house";
-  EXPECT_NEAR(mapped.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
-
   // The caster pass never wrote the map's outer texels: they keep the cleared depth, 1.
-  if (shadow_fbo) {
+  auto check_border = [] {
     const int size = shadow_map_size_pixels;
     std::vector<float> depth(static_cast<size_t>(size) * size);
-    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadow_fbo);
+    glBindTexture(GL_TEXTURE_2D, shadow_depth_texture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size, size, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    last_bound_texture = -1;
     int border_written = 0, inner_written = 0;
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
@@ -466,9 +464,30 @@ TEST_F(GameWindowInDemoWorld, TheHouseShadowsThePavingBesideItOnBothPaths) {
       }
     EXPECT_EQ(border_written, 0);
     EXPECT_GT(inner_written, size) << "the casters are in the map";
-  }
+  };
+  const look plain = brightness(0, 0, 0, "shadows_off.png");
 
-  const look stencilled = brightness(1, 0, "shadows_stencil.png");
+  // Without frame buffers the map is copied from the window's depth buffer, so it is made no
+  // larger than the window (1024 wished).
+  shadow_map_size_pixels = 1024;
+  orvane_test::LogWatch log;
+  const look copied = brightness(1, 1, 0, "shadows_copied.png");
+  EXPECT_EQ(shadow_map_in_use(), 1);
+  EXPECT_LE(shadow_map_size_pixels, HEIGHT);
+  EXPECT_EQ(log.count("Shadow map of 1024 pixels is above what the driver or the window allows"), 1u) << log.text();
+  EXPECT_LT(copied.shaded, plain.shaded * 8 / 10) << "the copied shadow map darkens the paving beside the house";
+  EXPECT_NEAR(copied.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
+  check_border();
+
+  shadow_map_size_pixels = 1024;
+  const look mapped = brightness(1, 1, 1, "shadows_mapped.png");
+  EXPECT_NE(shadow_fbo, 0u) << "the frame buffer is complete";
+  EXPECT_EQ(shadow_map_size_pixels, 1024);
+  EXPECT_LT(mapped.shaded, plain.shaded * 8 / 10) << "the shadow map darkens the paving beside the house";
+  EXPECT_NEAR(mapped.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
+  check_border();
+
+  const look stencilled = brightness(1, 0, 0, "shadows_stencil.png");
   GLint stencil_bits = 0;
   glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
   EXPECT_GT(stencil_bits, 0) << "the window was asked for a stencil buffer";
@@ -477,6 +496,7 @@ TEST_F(GameWindowInDemoWorld, TheHouseShadowsThePavingBesideItOnBothPaths) {
     EXPECT_NEAR(stencilled.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
   }
   shadows_on = use_shadow_mapping = no_adjust_shadows = 0;
+  use_frame_buffer = saved_frame_buffer;
   release_shadow_fbo();
 }
 

@@ -93,8 +93,8 @@ TEST_F(PickProgram, ThePointerFollowsWhatLiesUnderItAndALookClickExaminesAHouse)
   test_server::DemoWorld world(server);
   test_server::DemoTime time(world, server);
   test_server::add_shadow_walk(world, time);
-  // A busy machine's slow frames must not switch the shadows off.
-  start_client(server.port(), {"--no_adjust_shadows=1"});
+  // The demo options' shadows, which a busy machine's slow frames must not switch off.
+  start_client(server.port(), {"--shadows_on=1", "--no_adjust_shadows=1"});
   ASSERT_TRUE(log_in(server, "Picker")) << "no log-in";
 
   // The guard stands up and to the right of you, his name over him at the top of the view.

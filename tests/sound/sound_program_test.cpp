@@ -66,7 +66,9 @@ class SoundProgram : public DemoClientProgram {
     std::vector<std::string> settings = game_client_settings(dir);
     settings.push_back("ALSOFT_DRIVERS=wave");
     settings.push_back("ALSOFT_CONF=" + dir + "/alsoft.conf");
-    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "demo"}, settings, "^Orvane$");
+    // Without the demo options' shadows, whose cost on the software renderer would slow the walk.
+    start_program({dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "--shadows_on=0", "demo"}, settings,
+                  "^Orvane$");
   }
   // Waits the given time while the client runs.
   static void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
