@@ -253,7 +253,9 @@ void evaluate_collected_frame() {
 
 int register_selectable_object(int id, int type) {
   if (!use_new_selection) return register_older(id, type);
-  if (type == SELECTION_GROUND || type == SELECTION_TEXT || !collecting) return 0;
+  // This frame collects while the read-mouse flag is set (the pass copied it into collecting
+  // for the next frame's pick).
+  if (type == SELECTION_GROUND || type == SELECTION_TEXT || !read_mouse_now) return 0;
   if (entries.size() >= static_cast<size_t>(MAX_SELECTION_ENTRIES)) {
     // Later entries' colours would repeat earlier ones' and be taken for them.
     if (!entries_overflow_logged) LOG_WARNING("More than %d objects to pick in one frame", MAX_SELECTION_ENTRIES);
