@@ -14,10 +14,17 @@
 // The lake frames stand on the lake's shore with the demo options' water (frame buffers,
 // reflection, water quality 2) and measure the same view without water as their baseline.
 //
+// The full frames stand on the lake's shore at noon with everything the demo options turn on:
+// the sky, the reflecting lake, the shadow map of the casters and the colour-pick pass every
+// fifth frame, drawn the game window's way through the shadowed scene; their baseline is the
+// plain scene of the same view (ground, 2D objects, 3D objects and actors, no sky, water,
+// shadows or picking) measured in the same run.
+//
 // Counters: frames_per_second (wall), main_thread_cpu_ms (CPU time of the drawing thread per
 // frame; llvmpipe does its vertex work there and rasterises on its own threads),
 // sky_frame_vs_plain (the sky frames only: wall time of a sky frame over a plain one),
-// lake_frame_vs_plain (the lake frames: wall time with the water over without). Run with
+// lake_frame_vs_plain (the lake frames: wall time with the water over without),
+// full_frame_vs_plain and plain_frames_per_second (the full frames). Run with
 // GALLIUM_NOOP=1 the driver drops every drawing command, so main_thread_cpu_ms is then the CPU
 // time spent outside GL's drawing: the client's own work plus GL's thin entry points.
 #include <GL/gl.h>
@@ -35,12 +42,15 @@
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "core/cache.h"
+#include "core/events.h"
 #include "core/main_loop.h"
 #include "core/misc.h"
 #include "core/startup.h"
 #include "gfx/extensions.h"
 #include "gfx/textures.h"
 #include "hud/hud.h"
+#include "actors/actor_drawing.h"
+#include "gfx/two_d.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "net/dispatcher.h"
@@ -49,6 +59,8 @@
 #include "world/map_loader.h"
 #include "shader/shaders.h"
 #include "world/o3d_models.h"
+#include "render/selection.h"
+#include "render/shadows.h"
 #include "xml/xmlhelper.h"
 
 namespace {
@@ -68,6 +80,52 @@ int draw_scene(ui_window*) {
   return 1;
 }
 
+// The full frames: everything on, or the plain scene of the same view.
+bool full_frame = true;
+uint32_t full_frame_count = 0;
+
+int draw_full_scene(ui_window*) {
+  pop_2d_mode();
+  glPushMatrix();
+  advance_camera_state();
+  set_scene_projection();
+  place_camera_on_your_actor();
+  store_scene_matrices();
+  update_main_view_frustum();
+  const int water = full_frame ? classify_visible_water() : 0;
+  // The game window reads the pointer's block every fifth frame at most.
+  read_mouse_now = full_frame && ++full_frame_count % 5 == 0;
+  render_selection_buffer();
+  apply_sun_light_colours();
+  if (full_frame) {
+    refresh_sky_colours();
+    draw_lifted_sky_layer();
+  }
+  enable_scene_fog();
+  if (full_frame) render_shadow_depth_map();
+  if (water == 2) {
+    prepare_reflection_target();
+    render_water_reflection();
+  }
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  if (full_frame) {
+    draw_shadowed_scene(water);
+  } else {
+    render_ground_tiles();
+    draw_visible_2d_objects();
+    draw_opaque_3d_pass();
+    draw_ground_3d_pass();
+    draw_actors_and_banners(1, 0);
+    draw_alpha_tested_3d_pass();
+    draw_blended_3d_pass();
+  }
+  take_screenshot();
+  glPopMatrix();
+  push_2d_mode();
+  return 1;
+}
+
 double thread_cpu_seconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -78,7 +136,7 @@ double thread_cpu_seconds() {
 class demo_world {
  public:
   // You stand on the given height-map cell.
-  explicit demo_world(int cell_x = 192, int cell_y = 192) {
+  explicit demo_world(int cell_x = 192, int cell_y = 192, int (*draw)(ui_window*) = draw_scene) : draw_with_(draw) {
     if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -118,7 +176,7 @@ class demo_world {
     add_actor_from_server(you, sizeof(you));
     refresh_your_actor();
     scene_window_ = win_create("Scene", -1, 0, 0, 0, WIDTH, HEIGHT, WF_ROOT_WINDOW);
-    win_set_handler(scene_window_, WHK_DRAW, draw_scene);
+    win_set_handler(scene_window_, WHK_DRAW, draw_with_);
     win_show(scene_window_);
     ready_ = true;
   }
@@ -154,6 +212,7 @@ class demo_world {
   }
 
  private:
+  int (*draw_with_)(ui_window*);
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   int scene_window_ = -1;
@@ -281,6 +340,58 @@ BENCHMARK(BM_DemoHorizonWithSkyAtNight)->Unit(benchmark::kMillisecond)->UseRealT
 // the water through the noise program with the reflection smoothed.
 void BM_DemoLakeWithReflectionAtNoon(benchmark::State& state) { run_frames(state, 120, LAKE_VIEW, true); }
 BENCHMARK(BM_DemoLakeWithReflectionAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Everything the demo options turn on, against the plain scene of the same view: on the lake's
+// shore at noon, the camera turning slowly.
+void BM_DemoFullSceneAtNoon(benchmark::State& state) {
+  demo_world world(243, 243, draw_full_scene);
+  if (!world.ready() || !world.set_up_water()) {
+    state.SkipWithError("needs an X display with GL, the demo data, the water programs and a frame buffer");
+    return;
+  }
+  shadows_on = 1;
+  use_shadow_mapping = 1;
+  shadow_map_size_pixels = 1024;
+  use_new_selection = 1;
+  mouse_x = WIDTH / 2;
+  mouse_y = HEIGHT / 2;
+  game_minute = 120;
+  game_second = 0;
+  apply_light_for_game_minute();
+  update_sun_projection();
+  isometric = 0;
+  extended_cam = 1;
+  camera_zoom_level = new_zoom_level = 3.0f;
+  camera_tilt = -75.0f;
+  camera_rotation = 45.0f;
+  camera_reset_request = 1;
+  camera_turn_state.rotation_speed = 0.01f;
+  loop_time_ms = last_camera_time = 1000;
+  skybox_update_delay = 0;
+  full_frame = true;
+  for (int i = 0; i < 5; ++i) {
+    screenshot_wanted = i == 4;
+    loop_time_ms += FRAME_MS;
+    render_one_frame();
+  }
+  glFinish();
+  double wall = 0, cpu = 0;
+  for (auto _ : state) wall += timed_frame(&cpu);
+  const double frames = static_cast<double>(state.iterations());
+  full_frame = false;
+  double plain = 0, plain_cpu = 0;
+  for (int64_t i = 0; i < state.iterations(); ++i) plain += timed_frame(&plain_cpu);
+  full_frame = true;
+  state.counters["frames_per_second"] = frames / wall;
+  state.counters["plain_frames_per_second"] = frames / plain;
+  state.counters["full_frame_vs_plain"] = wall / plain;
+  state.counters["main_thread_cpu_ms"] = cpu * 1000.0 / frames;
+  shadows_on = use_shadow_mapping = 0;
+  release_shadow_fbo();
+  read_mouse_now = 0;
+  skybox_update_delay = 10;
+}
+BENCHMARK(BM_DemoFullSceneAtNoon)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

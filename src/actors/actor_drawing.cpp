@@ -231,7 +231,7 @@ void draw_banners() {
   frame.eye_distance = camera_zoom_level * camera_distance;
 
   // The banners are flat colour and text: no shadow map over them.
-  set_shadow_map_unit(0);
+  set_plain_text_units(1);
   begin_banners();
   for (int i = 0; i < near_count; ++i) {
     actor_record* you = nullptr;
@@ -244,7 +244,7 @@ void draw_banners() {
     release_actor_registry(token);
   }
   end_banners();
-  set_shadow_map_unit(1);
+  set_plain_text_units(0);
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ texture_entry* texture_handles = nullptr;
 uint32_t texture_count = 0;
 named_cache* texture_cache = nullptr;
 int last_bound_texture = -2;
+int base_unit = GL_TEXTURE0;
+int detail_unit = GL_TEXTURE1;
+int shadow_unit = GL_TEXTURE2;
 
 namespace {
 

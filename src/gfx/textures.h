@@ -82,6 +82,14 @@ extern named_cache* texture_cache;
 // bind is never skipped, -1 after someone bound behind the cache's back.
 extern int last_bound_texture;
 
+// The texture units every scene pass draws on, as GL_TEXTURE0 + n: the base textures, the
+// cloud shadows (the ground detail texture) and the shadow map. The shadowed scene puts the
+// shadow map on unit 0 and moves the others up while it draws; everything else finds them
+// here rather than naming a unit of its own.
+extern int base_unit;          // GL_TEXTURE0 at rest
+extern int detail_unit;        // GL_TEXTURE1 at rest
+extern int shadow_unit;        // GL_TEXTURE2 at rest
+
 extern texture_handle console_texture;
 extern texture_handle legend_texture;
 extern texture_handle ground_detail_texture;

@@ -183,9 +183,13 @@ void draw_scene() {
   place_camera_on_your_actor();
   store_scene_matrices();
   update_main_view_frustum();
+  // Every frame's selection pass takes the ray under the pointer, so that a click between
+  // two picking frames still finds its cell along it.
+  selection_pass_active = 1;
   refresh_mouse_ray();
   const int water = classify_visible_water();
   render_selection_buffer();
+  selection_pass_active = 0;
 
   if (map_is_dungeon)
     apply_dungeon_ambient_light();

@@ -11,6 +11,7 @@
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/extensions.h"
 #include "gfx/gl_window.h"
+#include "gfx/textures.h"
 #include "gfx/two_d.h"
 #include "hud/action_modes.h"
 #include "hud/game_window.h"
@@ -20,6 +21,7 @@
 #include "login/newchar.h"
 #include "net/connection.h"
 #include "render/camera.h"
+#include "render/shadows.h"
 #include "render/sky.h"
 #include "ui/cursors.h"
 #include "ui/managed_windows.h"
@@ -47,6 +49,31 @@ void set_shadow_map_unit(int on) {
   else
     glDisable(GL_TEXTURE_2D);
   p_glActiveTexture(GL_TEXTURE1);
+}
+
+void set_plain_text_units(int plain) {
+  if (!shadow_map_unit_active || !p_glActiveTexture) return;
+  const GLenum gens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+  if (plain) {
+    p_glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    p_glActiveTexture(GL_TEXTURE0);
+    if (p_glClientActiveTexture) p_glClientActiveTexture(GL_TEXTURE0);
+    for (GLenum gen : gens) glDisable(gen);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  } else {
+    // The eye planes and the combiner's sources stay set while their switches are off.
+    p_glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, shadow_depth_texture);
+    for (GLenum gen : gens) glEnable(gen);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    p_glActiveTexture(GL_TEXTURE1);
+    if (p_glClientActiveTexture) p_glClientActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+  }
+  last_bound_texture = -1;
 }
 
 void (*periodic_tasks[PERIODIC_TASK_COUNT])() = {

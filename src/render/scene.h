@@ -27,6 +27,10 @@ extern int shadow_map_unit_active;
 // Switches texture unit 0 on or off for what draws without the shadow map inside the
 // shadowed scene (glows, banners); nothing outside it. Unit 1 stays the active unit.
 void set_shadow_map_unit(int on);
+// Text over the shadowed scene (the banners) draws with unit 0's texture coordinates: plain
+// on puts the shadow map aside and makes unit 0 a plain modulating unit with the base unit off;
+// plain off puts the shadow map and the base unit back. Nothing outside the shadowed scene.
+void set_plain_text_units(int plain);
 
 // The housekeeping tasks, run in this order when at least PERIODIC_TASK_INTERVAL_MS have
 // passed since their last run; tests may put recorders in the slots.

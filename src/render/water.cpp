@@ -116,7 +116,8 @@ struct water_frame {
 
 water_frame decide_water_frame() {
   water_frame f{};
-  f.shadow = shadows_on && !map_is_dungeon && (sun_is_up || lightning_active());
+  // Only a shadow map can be sampled; the stencil path darkens the water with the ground.
+  f.shadow = shadows_on && shadow_map_in_use() && !map_is_dungeon && (sun_is_up || lightning_active());
   f.level = water_shader_quality - 1;
   // An incomplete target is never sampled: a black lake is worse than one without a mirror.
   // The reflection is mapped on the second texture unit.

@@ -214,11 +214,11 @@ void begin_pass(bool cull_faces) {
   glEnableClientState(GL_VERTEX_ARRAY);
   glColor3f(1, 1, 1);
   if (!map_is_dungeon && clouds_shadows && multitexture_available()) {
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     glEnable(GL_TEXTURE_2D);
     bind_texture_handle(ground_detail_texture);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
-    // The cache's one-entry shortcut knows unit 0 only.
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
+    // The cache's one-entry shortcut knows the base unit only.
     last_bound_texture = -1;
   }
 }
@@ -232,9 +232,9 @@ void end_pass() {
   glDisableClientState(GL_NORMAL_ARRAY);
   glColor3f(1, 1, 1);
   if (!map_is_dungeon && clouds_shadows && multitexture_available()) {
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     glDisable(GL_TEXTURE_2D);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
   }
 }
 
@@ -471,10 +471,10 @@ void draw_3d_object_material(object3d_instance* object, int material, int lit, i
                         object->detail_s[3] + DETAIL_SHIFT_S};
     const float t[4] = {object->detail_t[0], object->detail_t[1], object->detail_t[2],
                         object->detail_t[3] + DETAIL_SHIFT_T};
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     glTexGenfv(GL_S, GL_EYE_PLANE, s);
     glTexGenfv(GL_T, GL_EYE_PLANE, t);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
   }
   // The picking draws one model's materials textured or not by their alpha test: the arrays
   // follow the flags as well as the model.
@@ -521,12 +521,12 @@ void draw_3d_objects_of_type(int type) {
   }
   const bool eye_linear = detail_unit_wanted();
   if (eye_linear) {
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
   }
 
   const bool register_objects = read_mouse_now && view_index == BBOX_MAIN_VIEW;
@@ -547,10 +547,10 @@ void draw_3d_objects_of_type(int type) {
   }
 
   if (eye_linear) {
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
   }
   end_3d_object_drawing();
   if (unlit) {
@@ -561,6 +561,13 @@ void draw_3d_objects_of_type(int type) {
     glEnable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
   }
+}
+
+void draw_3d_types_as_pass(const int* types, int count, int cull_faces, int colour_material) {
+  begin_pass(cull_faces != 0);
+  if (!colour_material) glDisable(GL_COLOR_MATERIAL);
+  draw_types(types, count);
+  end_pass();
 }
 
 void draw_opaque_3d_pass() {

@@ -141,6 +141,10 @@ void draw_alpha_tested_3d_pass();
 void draw_blended_3d_pass();
 // The visible items of one type; the shadow and selection passes use these too.
 void draw_3d_objects_of_type(int type);
+// Some types of the current view in the state a pass sets around them (the vertex array, the
+// cloud shadows on their unit), with back faces culled when cull_faces is set and the colour
+// material on or off as asked: the shadows' passes around their darkening.
+void draw_3d_types_as_pass(const int* types, int count, int cull_faces, int colour_material);
 // One material of an object, reading a stripped model again first: with lit the model's
 // normals (and vertex colours), with textured its texture, with detail the ground's detail
 // planes on texture unit 1. Nothing for a material the model does not have.

@@ -200,9 +200,14 @@ void draw_2d_object(const object2d_instance& object, bool detail) {
     if (detail) {
       const float wx = corners[i][0] * c - corners[i][1] * s + object.x;
       const float wy = corners[i][0] * s + corners[i][1] * c + object.y;
-      p_glMultiTexCoord2fARB(GL_TEXTURE1_ARB, wx / DETAIL_SCALE + DETAIL_SHIFT_S, wy / DETAIL_SCALE + DETAIL_SHIFT_T);
+      p_glMultiTexCoord2fARB(static_cast<GLenum>(detail_unit), wx / DETAIL_SCALE + DETAIL_SHIFT_S,
+                             wy / DETAIL_SCALE + DETAIL_SHIFT_T);
     }
-    glTexCoord2f(uv[i][0], uv[i][1]);
+    // The base texture's unit moves while the shadow map holds unit 0.
+    if (p_glMultiTexCoord2fARB)
+      p_glMultiTexCoord2fARB(static_cast<GLenum>(base_unit), uv[i][0], uv[i][1]);
+    else
+      glTexCoord2f(uv[i][0], uv[i][1]);
     glVertex3f(corners[i][0], corners[i][1], object.z);
   }
   glEnd();
@@ -380,11 +385,11 @@ void draw_visible_2d_objects() {
   const bool detail = detail_coordinates_wanted();
   const bool detail_texture = detail && clouds_shadows;
   if (detail_texture) {
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     glEnable(GL_TEXTURE_2D);
     bind_texture_handle(ground_detail_texture);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
-    // The cache's one-entry shortcut knows unit 0 only.
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
+    // The cache's one-entry shortcut knows the base unit only.
     last_bound_texture = -1;
   }
   glEnable(GL_TEXTURE_2D);
@@ -392,9 +397,9 @@ void draw_visible_2d_objects() {
   draw_items_of_type(BBOX_2D_OBJECT, false, detail);
   draw_items_of_type(BBOX_2D_OBJECT_OWN_ALPHA, true, detail);
   if (detail_texture) {
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     glDisable(GL_TEXTURE_2D);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
   }
   glDisable(GL_ALPHA_TEST);
 }

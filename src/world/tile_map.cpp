@@ -192,10 +192,10 @@ void render_ground_tiles() {
   }
 
   const bool outdoor = !map_is_dungeon;
-  const bool detail_unit = outdoor && multitexture_available() && (clouds_shadows || use_shadow_mapping);
+  const bool detail_wanted = outdoor && multitexture_available() && (clouds_shadows || use_shadow_mapping);
   glEnable(GL_TEXTURE_2D);
-  if (detail_unit) {
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+  if (detail_wanted) {
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     if (clouds_shadows) {
       glEnable(GL_TEXTURE_2D);
       bind_texture_handle(ground_detail_texture);
@@ -204,7 +204,7 @@ void render_ground_tiles() {
     const GLfloat s[4] = {1.0f / 12, 0, 0, -8};
     const GLfloat t[4] = {0, 1.0f / 12, 0, -3};
     object_linear_planes(s, t);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
   }
   // One tile texture covers one 3-unit tile.
   const GLfloat s[4] = {1.0f / 3, 0, 0, 0};
@@ -232,12 +232,12 @@ void render_ground_tiles() {
   if (from_buffer) p_glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
   glPopMatrix();
-  if (detail_unit) {
-    p_glActiveTextureARB(GL_TEXTURE1_ARB);
+  if (detail_wanted) {
+    p_glActiveTextureARB(static_cast<GLenum>(detail_unit));
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
     if (clouds_shadows) glDisable(GL_TEXTURE_2D);
-    p_glActiveTextureARB(GL_TEXTURE0_ARB);
+    p_glActiveTextureARB(static_cast<GLenum>(base_unit));
   }
   glDisable(GL_TEXTURE_GEN_S);
   glDisable(GL_TEXTURE_GEN_T);

@@ -41,10 +41,13 @@ using orvane_test::LogWatch;
 struct hidden_gl_window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  void open(const char* title, int width, int height) {
+  // stencil_bits: a stencil buffer of that depth (the stencil shadows), 0 none.
+  void open(const char* title, int width, int height, int stencil_bits = 0) {
     if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil_bits);
     window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window) context = SDL_GL_CreateContext(window);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     if (context) read_gl_extensions();
   }
   void close() {

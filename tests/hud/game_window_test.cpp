@@ -22,6 +22,7 @@
 #include "actors/actor_drawing.h"
 #include "actors/cal3d_io_wrapper.h"
 #include "actors/actors.h"
+#include "actors/actors_list.h"
 #include "chat/input_line.h"
 #include "chat/text_buffer.h"
 #include "render/sky.h"
@@ -48,12 +49,18 @@
 #include "io/ovpathwrapper.h"
 #include "login/login.h"
 #include "net/connection.h"
+#include "net/dispatcher.h"
 #include "net/message_types.h"
 #include "render/bbox_tree.h"
 #include "render/camera.h"
 #include "render/lights.h"
 #include "render/scene_draw_support.h"
 #include "render/scene.h"
+#include "render/selection.h"
+#include "render/shadows.h"
+#include "gfx/extensions.h"
+#include "gfx/framebuffers.h"
+#include "test_server/demo_shadows.h"
 #include "support/test_support.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_world.h"
@@ -76,7 +83,7 @@ using rgb = std::array<int, 3>;
 class GameWindowInDemoWorld : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    gl.open("game", WIDTH, HEIGHT);
+    gl.open("game", WIDTH, HEIGHT, 8);
     scene_test::set_up_scene_lighting(gl.context != nullptr);
   }
   static void TearDownTestSuite() {
@@ -254,6 +261,7 @@ class GameWindowInDemoWorld : public ::testing::Test {
   }
 
   static void your_cell(int* x, int* y) { ASSERT_EQ(read_your_tile_position(x, y), 1); }
+  void sweep_pointer_for_picks();
 
   static gfx_test::hidden_gl_window gl;
   test_server::Server server;
@@ -345,6 +353,151 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   EXPECT_EQ(click(view_w / 2, HEIGHT - hud_y / 2), 1);
   EXPECT_EQ(click(view_w / 2, view_h / 2, CLICK_FLAG_MIDDLE), 0);
   EXPECT_FALSE(next_walk(300)) << "nothing walks from the strips";
+}
+
+// The colour picking of the game window: with the pointer swept over the view, the guard
+// comes under it with his id, his record and an NPC's kind, and the map's 3D objects with
+// theirs; the ground between them is nothing. The same without shadows, with the stencil
+// shadows and with the shadow map.
+TEST_F(GameWindowInDemoWorld, ThePickFindsTheGuardAndTheObjectsUnderThePointer) {
+  log_in();
+  clear_text_buffer();
+  const struct {
+    const char* what;
+    int shadows, mapping;
+  } modes[] = {{"no shadows", 0, 0}, {"stencil shadows", 1, 0}, {"shadow map", 1, 1}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.what);
+    shadows_on = mode.shadows;
+    use_shadow_mapping = mode.mapping;
+    sweep_pointer_for_picks();
+  }
+  shadows_on = use_shadow_mapping = 0;
+}
+
+// The guard, a 3D object and the ground each found under the pointer by a sweep of the view.
+void GameWindowInDemoWorld::sweep_pointer_for_picks() {
+  const int view_w = WIDTH - hud_x, view_h = HEIGHT - hud_y;
+  bool guard = false, object = false, ground = false;
+  // Every fifth frame collects and the next one picks; six frames give one pick at each spot.
+  constexpr int FRAMES_A_PICK = 6, STEP = 16;
+  for (int y = 24; y < view_h - 8 && !(guard && object && ground); y += STEP)
+    for (int x = 8; x < view_w - 8 && !(guard && object && ground); x += STEP) {
+      mouse_x = x;
+      mouse_y = y;
+      for (int frame = 0; frame < FRAMES_A_PICK; ++frame) draw_frame();
+      actor_registry_token token = acquire_actor_registry();
+      const int hovered_id = hovered_actor ? hovered_actor->actor_id : -1;
+      release_actor_registry(token);
+      if (object_under_mouse == test_server::DemoWorld::GUARD_ID && selection_kind == SEL_NPC) {
+        EXPECT_EQ(hovered_id, test_server::DemoWorld::GUARD_ID) << "the guard's record under the mouse";
+        guard = true;
+      } else if (selection_kind == SEL_OBJECT) {
+        ASSERT_GE(object_under_mouse, 0);
+        ASSERT_LT(object_under_mouse, MAX_OBJECTS_3D);
+        EXPECT_NE(object3d_table[object_under_mouse], nullptr) << "a map object's id";
+        EXPECT_EQ(hovered_id, -1);
+        object = true;
+      } else if (object_under_mouse == -1) {
+        EXPECT_EQ(selection_kind, SEL_GROUND);
+        EXPECT_EQ(hovered_id, -1);
+        ground = true;
+      }
+    }
+  EXPECT_TRUE(guard) << "the guard was never under the pointer";
+  EXPECT_TRUE(object) << "no 3D object was ever under the pointer";
+  EXPECT_TRUE(ground);
+}
+
+// The shadows of the demo world's morning beside the house on the square's corner: the
+// paving where the house's shadow falls is darker with shadows on than off, by the shadow map
+// and by the stencil; and the shadow map keeps its one-texel border at the cleared depth.
+TEST_F(GameWindowInDemoWorld, TheHouseShadowsThePavingBesideItOnBothPaths) {
+  log_in();
+  world->walk_to(test_server::SHADOW_SPOT_X, test_server::SHADOW_SPOT_Y);
+  ASSERT_TRUE(pump_until([] {
+    int x, y;
+    return read_your_tile_position(&x, &y) && x == test_server::SHADOW_SPOT_X && y == test_server::SHADOW_SPOT_Y;
+  }));
+  game_minute = test_server::SHADOW_MINUTE;
+  game_second = 0;
+  apply_light_for_game_minute();
+  clear_text_buffer();
+  const int view_w = WIDTH - hud_x, view_h = HEIGHT - hud_y;
+  // Below and right of you, between you and the house: where its morning shadow lies; and the
+  // paving in the lower left, which no shadow reaches.
+  const int x0 = view_w * 62 / 100, y0 = view_h * 78 / 100, x1 = view_w * 85 / 100, y1 = view_h * 92 / 100;
+  const int lit_x0 = view_w * 5 / 100, lit_y0 = view_h * 80 / 100, lit_x1 = view_w * 25 / 100, lit_y1 = view_h * 95 / 100;
+  struct look {
+    int shaded, lit;
+  };
+  // A slow frame of the software renderer must not switch the shadows off.
+  no_adjust_shadows = 1;
+  const int saved_frame_buffer = use_frame_buffer;
+  auto brightness = [&](int shadows, int mapping, int frame_buffer, const char* picture) {
+    shadows_on = shadows;
+    use_shadow_mapping = mapping;
+    use_frame_buffer = frame_buffer;
+    release_shadow_fbo();
+    update_sun_projection();
+    // The camera glides onto you over the first frames.
+    for (int frame = 0; frame < 30; ++frame) draw_frame();
+    save(picture);
+    const rgb shaded = mean(x0, y0, x1, y1), lit = mean(lit_x0, lit_y0, lit_x1, lit_y1);
+    return look{shaded[0] + shaded[1] + shaded[2], lit[0] + lit[1] + lit[2]};
+  };
+  // The caster pass never wrote the map's outer texels: they keep the cleared depth, 1.
+  auto check_border = [] {
+    const int size = shadow_map_size_pixels;
+    std::vector<float> depth(static_cast<size_t>(size) * size);
+    glBindTexture(GL_TEXTURE_2D, shadow_depth_texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    last_bound_texture = -1;
+    int border_written = 0, inner_written = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const bool border = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+        const bool written = depth[static_cast<size_t>(y) * size + x] < 1.0f;
+        (border ? border_written : inner_written) += written;
+      }
+    EXPECT_EQ(border_written, 0);
+    EXPECT_GT(inner_written, size) << "the casters are in the map";
+  };
+  const look plain = brightness(0, 0, 0, "shadows_off.png");
+
+  // Without frame buffers the map is copied from the window's depth buffer, so it is made no
+  // larger than the window (1024 wished).
+  shadow_map_size_pixels = 1024;
+  orvane_test::LogWatch log;
+  const look copied = brightness(1, 1, 0, "shadows_copied.png");
+  EXPECT_EQ(shadow_map_in_use(), 1);
+  EXPECT_LE(shadow_map_size_pixels, HEIGHT);
+  EXPECT_EQ(log.count("Shadow map of 1024 pixels is above what the driver or the window allows"), 1u) << log.text();
+  EXPECT_LT(copied.shaded, plain.shaded * 8 / 10) << "the copied shadow map darkens the paving beside the house";
+  EXPECT_NEAR(copied.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
+  check_border();
+
+  shadow_map_size_pixels = 1024;
+  const look mapped = brightness(1, 1, 1, "shadows_mapped.png");
+  EXPECT_NE(shadow_fbo, 0u) << "the frame buffer is complete";
+  EXPECT_EQ(shadow_map_size_pixels, 1024);
+  EXPECT_LT(mapped.shaded, plain.shaded * 8 / 10) << "the shadow map darkens the paving beside the house";
+  EXPECT_NEAR(mapped.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
+  check_border();
+
+  const look stencilled = brightness(1, 0, 0, "shadows_stencil.png");
+  GLint stencil_bits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+  EXPECT_GT(stencil_bits, 0) << "the window was asked for a stencil buffer";
+  if (stencil_bits > 0) {
+    EXPECT_LT(stencilled.shaded, plain.shaded * 8 / 10) << "the stencil darkens the paving beside the house";
+    EXPECT_NEAR(stencilled.lit, plain.lit, plain.lit / 10) << "and leaves the sunlit paving as it was";
+  }
+  shadows_on = use_shadow_mapping = no_adjust_shadows = 0;
+  use_frame_buffer = saved_frame_buffer;
+  release_shadow_fbo();
 }
 
 // The bubbles of the demo world: the guard greets you over his head as you arrive, and with

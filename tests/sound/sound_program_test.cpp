@@ -70,7 +70,8 @@ class SoundProgram : public DemoClientProgram {
     std::vector<std::string> settings = game_client_settings(dir);
     settings.push_back("ALSOFT_DRIVERS=wave");
     settings.push_back("ALSOFT_CONF=" + dir + "/alsoft.conf");
-    std::vector<std::string> args = {dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4"};
+    // Without the demo options' shadows, whose cost on the software renderer would slow the walk.
+    std::vector<std::string> args = {dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4", "--shadows_on=0"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("demo");
     start_program(args, settings, "^Orvane$");

@@ -39,7 +39,10 @@ void write_startup_files(const std::string& data_dir) {
              "\n"
              "#use_frame_buffer= 1\n"
              "#show_reflection= 1\n"
-             "#water_shader_quality= 2\n");
+             "#water_shader_quality= 2\n"
+             "\n"
+             "#shadows_on= 1\n"
+             "#use_shadow_mapping= 1\n");
 }
 
 }  // namespace demo

@@ -25,6 +25,7 @@
 #include "test_server/demo_sounds.h"
 #include "test_server/demo_teleporters.h"
 #include "test_server/demo_time.h"
+#include "test_server/demo_shadows.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_music.h"
 #include "test_server/demo_world.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   if (world) fight = std::make_unique<test_server::DemoFight>(*world, server, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoMusic> music;
   if (world) music = std::make_unique<test_server::DemoMusic>(*world);
+  if (world) test_server::add_shadow_walk(*world, *time);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
