@@ -14,6 +14,7 @@
 #include "actors/skeletons.h"
 #include "effect_fixture.h"
 #include "eye_candy/effect_targetmagic.h"
+#include "frame_rate_sample.h"
 #include "hud/game_window.h"
 #include "world/tile_map.h"
 
@@ -473,21 +474,11 @@ TEST_F(TargetMagicCalls, EndsOfTheActorCalls) {
   EXPECT_EQ(ec_add_targetmagic_effect_kind2(10, 22.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f), nullptr);
 }
 
-// The client's frame-rate average (the engine's level of detail and thinning follow it) as
-// drawn frames at that rate for six seconds make it; 0 puts it back to none.
-void sample_frame_rate(int fps) {
-  static uint32_t ms = 1u << 30;  // past any sample due that an earlier test left
-  for (int i = 0; i < 6 * std::max(fps, 1); ++i) {
-    ms += fps > 0 ? 1000u / static_cast<uint32_t>(fps) : 2000u;
-    count_frame_for_sample(ms);
-  }
-}
-
 // Spells of every kind made, moved, recalled and ended at random through the effect
 // interface for ten seconds of engine time; then everything winds down and every handle goes.
 TEST_F(TargetMagic, TenSecondsOfRandomSpellsAndRecalls) {
   constexpr ec::Usec FRAME = 25000;
-  sample_frame_rate(40);
+  ec_test::sample_frame_rate(40);
   ASSERT_GT(average_fps(), 30.0f);
   std::vector<ec_effect_handle*> made;
   size_t most_bursts = 0;
@@ -531,7 +522,7 @@ TEST_F(TargetMagic, TenSecondsOfRandomSpellsAndRecalls) {
   EXPECT_TRUE(references.empty()) << "every spell waited for its bursts and ended";
   EXPECT_TRUE(ec_manager.effects.empty());
   EXPECT_TRUE(ec_manager.particle_list.empty());
-  sample_frame_rate(0);
+  ec_test::sample_frame_rate(0);
   EXPECT_EQ(average_fps(), 0.0f);
 }
 

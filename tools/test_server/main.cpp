@@ -18,6 +18,7 @@
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
 #include "test_server/demo_magic.h"
+#include "test_server/demo_spells.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
 #include "test_server/demo_time.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
   if (world) test_server::add_lake_walk(*world);
   std::unique_ptr<test_server::DemoMagic> magic;
   if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
+  std::unique_ptr<test_server::DemoSpells> spells;
+  if (world) spells = std::make_unique<test_server::DemoSpells>(*world, server);
   if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoSounds> sounds;
   if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   buddies.reset();
+  spells.reset();
   magic.reset();
   fires.reset();
   time.reset();
