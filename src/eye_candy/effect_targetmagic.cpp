@@ -96,14 +96,8 @@ void fade_columns(std::vector<std::unique_ptr<CaplessCylinder>>& columns, size_t
 
 TargetMagicEffect::TargetMagicEffect(EffectManager* manager, bool* dead_flag, Vec3* position, Vec3* target, int kind,
                                      ObstructionList* obstruction_list, uint16_t level_of_detail)
-    : targets{target}, type(kind) {
-  base = manager;
-  dead = dead_flag;
-  pos = position;
-  obstructions = obstruction_list;
-  LOD = desired_LOD = level_of_detail;
-  construct();
-}
+    : TargetMagicEffect(manager, dead_flag, position, std::vector<Vec3*>{target}, kind, obstruction_list,
+                        level_of_detail) {}
 
 TargetMagicEffect::TargetMagicEffect(EffectManager* manager, bool* dead_flag, Vec3* position,
                                      const std::vector<Vec3*>& target_list, int kind,
@@ -114,12 +108,6 @@ TargetMagicEffect::TargetMagicEffect(EffectManager* manager, bool* dead_flag, Ve
   pos = position;
   obstructions = obstruction_list;
   LOD = desired_LOD = level_of_detail;
-  construct();
-}
-
-TargetMagicEffect::~TargetMagicEffect() = default;
-
-void TargetMagicEffect::construct() {
   // Without a target there is nowhere to fly: no look, and the first step ends the effect.
   if (targets.empty() || std::find(targets.begin(), targets.end(), nullptr) != targets.end()) {
     logger << "A target-magic effect of kind " << type << " has no target; it shows nothing\n";
@@ -136,6 +124,8 @@ void TargetMagicEffect::construct() {
   make_particles();
   if (type == 2 && LOD >= 1) append_columns(columns, base, sum(centers[0], up(-COLUMN_SINK)), LOD);
 }
+
+TargetMagicEffect::~TargetMagicEffect() = default;
 
 Vec3 TargetMagicEffect::heading() const {
   const Vec3 d = *targets[0] - *pos;

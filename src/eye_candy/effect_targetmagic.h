@@ -57,7 +57,6 @@ class TargetMagicEffect : public Effect {
   int stage = 0;  // kind 0: shots fired
 
  private:
-  void construct();
   // Builds the kind's particles; a refusal ends a group, a later group still starts.
   void make_particles();
   // Kind 0's shot k (1 at construction, up to 4): false when the manager refused it.

@@ -4,10 +4,11 @@
 // is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
-#include <algorithm>
 
+#include "night_program.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -31,26 +32,18 @@ bool spell_light(int r, int g, int b) {
   const bool white = r > 140 && g > 140 && b > 140 && r < b + 45 && b < r + 45;
   return green || teal || violet || white;
 }
-bool night_ground(int r, int g, int b) { return r + g + b < 200; }
 
-class SpellsProgram : public DemoClientProgram {
+class SpellsProgram : public ec_test::NightProgram {
  protected:
-  SpellsProgram() : DemoClientProgram(172) {}
-  static constexpr int VIEW_W = WIDTH - 64, VIEW_H = HEIGHT - 80;
+  SpellsProgram() : NightProgram(172) {}
   // Around the guard, who stands up and right of you: the spells gather there and fly off
   // toward the wolf, further up and left; the light columns stand at his feet. Below the
   // chat's lines, right of your name, left of the big fire.
   static constexpr int BOX_X = 480, BOX_Y = 150, BOX_W = VIEW_W - 480, BOX_H = 140;
   static int spell_pixels(const screenshot& s) { return s.count(BOX_X, BOX_Y, BOX_W, BOX_H, spell_light); }
-  static bool night(const screenshot& s) { return s.count(0, 0, VIEW_W, VIEW_H, night_ground) * 2 > VIEW_W * VIEW_H; }
-  void say(const std::string& line) {
-    move_to(WIDTH / 2, HEIGHT - 100);
-    type("'" + line + "'");
-    key("Return");
-  }
 };
 
-TEST_F(SpellsProgram, MagicWordShowsSpellsBetweenTheGuardAndTheWolfThenNone) {
+TEST_F(SpellsProgram, MagicWordShowsSpellsFromTheGuardThenNone) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);

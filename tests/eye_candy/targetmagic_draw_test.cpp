@@ -58,18 +58,6 @@ class TargetMagicDraw : public ec_test::TopDownDraw {
     actors_defs[HUMAN_TYPE].skeleton_type = get_skeleton(actors_defs[HUMAN_TYPE].core_model,
                                                          actor_test::path(actor_test::HUMAN, "medium.csf").c_str());
   }
-  // Frames of 0.1 s as the game window makes them: the tick, then the draw.
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      set_view();
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      now += 100000;
-      ec_update_effects();
-      ec_render_effects();
-    }
-    glFinish();
-  }
   // Bright pixels in the window's middle half by their distance (world units) from the segment
   // from (x0, y0) to (x1, y1): those within `near` of the line whose place along it (0 at the
   // start, 1 at the end) lies between lo and hi, and those farther than `far` from the whole
