@@ -31,6 +31,7 @@
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_magic.h"
+#include "test_server/demo_spells.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_popups.h"
@@ -1165,6 +1166,53 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
   seconds += 1;
   magic.tick();
   EXPECT_EQ(client.take(test_server::SEND_BUFFS, 1), (frames{{2, 0, 0, 0, 0, 0}}));
+}
+
+// "#demo magic" on a clock the test moves: the guard (2) casts the six spells between two
+// actors at the wolf (3), the first at once and the rest two seconds apart; a second word
+// starts the row again, and nothing waits while nobody is logged in.
+TEST(DemoSpells, GuardCastsSixSpellsAtTheWolfTwoSecondsApart) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> seconds{3600};
+  test_server::DemoSpells spells(world, server, false,
+                                 [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); });
+  demo_client client;
+  client.connection.socket().connect("127.0.0.1", server.port());
+  ASSERT_TRUE(server.wait_for_connections(1, 5000));
+  loop_time_ms = 100000;
+  const uint8_t login[] = "Mage secret";
+  client.send(140, login, sizeof(login));
+  for (int i = 0; i < 100 && !world.logged_in(); ++i) client.take(1, 1, 1);
+  ASSERT_TRUE(world.logged_in());
+  auto say = [&](const std::string& line) {
+    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  };
+  using frames = std::vector<std::vector<uint8_t>>;
+
+  say("#demo magic");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{0, 2, 0, 3, 0}}));
+  seconds += 1;
+  spells.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "two seconds apart";
+  const uint8_t rest[] = {1, 2, 8, 10, 11};
+  for (uint8_t code : rest) {
+    seconds += 1;
+    spells.tick();
+    EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{code, 2, 0, 3, 0}}));
+    seconds += 1;
+  }
+  seconds += 10;
+  spells.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "six in all";
+
+  say("#demo magic");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{0, 2, 0, 3, 0}})) << "the row again";
+  seconds += 4;
+  spells.tick();
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 2), (frames{{1, 2, 0, 3, 0}, {2, 2, 0, 3, 0}}))
+      << "a late tick sends what fell due";
 }
 
 // As you arrive: one teleporter in the list and the guard's big fire; "#demo fire" puts it out
