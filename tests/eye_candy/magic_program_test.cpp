@@ -46,14 +46,9 @@ TEST_F(MagicProgram, SelfWordShowsEachGlowAroundYou) {
   test_server::DemoTime time(world, server);
   test_server::DemoFires fires(world, time);
   test_server::DemoMagic magic(world, server);
-  start_client(server.port(), {"--no_adjust_shadows=1"});
-  ASSERT_TRUE(log_in(server, "Spellcaster")) << "no log-in";
-
-  say("#demo night");
-  screenshot s = capture_when(night, 60);
-  ASSERT_TRUE(night(s)) << "night fell";
+  ASSERT_TRUE(log_in_at_night(server, "Spellcaster")) << "logged in, and night fell";
   // What shines around you before any spell: name labels and the like.
-  s = capture();
+  screenshot s = capture();
   const int green_before = around_you(s, green_glow);
   const int blue_before = around_you(s, blue_glow);
   const int pale_before = around_you(s, pale_glow);

@@ -7,6 +7,7 @@
 
 #include "support/demo_client.h"
 #include "support/x_session.h"
+#include "test_server/test_server.h"
 
 namespace ec_test {
 
@@ -21,6 +22,15 @@ class NightProgram : public orvane_test::DemoClientProgram {
   // Most of the view is night ground once the night has fallen.
   static bool night(const orvane_test::screenshot& s) {
     return s.count(0, 0, VIEW_W, VIEW_H, night_ground) * 2 > VIEW_W * VIEW_H;
+  }
+  // Starts the client against the server (without the low-frame-rate switch, which a busy
+  // machine would trip), logs in under the name and brings the night; false when the log-in
+  // or the night fails.
+  bool log_in_at_night(test_server::Server& server, const std::string& name) {
+    start_client(server.port(), {"--no_adjust_shadows=1"});
+    if (!log_in(server, name)) return false;
+    say("#demo night");
+    return night(capture_when(night, 60));
   }
   // Types the line with the pointer at (x, y) of the window, as said aloud, and sends it.
   void say(const std::string& line, int x = WIDTH / 2, int y = HEIGHT - 100) {

@@ -50,14 +50,9 @@ TEST_F(SpellsProgram, MagicWordShowsSpellsFromTheGuardThenNone) {
   test_server::DemoTime time(world, server);
   test_server::DemoFires fires(world, time);
   test_server::DemoSpells spells(world, server);
-  start_client(server.port(), {"--no_adjust_shadows=1"});
-  ASSERT_TRUE(log_in(server, "Spellcaster")) << "no log-in";
-
-  say("#demo night");
-  screenshot s = capture_when(night, 60);
-  ASSERT_TRUE(night(s)) << "night fell";
+  ASSERT_TRUE(log_in_at_night(server, "Spellcaster")) << "logged in, and night fell";
   // What shines there before any spell: name labels, the stars and the like.
-  s = capture();
+  screenshot s = capture();
   const int before = spell_pixels(s);
 
   constexpr int SHOWS = 60;  // pixels more than before

@@ -208,6 +208,20 @@ struct demo_client {
     connection.send_message(type, payload, length);
     connection.flush();
   }
+  // Connects to the server and logs in to its demo world with the "name password" text, as
+  // a client on the main loop's clock does; true once the world has the log-in.
+  bool log_in(test_server::Server& server, test_server::DemoWorld& world, const std::string& name_and_password) {
+    connection.socket().connect("127.0.0.1", server.port());
+    if (!server.wait_for_connections(1, 5000)) return false;
+    loop_time_ms = 100000;
+    send(140, reinterpret_cast<const uint8_t*>(name_and_password.c_str()), static_cast<int>(name_and_password.size() + 1));
+    for (int i = 0; i < 100 && !world.logged_in(); ++i) take(1, 1, 1);
+    return world.logged_in();
+  }
+  // A line of chat, as typed.
+  void say(const std::string& line) {
+    send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+  }
   // The payloads of up to wanted frames of the type, waiting up to rounds x 50 ms for them.
   std::vector<std::vector<uint8_t>> take(uint8_t type, size_t wanted, int rounds = 100) {
     std::vector<std::vector<uint8_t>> payloads;
@@ -1126,16 +1140,8 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
   test_server::DemoMagic magic(world, server, false,
                                [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); });
   demo_client client;
-  client.connection.socket().connect("127.0.0.1", server.port());
-  ASSERT_TRUE(server.wait_for_connections(1, 5000));
-  loop_time_ms = 100000;
-  const uint8_t login[] = "Mage secret";
-  client.send(140, login, sizeof(login));
-  for (int i = 0; i < 100 && !world.logged_in(); ++i) client.take(1, 1, 1);
-  ASSERT_TRUE(world.logged_in());
-  auto say = [&](const std::string& line) {
-    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
-  };
+  ASSERT_TRUE(client.log_in(server, world, "Mage secret"));
+  auto say = [&](const std::string& line) { client.say(line); };
   using frames = std::vector<std::vector<uint8_t>>;
 
   say("#demo self");
@@ -1179,16 +1185,8 @@ TEST(DemoSpells, GuardCastsSixSpellsAtTheWolfTwoSecondsApart) {
   test_server::DemoSpells spells(world, server, false,
                                  [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); });
   demo_client client;
-  client.connection.socket().connect("127.0.0.1", server.port());
-  ASSERT_TRUE(server.wait_for_connections(1, 5000));
-  loop_time_ms = 100000;
-  const uint8_t login[] = "Mage secret";
-  client.send(140, login, sizeof(login));
-  for (int i = 0; i < 100 && !world.logged_in(); ++i) client.take(1, 1, 1);
-  ASSERT_TRUE(world.logged_in());
-  auto say = [&](const std::string& line) {
-    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
-  };
+  ASSERT_TRUE(client.log_in(server, world, "Mage secret"));
+  auto say = [&](const std::string& line) { client.say(line); };
   using frames = std::vector<std::vector<uint8_t>>;
 
   say("#demo magic");
