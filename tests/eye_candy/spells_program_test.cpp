@@ -51,9 +51,10 @@ TEST_F(SpellsProgram, MagicWordShowsSpellsFromTheGuardThenNone) {
   test_server::DemoFires fires(world, time);
   test_server::DemoSpells spells(world, server);
   ASSERT_TRUE(log_in_at_night(server, "Spellcaster")) << "logged in, and night fell";
-  // What shines there before any spell: name labels, the stars and the like.
-  screenshot s = capture();
-  const int before = spell_pixels(s);
+  // What shines there before any spell: name labels, the stars and the like; the least of a
+  // few reads, since a busy machine may hand back a window not yet drawn again.
+  int before = spell_pixels(capture());
+  for (int i = 0; i < 2; ++i) before = std::min(before, spell_pixels(capture()));
 
   constexpr int SHOWS = 60;  // pixels more than before
   // The spells come over ten seconds, the columns of the last one stand two seconds more; a
@@ -67,7 +68,8 @@ TEST_F(SpellsProgram, MagicWordShowsSpellsFromTheGuardThenNone) {
 
   // The last spell went ten seconds after the word; eight seconds after it nothing is left
   // (a few more seconds for a busy machine's lag).
-  s = capture_when([&](const screenshot& shot) { return spell_pixels(shot) <= before + SHOWS / 4; }, 12);
+  const screenshot s =
+      capture_when([&](const screenshot& shot) { return spell_pixels(shot) <= before + SHOWS / 4; }, 12);
   EXPECT_LE(spell_pixels(s), before + SHOWS / 4) << "the spells end";
 
   const int status = end_program();
