@@ -4,7 +4,8 @@
 // by their velocities, in the same run; the same step with every particle moved by a field
 // mover under the obstructions of a busy scene (10 placed objects' boxes, the camera's and an
 // actor's cylinders), against the same plain loop, also with the lamps and campfires of a town
-// square among them; then, under an X display, the GL side:
+// square among them, with a buffed crowd, and with 20 spells travelling and bursting across it;
+// then, under an X display, the GL side:
 // refilling every effect's vertex buffer and drawing the frame. Figures are nanoseconds per
 // particle.
 #include <GL/gl.h>
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +30,7 @@
 #include "eye_candy/effect_impact.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_ongoing.h"
+#include "eye_candy/effect_targetmagic.h"
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/movers.h"
 #include "eye_candy/obstructions.h"
@@ -138,18 +139,17 @@ double thread_ns() {
 }
 
 // A step and the plain loop side by side, alternating within each iteration, so that the
-// ratio holds while the machine's load changes.
-// before_step, when given, runs in the step's time (effects that renew themselves).
-void step_against_plain_loop(benchmark::State& state, ec::EffectManager& manager,
-                             const std::function<void()>& before_step = nullptr) {
+// ratio holds while the machine's load changes. `step` is one engine step with whatever the
+// game does beside it.
+template <typename Step>
+void step_against_plain_loop(benchmark::State& state, Step step) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
     const double t0 = thread_ns();
     move_points(points);
     const double t1 = thread_ns();
-    if (before_step) before_step();
-    manager.advance();
+    step();
     const double t2 = thread_ns();
     plain_ns += t1 - t0;
     step_ns += t2 - t1;
@@ -158,6 +158,10 @@ void step_against_plain_loop(benchmark::State& state, ec::EffectManager& manager
   state.counters["plain_ns_per_point"] = plain_ns / n;
   state.counters["step_ns_per_particle"] = step_ns / n;
   state.counters["step_over_plain"] = step_ns / plain_ns;
+}
+
+void step_against_plain_loop(benchmark::State& state, ec::EffectManager& manager) {
+  step_against_plain_loop(state, [&manager] { manager.advance(); });
 }
 
 void BM_StepAgainstPlainLoop(benchmark::State& state) {
@@ -280,8 +284,9 @@ struct square_engine {
   static constexpr int LAMPS = 20;
   static constexpr int FIRES = 5;
   // With a buffed crowd: that many actors, each with both buff auras (ongoing kinds 0 and 1);
-  // with the area effects: a mist bank over the square and a firefly swarm of density 1 by it.
-  explicit square_engine(int buffed_actors = 0, bool area_effects = false) {
+  // with the area effects: a mist bank over the square and a firefly swarm of density 1 by it;
+  // the field effects fill the cap but for `room` particles.
+  explicit square_engine(int buffed_actors = 0, bool area_effects = false, int room = 0) {
     manager.set_thresholds(CAP, 15.0f, 45.0f);
     manager.framerate = 60.0f;
     manager.time_diff = STEP;
@@ -313,7 +318,7 @@ struct square_engine {
     }
     // The lamps, fires, auras and area effects at their fill, then the field effects up to the cap.
     for (int i = 0; i < 40; ++i) manager.advance();
-    for (int e = 0; manager.particle_list.size() < static_cast<size_t>(CAP); e = (e + 1) % EFFECTS) {
+    for (int e = 0; manager.particle_list.size() < static_cast<size_t>(CAP - room); e = (e + 1) % EFFECTS) {
       if (!field_effects[e]) {
         field_positions[e] = ec::Vec3(static_cast<float>(e % 6) - 3.0f, 0.2f, static_cast<float>(e / 6) - 2.5f);
         field_effects[e] = new ec_test::SettableEffect(&manager, &field_positions[e], &field_dead[e]);
@@ -392,7 +397,10 @@ struct fight_effects {
 void BM_FightStepAgainstPlainLoop(benchmark::State& state) {
   fight_effects fight;  // first: the engine's manager sets its dead flags as it goes
   square_engine engine;
-  step_against_plain_loop(state, engine.manager, [&] { fight.renew(engine.manager, &engine.scene.list); });
+  step_against_plain_loop(state, [&] {
+    fight.renew(engine.manager, &engine.scene.list);
+    engine.manager.advance();
+  });
   state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
 }
 BENCHMARK(BM_FightStepAgainstPlainLoop);
@@ -442,6 +450,66 @@ void BM_CloudSamplingAgainstPlainLoop(benchmark::State& state) {
   state.counters["cloud_over_plain"] = (step_ns / particles) / (plain_ns / CAP);
 }
 BENCHMARK(BM_CloudSamplingAgainstPlainLoop);
+
+// The engine's clock in the spells' benchmark: one step of STEP per engine step, so that the
+// spells age as they would at 40 steps a second whatever the machine's speed.
+ec::Usec bench_now = 1000000000;
+ec::Usec bench_clock() { return bench_now; }
+
+// The square with 20 spells travelling among its fires: each flies from a caster to a target
+// across the square and bursts there; a spell is recalled once its flight is over (1.5 s of
+// age) and cast anew, of the next kind, once it and its bursts have ended. The field effects
+// leave the spells 6,000 particles of the cap. The goal: within five times the plain loop.
+struct spells_scene {
+  static constexpr int SPELLS = 20;
+  static constexpr int ROOM = 6000;
+  static constexpr ec::Usec FLIGHT = 1500000;
+  spells_scene() : square(0, false, ROOM) {
+    for (int i = 0; i < SPELLS; ++i) {
+      casters[i] = ec::Vec3(static_cast<float>(i % 5) - 2.0f, 1.0f, -2.5f);
+      targets[i] = ec::Vec3(static_cast<float>(i % 4) - 1.5f, 1.0f, 2.5f);
+      cast(i);
+    }
+  }
+  void cast(int i) {
+    dead[i] = false;
+    spells[i] = new ec::TargetMagicEffect(&square.manager, &dead[i], &casters[i], &targets[i], next_kind++ % 8,
+                                          &square.scene.list, 10);
+    square.manager.push_back_effect(spells[i]);
+  }
+  // What the game does around an engine step: the clock moves, spells past their flight are
+  // recalled and ended ones cast anew.
+  void step() {
+    bench_now += STEP;
+    for (int i = 0; i < SPELLS; ++i) {
+      if (dead[i]) {
+        cast(i);
+      } else if (bench_now - spells[i]->born > FLIGHT) {
+        spells[i]->recall = true;
+      }
+    }
+    square.manager.advance();
+  }
+  square_engine square;
+  ec::Vec3 casters[SPELLS];
+  ec::Vec3 targets[SPELLS];
+  ec::TargetMagicEffect* spells[SPELLS] = {};
+  bool dead[SPELLS] = {};
+  int next_kind = 0;
+};
+
+void BM_SpellsStepAgainstPlainLoop(benchmark::State& state) {
+  ec::set_time_source(bench_clock);
+  {
+    spells_scene scene;
+    for (int i = 0; i < 80; ++i) scene.step();  // spells in every phase
+    step_against_plain_loop(state, [&scene] { scene.step(); });
+    state.counters["particles"] = static_cast<double>(scene.square.manager.particle_list.size());
+    state.counters["level_of_detail"] = scene.square.manager.last_forced_LOD;
+  }
+  ec::set_time_source(nullptr);
+}
+BENCHMARK(BM_SpellsStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

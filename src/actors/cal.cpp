@@ -1,7 +1,9 @@
 #include "actors/cal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <cal3d/cal3d.h>
 
@@ -195,6 +197,20 @@ void quaternion_invert(float quaternion[4]) {
   quaternion[1] = q.y;
   quaternion[2] = q.z;
   quaternion[3] = q.w;
+}
+
+int actor_skeleton_bone_points(const actor_record* actor, float* points, int max_points) {
+  if (!actor || !actor->cal_model || max_points <= 0) return 0;
+  CalSkeleton* skeleton = actor->cal_model->getSkeleton();
+  const int count = skeleton_bone_count(skeleton);
+  if (count == 0) return 0;
+  // cal3d writes every bone's point: a skeleton larger than the caller's table is read whole
+  // and cut, never written past the table.
+  std::vector<float> all(3 * static_cast<size_t>(count));
+  const int written = std::min(skeleton->getBonePoints(all.data()), count);
+  const int kept = std::min(written, max_points);
+  std::copy(all.begin(), all.begin() + 3 * static_cast<std::ptrdiff_t>(kept), points);
+  return kept;
 }
 
 int skeleton_bone_count(CalSkeleton* skeleton) {

@@ -66,4 +66,8 @@ CalMesh* cal_model_mesh(CalModel* model, int index);
 // is 0.
 void quaternion_invert(float quaternion[4]);
 int skeleton_bone_count(CalSkeleton* skeleton);
+// cal3d's bone points of the actor's skeleton (each bone's position in the model's space):
+// the first max_points of them into points[3 * max_points]; answers how many were written, 0
+// without a model.
+int actor_skeleton_bone_points(const actor_record* actor, float* points, int max_points);
 int core_skeleton_bone_count(CalCoreSkeleton* skeleton);

@@ -530,8 +530,12 @@ void EffectManager::step_particles() {
   next_list_.clear();
   next_list_.reserve(particle_list.size());
   // Effect by effect: the particles of its group, then its newcomers. An effect's particles
-  // are found through its own bookkeeping, never by reading the particles.
-  for (Effect* e : effects) {
+  // are found through its own bookkeeping, never by reading the particles. A particle's step
+  // may push an effect (a spell's burst), which moves `effects`: the walk goes by index over
+  // the effects it began with; a new one has no group yet, and its particles arrive late.
+  const size_t effect_count = effects.size();
+  for (size_t i = 0; i < effect_count; ++i) {
+    Effect* e = effects[i];
     const size_t first = next_list_.size();
     step_group(e, particle_list.data() + e->list_first, e->list_count);
     group_.swap(e->newcomers);

@@ -401,7 +401,8 @@ class EffectManager {
   EffectManager& operator=(const EffectManager&) = delete;
 
   void set_thresholds(int max_particles, float min_framerate, float max_framerate);
-  // The manager owns the effect from now on.
+  // The manager owns the effect from now on. A particle's step may push one: it steps from
+  // the next engine step on, and its particles pushed meanwhile are stepped at the pass's end.
   void push_back_effect(Effect* effect);
   // False, with the particle deleted, when max_particles are alive. The particle joins the
   // end of particle_list (pushed from a particle's step: when that step's pass ends); the

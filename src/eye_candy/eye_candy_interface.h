@@ -45,6 +45,12 @@ extern std::vector<std::unique_ptr<ec_effect_handle>> references;
 // bones -1, missile 0. Every creation call starts with it.
 ec_effect_handle* ec_new_effect_handle();
 
+// Whether the handle is in `references` now (a freed one never is; it is not read).
+bool ec_handle_listed(const ec_effect_handle* handle);
+// Takes a handle that has no effect yet out of `references` and frees it: a creation call
+// that was handed a prepared handle and makes nothing. A handle not listed is a logged no-op.
+void ec_discard_effect_handle(ec_effect_handle* handle);
+
 // Set by every function that recalls or releases effects: the next tick then runs even while
 // "use_eye_candy" is off, so that the recalled effects die and their handles go.
 extern bool ec_cleanup_pending;
@@ -70,6 +76,12 @@ extern ec::ObstructionList ec_fire_obstructions;
 // or past the skeleton's last (a role the skeleton lacks) gives the model's origin, placed,
 // turned and scaled as the actor is. The caller holds the actor registry lock.
 void ec_bone_position(ec::Vec3& out, const actor_record* actor, int bone, const ec::Vec3& offset);
+
+// The second way of placing a point on a skeleton: cal3d's bone point `index` of the actor's
+// skeleton (at most 1024 are read) plus offset, turned by the actor's rotations and placed at
+// its world position (without its scale), standing on the ground height of its cell. An
+// index outside the points leaves out as it was.
+void ec_skeleton_point_position(ec::Vec3& out, const actor_record* actor, int index, const ec::Vec3& offset);
 
 // Whether a firefly swarm in the player's cluster shows: only at night, outside dungeons and
 // while the weather's fog density is at most 0.01.

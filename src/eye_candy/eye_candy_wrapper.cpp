@@ -214,6 +214,19 @@ ec_effect_handle* ec_new_effect_handle() {
   return references.back().get();
 }
 
+bool ec_handle_listed(const ec_effect_handle* handle) { return handle && find_live(handle, nullptr); }
+
+void ec_discard_effect_handle(ec_effect_handle* handle) {
+  const auto found = std::find_if(references.begin(), references.end(),
+                                  [handle](const std::unique_ptr<ec_effect_handle>& h) { return h.get() == handle; });
+  if (found == references.end()) {
+    LOG_ERROR("A handle that is not listed was to be discarded; nothing to do");
+    return;
+  }
+  free_handle(*found);
+  references.erase(found);
+}
+
 ec_handle_ref ec_hold_handle(ec_effect_handle* handle) {
   uint32_t generation = 0;
   if (!handle || !find_live(handle, &generation)) return ec_handle_ref{};

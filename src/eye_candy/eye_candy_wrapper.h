@@ -358,3 +358,33 @@ ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, flo
 // 20 units high above z. A negative or non-finite density makes nothing (logged).
 ec_effect_handle* ec_add_cloud_effect(ec_polygon_bounds bounds, int level_of_detail, float x, float y, float z,
                                       float hue, float saturation, float density);
+// Target magic: a spell that flies from a caster to a target and bursts there, made only
+// within 22 units of the camera centre (tested at the caster). Kind 0 a green bolt of four
+// shots (special-effect code 1), 1 teal drops (code 0), 2 light columns at both ends (codes 8
+// and 11), 3 embers that fall on the target (code 2), 4 a red drain and 7 a violet drain (code
+// 10), whose particles flow from the target to the caster. Point calls take world (x, y, z)
+// of the caster and of the target.
+ec_effect_handle* ec_add_targetmagic_effect_kind2(int level_of_detail, float x, float y, float z, float target_x,
+                                                  float target_y, float target_z);
+ec_effect_handle* ec_add_targetmagic_effect_kind4(int level_of_detail, float x, float y, float z, float target_x,
+                                                  float target_y, float target_z);
+ec_effect_handle* ec_add_actor_targetmagic_effect_kind0(actor_record* caster, actor_record* target, int level_of_detail);
+ec_effect_handle* ec_add_actor_targetmagic_effect_kind1(actor_record* caster, actor_record* target, int level_of_detail);
+ec_effect_handle* ec_add_actor_targetmagic_effect_kind2(actor_record* caster, actor_record* target, int level_of_detail);
+ec_effect_handle* ec_add_actor_targetmagic_effect_kind3(actor_record* caster, actor_record* target, int level_of_detail);
+ec_effect_handle* ec_add_actor_targetmagic_effect_kind4(actor_record* caster, actor_record* target, int level_of_detail);
+ec_effect_handle* ec_add_actor_targetmagic_effect_kind7(actor_record* caster, actor_record* target, int level_of_detail);
+// The special-effect handler's call: types 0, 1, 2, 3, 4 and 7 forward to the actor calls
+// above; any other type makes nothing (logged).
+ec_effect_handle* ec_add_target_magic_effect(actor_record* caster, actor_record* target, int type,
+                                             int level_of_detail);
+// Kinds 5 (a green spread) and 6 (shards dropped from the sky) at several targets from the
+// caster's world point (x, y, z). The caller prepares the handle: ec_new_effect_handle, then
+// its target_positions filled (engine space) and, for targets that move with actors, the same
+// number of target_actors; the list must not change size afterwards. The call takes the
+// handle over: out of range, or without targets, it is taken out of the handle list and
+// freed; a handle that is not a fresh listed one is refused (logged) and left alone.
+void ec_add_targetmagic_multi_effect_kind5(ec_effect_handle* prepared, int level_of_detail, float x, float y,
+                                           float z);
+void ec_add_targetmagic_multi_effect_kind6(ec_effect_handle* prepared, int level_of_detail, float x, float y,
+                                           float z);

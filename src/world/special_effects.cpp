@@ -1,8 +1,8 @@
 // SEND_SPECIAL_EFFECT as far as the effect engine draws it: the actor is looked up under the
 // registry lock, which is held until the sound and the effect are made; the code's sound
 // plays at the actor's cell (at you when it is your own actor); while "use_eye_candy" is on,
-// the code's effect starts on the actor. Codes without an effect kind are left to the older
-// special effects. Main thread only.
+// the code's effect starts on the actor, or flies from it to the target the code names. Codes
+// without an effect kind are left to the older special effects. Main thread only.
 #include "world/special_effects.h"
 
 #include "actors/actors.h"
@@ -33,17 +33,38 @@ void start_code_effect(int code, actor_record* actor, int level) {
   }
 }
 
+// The target magic of a code between two actors, -1 for a code of one actor. (The glows on
+// the caster that codes 0, 1 and 2 also start come with the glow effect.)
+int target_magic_type(int code) {
+  switch (code) {
+    case 0: return 1;
+    case 1: return 0;
+    case 2: return 3;
+    case 8:
+    case 11: return 2;
+    case 10: return 7;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
 void handle_send_special_effect(int code, int caster_id, int second, int third) {
-  (void)second;
   (void)third;
   actor_record* actor = nullptr;
   actor_registry_token token = acquire_registry_actor_by_id(caster_id, &actor);
   if (!token) return;
   const sound_type_index sound = find_effect_sound(code);
   if (sound >= 0) play_sound_object(sound, actor->tile_x, actor->tile_y, actor->actor_id == your_actor_id);
-  if (use_eye_candy) start_code_effect(code, actor, poor_man ? POOR_MAN_LEVEL : FULL_LEVEL);
+  const int level = poor_man ? POOR_MAN_LEVEL : FULL_LEVEL;
+  const int spell = target_magic_type(code);
+  if (spell >= 0) {
+    // A spell at an actor not in view shows nothing; the sound has played.
+    actor_record* target = registry_actor_by_id(token, second);
+    if (target && use_eye_candy) ec_add_target_magic_effect(actor, target, spell, level);
+  } else if (use_eye_candy) {
+    start_code_effect(code, actor, level);
+  }
   release_actor_registry(token);
 }
 

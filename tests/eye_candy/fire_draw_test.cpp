@@ -36,18 +36,6 @@ class FireDraw : public ec_test::TopDownDraw {
     TopDownDraw::TearDown();
   }
 
-  // Frames of the game window: a tick and a draw over black, a tenth of a second apart.
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      set_view();
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      now += 100000;
-      ec_update_effects();
-      ec_render_effects();
-    }
-    glFinish();
-  }
   // The mean colour of the square of side 2 * half pixels around a point.
   colour mean_around(std::array<int, 2> at, int half) const {
     colour sum{0, 0, 0};

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "night_program.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -23,22 +24,11 @@ bool fire_glow(int r, int g, int b) {
   const bool guild_tag = r == 231 && g == 174 && b == 20;
   return r >= 170 && r > b + 90 && g > b && g <= r && !guild_tag;
 }
-// The night ground: dark grey.
-bool night_ground(int r, int g, int b) { return r + g + b < 200; }
-
-class FireProgram : public DemoClientProgram {
+class FireProgram : public ec_test::NightProgram {
  protected:
-  FireProgram() : DemoClientProgram(900) {}
-  // The 3D view, clear of the HUD's right column and bottom bar.
-  static constexpr int VIEW_W = WIDTH - 64, VIEW_H = HEIGHT - 80;
+  FireProgram() : NightProgram(900) {}
   static int glow(const screenshot& s) { return s.count(0, 0, VIEW_W, VIEW_H, fire_glow); }
-  // Most of the view is night ground once the night has fallen.
-  static bool night(const screenshot& s) { return s.count(0, 0, VIEW_W, VIEW_H, night_ground) * 2 > VIEW_W * VIEW_H; }
-  void say(const std::string& line) {
-    move_to(WIDTH / 2, HEIGHT / 2);
-    type("'" + line + "'");
-    key("Return");
-  }
+  void say(const std::string& line) { NightProgram::say(line, WIDTH / 2, HEIGHT / 2); }
 };
 
 TEST_F(FireProgram, SquareFiresGlowAtNightAndDouseTakesOneAway) {

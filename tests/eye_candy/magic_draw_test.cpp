@@ -36,17 +36,6 @@ class MagicDraw : public ec_test::TopDownDraw {
   static std::array<float, 3> ongoing_at(int kind) {
     return {static_cast<float>(VIEW_X + (kind - (ONGOING_KINDS - 1) / 2.0) * SPACING * 2), ONGOING_ROW_Y, 0.0f};
   }
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      set_view();
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      now += 100000;
-      ec_update_effects();
-      ec_render_effects();
-    }
-    glFinish();
-  }
   // The brightest sum of red, green and blue in the square around a point that reaches half
   // world units to each side.
   float brightest_around(std::array<float, 3> at, float half_units) const {

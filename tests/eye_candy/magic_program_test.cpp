@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "night_program.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -25,24 +26,16 @@ bool bright(int r, int g, int b) { return r + g + b > 330; }
 bool green_glow(int r, int g, int b) { return bright(r, g, b) && g > r + 30 && g > b + 30; }
 bool blue_glow(int r, int g, int b) { return bright(r, g, b) && b > r + 40 && b >= g; }
 bool pale_glow(int r, int g, int b) { return r > 140 && g > 140 && b > 140 && r < b + 45 && b < r + 45; }
-bool night_ground(int r, int g, int b) { return r + g + b < 200; }
 
-class MagicProgram : public DemoClientProgram {
+class MagicProgram : public ec_test::NightProgram {
  protected:
-  MagicProgram() : DemoClientProgram(910) {}
-  static constexpr int VIEW_W = WIDTH - 64, VIEW_H = HEIGHT - 80;
+  MagicProgram() : NightProgram(910) {}
   static constexpr int ROUNDS = 6;
   // Around your actor's body, who stands where the camera looks: below the name labels and
   // clear of Mira on your left.
   static constexpr int BOX_X = VIEW_W / 2 - 100, BOX_Y = VIEW_H / 2 - 60, BOX_W = 200, BOX_H = 200;
   static int around_you(const screenshot& s, bool (*match)(int, int, int)) {
     return s.count(BOX_X, BOX_Y, BOX_W, BOX_H, match);
-  }
-  static bool night(const screenshot& s) { return s.count(0, 0, VIEW_W, VIEW_H, night_ground) * 2 > VIEW_W * VIEW_H; }
-  void say(const std::string& line) {
-    move_to(WIDTH / 2, HEIGHT - 100);
-    type("'" + line + "'");
-    key("Return");
   }
 };
 
@@ -53,14 +46,9 @@ TEST_F(MagicProgram, SelfWordShowsEachGlowAroundYou) {
   test_server::DemoTime time(world, server);
   test_server::DemoFires fires(world, time);
   test_server::DemoMagic magic(world, server);
-  start_client(server.port(), {"--no_adjust_shadows=1"});
-  ASSERT_TRUE(log_in(server, "Spellcaster")) << "no log-in";
-
-  say("#demo night");
-  screenshot s = capture_when(night, 60);
-  ASSERT_TRUE(night(s)) << "night fell";
+  ASSERT_TRUE(log_in_at_night(server, "Spellcaster")) << "logged in, and night fell";
   // What shines around you before any spell: name labels and the like.
-  s = capture();
+  screenshot s = capture();
   const int green_before = around_you(s, green_glow);
   const int blue_before = around_you(s, blue_glow);
   const int pale_before = around_you(s, pale_glow);

@@ -77,6 +77,18 @@ class TopDownDraw : public actor_test::DemoDataTest {
     const double sy = (world[1] - (view_y_ - half_span_)) / (2 * half_span_) * height;
     return {static_cast<int>(sx), static_cast<int>(sy)};
   }
+  // Frames of the game window: a tick and a draw over black, a tenth of a second apart.
+  void frames(int count) const {
+    for (int i = 0; i < count; ++i) {
+      set_view();
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      now += 100000;
+      ec_update_effects();
+      ec_render_effects();
+    }
+    glFinish();
+  }
   // The camera looks at the view's centre.
   void centre_camera() const {
     camera_x = static_cast<float>(-view_x_);

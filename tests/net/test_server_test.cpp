@@ -32,6 +32,7 @@
 #include "test_server/demo_keys.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_fight.h"
+#include "test_server/demo_spells.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_popups.h"
@@ -207,6 +208,20 @@ struct demo_client {
   void send(uint8_t type, const uint8_t* payload, int length) {
     connection.send_message(type, payload, length);
     connection.flush();
+  }
+  // Connects to the server and logs in to its demo world with the "name password" text, as
+  // a client on the main loop's clock does; true once the world has the log-in.
+  bool log_in(test_server::Server& server, test_server::DemoWorld& world, const std::string& name_and_password) {
+    connection.socket().connect("127.0.0.1", server.port());
+    if (!server.wait_for_connections(1, 5000)) return false;
+    loop_time_ms = 100000;
+    send(140, reinterpret_cast<const uint8_t*>(name_and_password.c_str()), static_cast<int>(name_and_password.size() + 1));
+    for (int i = 0; i < 100 && !world.logged_in(); ++i) take(1, 1, 1);
+    return world.logged_in();
+  }
+  // A line of chat, as typed.
+  void say(const std::string& line) {
+    send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
   }
   // The payloads of up to wanted frames of the type, waiting up to rounds x 50 ms for them.
   std::vector<std::vector<uint8_t>> take(uint8_t type, size_t wanted, int rounds = 100) {
@@ -1128,16 +1143,8 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
   test_server::DemoMagic magic(world, server, false,
                                [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); });
   demo_client client;
-  client.connection.socket().connect("127.0.0.1", server.port());
-  ASSERT_TRUE(server.wait_for_connections(1, 5000));
-  loop_time_ms = 100000;
-  const uint8_t login[] = "Mage secret";
-  client.send(140, login, sizeof(login));
-  for (int i = 0; i < 100 && !world.logged_in(); ++i) client.take(1, 1, 1);
-  ASSERT_TRUE(world.logged_in());
-  auto say = [&](const std::string& line) {
-    client.send(0, reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
-  };
+  ASSERT_TRUE(client.log_in(server, world, "Mage secret"));
+  auto say = [&](const std::string& line) { client.say(line); };
   using frames = std::vector<std::vector<uint8_t>>;
 
   say("#demo self");
@@ -1168,6 +1175,45 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
   seconds += 1;
   magic.tick();
   EXPECT_EQ(client.take(test_server::SEND_BUFFS, 1), (frames{{2, 0, 0, 0, 0, 0}}));
+}
+
+// "#demo magic" on a clock the test moves: the guard (2) casts the six spells between two
+// actors at the wolf (3), the first at once and the rest two seconds apart; a second word
+// starts the row again, and nothing waits while nobody is logged in.
+TEST(DemoSpells, GuardCastsSixSpellsAtTheWolfTwoSecondsApart) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> seconds{3600};
+  test_server::DemoSpells spells(world, server, false,
+                                 [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Mage secret"));
+  auto say = [&](const std::string& line) { client.say(line); };
+  using frames = std::vector<std::vector<uint8_t>>;
+
+  say("#demo magic");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{0, 2, 0, 3, 0}}));
+  seconds += 1;
+  spells.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "two seconds apart";
+  const uint8_t rest[] = {1, 2, 8, 10, 11};
+  for (uint8_t code : rest) {
+    seconds += 1;
+    spells.tick();
+    EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{code, 2, 0, 3, 0}}));
+    seconds += 1;
+  }
+  seconds += 10;
+  spells.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "six in all";
+
+  say("#demo magic");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{0, 2, 0, 3, 0}})) << "the row again";
+  seconds += 4;
+  spells.tick();
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 2), (frames{{1, 2, 0, 3, 0}, {2, 2, 0, 3, 0}}))
+      << "a late tick sends what fell due";
 }
 
 // As you arrive: one teleporter in the list and the guard's big fire; "#demo fire" puts it out

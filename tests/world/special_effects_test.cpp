@@ -1,12 +1,14 @@
 // SEND_SPECIAL_EFFECT through the dispatcher: each code the effect engine draws starts its
-// self-magic kind on the actor (anchored, or on the ground under it), other codes and unknown
-// actors start nothing, and nothing starts with "use_eye_candy" off.
+// self-magic kind on the actor (anchored, or on the ground under it), or its target magic
+// from the caster to the target it names; other codes and unknown actors start nothing, and
+// nothing starts with "use_eye_candy" off.
 #include <gtest/gtest.h>
 
 #include "actors/actor_test_support.h"
 #include "actors/actors.h"
 #include "actors/actors_list.h"
 #include "eye_candy/effect_selfmagic.h"
+#include "eye_candy/effect_targetmagic.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
 #include "net/message_types.h"
@@ -22,7 +24,8 @@ struct CodeCase {
   bool anchored;  // follows the actor
 };
 
-class SpecialEffectCodes : public testing::TestWithParam<CodeCase> {
+// The actor in the registry, the camera looking at it.
+class ActorInView : public testing::Test {
  protected:
   void SetUp() override {
     destroy_all_actors();
@@ -48,6 +51,8 @@ class SpecialEffectCodes : public testing::TestWithParam<CodeCase> {
     actor_test::dispatch(SEND_SPECIAL_EFFECT, payload);
   }
 };
+
+class SpecialEffectCodes : public ActorInView, public testing::WithParamInterface<CodeCase> {};
 
 TEST_P(SpecialEffectCodes, CodeStartsItsGlowOnTheActor) {
   const CodeCase c = GetParam();
@@ -87,5 +92,46 @@ TEST_F(SpecialEffectCodes, PoorManGlowsTakeLevelSix) {
   ASSERT_FALSE(references.empty());
   EXPECT_EQ(references.back()->effect->desired_LOD, 6);
 }
+
+struct SpellCase {
+  int code;
+  int kind;  // target-magic kind started
+};
+
+class SpellCodes : public ActorInView, public testing::WithParamInterface<SpellCase> {
+ protected:
+  static constexpr int TARGET_ID = 10;
+  void SetUp() override {
+    ActorInView::SetUp();
+    actor_record* a = create_actor_record(TARGET_ID, 0, 12.0, 21.0, 0.0, 0.0f, 1.0f);
+    ASSERT_NE(a, nullptr);
+    add_actor_to_registry(a, nullptr);
+  }
+  static void send(int code, int caster_id, int target_id) {
+    actor_test::bytes payload{static_cast<uint8_t>(code)};
+    actor_test::put16(payload, caster_id);
+    actor_test::put16(payload, target_id);
+    actor_test::dispatch(SEND_SPECIAL_EFFECT, payload);
+  }
+};
+
+TEST_P(SpellCodes, CodeSendsItsSpellFromTheCasterToTheTarget) {
+  const SpellCase c = GetParam();
+  const size_t handles = references.size();
+  send(c.code, ACTOR_ID, TARGET_ID);
+  ASSERT_EQ(references.size(), handles + 1);
+  const ec_effect_handle& h = *references.back();
+  ASSERT_EQ(h.effect->kind(), ec::EC_TARGETMAGIC);
+  EXPECT_EQ(static_cast<const ec::TargetMagicEffect*>(h.effect)->type, c.kind);
+  EXPECT_EQ(h.anchor_actor, ACTOR_ID);
+  EXPECT_EQ(h.target_actor, TARGET_ID);
+  // A target not in view: the spell has nowhere to go.
+  send(c.code, ACTOR_ID, TARGET_ID + 1);
+  EXPECT_EQ(references.size(), handles + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SpellCodes,
+                         testing::Values(SpellCase{0, 1}, SpellCase{1, 0}, SpellCase{2, 3}, SpellCase{8, 2},
+                                         SpellCase{10, 7}, SpellCase{11, 2}));
 
 }  // namespace

@@ -22,6 +22,12 @@ std::vector<uint8_t> special_effect_payload(uint8_t code, int16_t actor_id) {
   return out;
 }
 
+std::vector<uint8_t> special_effect_payload(uint8_t code, int16_t caster_id, int16_t target_id) {
+  std::vector<uint8_t> out = special_effect_payload(code, caster_id);
+  put_u16(out, target_id);
+  return out;
+}
+
 std::vector<uint8_t> teleport_payload(int x, int y) {
   std::vector<uint8_t> out;
   put_u16(out, x);

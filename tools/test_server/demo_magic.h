@@ -32,6 +32,8 @@ constexpr uint8_t SEND_SPECIAL_EFFECT = 79;
 // The payloads: SEND_SPECIAL_EFFECT (code, the actor it is on), TELEPORT_IN/OUT (cell x, y),
 // SEND_BUFFS (actor id, the 32 buff bits).
 std::vector<uint8_t> special_effect_payload(uint8_t code, int16_t actor_id);
+// A spell between two actors: the code, the caster, the target.
+std::vector<uint8_t> special_effect_payload(uint8_t code, int16_t caster_id, int16_t target_id);
 std::vector<uint8_t> teleport_payload(int x, int y);
 std::vector<uint8_t> buffs_payload(int16_t actor_id, uint32_t buffs);
 

@@ -21,6 +21,7 @@
 #include "test_server/demo_lake.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_mines.h"
+#include "test_server/demo_spells.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
 #include "test_server/demo_teleporters.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
   if (world) test_server::add_lake_walk(*world);
   std::unique_ptr<test_server::DemoMagic> magic;
   if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
+  std::unique_ptr<test_server::DemoSpells> spells;
+  if (world) spells = std::make_unique<test_server::DemoSpells>(*world, server);
   if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
   if (world) test_server::add_teleporter_walk(*world, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoSounds> sounds;
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
   bags.reset();
   mines.reset();
   buddies.reset();
+  spells.reset();
   magic.reset();
   fires.reset();
   time.reset();
