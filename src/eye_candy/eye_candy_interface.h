@@ -104,6 +104,13 @@ void ec_actor_test_point(const actor_record* actor, float& x, float& y, float& z
 // False, with a logged error naming the call and the argument, when a size-like argument
 // (scale, strength, density) is negative or no finite number: such a call makes nothing.
 bool ec_size_argument_ok(const char* call, const char* name, float value);
+// The same for a size the kind divides by: false, logged, unless the value is above 0 and
+// finite (a zero scale would make drops and puffs of no number).
+bool ec_divisor_argument_ok(const char* call, const char* name, float value);
+// False, with a logged error naming the call, when a desired level of detail is below 1 or
+// beyond an unsigned 16-bit number: the kinds whose spawn interval divides by it would divide
+// by zero.
+bool ec_level_argument_ok(const char* call, int level_of_detail);
 
 // Steps 2, 4 and 5 of every creation call: a fresh handle at the engine-space position, the
 // effect that make(handle) constructs with pointers into it, stored and handed to the manager.
