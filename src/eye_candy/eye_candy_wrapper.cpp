@@ -907,7 +907,7 @@ bool describe_point_effect(const ec_effect_handle& h, ec_point_effect_request* o
                          fountain->scale);
     out->base = fountain->base_flag;
     // The creator's elevation, from the splash height the effect keeps.
-    out->elevation = static_cast<float>(fountain->splash_height - 0.1);
+    out->elevation = fountain->splash_height - 0.1f;
   } else if (const auto* smoke = dynamic_cast<const ec::SmokeEffect*>(h.effect)) {
     *out = point_request(ec::EC_SMOKE, smoke->desired_LOD, 0, 0, 0, smoke->hue, smoke->saturation, smoke->scale);
   } else if (const auto* candle = dynamic_cast<const ec::CandleEffect*>(h.effect)) {

@@ -38,7 +38,8 @@ void write_startup_files(const std::string& data_dir) {
              "\n"
              "#use_frame_buffer= 1\n"
              "#show_reflection= 1\n"
-             "#water_shader_quality= 2\n");
+             "#water_shader_quality= 2\n"
+             "#use_fancy_smoke= 1\n");
 }
 
 }  // namespace demo
