@@ -47,8 +47,8 @@ constexpr float CHIMNEY_X = 104.25f;
 constexpr float CHIMNEY_Y = 104.25f;
 constexpr float CHIMNEY_HALF_SIZE = 0.5f;
 // The square's fountain, a little north-east of where you arrive.
-constexpr float FOUNTAIN_X = 98.75f;
-constexpr float FOUNTAIN_Y = 98.75f;
+constexpr float FOUNTAIN_X = 97.25f;
+constexpr float FOUNTAIN_Y = 100.25f;
 
 void write_map(const std::string& data_dir, const std::string& name, const map_desc& m) {
   const std::vector<uint8_t> bytes = encode(m);

@@ -17,6 +17,7 @@
 #include "test_server/demo_keys.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
+#include "test_server/demo_chimneys.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoBuddies> buddies;
   if (world) buddies = std::make_unique<test_server::DemoBuddies>(*world, server);
   if (world) test_server::add_lake_walk(*world);
+  if (world) test_server::add_chimney_walk(*world);
   std::unique_ptr<test_server::DemoMagic> magic;
   if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
   if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
