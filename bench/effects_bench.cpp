@@ -4,7 +4,7 @@
 // by their velocities, in the same run; the same step with every particle moved by a field
 // mover under the obstructions of a busy scene (10 placed objects' boxes, the camera's and an
 // actor's cylinders), against the same plain loop, also with the lamps and campfires of a town
-// square among them; then, under an X display, the GL side:
+// square among them (and with its fountains and chimney smoke); then, under an X display, the GL side:
 // refilling every effect's vertex buffer and drawing the frame. Figures are nanoseconds per
 // particle.
 #include <GL/gl.h>
@@ -22,8 +22,10 @@
 #include "config/string_utils.h"
 #include "core/cache.h"
 #include "eye_candy/effect_campfire.h"
+#include "eye_candy/effect_fountain.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_ongoing.h"
+#include "eye_candy/effect_smoke.h"
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/movers.h"
 #include "eye_candy/obstructions.h"
@@ -270,8 +272,12 @@ BENCHMARK(BM_FieldStepAgainstPlainLoop);
 struct square_engine {
   static constexpr int LAMPS = 20;
   static constexpr int FIRES = 5;
+  static constexpr int FOUNTAINS = 2;
+  static constexpr int SMOKES = 6;
   // With a buffed crowd: that many actors, each with both buff auras (ongoing kinds 0 and 1).
-  explicit square_engine(int buffed_actors = 0) {
+  // With water and smoke: two fountains on the square and smoke over six chimneys, which make
+  // drops and puffs at every step and are refused at the cap.
+  explicit square_engine(int buffed_actors = 0, bool water_and_smoke = false) {
     manager.set_thresholds(CAP, 15.0f, 45.0f);
     manager.framerate = 60.0f;
     manager.time_diff = STEP;
@@ -292,7 +298,18 @@ struct square_engine {
         manager.push_back_effect(new ec::OngoingEffect(&manager, &crowd_dead[i][kind], &crowd_heads[i], kind, 10, 1.0f,
                                                        1.0f, 1.0f, kind == 0 ? 4 : 64));
     }
-    // The lamps, fires and auras at their fill, then the field effects up to the cap.
+    for (int i = 0; water_and_smoke && i < FOUNTAINS; ++i) {
+      fountain_positions[i] = ec::Vec3(static_cast<float>(i) * 3.0f - 1.5f, 0.2f, -2.5f);
+      manager.push_back_effect(new ec::FountainEffect(&manager, &fountain_dead[i], &fountain_positions[i], false, 10,
+                                                      0.0f, 1.0f, 0.0f, 1.0f));
+    }
+    for (int i = 0; water_and_smoke && i < SMOKES; ++i) {
+      smoke_positions[i] = ec::Vec3(static_cast<float>(i) * 1.2f - 3.0f, 4.9f, 3.0f);
+      manager.push_back_effect(
+          new ec::SmokeEffect(&manager, &smoke_dead[i], &smoke_positions[i], 10, 0.0f, 1.0f, 1.1f));
+    }
+    // The lamps, fires, auras, fountains and smoke at their fill, then the field effects up to
+    // the cap.
     for (int i = 0; i < 40; ++i) manager.advance();
     for (int e = 0; manager.particle_list.size() < static_cast<size_t>(CAP); e = (e + 1) % EFFECTS) {
       if (!field_effects[e]) {
@@ -315,6 +332,10 @@ struct square_engine {
   static constexpr int CROWD = 20;
   ec::Vec3 crowd_heads[CROWD];
   bool crowd_dead[CROWD][2] = {};
+  ec::Vec3 fountain_positions[FOUNTAINS];
+  bool fountain_dead[FOUNTAINS] = {};
+  ec::Vec3 smoke_positions[SMOKES];
+  bool smoke_dead[SMOKES] = {};
   ec_test::SettableEffect* field_effects[EFFECTS] = {};
   ec::Vec3 field_positions[EFFECTS];
   bool field_dead[EFFECTS] = {};
@@ -337,6 +358,16 @@ void BM_BuffedCrowdStepAgainstPlainLoop(benchmark::State& state) {
   state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
 }
 BENCHMARK(BM_BuffedCrowdStepAgainstPlainLoop);
+
+// The square with two fountains and six chimneys' smoke joined. The goal: within five times
+// the plain loop.
+void BM_SquareWithFountainsAndSmokeStepAgainstPlainLoop(benchmark::State& state) {
+  square_engine engine(0, true);
+  if (engine.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
+  step_against_plain_loop(state, engine.manager);
+  state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
+}
+BENCHMARK(BM_SquareWithFountainsAndSmokeStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {
