@@ -4,6 +4,8 @@
 // next step and the effect ends with its particles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effect_fixture.h"
 #include "eye_candy/effect_candle.h"
 #include "eye_candy/effect_fountain.h"
