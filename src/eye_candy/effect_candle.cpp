@@ -84,7 +84,8 @@ CandleParticle::CandleParticle(Effect* effect_, ParticleMover* mover_, const Vec
 
 bool CandleParticle::step(Usec usec) {
   if (effect->recall) return false;
-  alpha -= static_cast<float>(1.0 - std::exp2(-static_cast<double>(level) * static_cast<double>(usec) / FADE_USEC));
+  static HalvingFactor fade;
+  alpha -= static_cast<float>(1.0 - fade(usec, FADE_USEC / level));
   return alpha >= MIN_ALPHA;
 }
 

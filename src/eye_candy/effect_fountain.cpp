@@ -35,8 +35,8 @@ uint32_t interval_at(uint16_t level) {
 float size_cap_at(float scale, double level) { return static_cast<float>(scale * 3.0 * 90.0 / (level + 10.0)); }
 
 // A drop's size grows towards its cap as its alpha falls by f.
-void fade_and_grow(FountainParticle& p, double half_life, Usec usec) {
-  const auto f = static_cast<float>(std::exp2(-static_cast<double>(usec) / half_life));
+void fade_and_grow(FountainParticle& p, HalvingFactor& halving, double half_life, Usec usec) {
+  const auto f = static_cast<float>(halving(usec, half_life));
   p.alpha *= f;
   p.size = std::min(p.size_cap, 0.75f * p.size + 0.25f * p.size / f);
 }
@@ -119,12 +119,13 @@ FountainParticle::FountainParticle(Effect* effect_, ParticleMover* mover_, const
 
 bool FountainParticle::step(Usec usec) {
   if (effect->recall) return false;
+  static HalvingFactor splashed, flying;
   if (state == SPLASHED) {
     if (alpha < MIN_ALPHA) return false;
-    fade_and_grow(*this, SPLASHED_HALF_LIFE, usec);
+    fade_and_grow(*this, splashed, SPLASHED_HALF_LIFE, usec);
     return true;
   }
-  fade_and_grow(*this, FLYING_HALF_LIFE, usec);
+  fade_and_grow(*this, flying, FLYING_HALF_LIFE, usec);
   if (splash_height > pos.y) {
     // Put back onto the surface, it spreads out along it.
     state = SPLASHED;

@@ -105,14 +105,14 @@ SmokeParticle::SmokeParticle(Effect* effect_, ParticleMover* mover_, const Vec3&
 
 bool SmokeParticle::step(Usec usec) {
   if (effect->recall) return false;
-  const double t = static_cast<double>(usec);
-  alpha -= static_cast<float>(1.0 - std::exp2(-t / (FADE_USEC * root_scale)));
+  static HalvingFactor fade, growth;
+  alpha -= static_cast<float>(1.0 - fade(usec, FADE_USEC * root_scale));
   if (alpha < MIN_ALPHA) return false;
-  const float e = static_cast<float>(std::exp2(-t / (root_scale * GROWTH_USEC)));
+  const float e = static_cast<float>(growth(usec, root_scale * GROWTH_USEC));
   size = std::min(max_size, size / e * 0.25f + size * 0.75f);
   Vec3 wander = random_direction(1.0f);
   wander.y /= 3.0f;
-  const auto length = static_cast<float>(WANDER * std::sqrt(t));
+  const auto length = static_cast<float>(WANDER * std::sqrt(static_cast<double>(usec)));
   wander = wander * (length / std::sqrt(std::max(0.0001f, wander.magnitude_squared())));
   velocity += wander;
   return true;

@@ -5,6 +5,7 @@
 // opaque pointers. Main thread only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -128,6 +129,24 @@ ec_effect_handle* ec_start_effect(const ec::Vec3& position, Make make) {
 namespace ec {
 // A hue pushed past 1 by a kind's shift comes round once.
 inline float wrapped_hue(float hue) { return hue > 1.0f ? hue - 1.0f : hue; }
+// 2^(-usec / span), remembered for the last pair asked: the particles of an effect ask the same
+// one within a step, and the power is the dearest part of their step. Main thread only.
+class HalvingFactor {
+ public:
+  double operator()(Usec usec, double span) {
+    if (usec != usec_ || span != span_) {
+      usec_ = usec;
+      span_ = span;
+      value_ = std::exp2(-static_cast<double>(usec) / span);
+    }
+    return value_;
+  }
+
+ private:
+  Usec usec_ = 0;
+  double span_ = 0.0;  // 0 matches no span asked, so the first call computes
+  double value_ = 1.0;
+};
 // A particle's flare: its strongest glint, the glint's sharpness and how often it comes.
 inline void set_flare(Particle& p, float max, float exponent, float frequency) {
   p.flare_max = max;
