@@ -1,7 +1,7 @@
-// The real client on its "demo" profile against the demo world, on a private X server: the
-// fountain in the middle of the demo square throws up its white drops above the well as you
-// arrive, and "#demo chimney" walks you beside the south-east house, over whose chimney the
-// smoke rises and drifts while the rest of the scene stands still.
+// The real client on its "demo" profile against the demo world, on a private X server:
+// "#demo chimney" walks you beside the square's south-east house, where the square's fountain
+// throws up its white drops and the smoke rises and drifts over the chimney while the rest of
+// the scene stands still.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,14 +23,14 @@ namespace {
 struct region {
   int x, y, w, h;
 };
-// As you arrive the fountain stands up and to the left of you, over the well; at the chimney
-// walk's end the stack stands at the upper right, its smoke above it (below the frame-rate
-// line), and the paving stretches out to your left.
-constexpr region FOUNTAIN = {120, 95, 90, 80};
+// At the chimney walk's end the fountain stands at your right before the house's roof, the
+// stack at the upper right with its smoke above it (below the frame-rate line), and the paving
+// stretches out to your left.
+constexpr region FOUNTAIN = {420, 200, 80, 95};
 constexpr region SMOKE = {600, 25, 100, 75};
 constexpr region STILL_PAVING = {50, 250, 200, 200};
 
-// The fountain's drops are white to the last bit; the well's sparkles are warm.
+// The fountain's drops are white to the last bit.
 bool white(int r, int g, int b) { return r >= 245 && g >= 245 && b >= 245; }
 
 // Pixels of the region that differ between the two pictures by more than a trace in a channel.
@@ -71,11 +71,6 @@ TEST_F(FountainSmokeProgram, TheSquaresFountainAndChimneySmokeShow) {
   start_client(server.port(), {"--no_adjust_shadows=1"});
   ASSERT_TRUE(log_in(server, "Chimneywatch")) << "no log-in";
 
-  constexpr int DROPS = 500;  // white pixels of the fountain at least
-  const auto drops = [](const screenshot& s) { return s.count(FOUNTAIN.x, FOUNTAIN.y, FOUNTAIN.w, FOUNTAIN.h, white); };
-  screenshot s = capture_when([&](const screenshot& s) { return drops(s) > DROPS; }, 60);
-  EXPECT_GT(drops(s), DROPS) << "the fountain throws up its drops";
-
   say("#demo chimney");
   const auto walk_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int cx = 0, cy = 0;
@@ -86,6 +81,11 @@ TEST_F(FountainSmokeProgram, TheSquaresFountainAndChimneySmokeShow) {
            std::chrono::steady_clock::now() < walk_deadline);
   ASSERT_EQ(cx, test_server::CHIMNEY_VIEW_X);
   ASSERT_EQ(cy, test_server::CHIMNEY_VIEW_Y);
+
+  constexpr int DROPS = 300;  // white pixels of the fountain at least
+  const auto drops = [](const screenshot& s) { return s.count(FOUNTAIN.x, FOUNTAIN.y, FOUNTAIN.w, FOUNTAIN.h, white); };
+  screenshot s = capture_when([&](const screenshot& s) { return drops(s) > DROPS; }, 60);
+  EXPECT_GT(drops(s), DROPS) << "the fountain throws up its drops";
 
   // Two pictures half a second apart: the smoke has moved over the chimney, the paving has not
   // (the camera has come to rest).

@@ -160,8 +160,8 @@ TEST_F(MapLoader, DemoMapsNameOnlyParticleFilesTheDataHas) {
     int systems;
   } maps[] = {{"./maps/testmap.ovm", 1},
               // The fires and torches, the well and the burst; the fountain, three chimneys'
-              // smoke and nine candles.
-              {"./maps/demo.ovm", 21}};
+              // smoke and three candles.
+              {"./maps/demo.ovm", 15}};
   for (const auto& m : maps) {
     SCOPED_TRACE(m.name);
     destroy_map();

@@ -6,7 +6,7 @@
 //   houses and a sparkling well among flowers, fences and ground decals, a lake with a sandy
 //   shore, a stony corner, trees and lamps, and fires: a campfire on the square, one under a
 //   chimney hood, embers and torches; a fountain on the square, smoke from the houses'
-//   chimneys and candles on their window sills.
+//   chimneys and a candle on a window sill of each.
 // - "maps/nomap.ovm" (the fall-back map) and "maps/newcharactermap.ovm" (where new characters
 //   are designed): small walkable grounds.
 // Plus the map lists "continfo.lst" and "mapinfo.lst" and the pictures the map window shows.
@@ -46,9 +46,12 @@ constexpr const char* CHIMNEY = "./3dobjects/structures/chimney1.o3d";
 constexpr float CHIMNEY_X = 104.25f;
 constexpr float CHIMNEY_Y = 104.25f;
 constexpr float CHIMNEY_HALF_SIZE = 0.5f;
-// The square's fountain, a little north-east of where you arrive.
-constexpr float FOUNTAIN_X = 97.25f;
-constexpr float FOUNTAIN_Y = 100.25f;
+// The middle of the square (x and y), and its fountain north of the south-east house, out of
+// the view you arrive with: drawn there, its drops cost the frames of the spells and fires
+// shown around you.
+constexpr float SQUARE_MIDDLE = 96.0f;
+constexpr float FOUNTAIN_X = 108.25f;
+constexpr float FOUNTAIN_Y = 91.25f;
 
 void write_map(const std::string& data_dir, const std::string& name, const map_desc& m) {
   const std::vector<uint8_t> bytes = encode(m);
@@ -174,18 +177,27 @@ std::array<float, 3> house_point(const float house[3], const float local[3]) {
   return {house[0] + c * local[0] - s * local[1], house[1] + s * local[0] + c * local[1], local[2]};
 }
 
-// A fountain in the middle of the square, in front of you as you arrive; smoke from each
-// house's chimney and a candle on each of its window sills. With "use_eye_candy" on they are
-// the effect engine's fountain, smoke (the demo options turn "use_fancy_smoke" on) and candles.
+// A fountain on the square's south-east side; smoke from each
+// house's chimney and a candle on its window sill nearest the square's middle (one a house:
+// a candle keeps up to 200 particles, and the square's frame rate is shared with the spells
+// and fires shown there). With "use_eye_candy" on they are the effect engine's fountain, smoke
+// (the demo options turn "use_fancy_smoke" on) and candles.
 void add_water_smoke_and_candles(map_desc& m, const float (&houses)[3][3]) {
   m.particles.push_back({"./particles/fountain1.part", {FOUNTAIN_X, FOUNTAIN_Y, 0.0f}});
   for (const auto& h : houses) {
     const std::array<float, 3> top = house_point(h, HOUSE_CHIMNEY_TOP);
     m.particles.push_back({"./particles/smoke_1.part", {top[0], top[1], top[2]}});
+    std::array<float, 3> candle{};
+    float nearest = INFINITY;
     for (const auto& sill : HOUSE_SILLS) {
       const std::array<float, 3> at = house_point(h, sill);
-      m.particles.push_back({"./particles/candle.part", {at[0], at[1], at[2]}});
+      const float d = std::hypot(at[0] - SQUARE_MIDDLE, at[1] - SQUARE_MIDDLE);
+      if (d < nearest) {
+        nearest = d;
+        candle = at;
+      }
     }
+    m.particles.push_back({"./particles/candle.part", {candle[0], candle[1], candle[2]}});
   }
 }
 

@@ -1,8 +1,8 @@
 // The demo world's chimneys: "#demo chimney" walks you off the square's south-east corner to
-// where the house there stands before you, with smoke rising from its chimney and candles on
-// its window sills (fancy smoke on, as the demo options have it). The fountain in the square's
-// middle stands before you as you arrive. Fountain, smoke and candles are particle entries of
-// the demo map (tools/make_demo_data/maps.cpp).
+// where the house there stands before you, with smoke rising from its chimney and a candle on
+// a window sill (fancy smoke on, as the demo options have it), and the square's fountain at
+// your right. Fountain, smoke and candles are particle entries of the demo map
+// (tools/make_demo_data/maps.cpp).
 //
 // Written from the protocol's tables. Threads: the word runs on the server thread.
 #pragma once
