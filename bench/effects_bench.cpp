@@ -4,8 +4,8 @@
 // by their velocities, in the same run; the same step with every particle moved by a field
 // mover under the obstructions of a busy scene (10 placed objects' boxes, the camera's and an
 // actor's cylinders), against the same plain loop, also with the lamps and campfires of a town
-// square among them, with a buffed crowd, and with 20 spells travelling and bursting across it;
-// then, under an X display, the GL side:
+// square among them, with a buffed crowd, with 20 spells travelling and bursting across it,
+// and with its fountains and chimney smoke; then, under an X display, the GL side:
 // refilling every effect's vertex buffer and drawing the frame. Figures are nanoseconds per
 // particle.
 #include <GL/gl.h>
@@ -27,9 +27,11 @@
 #include "eye_candy/effect_campfire.h"
 #include "eye_candy/effect_cloud.h"
 #include "eye_candy/effect_firefly.h"
+#include "eye_candy/effect_fountain.h"
 #include "eye_candy/effect_impact.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_ongoing.h"
+#include "eye_candy/effect_smoke.h"
 #include "eye_candy/effect_targetmagic.h"
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/movers.h"
@@ -283,10 +285,15 @@ BENCHMARK(BM_FieldStepAgainstPlainLoop);
 struct square_engine {
   static constexpr int LAMPS = 20;
   static constexpr int FIRES = 5;
+  static constexpr int FOUNTAINS = 2;
+  static constexpr int SMOKES = 6;
   // With a buffed crowd: that many actors, each with both buff auras (ongoing kinds 0 and 1);
   // with the area effects: a mist bank over the square and a firefly swarm of density 1 by it;
-  // the field effects fill the cap but for `room` particles.
-  explicit square_engine(int buffed_actors = 0, bool area_effects = false, int room = 0) {
+  // the field effects fill the cap but for `room` particles. With water and smoke: two
+  // fountains on the square and smoke over six chimneys, which make drops and puffs at every
+  // step and are refused at the cap.
+  explicit square_engine(int buffed_actors = 0, bool area_effects = false, int room = 0,
+                         bool water_and_smoke = false) {
     manager.set_thresholds(CAP, 15.0f, 45.0f);
     manager.framerate = 60.0f;
     manager.time_diff = STEP;
@@ -307,6 +314,16 @@ struct square_engine {
         manager.push_back_effect(new ec::OngoingEffect(&manager, &crowd_dead[i][kind], &crowd_heads[i], kind, 10, 1.0f,
                                                        1.0f, 1.0f, kind == 0 ? 4 : 64));
     }
+    for (int i = 0; water_and_smoke && i < FOUNTAINS; ++i) {
+      fountain_positions[i] = ec::Vec3(static_cast<float>(i) * 3.0f - 1.5f, 0.2f, -2.5f);
+      manager.push_back_effect(new ec::FountainEffect(&manager, &fountain_dead[i], &fountain_positions[i], false, 10,
+                                                      0.0f, 1.0f, 0.0f, 1.0f));
+    }
+    for (int i = 0; water_and_smoke && i < SMOKES; ++i) {
+      smoke_positions[i] = ec::Vec3(static_cast<float>(i) * 1.2f - 3.0f, 4.9f, 3.0f);
+      manager.push_back_effect(
+          new ec::SmokeEffect(&manager, &smoke_dead[i], &smoke_positions[i], 10, 0.0f, 1.0f, 1.1f));
+    }
     if (area_effects) {
       cloud_bounds.elements.push_back(ec::SmoothPolygonElement{0.0f, 8.0f});
       swarm_bounds.elements.push_back(ec::SmoothPolygonElement{0.0f, 3.0f});
@@ -316,7 +333,8 @@ struct square_engine {
                                     1.0f, 1.0f);
       manager.push_back_effect(swarm);
     }
-    // The lamps, fires, auras and area effects at their fill, then the field effects up to the cap.
+    // The lamps, fires, auras, fountains, smoke and area effects at their fill, then the field
+    // effects up to the cap.
     for (int i = 0; i < 40; ++i) manager.advance();
     for (int e = 0; manager.particle_list.size() < static_cast<size_t>(CAP - room); e = (e + 1) % EFFECTS) {
       if (!field_effects[e]) {
@@ -347,6 +365,10 @@ struct square_engine {
   bool swarm_dead = false;
   ec::CloudEffect* cloud = nullptr;
   ec::FireflyEffect* swarm = nullptr;
+  ec::Vec3 fountain_positions[FOUNTAINS];
+  bool fountain_dead[FOUNTAINS] = {};
+  ec::Vec3 smoke_positions[SMOKES];
+  bool smoke_dead[SMOKES] = {};
   ec_test::SettableEffect* field_effects[EFFECTS] = {};
   ec::Vec3 field_positions[EFFECTS];
   bool field_dead[EFFECTS] = {};
@@ -510,6 +532,16 @@ void BM_SpellsStepAgainstPlainLoop(benchmark::State& state) {
   ec::set_time_source(nullptr);
 }
 BENCHMARK(BM_SpellsStepAgainstPlainLoop);
+
+// The square with two fountains and six chimneys' smoke joined. The goal: within five times
+// the plain loop.
+void BM_SquareWithFountainsAndSmokeStepAgainstPlainLoop(benchmark::State& state) {
+  square_engine engine(0, false, 0, true);
+  if (engine.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
+  step_against_plain_loop(state, engine.manager);
+  state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
+}
+BENCHMARK(BM_SquareWithFountainsAndSmokeStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

@@ -2,6 +2,7 @@
 // it is given, the check of its size-like arguments. The calls themselves live with their
 // effect kinds. Main thread only; actor records are read under the caller's registry lock.
 #include <cmath>
+#include <cstdint>
 
 #include "actors/actors.h"
 #include "engine/logging.h"
@@ -48,5 +49,17 @@ void ec_actor_test_point(const actor_record* actor, float& x, float& y, float& z
 bool ec_size_argument_ok(const char* call, const char* name, float value) {
   if (std::isfinite(value) && value >= 0.0f) return true;
   LOG_ERROR("%s: the %s %g is not a size; no effect is made", call, name, static_cast<double>(value));
+  return false;
+}
+
+bool ec_divisor_argument_ok(const char* call, const char* name, float value) {
+  if (std::isfinite(value) && value > 0.0f) return true;
+  LOG_ERROR("%s: the %s %g is not above 0; no effect is made", call, name, static_cast<double>(value));
+  return false;
+}
+
+bool ec_level_argument_ok(const char* call, int level_of_detail) {
+  if (level_of_detail >= 1 && level_of_detail <= UINT16_MAX) return true;
+  LOG_ERROR("%s: the level of detail %d is not from 1 to %d; no effect is made", call, level_of_detail, UINT16_MAX);
   return false;
 }

@@ -5,6 +5,7 @@
 // opaque pointers. Main thread only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -116,6 +117,13 @@ void ec_actor_test_point(const actor_record* actor, float& x, float& y, float& z
 // False, with a logged error naming the call and the argument, when a size-like argument
 // (scale, strength, density) is negative or no finite number: such a call makes nothing.
 bool ec_size_argument_ok(const char* call, const char* name, float value);
+// The same for a size the kind divides by: false, logged, unless the value is above 0 and
+// finite (a zero scale would make drops and puffs of no number).
+bool ec_divisor_argument_ok(const char* call, const char* name, float value);
+// False, with a logged error naming the call, when a desired level of detail is below 1 or
+// beyond an unsigned 16-bit number: the kinds whose spawn interval divides by it would divide
+// by zero.
+bool ec_level_argument_ok(const char* call, int level_of_detail);
 
 // Steps 2, 4 and 5 of every creation call: a fresh handle at the engine-space position, the
 // effect that make(handle) constructs with pointers into it, stored and handed to the manager.
@@ -133,6 +141,24 @@ ec_effect_handle* ec_start_effect(const ec::Vec3& position, Make make) {
 namespace ec {
 // A hue pushed past 1 by a kind's shift comes round once.
 inline float wrapped_hue(float hue) { return hue > 1.0f ? hue - 1.0f : hue; }
+// 2^(-usec / span), remembered for the last pair asked: the particles of an effect ask the same
+// one within a step, and the power is the dearest part of their step. Main thread only.
+class HalvingFactor {
+ public:
+  double operator()(Usec usec, double span) {
+    if (usec != usec_ || span != span_) {
+      usec_ = usec;
+      span_ = span;
+      value_ = std::exp2(-static_cast<double>(usec) / span);
+    }
+    return value_;
+  }
+
+ private:
+  Usec usec_ = 0;
+  double span_ = 0.0;  // 0 matches no span asked, so the first call computes
+  double value_ = 1.0;
+};
 // A particle's flare: its strongest glint, the glint's sharpness and how often it comes.
 inline void set_flare(Particle& p, float max, float exponent, float frequency) {
   p.flare_max = max;

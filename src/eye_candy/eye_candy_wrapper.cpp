@@ -25,10 +25,13 @@
 #include "actors/skeletons.h"
 #include "engine/logging.h"
 #include "eye_candy/effect_campfire.h"
+#include "eye_candy/effect_candle.h"
 #include "eye_candy/effect_firefly.h"
+#include "eye_candy/effect_fountain.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_ongoing.h"
 #include "eye_candy/effect_selfmagic.h"
+#include "eye_candy/effect_smoke.h"
 #include "eye_candy/effect_teleporter.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
@@ -860,8 +863,8 @@ void ec_clear_level_glow_requests() { glow_request_count = 0; }
 
 namespace {
 
-// Stands in for a point kind (fountain, smoke, teleporter, candle, teleport flash, fireflies)
-// in the same way, keeping what it was asked for.
+// Stands in for a point kind (teleporter, fireflies) in the same way, keeping what it was
+// asked for.
 class WaitingPointEffect final : public WaitingActorEffect {
  public:
   WaitingPointEffect(ec::EffectManager* manager, bool* dead_flag, ec::Vec3* position,
@@ -910,6 +913,16 @@ bool describe_point_effect(const ec_effect_handle& h, ec_point_effect_request* o
     *out = point_request(ec::EC_FIREFLY, 0, 0, 0, 0, swarm->hue, swarm->saturation, swarm->scale);
     out->density = swarm->density;
     out->bound_vertices = static_cast<int>(h.bounds.elements.size());
+  } else if (const auto* fountain = dynamic_cast<const ec::FountainEffect*>(h.effect)) {
+    *out = point_request(ec::EC_FOUNTAIN, fountain->desired_LOD, 0, 0, 0, fountain->hue, fountain->saturation,
+                         fountain->scale);
+    out->base = fountain->base_flag;
+    // The creator's elevation, from the splash height the effect keeps.
+    out->elevation = fountain->splash_height - 0.1f;
+  } else if (const auto* smoke = dynamic_cast<const ec::SmokeEffect*>(h.effect)) {
+    *out = point_request(ec::EC_SMOKE, smoke->desired_LOD, 0, 0, 0, smoke->hue, smoke->saturation, smoke->scale);
+  } else if (const auto* candle = dynamic_cast<const ec::CandleEffect*>(h.effect)) {
+    *out = point_request(ec::EC_CANDLE, candle->desired_LOD, 0, 0, 0, candle->hue, candle->saturation, candle->scale);
   } else if (const auto* flash = dynamic_cast<const ec::SelfMagicEffect*>(h.effect); flash && flash->type == 8) {
     // The teleport flash, the one self-magic kind made at a point of the particle sources.
     *out = point_request(ec::EC_SELFMAGIC, flash->desired_LOD, 0, 0, 0, 0.0f, 0.0f, 1.0f);
@@ -924,24 +937,6 @@ bool describe_point_effect(const ec_effect_handle& h, ec_point_effect_request* o
 }
 
 }  // namespace
-
-ec_effect_handle* ec_add_fountain_effect(int base, int level_of_detail, float x, float y, float z, float hue,
-                                         float saturation, float elevation, float scale) {
-  ec_point_effect_request r = point_request(ec::EC_FOUNTAIN, level_of_detail, x, y, z, hue, saturation, scale);
-  r.base = base;
-  r.elevation = elevation;
-  return start_waiting_point_effect(r);
-}
-
-ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
-                                      float scale) {
-  return start_waiting_point_effect(point_request(ec::EC_SMOKE, level_of_detail, x, y, z, hue, saturation, scale));
-}
-
-ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
-                                       float scale) {
-  return start_waiting_point_effect(point_request(ec::EC_CANDLE, level_of_detail, x, y, z, hue, saturation, scale));
-}
 
 namespace {
 

@@ -266,6 +266,19 @@ ec_effect_handle* ec_add_lamp_effect(int level_of_detail, float x, float y, floa
 ec_effect_handle* ec_add_campfire_effect(int level_of_detail, float x, float y, float z, float hue,
                                          float saturation, float scale);
 
+// Fountains: a jet at world (x, y, z) whose drops splash below world height elevation + 0.1;
+// with base set they are nine times fainter and burn. Smoke: a column of puffs rising from
+// world (x, y, z). Candles: a small flame at world (x, y, z). Fountains and smoke follow
+// "poor_man" at every tick (level of detail 6 or 10). A negative or non-finite scale makes
+// nothing, and so does a zero scale or a level of detail below 1 for fountains and smoke,
+// which divide by them (logged).
+ec_effect_handle* ec_add_fountain_effect(int base, int level_of_detail, float x, float y, float z, float hue,
+                                         float saturation, float elevation, float scale);
+ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                      float scale);
+ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
+                                       float scale);
+
 // Self magic: a spell's glow that gathers around a point or an actor and ends after four
 // seconds (the teleport flash's light column a few tenths later). Point calls take world
 // (x, y, z); kinds 1, 2, 7 and 9 stand at the centre of the tile whose corner that is, the
@@ -308,16 +321,10 @@ ec_effect_handle* ec_add_actor_ongoing_effect_kind4(actor_record* actor, int lev
                                                     float saturation, float scale);
 
 // ---- effects at a point: the older particle systems' name mapping and the lantern objects ----
-// The teleport flash is self-magic kind 8 (above). The other kinds are not in the engine yet:
-// each call makes a stand-in effect that draws nothing and lives until it is recalled (a map
-// change, ec_recall_effects_at), so that its handle goes through the whole life of a real one.
-
-ec_effect_handle* ec_add_fountain_effect(int base, int level_of_detail, float x, float y, float z, float hue,
-                                         float saturation, float elevation, float scale);
-ec_effect_handle* ec_add_smoke_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
-                                      float scale);
-ec_effect_handle* ec_add_candle_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
-                                       float scale);
+// The teleport flash is self-magic kind 8 and fountains, smoke and candles are above. The other
+// kinds are not in the engine yet: each call makes a stand-in effect that draws nothing and
+// lives until it is recalled (a map change, ec_recall_effects_at), so that its handle goes
+// through the whole life of a real one.
 
 // The shimmer of a ground bag that lands (appear) or goes (vanish), made only within the
 // engine's range of the camera. The bag's kind is not in the engine yet: each call makes a

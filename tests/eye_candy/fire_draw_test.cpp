@@ -15,10 +15,6 @@ constexpr float HALF_SPAN = 2.5f;
 constexpr float LAMP_AT[3] = {38.75f, 50.0f, 0.0f};
 constexpr float FIRE_AT[3] = {41.25f, 50.0f, 0.0f};
 
-struct colour {
-  float r, g, b;
-};
-
 class FireDraw : public ec_test::TopDownDraw {
  protected:
   FireDraw() : TopDownDraw(VIEW_X, VIEW_Y, HALF_SPAN) {}
@@ -36,21 +32,6 @@ class FireDraw : public ec_test::TopDownDraw {
     TopDownDraw::TearDown();
   }
 
-  // The mean colour of the square of side 2 * half pixels around a point.
-  colour mean_around(std::array<int, 2> at, int half) const {
-    colour sum{0, 0, 0};
-    int n = 0;
-    for (int y = at[1] - half; y <= at[1] + half; ++y)
-      for (int x = at[0] - half; x <= at[0] + half; ++x) {
-        uint8_t p[4];
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        sum.r += p[0] / 255.0f;
-        sum.g += p[1] / 255.0f;
-        sum.b += p[2] / 255.0f;
-        ++n;
-      }
-    return {sum.r / n, sum.g / n, sum.b / n};
-  }
   void place_both() {
     ASSERT_NE(ec_add_lamp_effect(10, LAMP_AT[0], LAMP_AT[1], LAMP_AT[2], 0.0f, 1.0f, 1.6f), nullptr);
     ASSERT_NE(ec_add_campfire_effect(10, FIRE_AT[0], FIRE_AT[1], FIRE_AT[2], 0.0f, 1.0f, 1.5f), nullptr);

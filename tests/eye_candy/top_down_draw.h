@@ -77,11 +77,19 @@ class TopDownDraw : public actor_test::DemoDataTest {
     const double sy = (world[1] - (view_y_ - half_span_)) / (2 * half_span_) * height;
     return {static_cast<int>(sx), static_cast<int>(sy)};
   }
-  // Frames of the game window: a tick and a draw over black, a tenth of a second apart.
-  void frames(int count) const {
+  // The camera looks at the view's centre.
+  void centre_camera() const {
+    camera_x = static_cast<float>(-view_x_);
+    camera_y = static_cast<float>(-view_y_);
+    camera_z = 0.0f;
+  }
+
+  // Frames of the game window: a tick and a draw over the clear colour, a tenth of a second
+  // apart.
+  void frames(int count, float clear_r = 0.0f, float clear_g = 0.0f, float clear_b = 0.0f) const {
     for (int i = 0; i < count; ++i) {
       set_view();
-      glClearColor(0, 0, 0, 1);
+      glClearColor(clear_r, clear_g, clear_b, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       now += 100000;
       ec_update_effects();
@@ -89,11 +97,23 @@ class TopDownDraw : public actor_test::DemoDataTest {
     }
     glFinish();
   }
-  // The camera looks at the view's centre.
-  void centre_camera() const {
-    camera_x = static_cast<float>(-view_x_);
-    camera_y = static_cast<float>(-view_y_);
-    camera_z = 0.0f;
+  struct colour {
+    float r, g, b;
+  };
+  // The mean colour of the square of side 2 * half pixels around a point.
+  colour mean_around(std::array<int, 2> at, int half) const {
+    colour sum{0, 0, 0};
+    int n = 0;
+    for (int y = at[1] - half; y <= at[1] + half; ++y)
+      for (int x = at[0] - half; x <= at[0] + half; ++x) {
+        uint8_t p[4];
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        sum.r += p[0] / 255.0f;
+        sum.g += p[1] / 255.0f;
+        sum.b += p[2] / 255.0f;
+        ++n;
+      }
+    return {sum.r / n, sum.g / n, sum.b / n};
   }
 
   static inline ec::Usec now = 3000000000;

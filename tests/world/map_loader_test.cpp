@@ -158,7 +158,10 @@ TEST_F(MapLoader, DemoMapsNameOnlyParticleFilesTheDataHas) {
   const struct {
     const char* name;
     int systems;
-  } maps[] = {{"./maps/testmap.ovm", 1}, {"./maps/demo.ovm", 8}};
+  } maps[] = {{"./maps/testmap.ovm", 1},
+              // The fires and torches, the well and the burst; the fountain, three chimneys'
+              // smoke and three candles.
+              {"./maps/demo.ovm", 15}};
   for (const auto& m : maps) {
     SCOPED_TRACE(m.name);
     destroy_map();

@@ -78,6 +78,11 @@ void write_maps(const std::string& data_dir);
 // The 3D objects of "3dobjects/" and their textures: tree, house, bag, portal, well, mine, arrow,
 // the missing-object stand-in and a cube in every vertex layout.
 void write_3d_objects(const std::string& data_dir);
+// The demo house's chimney stack and window sills, in the house's own (x, y, z) before its
+// turn: the demo map puts chimney smoke on the stack's top and a candle on one sill.
+constexpr float HOUSE_CHIMNEY_TOP[3] = {-0.8f, 0.7f, 4.9f};
+constexpr float HOUSE_CHIMNEY_HALF_WIDTH = 0.25f;
+constexpr float HOUSE_SILLS[3][3] = {{2.45f, 0.0f, 1.05f}, {-2.45f, 0.0f, 1.05f}, {0.0f, 2.45f, 1.05f}};
 // "textures/eye_candy.dds" (the particle atlas) and "textures/eye_candy_burn.dds".
 void write_effect_textures(const std::string& data_dir);
 // The part pictures and masks of the equipped humans, "textures/actors/human_<part>.dds", and

@@ -5,7 +5,8 @@
 // - "maps/demo.ovm": 64 x 64 tiles to walk in: meadows, roads, a paved square with three
 //   houses and a sparkling well among flowers, fences and ground decals, a lake with a sandy
 //   shore, a stony corner, trees and lamps, and fires: a campfire on the square, one under a
-//   chimney hood, embers and torches; street lamps and lanterns along the roads.
+//   chimney hood, embers and torches; street lamps and lanterns along the roads; a fountain by
+//   the south-east house, smoke from the houses' chimneys and a candle on a window sill of each.
 // - "maps/nomap.ovm" (the fall-back map) and "maps/newcharactermap.ovm" (where new characters
 //   are designed): small walkable grounds.
 // Plus the map lists "continfo.lst" and "mapinfo.lst" and the pictures the map window shows.
@@ -14,6 +15,7 @@
 // keeps that byte; cells under houses and tree trunks are 0 (not walkable).
 #include <SDL.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +48,12 @@ constexpr const char* CHIMNEY = "./3dobjects/structures/chimney1.o3d";
 constexpr float CHIMNEY_X = 104.25f;
 constexpr float CHIMNEY_Y = 104.25f;
 constexpr float CHIMNEY_HALF_SIZE = 0.5f;
+// The middle of the square (x and y), and its fountain north of the south-east house, out of
+// the view you arrive with: drawn there, its drops cost the frames of the spells and fires
+// shown around you.
+constexpr float SQUARE_MIDDLE = 96.0f;
+constexpr float FOUNTAIN_X = 108.25f;
+constexpr float FOUNTAIN_Y = 91.25f;
 
 void write_map(const std::string& data_dir, const std::string& name, const map_desc& m) {
   const std::vector<uint8_t> bytes = encode(m);
@@ -164,6 +172,37 @@ void add_square_dressing(map_desc& m) {
   for (int i = 0; i < 8; ++i) add_2d("grass1.2d", 88.0f + 2.0f * i, 81.6f);
 }
 
+// A point of a house, from the house's own (x, y, z) turned as the house is.
+std::array<float, 3> house_point(const float house[3], const float local[3]) {
+  const double turn = house[2] * 3.14159265358979323846 / 180.0;
+  const float c = static_cast<float>(std::cos(turn)), s = static_cast<float>(std::sin(turn));
+  return {house[0] + c * local[0] - s * local[1], house[1] + s * local[0] + c * local[1], local[2]};
+}
+
+// A fountain on the square's south-east side; smoke from each
+// house's chimney and a candle on its window sill nearest the square's middle (one a house:
+// a candle keeps up to 200 particles, and the square's frame rate is shared with the spells
+// and fires shown there). With "use_eye_candy" on they are the effect engine's fountain, smoke
+// (the demo options turn "use_fancy_smoke" on) and candles.
+void add_water_smoke_and_candles(map_desc& m, const float (&houses)[3][3]) {
+  m.particles.push_back({"./particles/fountain1.part", {FOUNTAIN_X, FOUNTAIN_Y, 0.0f}});
+  for (const auto& h : houses) {
+    const std::array<float, 3> top = house_point(h, HOUSE_CHIMNEY_TOP);
+    m.particles.push_back({"./particles/smoke_1.part", {top[0], top[1], top[2]}});
+    std::array<float, 3> candle{};
+    float nearest = INFINITY;
+    for (const auto& sill : HOUSE_SILLS) {
+      const std::array<float, 3> at = house_point(h, sill);
+      const float d = std::hypot(at[0] - SQUARE_MIDDLE, at[1] - SQUARE_MIDDLE);
+      if (d < nearest) {
+        nearest = d;
+        candle = at;
+      }
+    }
+    m.particles.push_back({"./particles/candle.part", {candle[0], candle[1], candle[2]}});
+  }
+}
+
 // The demo world. Tile x runs east, y north; one tile is 3 units.
 // Lights along the two roads, where fireflies gather at night: a street lamp at each corner of
 // the crossing, and small lanterns on alternate sides of the roads out to the map's edges. Added last, so the map's
@@ -247,6 +286,7 @@ map_desc demo_map() {
   m.particles.push_back({"./particles/fire_small.part", {CHIMNEY_X, CHIMNEY_Y, 0.0f}});
   m.particles.push_back({"./particles/fire_min.part", {92.25f, 99.75f, 0.0f}});
   for (const auto& h : houses) m.particles.push_back({"./particles/fire_torch.part", {h[0] + 3.0f, h[1] + 3.0f, 1.6f}});
+  add_water_smoke_and_candles(m, houses);
 
   // Trees on grass, away from roads, water, the square and each other.
   std::vector<std::pair<float, float>> trees;

@@ -263,7 +263,7 @@ o3d_mesh tree() {
 }
 
 // Walls of 4.6 x 4.6 units under a gabled roof reaching 2.5 units from the origin, a door on
-// the -y side and a shutter on each other side.
+// the -y side, a shutter on each other side and a chimney stack through the -x slope.
 o3d_mesh house() {
   mesh_builder b;
   const float w = 2.3f, wall = 2.6f, eave = 2.5f, ridge = 4.4f;
@@ -272,6 +272,11 @@ o3d_mesh house() {
   // The two gable ends close the walls up to the ridge.
   b.flat_triangle({-w, -w, wall}, {w, -w, wall}, {0, -w, ridge}, 2.8f, 1.2f);
   b.flat_triangle({w, w, wall}, {-w, w, wall}, {0, w, ridge}, 2.8f, 1.2f);
+  // The chimney stack, of the walls' stone; it starts inside the roof, so no gap shows where
+  // it meets the slope.
+  const float stack = HOUSE_CHIMNEY_HALF_WIDTH;
+  b.box({HOUSE_CHIMNEY_TOP[0] - stack, HOUSE_CHIMNEY_TOP[1] - stack, 3.3f},
+        {HOUSE_CHIMNEY_TOP[0] + stack, HOUSE_CHIMNEY_TOP[1] + stack, HOUSE_CHIMNEY_TOP[2]}, 1.0f, false);
   b.material("house1_roof.dds");
   const float low = wall - 0.25f;
   // Each slope seen from above and, just under it, from below, so the overhang shows from

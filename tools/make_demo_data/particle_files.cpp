@@ -2,7 +2,8 @@
 // "textures/particle15.dds" and the ".part" definitions of "particles/": the fires (the big and
 // small ones, embers and torches the demo map places), teleport flashes, teleporter and bag
 // sparkles the client asks for by name, the demo map's sparkling well (a fountain) and a
-// burst, two names no eye-candy effect takes.
+// burst, two names no eye-candy effect takes, and the square's fountain, the chimney smoke and
+// the candles, which become eye-candy effects while it is on.
 //
 // Every picture is white with its shape in alpha (the particles colour themselves), 32 x 32
 // pixels: soft glows of four widths, hard dots, twinkles, rays, rings, smoke puffs, sparks and
@@ -179,6 +180,30 @@ const part_file PART_FILES[] = {
      "1.0,0.75,0.2,1.0\n1.0,0.95,0.5,1.0\n"
      "0.0,0.0,0.0\n0.0,0.0,0.0\n"
      "0.0,0.0,0.0,-0.05\n0.0,0.0,0.0,-0.03\n"},
+    // The square's fountain: pale blue drops thrown up high, falling back and bouncing.
+    {"fountain1.part",
+     "5\n302,1\n500\n-1\n7\n1.0\n0\n"
+     "-0.1,-0.1,0.0\n0.1,0.1,0.05\n0.01\n"
+     "-0.01,-0.01,0.08\n0.01,0.01,0.11\n"
+     "0.6,0.75,1.0,0.8\n0.85,0.95,1.0,1.0\n"
+     "0.0,0.0,-0.005\n0.0,0.0,-0.004\n"
+     "-0.004,-0.002,0.0,-0.012\n0.0,0.0,0.0,-0.006\n"},
+    // Chimney smoke: grey puffs that rise slowly, drift and thin out.
+    {"smoke_1.part",
+     "4\n302,303\n150\n-1\n12\n1.5\n0\n"
+     "-0.1,-0.1,0.0\n0.1,0.1,0.1\n0.01\n"
+     "-0.002,-0.002,0.008\n0.002,0.002,0.015\n"
+     "0.3,0.3,0.3,0.5\n0.45,0.45,0.45,0.7\n"
+     "-0.0003,-0.0003,0.0\n0.0003,0.0003,0.0002\n"
+     "0.0,0.0,0.0,-0.006\n0.0,0.0,0.0,-0.003\n"},
+    // A candle: a tiny steady flame.
+    {"candle.part",
+     "4\n302,1\n40\n-1\n0\n0.5\n0\n"
+     "-0.01,-0.01,0.0\n0.01,0.01,0.02\n0.0001\n"
+     "-0.0005,-0.0005,0.004\n0.0005,0.0005,0.008\n"
+     "1.0,0.55,0.15,0.8\n1.0,0.75,0.3,1.0\n"
+     "-0.0002,-0.0002,0.0\n0.0002,0.0002,0.0002\n"
+     "-0.01,-0.02,0.0,-0.06\n0.0,-0.01,0.0,-0.04\n"},
 };
 
 }  // namespace

@@ -42,7 +42,8 @@ void write_startup_files(const std::string& data_dir) {
              "#water_shader_quality= 2\n"
              "\n"
              "#shadows_on= 1\n"
-             "#use_shadow_mapping= 1\n");
+             "#use_shadow_mapping= 1\n"
+             "#use_fancy_smoke= 1\n");
 }
 
 }  // namespace demo
