@@ -94,6 +94,7 @@ SDL_Thread* check_thread = nullptr;
 // Per run, under queue_lock.
 int temporary_counter = 0;
 bool download_failed = false;
+bool restart_offered = false;
 std::atomic<int> updated_count{0};  // read without the lock at exit
 std::vector<queued_download> queue;
 bool download_active = false;
@@ -207,6 +208,7 @@ int http_get_file_thread(void* data) {
   event.user.data1 = r;
   // Unreported records stay in their slot, where the exit frees them.
   if (SDL_PushEvent(&event) != 1) LOG_ERROR("Cannot report the download of %s: %s", r->target, SDL_GetError());
+  end_thread_log();
   return 0;
 }
 
@@ -287,6 +289,7 @@ int update_check_thread(void*) {
   snprintf_capped(path, sizeof(path), "%s%s", updates_dir(), WANTED_LIST);
   gzFile list = gzopen_either(path, "rb");
   if (!list) {
+    end_thread_log();
     busy_count = 0;
     return 0;
   }
@@ -306,7 +309,17 @@ int update_check_thread(void*) {
     }
   }
   gzclose(list);
+  end_thread_log();
   busy_count = 0;
+  // The last download may have been handled before the check ended; the main thread then
+  // looks again whether everything is done (a file event without a record).
+  if (!stopping) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_USEREVENT;
+    event.user.code = USER_EVENT_FILE_DOWNLOADED;
+    SDL_PushEvent(&event);
+  }
   return 0;
 }
 
@@ -389,6 +402,7 @@ void start_mirror_update() {
   LOCK_QUEUE();
   temporary_counter = 0;
   download_failed = false;
+  restart_offered = false;
   updated_count = 0;
   queue.clear();
   download_active = false;
@@ -436,9 +450,11 @@ void add_to_download(const char* name, const unsigned char* digest) {
 
 void handle_file_download(void* data) {
   download_record* r = static_cast<download_record*>(data);
-  if (!r || !queue_lock) return;
+  if (!queue_lock) return;
   LOCK_QUEUE();
-  if (r->status != DOWNLOAD_OK) {
+  if (!r) {
+    // The check thread's last word: nothing to put in place.
+  } else if (r->status != DOWNLOAD_OK) {
     note_failure_locked();
   } else if (move_config_file_to_updates(r->temporary_name, active_download.name.c_str(), 0) == 0) {
     LOG_DEBUG("Moved \"%s\" to \"%s\"", r->temporary_name, active_download.name.c_str());
@@ -447,11 +463,15 @@ void handle_file_download(void* data) {
     LOG_ERROR("Unable to finish processing of %s (%d)", active_download.name.c_str(), errno);
     note_failure_locked();
   }
-  finish_record_locked(r);
-  download_active = false;
-  active_download = queued_download{};
-  start_next_download_locked();
-  const bool all_done = busy_count == 0 && updated_count > 0 && !download_failed && queue.empty() && !download_active;
+  if (r) {
+    finish_record_locked(r);
+    download_active = false;
+    active_download = queued_download{};
+    start_next_download_locked();
+  }
+  const bool all_done = !restart_offered && busy_count == 0 && updated_count > 0 && !download_failed &&
+                        queue.empty() && !download_active;
+  restart_offered = restart_offered || all_done;
   UNLOCK_QUEUE();
   if (all_done) {
     LOG_INFO("Restart required because of update");
