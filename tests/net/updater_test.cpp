@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "config/translations.h"
 #include "core/startup.h"
-#include "core/timers.h"
 #include "io/ovpathwrapper.h"
 #include "net/http_reply.h"
 #include "net/update_lists.h"
@@ -279,7 +279,7 @@ TEST(HttpReply, AFailingSinkFailsTheReply) {
 // --- the restart window's countdown ---
 
 TEST(RestartCountdown, CountsDownFromTenSecondsToRestarting) {
-  init_data_reading();  // the English texts
+  init_localised_strings();  // the English texts
   update_restart_countdown = 20;
   std::vector<std::string> lines;
   int ending = 0;
@@ -287,7 +287,8 @@ TEST(RestartCountdown, CountsDownFromTenSecondsToRestarting) {
     char line[160];
     ending = restart_countdown_text(update_restart_countdown.load(), line, sizeof(line));
     if (lines.empty() || lines.back() != line) lines.push_back(line);
-    half_second_timer_tick(500, nullptr);
+    // What the half-second timer does to it (the timer itself also beats the connection's heart).
+    if (update_restart_countdown > 0) update_restart_countdown--;
   }
   // Whole seconds are the half-seconds halved: the last half second shows 0.
   ASSERT_EQ(lines.size(), 12u);
