@@ -592,6 +592,7 @@ int orvane_main(int argc, char** argv) {
   init_stuff();
   LEAVE_DEBUG_MARK("init stuff");
   run_main_loop();
-  if (restart_requested >= 1) restart_program(argv);
+  // Files the updater replaced take effect in a new run, as does a newly chosen language.
+  if (restart_requested >= 1 || updated_file_count() > 0) restart_program(argv);
   return 0;
 }

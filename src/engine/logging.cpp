@@ -126,16 +126,27 @@ void Logger::start_thread_log(const char* thread_name) {
   write_raw(log, "[" + stamp + ", " + __FILE__ + ":" + std::to_string(__LINE__) + "] version: " + ORVANE_VERSION + "\n");
 }
 
+// Cuts the file at its write position (a discarded debug mark may have left older bytes past
+// it) and closes it; under lock_.
+static void close_thread_log_file(int* fd) {
+  if (*fd < 0) return;
+  off_t end = lseek(*fd, 0, SEEK_CUR);
+  if (end >= 0 && ftruncate(*fd, end) != 0) fprintf(stderr, "Failed to truncate log file: %s\n", strerror(errno));
+  close(*fd);
+  *fd = -1;
+}
+
 void Logger::exit() {
   std::lock_guard<std::mutex> guard(lock_);
-  for (auto& [id, log] : threads_) {
-    if (log.fd < 0) continue;
-    off_t end = lseek(log.fd, 0, SEEK_CUR);
-    if (end >= 0 && ftruncate(log.fd, end) != 0)
-      fprintf(stderr, "Failed to truncate log file: %s\n", strerror(errno));
-    close(log.fd);
-    log.fd = -1;
-  }
+  for (auto& [id, log] : threads_) close_thread_log_file(&log.fd);
+}
+
+void Logger::end_thread_log() {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = threads_.find(thread_id_());
+  if (it == threads_.end()) return;
+  close_thread_log_file(&it->second.fd);
+  threads_.erase(it);
 }
 
 std::string Logger::time_stamp(const timespec& now) const {
@@ -329,3 +340,5 @@ void init_thread_log(const char* name) {
   ORVANE_ASSERT(strlen(name) > 0);
   global_logger().start_thread_log(name);
 }
+
+void end_thread_log() { global_logger().end_thread_log(); }

@@ -50,6 +50,9 @@ int leave_debug_mark(const char* file, int line, const char* name);
 // "update_streams", ...). A second call from the same thread keeps the first file; a call
 // before start_logging opens nothing and the thread's lines are dropped.
 void init_thread_log(const char* name);
+// Closes the calling thread's log, cut at its write position, as the thread ends: the system
+// gives a later thread the same id, and that thread's log must be a file of its own name.
+void end_thread_log();
 
 #define LOG_ERROR(...) log_error(__FILE__, __LINE__, __VA_ARGS__)
 #define LOG_WARNING(...) log_warning(__FILE__, __LINE__, __VA_ARGS__)
@@ -91,6 +94,7 @@ class Logger {
   // opens the calling thread's log as "main".
   void start(const std::string& folder_path);
   void start_thread_log(const char* thread_name);
+  void end_thread_log();
   void exit();
 
   int level() const { return level_; }

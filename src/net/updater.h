@@ -1,22 +1,59 @@
 // The main and custom updaters.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
 
 extern int autoupdate;  // the `autoupdate` option
 extern int customupdate;  // the `customupdate` option
-extern int update_restart_countdown;  // half seconds
+// The "Update" window's countdown, half seconds: set by the main thread, lowered by the
+// half-second timer while above 0.
+extern std::atomic<int> update_restart_countdown;
 // The "Update" window's id; -1 while it does not exist.
 extern int update_root_window_id;
 
+// --- The main updater: once a run, when `autoupdate` is on, fetches "files.lst" from a mirror
+// of "mirrors.lst", downloads every listed file whose digest no local copy has into the
+// updates folder, and offers a restart when all of them arrived. Main thread unless noted.
+
+// Reads "mirrors.lst" and starts the list download; nothing while a run is under way.
 void start_mirror_update();
+// User event 2: the list download's record (null starts the next attempt).
+void do_handle_update_download(void* data);
+// User event 3: a file download's record.
+void handle_file_download(void* data);
+// Any thread: queues a file and its 16-byte digest, and starts it when nothing downloads.
+void add_to_download(const char* name, const unsigned char* digest);
+// Exit: stops and waits for the updater's threads and frees its state.
+void clean_update();
+// 1 while the list is checked, a download runs or waits for its result to be handled, or
+// files wait in the queue; a run whose list could not be fetched is then over.
+int main_update_running();
+// Files moved into the updates folder in this run; 0 after any failure. Above 0 at exit, the
+// program starts itself again.
+int updated_file_count();
+// The longest silence of a mirror during one download before it is given up, ms. Tests
+// shorten it.
+extern int update_receive_timeout_ms;
+// The generator the mirrors are drawn from; start_mirror_update seeds it from the clock
+// unless update_mirror_seed is non-zero (tests).
+extern unsigned update_mirror_seed;
+// How the finished updater offers the restart: open_restart_window; tests record the call.
+extern int (*update_restart_opener)(int width, int height, int countdown);
+
+// The "Update" window: made on the first call, then shown again with a fresh countdown
+// (seconds). Its id.
+int open_restart_window(int width, int height, int countdown);
+// The line under the window's title for the countdown left: the seconds, or "Restarting..."
+// once it reached 0 (then 1 is returned: the program is to end).
+int restart_countdown_text(int half_seconds, char* out, size_t size);
+
 void init_custom_update();
 void start_custom_update();
 void stopp_custom_update();
-void clean_update();
-void do_handle_update_download(void* data);
-void handle_file_download(void* data);
 
 // Console "update": starts both custom-look updates when `customupdate` is on; returns 1.
 int command_custom_update(char* text, int length);

@@ -180,6 +180,25 @@ TEST(Logging, SecondThreadLogStartKeepsTheFirstFile) {
   EXPECT_EQ(list_dir(f.folder), std::vector<std::string>{"main_1a2b.log"});
 }
 
+TEST(Logging, AThreadThatGetsAnEndedThreadsIdLogsUnderItsOwnName) {
+  LoggerFixture f(LOG_LEVEL_INFO);
+  f.thread = 0x77;
+  f.logger.start_thread_log("get_file");
+  f.logger.write(LOG_LEVEL_INFO, "a.cpp", 1, "download");
+  f.logger.end_thread_log();
+  f.logger.write(LOG_LEVEL_INFO, "a.cpp", 2, "after the end: nowhere");
+  f.logger.start_thread_log("server_message");
+  f.logger.write(LOG_LEVEL_INFO, "a.cpp", 3, "message");
+  f.logger.exit();
+  const std::string first = read_file(f.folder + "/get_file_77.log");
+  const std::string second = read_file(f.folder + "/server_message_77.log");
+  EXPECT_NE(first.find("download"), std::string::npos);
+  EXPECT_EQ(first.find("nowhere"), std::string::npos);
+  EXPECT_EQ(first.find("message"), std::string::npos);
+  EXPECT_NE(second.find("message"), std::string::npos);
+  f.thread = 0x1a2b;
+}
+
 TEST(Logging, ThreadWithoutLogWritesNothing) {
   LoggerFixture f(LOG_LEVEL_INFO);
   f.thread = 0x99;

@@ -46,17 +46,6 @@ class BreathActorsDraw : public ec_test::TopDownDraw {
     actors_defs[HUMAN_TYPE].skeleton_type =
         get_skeleton(actors_defs[HUMAN_TYPE].core_model, actor_test::path(actor_test::HUMAN, "medium.csf").c_str());
   }
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      set_view();
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      now += 100000;
-      ec_update_effects();
-      ec_render_effects();
-    }
-    glFinish();
-  }
   float brightest_around(const float world[3], int half) const {
     const std::array<int, 2> s = screen_of(world);
     float best = 0.0f;

@@ -39,17 +39,6 @@ class BreathImpactDraw : public ec_test::TopDownDraw {
   static float column_x(int index, int count) {
     return static_cast<float>(VIEW_X + (index - (count - 1) / 2.0) * SPACING);
   }
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      set_view();
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      now += 100000;
-      ec_update_effects();
-      ec_render_effects();
-    }
-    glFinish();
-  }
   // The brightest sum of red, green and blue, and the reddest pixel (red over the larger of
   // green and blue), in the square around a world point reaching half_units to each side.
   std::array<float, 2> around(std::array<float, 3> at, float half_units) const {

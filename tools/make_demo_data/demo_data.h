@@ -51,6 +51,10 @@ void write_language_files(const std::string& data_dir);
 void write_sounds(const std::string& data_dir);
 // "extentions.xml": the bits of the graphics report (extension_bits.cpp).
 void write_extension_bits(const std::string& data_dir);
+// "mirrors.lst" without a mirror (update_set.cpp).
+void write_mirror_list(const std::string& data_dir);
+// The update demo's mirror folder: "updates197/files.lst" and the files it lists.
+void write_update_set(const std::string& folder);
 
 // Ground tile numbers of the maps: 1-230 ground, 0 and 231-254 water (0, 231 and 232 reflect).
 enum ground_tile : int {

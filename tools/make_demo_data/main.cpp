@@ -1,12 +1,23 @@
-// make_demo_data <data folder>: fills the bundle's data folder.
+// make_demo_data <data folder>: fills the bundle's data folder. make_demo_data --update-set
+// <folder>: writes the update demo's mirror folder.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "demo_data.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--update-set") == 0) {
+    try {
+      demo::write_update_set(argv[2]);
+    } catch (const std::exception& e) {
+      fprintf(stderr, "make_demo_data: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+    fprintf(stderr, "usage: %s <data folder> | --update-set <mirror folder>\n", argv[0]);
     return 2;
   }
   try {
@@ -36,6 +47,7 @@ int main(int argc, char** argv) {
     demo::write_water_shaders(argv[1]);
     demo::write_invasion_lists(argv[1]);
     demo::write_mines(argv[1]);
+    demo::write_mirror_list(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;

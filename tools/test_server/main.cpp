@@ -3,6 +3,8 @@
 // --log file) and exits with 0 when the script ran through, 1 when a step failed, 2 for bad
 // arguments. With --serve, or without a script, it keeps serving until SIGINT or SIGTERM.
 // With --demo-world it plays the demo world (demo_world.h) for every client that logs in.
+// With --http FOLDER it is instead an update mirror: an HTTP server of that folder's files
+// (http_server.h), optionally misbehaving as --http-reply names, until SIGINT or SIGTERM.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "test_server/demo_bags.h"
 #include "test_server/demo_buddies.h"
@@ -31,6 +34,7 @@
 #include "test_server/demo_weather.h"
 #include "test_server/demo_music.h"
 #include "test_server/demo_world.h"
+#include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
 
@@ -42,8 +46,45 @@ void request_stop(int) { stop_requested = 1; }
 int usage() {
   fprintf(stderr,
           "usage: test_server [--address A] [--port N] [--cert FILE --key FILE] [--tls-at-accept]\n"
-          "                   [--log FILE] [--serve] [--demo-world] [SCRIPT]\n");
+          "                   [--log FILE] [--serve] [--demo-world] [SCRIPT]\n"
+          "       test_server --http FOLDER [--address A] [--port N] [--log FILE]\n"
+          "                   [--http-reply normal|not_found|wrong_body|truncated|split_header|chunked|silent]\n");
   return 2;
+}
+
+// The mirror stand-in: serves the folder until a signal ends it.
+int serve_http(const std::string& folder, const std::string& address, uint16_t port, FILE* log,
+               const std::string& reply_word) {
+  using Reply = test_server::HttpServer::Reply;
+  const std::pair<const char*, Reply> words[] = {
+      {"normal", Reply::normal},       {"not_found", Reply::not_found},       {"wrong_body", Reply::wrong_body},
+      {"truncated", Reply::truncated}, {"split_header", Reply::split_header}, {"chunked", Reply::chunked},
+      {"silent", Reply::silent}};
+  test_server::HttpServer::Options options;
+  options.address = address;
+  options.port = port;
+  options.root = folder;
+  options.log = log;
+  test_server::HttpServer http(options);
+  bool known = reply_word.empty();
+  for (const auto& w : words)
+    if (reply_word == w.first) {
+      http.set_reply("", w.second);
+      known = true;
+    }
+  if (!known) return usage();
+  std::string error;
+  if (!http.start(&error)) {
+    fprintf(stderr, "test_server: %s\n", error.c_str());
+    return 1;
+  }
+  printf("listening on %u\n", http.port());
+  fflush(stdout);
+  signal(SIGINT, request_stop);
+  signal(SIGTERM, request_stop);
+  while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  http.stop();
+  return 0;
 }
 
 }  // namespace
@@ -53,6 +94,7 @@ int main(int argc, char** argv) {
   std::string script, log_path;
   bool serve = false;
   bool demo_world = false;
+  std::string http_folder, http_reply;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
@@ -72,6 +114,10 @@ int main(int argc, char** argv) {
       serve = true;
     } else if (a == "--demo-world") {
       demo_world = true;
+    } else if (a == "--http" && has_value) {
+      http_folder = argv[++i];
+    } else if (a == "--http-reply" && has_value) {
+      http_reply = argv[++i];
     } else if (a.rfind("--", 0) == 0 || !script.empty()) {
       return usage();
     } else {
@@ -84,6 +130,12 @@ int main(int argc, char** argv) {
       fprintf(stderr, "test_server: cannot open the log %s: %s\n", log_path.c_str(), strerror(errno));
       return 2;
     }
+  }
+
+  if (!http_folder.empty()) {
+    const int result = serve_http(http_folder, options.address, options.port, options.log, http_reply);
+    if (options.log && options.log != stderr) fclose(options.log);
+    return result;
   }
 
   test_server::Server server(options);

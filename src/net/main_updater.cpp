@@ -1,0 +1,534 @@
+// The main updater: the list download from a drawn mirror, the check thread that queues the
+// files whose digest no local copy has, the single-file downloads one after another, their
+// moves into the updates folder and the restart offer.
+//
+// Threads: the main thread runs start_mirror_update, the two result handlers (SDL user events
+// 2 and 3) and clean_update; "UpdatecheckThread" calls add_to_download; each "DownloadThread"
+// works on its own record and reports through a user event. The queue lock guards the queue,
+// the active download, the temporary-file counter and name, the failed flag, the updated
+// count and the download slots. Paths the threads use are built from folder names that the
+// main thread fixed before starting them.
+#include <SDL.h>
+#include <SDL_net.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/string_utils.h"
+#include "config/translations.h"
+#include "core/events.h"
+#include "core/file_helpers.h"
+#include "engine/logging.h"
+#include "gfx/gl_window.h"
+#include "io/ovpathwrapper.h"
+#include "net/http_reply.h"
+#include "net/update_lists.h"
+#include "net/updater.h"
+#include "ui/windows.h"
+
+int update_receive_timeout_ms = 15000;
+unsigned update_mirror_seed = 0;
+int (*update_restart_opener)(int width, int height, int countdown) = open_restart_window;
+
+namespace {
+
+constexpr int MAX_THREADS = 5;
+constexpr size_t MAX_QUEUED_DOWNLOADS = 32768;
+// List attempts before giving up, each on a drawn mirror.
+constexpr int LIST_ATTEMPTS = 3;
+// The result of a download reaches the main thread this long after it ended.
+constexpr int RESULT_EVENT_DELAY_MS = 500;
+constexpr int RECEIVE_CHUNK_BYTES = 1024;
+// A silent mirror is polled this often, so that the exit never waits long for a download.
+constexpr int RECEIVE_POLL_MS = 100;
+constexpr int RESTART_COUNTDOWN_SECONDS = 10;
+// The version whose update folder the mirrors serve: /updates197/.
+constexpr int UPDATE_VERSION[3] = {1, 9, 7};
+constexpr const char* WANTED_LIST = "files.lst";
+constexpr const char* LIST_TEMPORARY = "tmp/temp000.dat";
+// Absolute request targets: scheme, mirror (127), "/updates197/" and a name (250).
+constexpr size_t TARGET_SIZE = 512;
+constexpr size_t REQUEST_SIZE = 1024;
+
+struct download_record {
+  char mirror[MIRROR_NAME_SIZE];
+  char target[TARGET_SIZE];
+  bool has_digest;  // the list has none; a real digest may begin with a 0 byte
+  uint8_t digest[16];
+  FILE* file;  // open while the thread writes it
+  char temporary_name[PATH_BUFFER_SIZE];  // relative to the configuration folder
+  char temporary_path[PATH_BUFFER_SIZE];  // the same, whole
+  int event_code;
+  int status;  // -1 while running; written by the thread before it reports
+  int slot;    // MAX_THREADS: none yet
+};
+
+struct queued_download {
+  std::string name;
+  uint8_t digest[16];
+};
+
+// Per program: the lock and the stop request of the exit.
+SDL_mutex* queue_lock = nullptr;
+std::atomic<bool> stopping{false};
+
+// Per run (start_mirror_update): the mirrors and the list attempts, main thread.
+std::vector<std::string> mirrors;
+char current_mirror[MIRROR_NAME_SIZE] = "";
+int list_tries = 0;
+bool tmp_folder_made = false;
+std::mt19937 mirror_random;
+// Fixed on the main thread before any download thread starts.
+char config_folder[PATH_BUFFER_SIZE] = "";
+// 0 idle, 1 fetching the list, 2 checking it.
+std::atomic<int> busy_count{0};
+SDL_Thread* check_thread = nullptr;
+
+// Per run, under queue_lock.
+int temporary_counter = 0;
+bool download_failed = false;
+bool restart_offered = false;
+std::atomic<int> updated_count{0};  // read without the lock at exit
+std::vector<queued_download> queue;
+bool download_active = false;
+queued_download active_download;
+char temporary_name[PATH_BUFFER_SIZE] = "";
+SDL_Thread* download_threads[MAX_THREADS] = {};
+download_record* slot_records[MAX_THREADS] = {};
+
+void lock_queue(const char* function, int line) {
+  if (SDL_LockMutex(queue_lock) != 0)
+    fprintf(stderr, "Lock error '%s' at file '%s' in funcion '%s' line %d\n", SDL_GetError(), __FILE__, function, line);
+}
+
+void unlock_queue(const char* function, int line) {
+  if (SDL_UnlockMutex(queue_lock) != 0)
+    fprintf(stderr, "Unlock error '%s' at file '%s' in funcion '%s' line %d\n", SDL_GetError(), __FILE__, function,
+            line);
+}
+
+#define LOCK_QUEUE() lock_queue(__func__, __LINE__)
+#define UNLOCK_QUEUE() unlock_queue(__func__, __LINE__)
+
+void note_failure_locked() {
+  download_failed = true;
+  updated_count = 0;
+}
+
+bool write_to_file(void* context, const uint8_t* bytes, size_t length) {
+  return fwrite(bytes, 1, length, static_cast<FILE*>(context)) == length;
+}
+
+// The request and the reply of one download: the status.
+int fetch(download_record* r) {
+  char host[MIRROR_NAME_SIZE];
+  uint16_t port = MIRROR_DEFAULT_PORT;
+  IPaddress address;
+  if (!split_mirror_address(r->mirror, host, sizeof(host), &port) || SDLNet_ResolveHost(&address, host, port) != 0)
+    return DOWNLOAD_NO_HOST;
+  TCPsocket socket = SDLNet_TCP_Open(&address);
+  if (!socket) return DOWNLOAD_NO_CONNECTION;
+  char request[REQUEST_SIZE];
+  const int length = snprintf(request, sizeof(request),
+                              "GET %s HTTP/1.1\r\nHost: %s\r\nCONNECTION:CLOSE\r\nCACHE-CONTROL:NO-CACHE\r\n"
+                              "REFERER:%s\r\nUSER-AGENT:AUTOUPDATE %s\r\n\r\n",
+                              r->target, r->mirror, "autoupdate", "1.9.7");
+  if (length < 0 || length >= static_cast<int>(sizeof(request)) || SDLNet_TCP_Send(socket, request, length) < length) {
+    SDLNet_TCP_Close(socket);
+    return DOWNLOAD_SEND_FAILED;
+  }
+  SDLNet_SocketSet set = SDLNet_AllocSocketSet(1);
+  if (!set) {
+    SDLNet_TCP_Close(socket);
+    return DOWNLOAD_NO_CONNECTION;
+  }
+  SDLNet_TCP_AddSocket(set, socket);
+  http_reply_reader reply(write_to_file, r->file);
+  // One byte more than a receive takes, so the chunk could always be terminated.
+  uint8_t chunk[RECEIVE_CHUNK_BYTES + 1];
+  int silent_ms = 0;
+  bool timed_out = false;
+  for (;;) {
+    if (stopping) {
+      timed_out = true;
+      break;
+    }
+    const int ready = SDLNet_CheckSockets(set, RECEIVE_POLL_MS);
+    if (ready < 0) break;
+    if (ready == 0) {
+      silent_ms += RECEIVE_POLL_MS;
+      if (silent_ms >= update_receive_timeout_ms) {
+        LOG_ERROR("%s: no reply from %s for %d ms", r->target, r->mirror, silent_ms);
+        timed_out = true;
+        break;
+      }
+      continue;
+    }
+    silent_ms = 0;
+    const int received = SDLNet_TCP_Recv(socket, chunk, RECEIVE_CHUNK_BYTES);
+    if (received <= 0) break;
+    if (!reply.feed(chunk, static_cast<size_t>(received))) break;
+  }
+  SDLNet_TCP_DelSocket(set, socket);
+  SDLNet_FreeSocketSet(set);
+  SDLNet_TCP_Close(socket);
+  return timed_out ? DOWNLOAD_TIMED_OUT : reply.finish();
+}
+
+int http_get_file_thread(void* data) {
+  init_thread_log("get_file");
+  download_record* r = static_cast<download_record*>(data);
+  int status = fetch(r);
+  if (fflush(r->file) != 0 && status == DOWNLOAD_OK) status = DOWNLOAD_BAD_REPLY;
+  fclose(r->file);
+  r->file = nullptr;
+  if (status == DOWNLOAD_OK && r->has_digest &&
+      compare_file_md5(fopen(r->temporary_path, "rb"), r->digest) != 0) {
+    LOG_ERROR("Download of %s does not match the MD5 sum in the update file!", r->target);
+    status = DOWNLOAD_DIGEST_MISMATCH;
+    remove(r->temporary_path);
+    LOCK_QUEUE();
+    note_failure_locked();
+    UNLOCK_QUEUE();
+  }
+  r->status = status;
+  LOG_DEBUG("Finished downloading %s\n", r->target);
+  if (!stopping) SDL_Delay(RESULT_EVENT_DELAY_MS);
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_USEREVENT;
+  event.user.code = r->event_code;
+  event.user.data1 = r;
+  // Unreported records stay in their slot, where the exit frees them.
+  if (SDL_PushEvent(&event) != 1) LOG_ERROR("Cannot report the download of %s: %s", r->target, SDL_GetError());
+  end_thread_log();
+  return 0;
+}
+
+// Starts one download thread on the file; under queue_lock. The temporary name is the
+// current one. False (file closed) when no slot or thread is to be had.
+bool http_threaded_get_file(const char* target, FILE* file, const uint8_t* digest, int event_code) {
+  LOG_DEBUG("Downloading %s from %s", target, current_mirror);
+  download_record* r = new download_record{};
+  strcpy_capped(r->mirror, current_mirror, sizeof(r->mirror));
+  strcpy_capped(r->target, target, sizeof(r->target));
+  r->has_digest = digest != nullptr;
+  if (digest) memcpy(r->digest, digest, sizeof(r->digest));
+  r->file = file;
+  strcpy_capped(r->temporary_name, temporary_name, sizeof(r->temporary_name));
+  snprintf_capped(r->temporary_path, sizeof(r->temporary_path), "%s%s", config_folder, temporary_name);
+  r->event_code = event_code;
+  r->status = -1;
+  r->slot = MAX_THREADS;
+  for (int i = 0; i < MAX_THREADS; ++i) {
+    if (download_threads[i]) continue;
+    r->slot = i;
+    slot_records[i] = r;
+    download_threads[i] = SDL_CreateThread(http_get_file_thread, "DownloadThread", r);
+    if (download_threads[i]) return true;
+    LOG_ERROR("Cannot start the download of %s: %s", target, SDL_GetError());
+    slot_records[i] = nullptr;
+    break;
+  }
+  if (r->slot == MAX_THREADS) LOG_ERROR("Cannot start the download of %s: every download slot is taken", target);
+  fclose(file);
+  delete r;
+  return false;
+}
+
+// Waits for the record's thread, frees its slot and the record; under queue_lock.
+void finish_record_locked(download_record* r) {
+  if (r->slot >= 0 && r->slot < MAX_THREADS && slot_records[r->slot] == r) {
+    SDL_WaitThread(download_threads[r->slot], nullptr);
+    download_threads[r->slot] = nullptr;
+    slot_records[r->slot] = nullptr;
+  }
+  if (r->file) fclose(r->file);
+  delete r;
+}
+
+void build_target(char* out, const char* name) {
+  snprintf_capped(out, TARGET_SIZE, "http://%s/updates%d%d%d/%s", current_mirror, UPDATE_VERSION[0],
+                  UPDATE_VERSION[1], UPDATE_VERSION[2], name);
+}
+
+// Starts the last queued entry when nothing downloads; under queue_lock.
+void start_next_download_locked() {
+  if (download_active || queue.empty()) return;
+  ++temporary_counter;
+  snprintf_capped(temporary_name, sizeof(temporary_name), "tmp/temp%03d.dat", temporary_counter);
+  char path[PATH_BUFFER_SIZE];
+  snprintf_capped(path, sizeof(path), "%s%s", config_folder, temporary_name);
+  FILE* file = fopen(path, "wb+");
+  if (!file) {
+    LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, temporary_name, strerror(errno));
+    return;
+  }
+  active_download = std::move(queue.back());
+  queue.pop_back();
+  download_active = true;
+  char target[TARGET_SIZE];
+  build_target(target, active_download.name.c_str());
+  LOG_DEBUG("@@ %s %s", current_mirror, target);
+  if (!http_threaded_get_file(target, file, active_download.digest, USER_EVENT_FILE_DOWNLOADED)) {
+    note_failure_locked();
+    download_active = false;
+  }
+}
+
+int update_check_thread(void*) {
+  init_thread_log("update");
+  char path[PATH_BUFFER_SIZE];
+  snprintf_capped(path, sizeof(path), "%s%s", updates_dir(), WANTED_LIST);
+  gzFile list = gzopen_either(path, "rb");
+  if (!list) {
+    end_thread_log();
+    busy_count = 0;
+    return 0;
+  }
+  char line[UPDATE_LINE_SIZE];
+  char name[UPDATE_NAME_MAX + 1];
+  uint8_t digest[16];
+  while (!stopping && gzgets(list, line, sizeof(line))) {
+    switch (parse_update_list_line(line, name, digest)) {
+      case UPDATE_LINE_REMOVE:
+        remove_from_updates_dir(name, 0);
+        break;
+      case UPDATE_LINE_FETCH:
+        if (check_update_file_md5(name, digest, 0) != 0) add_to_download(name, digest);
+        break;
+      default:
+        break;
+    }
+  }
+  gzclose(list);
+  end_thread_log();
+  busy_count = 0;
+  // The last download may have been handled before the check ended; the main thread then
+  // looks again whether everything is done (a file event without a record).
+  if (!stopping) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_USEREVENT;
+    event.user.code = USER_EVENT_FILE_DOWNLOADED;
+    SDL_PushEvent(&event);
+  }
+  return 0;
+}
+
+void handle_list_download(download_record* r) {
+  if (!tmp_folder_made) {
+    // The configuration folder itself may not be made yet: the whole chain is.
+    char folder[PATH_BUFFER_SIZE];
+    snprintf_capped(folder, sizeof(folder), "%stmp/", config_folder);
+    tmp_folder_made = make_dir_chain(folder, 0) != 0;
+  }
+  if (r) {
+    const int status = r->status;
+    LOCK_QUEUE();
+    finish_record_locked(r);
+    UNLOCK_QUEUE();
+    if (status == DOWNLOAD_OK) {
+      if (move_config_file_to_updates(LIST_TEMPORARY, WANTED_LIST, 0) != 0) {
+        LOG_ERROR("Unable to finish %s processing (%d)", WANTED_LIST, errno);
+        return;
+      }
+      if (busy_count++ <= 1) {
+        if (check_thread) SDL_WaitThread(check_thread, nullptr);
+        check_thread = SDL_CreateThread(update_check_thread, "UpdatecheckThread", nullptr);
+        if (!check_thread) {
+          LOG_ERROR("Cannot start the update check: %s", SDL_GetError());
+          busy_count = 0;
+        }
+      }
+      return;
+    }
+  }
+  if (list_tries++ >= LIST_ATTEMPTS) {
+    LOG_DEBUG("Failed to download (%s) %d times. Giving up.", WANTED_LIST, LIST_ATTEMPTS);
+    busy_count = 0;
+    return;
+  }
+  int current = -1;
+  for (size_t i = 0; i < mirrors.size(); ++i)
+    if (mirrors[i] == current_mirror) current = static_cast<int>(i);
+  const int index = draw_mirror_index(static_cast<int>(mirrors.size()), current, [](int count) {
+    return std::uniform_int_distribution<int>(0, count - 1)(mirror_random);
+  });
+  if (mirrors.size() >= 2)
+    LOG_DEBUG("downloading from mirror %d of %d %s", index + 1, static_cast<int>(mirrors.size()),
+              mirrors[index].c_str());
+  strcpy_capped(current_mirror, mirrors[index].c_str(), sizeof(current_mirror));
+
+  LOCK_QUEUE();
+  ++temporary_counter;
+  strcpy_capped(temporary_name, LIST_TEMPORARY, sizeof(temporary_name));
+  char path[PATH_BUFFER_SIZE];
+  snprintf_capped(path, sizeof(path), "%s%s", config_folder, LIST_TEMPORARY);
+  FILE* file = fopen(path, "wb+");
+  if (!file) {
+    LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, LIST_TEMPORARY, strerror(errno));
+    UNLOCK_QUEUE();
+    return;
+  }
+  char target[TARGET_SIZE];
+  build_target(target, WANTED_LIST);
+  LOG_DEBUG("* server %s filename %s", current_mirror, target);
+  http_threaded_get_file(target, file, nullptr, USER_EVENT_UPDATE_LIST);
+  UNLOCK_QUEUE();
+}
+
+}  // namespace
+
+void start_mirror_update() {
+  if (busy_count != 0) return;
+  busy_count = 1;
+  list_tries = 0;
+  stopping = false;
+  if (!queue_lock) {
+    queue_lock = SDL_CreateMutex();
+    if (!queue_lock) {
+      LOG_ERROR("Cannot make the update queue's lock: %s", SDL_GetError());
+      return;
+    }
+  }
+  LOCK_QUEUE();
+  temporary_counter = 0;
+  download_failed = false;
+  restart_offered = false;
+  updated_count = 0;
+  queue.clear();
+  download_active = false;
+  UNLOCK_QUEUE();
+  mirror_random.seed(update_mirror_seed ? update_mirror_seed
+                                        : static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+  // The threads build their paths from these: both are fixed here, on the main thread.
+  strcpy_capped(config_folder, server_config_dir(), sizeof(config_folder));
+  (void)updates_dir();
+
+  mirrors.clear();
+  current_mirror[0] = '\0';
+  FILE* file = fopen_data_file("mirrors.lst", "rb");
+  if (!file) {
+    LOG_ERROR("%s: %s \"mirrors.lst\": %s\n", error_str, file_str, strerror(errno));
+    return;
+  }
+  mirrors = read_mirror_list(file);
+  fclose(file);
+  if (mirrors.empty()) return;
+  do_handle_update_download(nullptr);
+}
+
+void do_handle_update_download(void* data) {
+  ENTER_DEBUG_MARK("update download");
+  handle_list_download(static_cast<download_record*>(data));
+  LEAVE_DEBUG_MARK("update download");
+}
+
+void add_to_download(const char* name, const unsigned char* digest) {
+  if (!queue_lock) return;
+  LOCK_QUEUE();
+  if (queue.size() < MAX_QUEUED_DOWNLOADS) {
+    queued_download entry;
+    entry.name = name;
+    memcpy(entry.digest, digest, sizeof(entry.digest));
+    queue.push_back(std::move(entry));
+  } else {
+    LOG_ERROR("The update queue holds %zu files; %s is not fetched", MAX_QUEUED_DOWNLOADS, name);
+    note_failure_locked();
+  }
+  start_next_download_locked();
+  UNLOCK_QUEUE();
+}
+
+void handle_file_download(void* data) {
+  download_record* r = static_cast<download_record*>(data);
+  if (!queue_lock) return;
+  LOCK_QUEUE();
+  if (!r) {
+    // The check thread's last word: nothing to put in place.
+  } else if (r->status != DOWNLOAD_OK) {
+    note_failure_locked();
+  } else if (move_config_file_to_updates(r->temporary_name, active_download.name.c_str(), 0) == 0) {
+    LOG_DEBUG("Moved \"%s\" to \"%s\"", r->temporary_name, active_download.name.c_str());
+    if (!download_failed) ++updated_count;
+  } else {
+    LOG_ERROR("Unable to finish processing of %s (%d)", active_download.name.c_str(), errno);
+    note_failure_locked();
+  }
+  if (r) {
+    finish_record_locked(r);
+    download_active = false;
+    active_download = queued_download{};
+    start_next_download_locked();
+  }
+  const bool all_done = !restart_offered && busy_count == 0 && updated_count > 0 && !download_failed &&
+                        queue.empty() && !download_active;
+  restart_offered = restart_offered || all_done;
+  UNLOCK_QUEUE();
+  if (all_done) {
+    LOG_INFO("Restart required because of update");
+    const int id = update_restart_opener(window_width, window_height, RESTART_COUNTDOWN_SECONDS);
+    if (id >= 0) win_show(id);
+  }
+}
+
+int updated_file_count() { return updated_count; }
+
+int main_update_running() {
+  if (busy_count == 2) return 1;
+  if (!queue_lock) return 0;
+  LOCK_QUEUE();
+  bool running = !queue.empty();
+  for (const SDL_Thread* thread : download_threads) running = running || thread != nullptr;
+  UNLOCK_QUEUE();
+  return running ? 1 : 0;
+}
+
+void clean_update() {
+  stopping = true;
+  if (check_thread) SDL_WaitThread(check_thread, nullptr);
+  check_thread = nullptr;
+  if (queue_lock) {
+    // The threads end within a poll step; their records are freed here, and their reports,
+    // if any wait in the event queue, go unread with it.
+    LOCK_QUEUE();
+    for (int i = 0; i < MAX_THREADS; ++i) {
+      if (!download_threads[i]) continue;
+      SDL_Thread* thread = download_threads[i];
+      download_record* r = slot_records[i];
+      UNLOCK_QUEUE();
+      SDL_WaitThread(thread, nullptr);
+      LOCK_QUEUE();
+      download_threads[i] = nullptr;
+      slot_records[i] = nullptr;
+      if (r && r->file) fclose(r->file);
+      delete r;
+    }
+    queue.clear();
+    queue.shrink_to_fit();
+    download_active = false;
+    UNLOCK_QUEUE();
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+      // Takes every user event, then puts back the ones that are not the updater's.
+      std::vector<SDL_Event> others;
+      SDL_Event event;
+      while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_USEREVENT) == 1)
+        if (event.user.code != USER_EVENT_UPDATE_LIST && event.user.code != USER_EVENT_FILE_DOWNLOADED)
+          others.push_back(event);
+      for (SDL_Event& other : others) SDL_PushEvent(&other);
+    }
+    SDL_DestroyMutex(queue_lock);
+    queue_lock = nullptr;
+  }
+  mirrors.clear();
+  mirrors.shrink_to_fit();
+  busy_count = 0;
+}
