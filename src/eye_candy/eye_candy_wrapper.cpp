@@ -859,21 +859,9 @@ int ec_level_glow_request_count() { return glow_request_count; }
 const ec_glow_request* ec_level_glow_requests() { return glow_requests; }
 void ec_clear_level_glow_requests() { glow_request_count = 0; }
 
-// ---- effects at a point whose kinds are not built yet ----
+// ---- what the point effects were made with ----
 
 namespace {
-
-// Stands in for a point kind (teleporter, fireflies) in the same way, keeping what it was
-// asked for.
-class WaitingPointEffect final : public WaitingActorEffect {
- public:
-  WaitingPointEffect(ec::EffectManager* manager, bool* dead_flag, ec::Vec3* position,
-                     const ec_point_effect_request& asked)
-      : WaitingActorEffect(manager, dead_flag, position, asked.level_of_detail,
-                           static_cast<ec::EffectKind>(asked.kind), asked.kind),
-        request(asked) {}
-  ec_point_effect_request request;
-};
 
 ec_point_effect_request point_request(int kind, int level_of_detail, float x, float y, float z, float hue,
                                       float saturation, float scale) {
@@ -889,20 +877,11 @@ ec_point_effect_request point_request(int kind, int level_of_detail, float x, fl
   return r;
 }
 
-ec_effect_handle* start_waiting_point_effect(const ec_point_effect_request& asked) {
-  return ec_start_effect(ec_point_e(asked.x, asked.y, asked.z), [&](ec_effect_handle& h) {
-    return new WaitingPointEffect(&ec_manager, &h.dead, &h.position, asked);
-  });
-}
-
-// What a live point effect was made with, from the stand-in's record or the real kind's
-// fields; false for any other handle.
+// What a live point effect was made with, from its kind's fields; false for any other handle.
 bool describe_point_effect(const ec_effect_handle& h, ec_point_effect_request* out) {
   if (h.dead || !h.effect || h.effect->recall || h.anchor_actor >= 0) return false;
   const ec::Vec3& at = h.position;
-  if (const auto* waiting = dynamic_cast<const WaitingPointEffect*>(h.effect)) {
-    *out = waiting->request;
-  } else if (const auto* lamp = dynamic_cast<const ec::LampEffect*>(h.effect)) {
+  if (const auto* lamp = dynamic_cast<const ec::LampEffect*>(h.effect)) {
     *out = point_request(ec::EC_LAMP, lamp->desired_LOD, 0, 0, 0, lamp->hue, lamp->saturation, lamp->scale);
   } else if (const auto* fire = dynamic_cast<const ec::CampfireEffect*>(h.effect)) {
     *out = point_request(ec::EC_CAMPFIRE, fire->desired_LOD, 0, 0, 0, fire->hue, fire->saturation, fire->scale);

@@ -320,12 +320,7 @@ ec_effect_handle* ec_add_actor_ongoing_effect_kind3(actor_record* actor, int lev
 ec_effect_handle* ec_add_actor_ongoing_effect_kind4(actor_record* actor, int level_of_detail, float hue,
                                                     float saturation, float scale);
 
-// ---- effects at a point: the older particle systems' name mapping and the lantern objects ----
-// The teleport flash is self-magic kind 8 and fountains, smoke and candles are above. The other
-// kinds are not in the engine yet: each call makes a stand-in effect that draws nothing and
-// lives until it is recalled (a map change, ec_recall_effects_at), so that its handle goes
-// through the whole life of a real one.
-
+// ---- ground bags ----
 // The shimmer of a ground bag that lands (appear) or goes (vanish), made only within the
 // engine's range of the camera. The bag's kind is not in the engine yet: each call makes a
 // stand-in that draws nothing and ends by itself after the bag effect's span.

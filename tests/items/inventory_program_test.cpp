@@ -82,7 +82,7 @@ TEST_F(InventoryProgram, TheBagOpensTheInventoryWhereItemsMoveAndTheCapIsWorn) {
   const int mid_x = view_w / 2, mid_y = view_h / 2;
   const int head_x = mid_x - 40, head_y = mid_y - 100, head_w = 80, head_h = 80;
   move_to(600, 100);
-  screenshot s = capture_when([](const screenshot& s) { return s.count(0, HEIGHT - ICON, ICON, ICON, [](int r, int g, int b) { return b > r + 50; }) > 200; });
+  screenshot s = capture_when([](const screenshot& s) { return s.count(0, HEIGHT - ICON, ICON, ICON, [](int r, int, int b) { return b > r + 50; }) > 200; });
   const int bronze_before = s.count(head_x, head_y, head_w, head_h, bronze);
 
   // The bag icon opens the window with the log-in's coins, potions and herbs in cells 0, 2, 3.
