@@ -2,7 +2,7 @@
 // into a command list file and a value list. The list file is read (every "#invasion" line
 // parsed), its first command appended, replaced and deleted again through the file; the value
 // list is read as "maps.list" and as "monsters.list", the limits raised from them, and the
-// values filtered by each line of the list file and looked up.
+// values filtered by the first lines of the list file and looked up.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -45,9 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // A few lines as filters are enough: each filters every value, and a long list would spend
+  // the run there.
+  constexpr int FILTER_LINES = 16;
   std::istringstream lines(list_text);
   std::string line;
-  while (std::getline(lines, line)) {
+  for (int n = 0; n < FILTER_LINES && std::getline(lines, line); ++n) {
     maps.filter_values(line);
     monsters.filter_values(line);
     if (maps.matches.size() != maps.match_values.size()) __builtin_trap();
