@@ -70,8 +70,13 @@ static void make_slot_empty(text_line& line) {
 }
 
 void init_text_buffer() {
-  for (text_line& line : text_buffer) make_slot_empty(line);
+  // Lines a run before this one left allocated are freed first, so that starting over loses none.
+  for (text_line& line : text_buffer) {
+    if (line.capacity != 0) text_line_free(&line);
+    make_slot_empty(line);
+  }
   last_text_line = -1;
+  if (input_text_line.capacity != 0) text_line_free(&input_text_line);
   make_slot_empty(input_text_line);
   text_line_alloc(&input_text_line, INPUT_LINE_CAPACITY);
   input_text_line.channel = CHAT_ALL;

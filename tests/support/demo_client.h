@@ -68,10 +68,11 @@ class DemoClientProgram : public XProgramTest {
     start_program(args, game_client_settings(dir), "^Orvane$");
   }
 
-  // Starts the client on the server and logs in as log_in does. False (with the reason added
-  // to the test's failures) when no log-in arrives.
-  bool start_and_log_in(test_server::Server& server, const std::string& name) {
-    start_client(server.port());
+  // Starts the client on the server (with the options of start_client) and logs in as log_in
+  // does. False (with the reason added to the test's failures) when no log-in arrives.
+  bool start_and_log_in(test_server::Server& server, const std::string& name,
+                        const std::vector<std::string>& options = {}) {
+    start_client(server.port(), options);
     if (HasFatalFailure()) return false;
     if (!log_in(server, name)) {
       ADD_FAILURE() << "no log-in";

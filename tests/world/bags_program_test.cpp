@@ -90,7 +90,9 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
              "{\"login\":{\"have_language\":true,\"rules_accepted\":true},"
              "\"bags_window\":{\"pos_x\":" + std::to_string(WINDOW_X) + ",\"pos_y\":" + std::to_string(WINDOW_Y) +
                  "}}\n");
-  ASSERT_TRUE(start_and_log_in(server, "Finder"));
+  // The inventory window, which a bag's contents open beside it by default, stays shut here so
+  // that it never covers the bag's grid.
+  ASSERT_TRUE(start_and_log_in(server, "Finder", {"--item_window_on_drop=0"}));
 
   // The bag two cells east of you lies a little right of and below your feet in the middle
   // of the view.
