@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/translations.h"
 #include "core/events.h"
 #include "gfx/gl_window.h"
 #include "hud/action_modes.h"
@@ -488,6 +489,9 @@ TEST_F(InventoryWindowDemo, TheMenusBindTheirLinesToTheSettings) {
 namespace {
 
 TEST(InventoryWindowOpening, TheManagedToggleAndAGroundBagOpenIt) {
+  // The window's title is a localised string.
+  static const bool strings_ready = (init_localised_strings(), true);
+  (void)strings_ready;
   win_free_all();
   ctxmenu_free_all();
   for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
