@@ -148,8 +148,11 @@ bool attach_connection_to(test_server::Server& server) {
   get_connection().socket().connect("127.0.0.1", server.port());
   if (!server.wait_for_connections(1, 5000)) return false;
   {
+    // As a plain connect leaves it: an earlier case's encrypted connect may have left the
+    // connection waiting for a TLS answer, which drops every plain frame.
     std::lock_guard<std::mutex> guard(get_connection().lock());
     get_connection().reset_send_state_locked();
+    get_connection().set_awaiting_tls_answer_locked(false);
   }
   loop_time_ms += 10000;  // clear of the send filters' windows
   return true;
