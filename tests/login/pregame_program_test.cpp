@@ -81,17 +81,19 @@ TEST_F(PregameProgram, FromAFirstStartToALoggedInClient) {
   EXPECT_NEAR((x0 + x1) / 2, 400, 10);
   EXPECT_EQ(s.count_all(title_orange), 0) << "the rules show before the language was saved";
   // On a loaded machine the first click can come before the window takes input: click again
-  // while the language window is still up and the rules have not come.
+  // while the language window is still up and the rules have not come, where the latest
+  // picture puts its Save button.
   const auto rules_shown_by = [](const screenshot& s) { return s.count_all(title_orange) > 50; };
-  for (int attempt = 0; attempt < 6; ++attempt) {
+  for (int attempt = 0; attempt < 12; ++attempt) {
     click_at(x1 - 30, y1 - 24);
     s = capture_when(rules_shown_by, 5);
-    if (rules_shown_by(s) || s.count_all(button_colour) <= 100) break;
+    if (rules_shown_by(s) || !s.bounds(button_colour, &x0, &y0, &x1, &y1) || s.count_all(button_colour) <= 100)
+      break;
   }
 
   // The rules window with its countdown: Return is refused while it runs.
   s = capture_when(rules_shown_by);
-  ASSERT_GT(s.count_all(title_orange), 50) << "no rules window after Save";
+  ASSERT_GT(s.count_all(title_orange), 50) << "no rules window after Save; the client's log:\n" << main_log();
   const auto rules_shown = clock_type::now();
   move_to(400, 200);
   // One xdotool call for the scrolling and the Return: forty of its own take seconds of the
