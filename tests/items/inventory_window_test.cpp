@@ -489,8 +489,9 @@ TEST_F(InventoryWindowDemo, TheMenusBindTheirLinesToTheSettings) {
 namespace {
 
 TEST(InventoryWindowOpening, TheManagedToggleAndAGroundBagOpenIt) {
-  // The window's title is a localised string.
-  static const bool strings_ready = (init_localised_strings(), true);
+  // The window's title is a localised string: the English text stands once the string files
+  // were read (there are none here).
+  static const bool strings_ready = (init_localised_strings(), load_translation_files(), true);
   (void)strings_ready;
   win_free_all();
   ctxmenu_free_all();
