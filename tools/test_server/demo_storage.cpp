@@ -131,6 +131,7 @@ void DemoStorage::arrive() {
   stored_ = {};
   for (const Holding& h : START_HOLDINGS) stored_[static_cast<size_t>(h.item)] = h.quantity;
   open_ = view_only_ = false;
+  listed_ = -1;
 }
 
 void DemoStorage::open(bool view_only) {
@@ -156,6 +157,7 @@ void DemoStorage::on_list(const Frame& frame) {
   const int category = frame.payload[0];
   std::lock_guard<std::mutex> guard(lock_);
   if (!open_ || category >= CATEGORY_COUNT || (category == QUEST && !view_only_)) return;
+  listed_ = category;
   std::vector<uint8_t> records;
   int count = 0;
   for (int item = 0; item < demo_items::ITEM_COUNT; ++item) {
@@ -194,7 +196,12 @@ void DemoStorage::on_deposit(const Frame& frame) {
     return;
   }
   stored_[static_cast<size_t>(taken.item)] += taken.quantity;
-  send_one(taken.item);
+  // The one-item update belongs to the category on show; another category's items are
+  // listed again when it is chosen.
+  if (ITEM_CATEGORIES[taken.item] == listed_)
+    send_one(taken.item);
+  else
+    send_text(std::string("The banker puts it with your ") + CATEGORY_NAMES[ITEM_CATEGORIES[taken.item]] + ".");
 }
 
 void DemoStorage::on_withdraw(const Frame& frame) {

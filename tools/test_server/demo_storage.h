@@ -4,8 +4,9 @@
 // answers the storage requests the way a game server does:
 // - LIST_STORAGE_CATEGORY: STORAGE_ITEMS with the category's items (10-byte records);
 // - DEPOSIT_TO_STORAGE: the items leave your inventory (its own messages) and join their
-//   category (STORAGE_ITEMS with the one-item marker 255); what the banker keeps no category
-//   for is refused with a STORAGE_TEXT;
+//   category (STORAGE_ITEMS with the one-item marker 255 when that category is on show, else
+//   a STORAGE_TEXT naming it); what the banker keeps no category for is refused with a
+//   STORAGE_TEXT;
 // - WITHDRAW_FROM_STORAGE: the items go into your inventory and the category's entry shrinks
 //   (marker 255, quantity 0 when none are left);
 // - EXAMINE_STORAGE_ITEM: what the item looks like, as a STORAGE_TEXT.
@@ -72,6 +73,7 @@ class DemoStorage {
   std::array<uint32_t, demo_items::ITEM_COUNT> stored_{};
   bool open_ = false;       // a list was sent since the log-in
   bool view_only_ = false;  // the last list was the view-only one
+  int listed_ = -1;         // the category whose items were sent last
 };
 
 }  // namespace test_server
