@@ -734,7 +734,8 @@ void show_storage_text(const char* text, int length) {
 
 void close_storage_window() {
   if (storage_view_only) return;
-  win_hide(mwin_get_id(MW_STORAGE));
+  const int id = mwin_get_id(MW_STORAGE);
+  if (win_get(id)) win_hide(id);
   mwin_clear_hidden_by_all(MW_STORAGE);
   storage_open = 0;
 }
