@@ -43,7 +43,10 @@ struct Item {
   int hands;
 };
 
-enum item_index : int { COINS, BREAD, POTION, HERBS, FLASK, SWORD, SHIELD, AXE, CAP, CLOAK, BOOK, MUSHROOM, RUBY, ITEM_COUNT };
+enum item_index : int {
+  COINS, BREAD, POTION, HERBS, FLASK, SWORD, SHIELD, AXE, CAP, CLOAK, BOOK, MUSHROOM, RUBY, IRON_ORE, SILVER_ORE,
+  ITEM_COUNT
+};
 
 inline constexpr Item ITEMS[ITEM_COUNT] = {
     {0, 1001, "Gold Coins", "A handful of gold coins.", FLAG_STACKABLE, "", PART_NONE, 0, HANDS_NONE},
@@ -62,6 +65,11 @@ inline constexpr Item ITEMS[ITEM_COUNT] = {
     {25, 1012, "Red Mushroom", "A red mushroom with white spots.", FLAG_STACKABLE | FLAG_INGREDIENT, "", PART_NONE, 0,
      HANDS_NONE},
     {31, 1013, "Ruby", "A deep red gem.", FLAG_STACKABLE, "", PART_NONE, 0, HANDS_NONE},
+    // The ores the banker keeps for you, back on the first sheet.
+    {11, 1014, "Iron Ore", "A lump of rusty brown iron ore.", FLAG_STACKABLE | FLAG_INGREDIENT, "", PART_NONE, 0,
+     HANDS_NONE},
+    {12, 1015, "Silver Ore", "A grey lump veined with silver.", FLAG_STACKABLE | FLAG_INGREDIENT, "", PART_NONE, 0,
+     HANDS_NONE},
 };
 
 }  // namespace demo_items

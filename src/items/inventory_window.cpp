@@ -55,10 +55,11 @@ quantity_preset_set quantity_presets = {
 int current_quantity = 1;
 int& custom_quantity = quantity_presets.presets[CUSTOM_QUANTITY_SLOT].value;
 
+const uint32_t item_window_flags = WF_TITLE | WF_TITLE_TEXT | WF_CLOSE_BUTTON | WF_OPEN_AT_CREATE | WF_MOVABLE |
+                                   WF_BACKGROUND | WF_BORDER | WF_UI_SCALED | WF_ALPHA_BORDER | WF_OPAQUE_TOGGLE;
+
 namespace {
 
-constexpr uint32_t WINDOW_FLAGS = WF_TITLE | WF_TITLE_TEXT | WF_CLOSE_BUTTON | WF_OPEN_AT_CREATE | WF_MOVABLE |
-                                  WF_BACKGROUND | WF_BORDER | WF_UI_SCALED | WF_ALPHA_BORDER | WF_OPAQUE_TOGGLE;
 constexpr int DEFAULT_PRESETS[QUANTITY_PRESET_COUNT] = {1, 5, 10, 20, 50, 100};
 // Five digits keep a preset within an int and within its box.
 constexpr int PRESET_MAX_DIGITS = 5;
@@ -181,7 +182,7 @@ bool storage_usable() {
 }
 
 void refuse_storage() {
-  storage_refused_time = SDL_GetTicks();
+  storage_refused_time = storage_clock();
   play_named_sound("alert1");
 }
 
@@ -1054,7 +1055,7 @@ void open_inventory_window() {
   }
   const int parent = mwin_parent_is_game(MW_INVENT) ? game_root_window_id : -1;
   inventory_win = win_create(w_inv_str, parent, 0, mwin_get_pos_x(MW_INVENT), mwin_get_pos_y(MW_INVENT), 0, 0,
-                             WINDOW_FLAGS);
+                             item_window_flags);
   ui_window* win = win_get(inventory_win);
   if (!win) return;
   mwin_set_id(MW_INVENT, inventory_win);

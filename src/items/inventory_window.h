@@ -10,6 +10,10 @@
 
 struct ui_window;
 
+// The flags of the item windows (inventory and storage): title with its text, close box,
+// shown at creation, movable, background, border, UI-scaled, alpha border, opacity toggle.
+extern const uint32_t item_window_flags;
+
 // Creates the window on first use, else shows and raises it.
 void open_inventory_window();
 // Registers the opener with the managed windows (start-up).

@@ -12,3 +12,8 @@ void set_item_lists_initial_index(unsigned int index) { initial_index = index; }
 
 // The item lists window comes with the item lists' code; until then there is nothing to show.
 void toggle_item_lists_window(int) {}
+
+// The item categories and the lists window's failure flash come with the item lists' code;
+// until then nothing keeps them.
+void update_item_category(int, int, int) {}
+void flash_item_list_pick_failure() {}

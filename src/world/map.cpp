@@ -203,7 +203,7 @@ void enter_new_map(const char* name) {
   mark_bbox_tree_dirty(main_bbox_tree);
   object_under_mouse = -1;
   hide_if_shown(mwin_get_id(MW_DIALOGUE));
-  close_storage_on_map_change();
+  close_storage_window();
   destroy_all_particles();
   ec_recall_all_effects();
   stop_all_sounds();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -77,7 +78,7 @@ class InventoryDemo : public ::testing::Test {
       get_connection().receive_step(queue, 50);
       while (auto* message = static_cast<queued_message*>(queue_pop(queue))) {
         const uint8_t type = message->frame[0];
-        if (item_type(type)) {
+        if (item_type(type) || std::find(also_dispatched.begin(), also_dispatched.end(), type) != also_dispatched.end()) {
           dispatch_server_message(message->frame, message->length);
           flush_send_buffer();
           ++taken;
@@ -126,6 +127,8 @@ class InventoryDemo : public ::testing::Test {
   std::unique_ptr<test_server::DemoWorld> world;
   sync_queue* queue = nullptr;
   std::vector<Frame> worn_messages;
+  // Further message types that receive_items dispatches and counts (another item window's).
+  std::vector<uint8_t> also_dispatched;
 };
 
 }  // namespace inventory_test

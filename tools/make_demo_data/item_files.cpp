@@ -2,8 +2,8 @@
 // - "textures/items1.dds" and "textures/items2.dds": 256 x 256, 5 x 5 pictures of 50 pixels
 //   from the top left, the item with image id n drawn pixel by pixel on a transparent ground as
 //   picture n % 25 of sheet n / 25 + 1: coins, bread, a potion, herbs, a flask, a sword, a
-//   shield, an axe, a cap, a cloak and a book on the first, a mushroom and a ruby on the
-//   second (so that pictures past the first 25 show where they come from);
+//   shield, an axe, a cap, a cloak, a book and two ores on the first, a mushroom and a ruby
+//   on the second (so that pictures past the first 25 show where they come from);
 // - "item_info.txt": one line "unique id|image id|1|name" an item;
 // - "item_extra_info.txt": version 1, then the equipment kind of every wearable item;
 // - "item_knowledge_info.txt": version 1, then the knowledge the book teaches.
@@ -183,12 +183,23 @@ bool ruby(double x, double y, rgb* c) {
   return true;
 }
 
+// A lump of ore: a rough rounded shape with veins of the metal's colour.
+bool ore(double x, double y, rgb* c, rgb rock, rgb vein) {
+  const double wobble = 2.5 * std::sin(x * 0.7) + 2.0 * std::cos(y * 0.9);
+  if (!in_ellipse(x, y, 25, 28, 18 + wobble, 14 + wobble)) return false;
+  *c = std::fmod(x + 2.0 * y, 11.0) < 2.0 ? vein : rock;
+  return true;
+}
+
+bool iron_ore(double x, double y, rgb* c) { return ore(x, y, c, {120, 75, 45}, {170, 95, 60}); }
+bool silver_ore(double x, double y, rgb* c) { return ore(x, y, c, {95, 95, 100}, {225, 228, 235}); }
+
 }  // namespace
 
 void write_item_files(const std::string& data_dir) {
   using namespace demo_items;
-  const shape_colour shapes[ITEM_COUNT] = {coins, bread, potion, herbs, flask, sword, shield,
-                                           axe,   cap,   cloak,  book,  mushroom, ruby};
+  const shape_colour shapes[ITEM_COUNT] = {coins, bread, potion, herbs, flask,    sword, shield,   axe,
+                                           cap,   cloak, book,   mushroom, ruby, iron_ore, silver_ore};
   constexpr int SHEETS = 2;
   std::vector<uint8_t> sheets[SHEETS];
   for (auto& rgba : sheets) rgba.assign(static_cast<size_t>(TEXTURE_SIZE) * TEXTURE_SIZE * 4, 0);

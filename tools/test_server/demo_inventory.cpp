@@ -243,6 +243,18 @@ uint32_t DemoInventory::give(int item, uint32_t quantity) {
   return quantity;
 }
 
+DemoInventory::Taken DemoInventory::take(int slot, uint32_t quantity, const std::function<bool(int item)>& accept) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (slot < 0 || slot >= DEMO_FIRST_WORN_SLOT) return {};
+  Slot& s = slots_[static_cast<size_t>(slot)];
+  if (s.item < 0 || !accept(s.item)) return {};
+  const Taken taken{s.item, std::min(quantity, s.quantity)};
+  s.quantity -= taken.quantity;
+  if (s.quantity == 0) s = Slot{};
+  send_slot(slot);
+  return taken;
+}
+
 void DemoInventory::on_activate(const Frame& frame) {
   if (frame.payload.empty()) return;
   std::lock_guard<std::mutex> guard(lock_);

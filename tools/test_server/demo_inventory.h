@@ -66,6 +66,14 @@ class DemoInventory {
   // Puts {item, quantity} pairs into the first free carried slots, in one
   // GET_NEW_INVENTORY_ITEM ("Your backpack is full." when one finds no slot).
   void give(const std::vector<std::pair<int, uint32_t>>& items);
+  // Takes up to `quantity` of the item in a carried slot when `accept` (called with the item
+  // index, under the inventory's lock) agrees, and sends the slot: the item index and the
+  // quantity taken, {-1, 0} for an empty or worn slot or a refused item.
+  struct Taken {
+    int item = -1;
+    uint32_t quantity = 0;
+  };
+  Taken take(int slot, uint32_t quantity, const std::function<bool(int item)>& accept);
 
  private:
   struct Slot {

@@ -33,6 +33,7 @@
 #include "test_server/demo_shadows.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_music.h"
+#include "test_server/demo_storage.h"
 #include "test_server/demo_world.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
@@ -173,6 +174,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoMusic> music;
   if (world) music = std::make_unique<test_server::DemoMusic>(*world);
   if (world) test_server::add_shadow_walk(*world, *time);
+  std::unique_ptr<test_server::DemoStorage> storage;
+  if (world)
+    storage = std::make_unique<test_server::DemoStorage>(*world, server, world_options.start_x, world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -191,6 +195,7 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   bags.reset();
+  storage.reset();
   mines.reset();
   buddies.reset();
   spells.reset();
