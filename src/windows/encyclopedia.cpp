@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "chat/text_buffer.h"
@@ -323,12 +324,23 @@ int root_of(const std::string& name) {
   return -1;
 }
 
-std::string lower(const std::string& text) {
-  std::string out = text;
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
+// Names and titles match in any case; the index build hashes them as they stand rather than
+// making lower-case copies of every link's texts.
+struct nocase_hash {
+  size_t operator()(std::string_view text) const {
+    size_t h = 1469598103934665603ull;  // FNV-1a
+    for (char ch : text) {
+      h ^= static_cast<unsigned char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+      h *= 1099511628211ull;
+    }
+    return h;
+  }
+};
+struct nocase_equal {
+  bool operator()(std::string_view a, std::string_view b) const {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  }
+};
 
 }  // namespace
 
@@ -364,43 +376,46 @@ int build_encyclopedia_index() {
   if (index_built) return 1;
   index_built = true;
 
-  // The page holding the first link to each name, so that a step of the trace is one look-up.
-  std::unordered_map<std::string, int> first_link_to;
+  // Each page's root (-1 for none) and the page holding the first link to it (-1 for none), so
+  // that a step of a trace is one array look-up.
+  std::unordered_map<std::string_view, int, nocase_hash, nocase_equal> first_link_to;
   first_link_to.reserve(recorded_links.size());
-  for (const recorded_link& link : recorded_links) first_link_to.emplace(lower(link.target), link.page);
+  for (const recorded_link& link : recorded_links) first_link_to.emplace(link.target, link.page);
+  std::vector<int> root_of_page(enc_pages.size()), linked_from(enc_pages.size());
+  for (size_t i = 0; i < enc_pages.size(); ++i) {
+    root_of_page[i] = root_of(enc_pages[i].name);
+    const auto holder = first_link_to.find(enc_pages[i].name);
+    linked_from[i] = holder == first_link_to.end() ? -1 : holder->second;
+  }
 
   struct title_group {
-    std::string title;
-    std::vector<std::string> targets;  // first spellings, distinct in any case
-    std::vector<std::string> lowered;
+    const std::string* title;
+    std::vector<const std::string*> targets;  // first spellings, distinct in any case
   };
   std::vector<title_group> groups;
-  std::unordered_map<std::string, size_t> group_of;
+  std::unordered_map<std::string_view, size_t, nocase_hash, nocase_equal> group_of;
   int index_page = -1;
   for (const recorded_link& link : recorded_links) {
     int page = link.page, root = -1;
     for (int step = 0; step < ENC_TRACE_STEPS && page >= 0; ++step) {
-      root = root_of(enc_pages[static_cast<size_t>(page)].name);
+      root = root_of_page[static_cast<size_t>(page)];
       if (root >= 0) break;
-      const auto holder = first_link_to.find(lower(enc_pages[static_cast<size_t>(page)].name));
-      page = holder == first_link_to.end() ? -1 : holder->second;
+      page = linked_from[static_cast<size_t>(page)];
     }
     if (root != INDEX_ROOT || page < 0) continue;
     if (index_page < 0) index_page = page;
-    const auto [at, added] = group_of.emplace(lower(link.title), groups.size());
-    if (added) groups.push_back({link.title, {}, {}});
+    const auto [at, added] = group_of.emplace(link.title, groups.size());
+    if (added) groups.push_back({&link.title, {}});
     title_group& group = groups[at->second];
     if (group.targets.size() >= ENC_MAX_TITLE_TARGETS) continue;
-    const std::string target = lower(link.target);
-    if (std::find(group.lowered.begin(), group.lowered.end(), target) != group.lowered.end()) continue;
-    group.lowered.push_back(target);
-    group.targets.push_back(link.target);
+    const auto same = [&](const std::string* seen) { return nocase_equal{}(*seen, link.target); };
+    if (std::none_of(group.targets.begin(), group.targets.end(), same)) group.targets.push_back(&link.target);
   }
   for (const title_group& group : groups) {
     if (group.targets.size() >= ENC_MAX_TITLE_TARGETS) continue;
-    for (const std::string& target : group.targets) {
+    for (const std::string* target : group.targets) {
       if (enc_index.size() == enc_index.capacity()) enc_index.reserve(enc_index.size() + INDEX_GROWTH);
-      enc_index.push_back({target, group.targets.size() == 1 ? group.title : group.title + " (" + target + ")",
+      enc_index.push_back({*target, group.targets.size() == 1 ? *group.title : *group.title + " (" + *target + ")",
                            index_page});
     }
   }

@@ -1,7 +1,8 @@
 // The real client in the demo world, on a private X server: Ctrl+H opens the help window on
 // the demo encyclopedia's "HelpPage" (its yellow title and cyan links), the link under the
-// mouse turns the hover blue, and a click on the last link shows the index page with its
-// picture of four signs in the same tab.
+// mouse turns the hover blue, a click on the last link shows the index page with its picture
+// of four signs in the same tab, and on the square's page the sign under the mouse gives way
+// to its mouse-over tile.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +89,21 @@ TEST_F(EncyclopediaProgram, HelpKeyShowsTheHelpPageAndALinkLeadsToItsPage) {
   s = capture_when([](const screenshot& s) { return s.count_all(sign_red) > 150 && s.count_all(sign_green) > 150; });
   EXPECT_GT(s.count_all(sign_red), 150) << "the index page's picture is not shown";
   EXPECT_GT(s.count_all(sign_green), 150);
+
+  // The index's fourth link leads to the square's row of signs; the mouse over the red disc
+  // shows the tile after it, the green diamond, in its place.
+  std::vector<row> links = cyan_rows(s);
+  ASSERT_GE(links.size(), 4u);
+  click_at((links[3].left + links[3].right) / 2, (links[3].top + links[3].bottom) / 2);
+  s = capture_when([](const screenshot& s) { return s.count_all(sign_red) > 100 && s.count_all(sign_green) > 100 &&
+                                                    s.count_all(sign_green) < 2 * s.count_all(sign_red) + 100; });
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(s.bounds(sign_red, &x0, &y0, &x1, &y1)) << "the square's signs are not shown";
+  const int red = s.count_all(sign_red), green = s.count_all(sign_green);
+  move_to((x0 + x1) / 2, (y0 + y1) / 2);
+  s = capture_when([&](const screenshot& s) { return s.count_all(sign_red) < red / 4; });
+  EXPECT_LT(s.count_all(sign_red), red / 4) << "the red disc stays under the mouse";
+  EXPECT_GT(s.count_all(sign_green), green + green / 2) << "the mouse-over tile is not shown";
 }
 
 }  // namespace
