@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 std::vector<enc_page> enc_pages;
 std::vector<std::string> enc_categories;
 std::vector<enc_index_entry> enc_index;
+std::string enc_last_search;
 
 namespace {
 
@@ -363,6 +365,7 @@ void FreeXML() {
   enc_index.shrink_to_fit();
   recorded_links.clear();
   recorded_links.shrink_to_fit();
+  enc_last_search.clear();
   index_built = false;
 }
 
@@ -380,7 +383,7 @@ int build_encyclopedia_index() {
   // that a step of a trace is one array look-up.
   std::unordered_map<std::string_view, int, nocase_hash, nocase_equal> first_link_to;
   first_link_to.reserve(recorded_links.size());
-  for (const recorded_link& link : recorded_links) first_link_to.emplace(link.target, link.page);
+  for (const recorded_link& link : recorded_links) first_link_to.try_emplace(link.target, link.page);
   std::vector<int> root_of_page(enc_pages.size()), linked_from(enc_pages.size());
   for (size_t i = 0; i < enc_pages.size(); ++i) {
     root_of_page[i] = root_of(enc_pages[i].name);
@@ -390,7 +393,8 @@ int build_encyclopedia_index() {
 
   struct title_group {
     const std::string* title;
-    std::vector<const std::string*> targets;  // first spellings, distinct in any case
+    std::array<const std::string*, ENC_MAX_TITLE_TARGETS> targets;  // first spellings, distinct in any case
+    size_t count;
   };
   std::vector<title_group> groups;
   std::unordered_map<std::string_view, size_t, nocase_hash, nocase_equal> group_of;
@@ -404,19 +408,23 @@ int build_encyclopedia_index() {
     }
     if (root != INDEX_ROOT || page < 0) continue;
     if (index_page < 0) index_page = page;
-    const auto [at, added] = group_of.emplace(link.title, groups.size());
-    if (added) groups.push_back({&link.title, {}});
+    const auto [at, added] = group_of.try_emplace(link.title, groups.size());
+    if (added) groups.push_back({&link.title, {}, 0});
     title_group& group = groups[at->second];
-    if (group.targets.size() >= ENC_MAX_TITLE_TARGETS) continue;
+    if (group.count >= ENC_MAX_TITLE_TARGETS) continue;
     const auto same = [&](const std::string* seen) { return nocase_equal{}(*seen, link.target); };
-    if (std::none_of(group.targets.begin(), group.targets.end(), same)) group.targets.push_back(&link.target);
+    if (std::none_of(group.targets.begin(), group.targets.begin() + group.count, same))
+      group.targets[group.count++] = &link.target;
   }
+  size_t entries = 0;
+  for (const title_group& group : groups) entries += group.count < ENC_MAX_TITLE_TARGETS ? group.count : 0;
+  // The list grows in whole steps, all of them at once.
+  enc_index.reserve((entries + INDEX_GROWTH - 1) / INDEX_GROWTH * INDEX_GROWTH);
   for (const title_group& group : groups) {
-    if (group.targets.size() >= ENC_MAX_TITLE_TARGETS) continue;
-    for (const std::string* target : group.targets) {
-      if (enc_index.size() == enc_index.capacity()) enc_index.reserve(enc_index.size() + INDEX_GROWTH);
-      enc_index.push_back({*target, group.targets.size() == 1 ? *group.title : *group.title + " (" + *target + ")",
-                           index_page});
+    if (group.count >= ENC_MAX_TITLE_TARGETS) continue;
+    for (size_t i = 0; i < group.count; ++i) {
+      const std::string& target = *group.targets[i];
+      enc_index.push_back({target, group.count == 1 ? *group.title : *group.title + " (" + target + ")", index_page});
     }
   }
   recorded_links.clear();

@@ -66,6 +66,8 @@ struct enc_index_entry {
 extern std::vector<enc_page> enc_pages;
 extern std::vector<std::string> enc_categories;
 extern std::vector<enc_index_entry> enc_index;
+// The last text searched for ("" none).
+extern std::string enc_last_search;
 
 // The index of the last page, -1 before loading.
 inline int enc_last_page() { return static_cast<int>(enc_pages.size()) - 1; }

@@ -70,7 +70,6 @@ int64_t menu_id = -1;
 int64_t results_menu_id = -1;
 std::vector<size_t> bookmarks;
 std::vector<int> search_results;
-std::string last_search;
 bool search_pending = false;  // "Repeat Last Search" runs at the next drawing
 bool hint_pending = false;
 bool index_ready = false;
@@ -186,7 +185,8 @@ int draw_tab(ui_window* win) {
   if (!tab) return 0;
   if (tab == &tabs[ENC_TAB_ENCYCLOPEDIA] && search_pending) {
     search_pending = false;
-    search_encyclopedia(last_search.c_str());
+    const std::string again = enc_last_search;
+    search_encyclopedia(again.c_str());
   }
   // The search may have moved the page; the drawing shows the one current now.
   draw_encyclopedia_page(win, tab->page, ENC_SCROLLBAR_ID);
@@ -287,8 +287,9 @@ int results_choice(ui_window*, int, int, int, int line) {
 std::vector<size_t>::iterator bookmark_of_current() {
   const int page = tabs[ENC_TAB_ENCYCLOPEDIA].page;
   if (page < 0 || page > enc_last_page()) return bookmarks.end();
-  return std::find_if(bookmarks.begin(), bookmarks.end(),
-                      [&](size_t entry) { return find_encyclopedia_page(enc_index[entry].target.c_str()) == page; });
+  return std::find_if(bookmarks.begin(), bookmarks.end(), [&](size_t entry) {
+    return entry < enc_index.size() && find_encyclopedia_page(enc_index[entry].target.c_str()) == page;
+  });
 }
 
 void rebuild_menu_text() {
@@ -297,7 +298,7 @@ void rebuild_menu_text() {
   if (!text.empty() && text.back() != '\n') text += '\n';
   if (!bookmarks.empty()) {
     text += "--\n";
-    for (size_t entry : bookmarks) text += enc_index[entry].title + "\n";
+    for (size_t entry : bookmarks) text += (entry < enc_index.size() ? enc_index[entry].title : "--") + "\n";
   }
   ctxmenu_set_text(menu_id, text.c_str(), encyclopedia_menu_choice);
 }
@@ -443,7 +444,7 @@ void open_page(size_t index_entry) {
 
 void search_encyclopedia(const char* text) {
   if (!text) return;
-  last_search = text;
+  enc_last_search = text;
   search_results = search_encyclopedia_titles(text);
   if (search_results.empty()) return;
   if (search_results.size() == 1) {
@@ -470,7 +471,7 @@ int encyclopedia_menu_choice(ui_window* win, int, int mx, int my, int line) {
       open_search_prompt(win ? mx : 0, win ? my : 0);
       return 1;
     case ENC_MENU_REPEAT:
-      if (last_search.empty()) return 0;
+      if (enc_last_search.empty()) return 0;
       search_pending = true;
       return 1;
     case ENC_MENU_BOOKMARK:
@@ -501,7 +502,7 @@ void grey_encyclopedia_menu() {
   const bool marked = bookmark_of_current() != bookmarks.end();
   // Without an "index" page the index line has nothing to show.
   ctxmenu_grey_line(menu_id, ENC_MENU_INDEX, find_encyclopedia_page("index") < 0);
-  ctxmenu_grey_line(menu_id, ENC_MENU_REPEAT, last_search.empty());
+  ctxmenu_grey_line(menu_id, ENC_MENU_REPEAT, enc_last_search.empty());
   ctxmenu_grey_line(menu_id, ENC_MENU_BOOKMARK, bookmarks.size() >= ENC_MAX_BOOKMARKS || marked);
   ctxmenu_grey_line(menu_id, ENC_MENU_UNBOOKMARK, !marked);
   ctxmenu_grey_line(menu_id, ENC_MENU_CLEAR, bookmarks.empty());
@@ -522,7 +523,7 @@ void reset_encyclopedia_tabs() {
   for (page_tab& tab : tabs) tab = page_tab{};
   bookmarks.clear();
   search_results.clear();
-  last_search.clear();
+  enc_last_search.clear();
   search_pending = hint_pending = index_ready = false;
   hover_x = hover_y = -1;
   link_found = click_remembered = false;
