@@ -460,6 +460,60 @@ TEST_F(EncyclopediaTabs, LinkUnderTheMouseLightsAndAClickFollowsItAtTheNextDrawi
   EXPECT_EQ(encyclopedia_tab_page(ENC_TAB_HELP), find_encyclopedia_page("walk"));
 }
 
+TEST_F(EncyclopediaTabs, WebLinksGoToTheBrowserAndLeaveThePage) {
+  load_pages(page("HelpPage", "<Color>red</Color>" + link("Site", "HTTPS://example.org/pages") +
+                                  link("Nowhere", "missing")) +
+             page("other", ""));
+  open_tabs();
+  int x = 0, y = 0;
+  hover(0, 0, 0);
+  std::vector<font_test::DrawEvent> quads = draw(0);
+  ASSERT_TRUE(middle_of(quads, 1, 0, 0, &x, &y));
+  int left = 1 << 30, right = -1;
+  for (const auto& q : quads)
+    if (coloured(q, 1, 0, 0)) left = std::min(left, q.x0), right = std::max(right, q.x1);
+  struct target_case {
+    int x;
+    const char* logged;
+  };
+  // "Site" is the first quarter of the red glyphs, "Nowhere" the rest.
+  const target_case cases[] = {{left + (right - left) / 8, "HTTPS://example.org/pages"}, {right - 4, nullptr}};
+  for (const target_case& c : cases) {
+    orvane_test::LogWatch log;
+    hover(0, c.x, y);
+    click(0, c.x, y, CLICK_FLAG_LEFT);
+    draw(0);
+    if (c.logged) EXPECT_TRUE(log.has(c.logged)) << log.text();
+    EXPECT_EQ(encyclopedia_tab_page(ENC_TAB_HELP), find_encyclopedia_page("HelpPage"));
+  }
+}
+
+TEST_F(EncyclopediaTabs, SlashOrTheMenuAsksForASearchAndTheHintShowsUnderTheTab) {
+  load_pages(demo_pages);
+  open_tabs();
+  // The prompt windows opened over the tab.
+  auto prompts = [this] {
+    int made = 0;
+    for (int id = 0; id < ui_window_table.count; ++id)
+      if (ui_window* w = win_get(id); w && w->parent == tab[2] && strcmp(w->name, "Prompt") == 0) ++made;
+    return made;
+  };
+  auto key = reinterpret_cast<win_key_handler>(win_get_handler(win(2), WHK_KEY));
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key(win(2), 10, 10, 'x', 'x', 0), 0);
+  EXPECT_EQ(prompts(), 0);
+  EXPECT_EQ(key(win(2), 10, 10, '/', '/', 0), 1);
+  EXPECT_EQ(prompts(), 1);
+
+  // Hovering the Encyclopedia tab draws the hint once, below the tab.
+  const size_t plain = draw(2).size();
+  hover(2, 5, 5);
+  const std::vector<font_test::DrawEvent> hinted = draw(2);
+  EXPECT_GT(hinted.size(), plain);
+  EXPECT_GE(hinted.back().y0, win(2)->height);
+  EXPECT_EQ(draw(2).size(), plain);
+}
+
 TEST_F(EncyclopediaTabs, TheWheelMovesThirtyUnits) {
   load_pages(demo_pages);
   open_tabs();
