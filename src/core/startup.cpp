@@ -94,6 +94,7 @@
 #include "windows/books.h"
 #include "windows/dialogues.h"
 #include "windows/encyclopedia.h"
+#include "windows/encyclopedia_window.h"
 #include "windows/invasion.h"
 #include "windows/knowledge.h"
 #include "windows/floating_texts.h"

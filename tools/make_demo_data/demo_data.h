@@ -121,4 +121,8 @@ void write_mines(const std::string& data_dir);
 // The invasion window's sample map, monster and command lists under "invasion_lists/".
 void write_invasion_lists(const std::string& data_dir);
 
+// The English encyclopedia under "languages/en/Encyclopedia/" and its picture
+// "textures/encyclopedia.dds" (encyclopedia_pages.cpp).
+void write_encyclopedia(const std::string& data_dir);
+
 }  // namespace demo
