@@ -66,6 +66,9 @@ class DemoInventory {
   // Puts {item, quantity} pairs into the first free carried slots, in one
   // GET_NEW_INVENTORY_ITEM ("Your backpack is full." when one finds no slot).
   void give(const std::vector<std::pair<int, uint32_t>>& items);
+  // Moves the carried stacks of these items, in this order, to the first carried slots; what
+  // stood there takes their places. One GET_NEW_INVENTORY_ITEM with every slot that changed.
+  void put_first(const std::vector<int>& items);
 
  private:
   struct Slot {
