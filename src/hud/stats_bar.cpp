@@ -473,6 +473,8 @@ void make_menus(int window_id) {
 
 // ---- the layout's arithmetic ----
 
+const stats_bar_layout& current_stats_bar_layout() { return layout; }
+
 stats_bar_layout compute_stats_bar_layout(const stats_bar_layout_input& in) {
   stats_bar_layout l{};
   const int a = in.action_bar ? 1 : 0;

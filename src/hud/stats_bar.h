@@ -75,6 +75,8 @@ struct stats_bar_layout {
 // The gauges keep at least 50 pixels and at most round(100 x scale); experience bars that do
 // not fit are dropped before the gauges shrink below 50.
 stats_bar_layout compute_stats_bar_layout(const stats_bar_layout_input& in);
+// The layout the window last took (all 0 before the first).
+const stats_bar_layout& current_stats_bar_layout();
 
 // Gauge lengths in pixels for a gauge of length L; none is drawn longer than 1.1 x L.
 float stats_bar_capped_length(float wanted, int length);
