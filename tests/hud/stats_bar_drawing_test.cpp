@@ -7,7 +7,9 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "config/string_utils.h"
 #include "core/cache.h"
@@ -16,6 +18,7 @@
 #include "gfx/fonts.h"
 #include "gfx/gl_test_window.h"
 #include "gfx/gl_window.h"
+#include "gfx/text.h"
 #include "gfx/textures.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
@@ -156,6 +159,61 @@ TEST_F(StatsBarDrawing, TheLastLossShowsOverTheHealthGaugeForTwoMinutes) {
   orvane_test::draw_windows_frame();
   EXPECT_EQ(loss_pixels(), 0);
   EXPECT_EQ(last_health_loss().amount, 0) << "cleared once older than two minutes";
+}
+
+TEST_F(StatsBarDrawing, TheExperienceBarMenuChangesAddsAndRemovesBars) {
+  auto watched = [] {
+    int w[WATCHED_STAT_COUNT];
+    get_watched_stats(w);
+    return std::vector<int>(w, w + WATCHED_STAT_COUNT);
+  };
+  // A right click on the first experience bar opens its menu; a line is run by a left click
+  // on it, once a frame has been drawn under the pointer.
+  auto open_menu = [&] {
+    mouse_x = bar()->screen_x + l().exp_x + 5;
+    mouse_y = bar()->screen_y + 3;
+    win_click_all(mouse_x, mouse_y, CLICK_FLAG_RIGHT);
+    return ctxmenu_open_id();
+  };
+  auto run_line = [&](int line) {
+    const ui_window* menu = win_get(ctxmenu_menu_window());
+    ASSERT_NE(menu, nullptr);
+    const float s = menu->scale * 0.8f;
+    const int d = font_line_height(menu->font_category, s);
+    const int b = static_cast<int>(std::lround(15 * menu->scale * 0.8f));
+    const int L = (d > b ? d : b) + 3;
+    // The skills' 13 lines, then a separator of half a line's text height.
+    const int separator = line > WATCHABLE_SKILL_COUNT ? font_line_height(FONT_CATEGORY_UI, s * 0.5f) - L : 0;
+    mouse_x = menu->screen_x + menu->width / 2;
+    mouse_y = menu->screen_y + 5 + line * L + separator + L / 2;
+    win_draw_all(1);
+    win_click_all(mouse_x, mouse_y, CLICK_FLAG_LEFT);
+  };
+  constexpr int ADD = 14, REMOVE = 15, LOCK = 16;
+
+  int64_t menu = open_menu();
+  ASSERT_GE(menu, 0);
+  EXPECT_EQ(ctxmenu_line_greyed(menu, SKILL_OVERALL), 1) << "a watched skill";
+  EXPECT_EQ(ctxmenu_line_greyed(menu, SKILL_ATTACK), 0);
+  EXPECT_EQ(ctxmenu_line_greyed(menu, REMOVE), 1) << "the only bar";
+  EXPECT_EQ(ctxmenu_line_greyed(menu, ADD), 0);
+  run_line(SKILL_ATTACK);
+  EXPECT_EQ(watched(), (std::vector<int>{1, 0, 0, 0, 0})) << "attack in the bar's place";
+
+  open_menu();
+  run_line(ADD);
+  EXPECT_EQ(watched(), (std::vector<int>{1, 2, 0, 0, 0})) << "the first skill not watched joins";
+  EXPECT_EQ(l().exp_bars, 2);
+
+  menu = open_menu();
+  EXPECT_EQ(ctxmenu_line_greyed(menu, REMOVE), 0);
+  run_line(REMOVE);
+  EXPECT_EQ(watched(), (std::vector<int>{2, 0, 0, 0, 0})) << "the bar under the mouse goes";
+
+  open_menu();
+  run_line(LOCK);
+  EXPECT_EQ(watched_stats_locked, 1);
+  watched_stats_locked = 0;
 }
 
 }  // namespace
