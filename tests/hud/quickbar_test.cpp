@@ -233,6 +233,13 @@ TEST_F(QuickbarDemo, ClicksActOnTheSlotsItemByTheBarsMode) {
 }
 
 TEST_F(QuickbarDemo, ItemKeysUseOrEquipAndASecondEquipWithinHalfASecondIsRefused) {
+  // "#demo quickbar" moved the bread, the potions and the herbs first; the coins and the cap
+  // took their places.
+  expect_slot(BREAD_SLOT, demo_items::BREAD, 5);
+  expect_slot(1, demo_items::POTION, 3);
+  expect_slot(HERBS_SLOT, demo_items::HERBS, 12);
+  expect_slot(COINS_SLOT, demo_items::COINS, 20);
+  expect_slot(CAP_SLOT, demo_items::CAP, 1);
   EXPECT_EQ(quickbar_keypress(SDLK_1, KMOD_LCTRL), 1);
   expect_requests({{ACTIVATE_INVENTORY_SLOT, {0}}});
 
