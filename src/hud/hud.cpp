@@ -22,6 +22,8 @@
 #include "hud/action_modes.h"
 #include "hud/game_window.h"
 #include "hud/icon_window.h"
+#include "hud/quickbar.h"
+#include "hud/stats_bar.h"
 #include "login/newchar.h"
 #include "ui/managed_windows.h"
 #include "ui/map_window.h"
@@ -69,8 +71,8 @@ int hud_y = 49;             // pixels
 // Per run: the layout last set, and whether the minimap was opened for its "open_on_start".
 static int hud_layout = HUD_LAYOUT_NEW_CHARACTER;
 static int minimap_opened_on_start = 0;
-// The HUD's own windows; -1 until their modules create them (the icon bar's id is its module's).
-static int stats_bar_win = -1;
+// The misc window; -1 until its module creates it (the icon bar's, the stats bar's and the
+// quickbar's ids are their modules').
 static int misc_win = -1;
 
 // The HUD texture is 256 pixels square; the strips repeat its patterns along their length.
@@ -94,8 +96,10 @@ void set_hud_layout(int mode) {
     if (hud_x > 0) hud_x = hud_strip_width;
     set_scene_projection();
     set_icon_mode(icon_mode_main);
-    // The stats bar, misc window, quick bars and indicators lay themselves out here once their
-    // modules exist; the user menus follow `enable_user_menus`.
+    open_stats_bar_window();
+    // The misc window, the quick-spells bar and the indicators lay themselves out here once
+    // their modules exist; the user menus follow `enable_user_menus`.
+    open_quickbar_window();
     if (mwin_get_id(MW_MINIMAP) < 0 && !minimap_opened_on_start) {
       char section[64];
       mwin_state_key(MW_MINIMAP, section, sizeof(section));
@@ -124,12 +128,16 @@ static void show_if_exists(int window_id, bool show) {
 static void hud_windows_shown(bool show) {
   show_if_exists(icon_window_id(), show);
   show_if_exists(misc_win, show);
-  show_if_exists(stats_bar_win, show);
+  show_if_exists(stats_bar_window_id, show);
   show_if_exists(mwin_get_id(MW_QUICKBAR), show);
   show_if_exists(mwin_get_id(MW_QUICKSPELLS), show);
 }
 
 void hud_windows_on() { hud_windows_shown(true); }
+int misc_window_height() {
+  const ui_window* misc = win_get(misc_win);
+  return misc ? misc->height : 0;
+}
 void hud_windows_off() { hud_windows_shown(false); }
 
 void hide_bars_over_root_window() {
@@ -299,16 +307,16 @@ void toggle_window_on_tab(int managed_index, uint32_t tab_collection_id, int tab
 }
 
 void cleanup_hud() {
-  // The indicators, the stats bar and the misc window go with their modules once those exist;
-  // the quickbar is a managed window. The icon bar's window lives on with the other windows.
+  // The indicators and the misc window go with their modules once those exist; the quickbar is
+  // a managed window. The icon bar's window lives on with the other windows.
   free_icon_window_icons();
-  for (int* id : {&stats_bar_win, &misc_win}) {
-    if (win_get(*id)) win_destroy(*id);
-    *id = -1;
-  }
+  destroy_stats_bar_window();
+  if (win_get(misc_win)) win_destroy(misc_win);
+  misc_win = -1;
   const int quickbar = mwin_get_id(MW_QUICKBAR);
   if (win_get(quickbar)) win_destroy(quickbar);
   mwin_set_id(MW_QUICKBAR, -1);
+  reset_quickbar();
 }
 
 void destroy_user_menus() {}

@@ -93,6 +93,9 @@ void destroy_user_menus();
 // Shows or hides the HUD's own windows: icon bar, misc window, stats bar, then the quickbar,
 // the quick-spells bar and the indicators, each when it exists.
 void hud_windows_on();
+// The misc window's height at the bottom of the right strip, 0 while it does not exist; the
+// quick bars take the room above it.
+int misc_window_height();
 void hud_windows_off();
 
 // What the answer to the position request (ASK_OWN_POSITION) is for: 0 nothing, 1 copy it to

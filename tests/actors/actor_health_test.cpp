@@ -167,19 +167,22 @@ TEST_F(ActorHealth, HealingAddsPastTheMaximumButStopsAtTheTop) {
 TEST_F(ActorHealth, YourOwnChangesReachTheStatsBarAndUnknownIdsChangeNothing) {
   loop_time_ms = 60000;
   damage(1, 12);
-  EXPECT_EQ(last_health_change().amount, -12);
-  EXPECT_EQ(last_health_change().time, 60000u);
+  EXPECT_EQ(last_health_loss().amount, 12);
+  EXPECT_EQ(last_health_loss().time, 60000u);
   EXPECT_EQ(copy_of(1).cur_health, 88);
   loop_time_ms = 61000;
   heal(1, 7);
-  EXPECT_EQ(last_health_change().amount, 7);
+  EXPECT_EQ(last_health_gain().amount, 7);
+  EXPECT_EQ(last_health_gain().time, 61000u);
+  EXPECT_EQ(last_health_loss().amount, 12) << "a gain leaves the loss shown";
   EXPECT_EQ(copy_of(1).cur_health, 95);
 
   // Another actor's change is not yours; ids nobody has are ignored.
   add(2, "Rat", 50, 50);
   damage(2, 3);
   heal(2, 1);
-  EXPECT_EQ(last_health_change().amount, 7);
+  EXPECT_EQ(last_health_gain().amount, 7);
+  EXPECT_EQ(last_health_loss().amount, 12);
   damage(999, 5);
   heal(999, 5);
   send_pairs(GET_ACTOR_HEALTH, {{999, 80}});

@@ -32,6 +32,9 @@ bool paving(int r, int g, int b) { return r > 90 && r >= g && g >= b && r - b > 
 // The HUD's strips: dark slate.
 bool slate(int r, int g, int b) { return b > r && r + g + b < 300 && r + g + b > 60; }
 bool evening_sky(int r, int, int b) { return b > 90 && b > r; }
+// The stats bar's health (red) and food (yellow) gauges.
+bool gauge_red(int r, int g, int b) { return r > 100 && r > 2 * g && r > 2 * b; }
+bool gauge_yellow(int r, int g, int b) { return r > 100 && g > 100 && r > 2 * b && g > 2 * b; }
 // The townsman's blue tunic.
 bool tunic(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
 // Your name in white; the guard's, an NPC's, in light blue; a full health bar's green.
@@ -101,10 +104,13 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
       [&](const screenshot& s) { return you_drawn(s) && s.count(240, 0, view_w - 240, view_h, npc_blue) > 0; });
   EXPECT_GT(s.count(view_w / 4 - 50, view_h * 3 / 4 - 50, 100, 100, paving), 8000) << "no paving around you";
   EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 160, slate), 56 * (HEIGHT - 160) * 8 / 10) << "no right strip";
-  // The icon bar (32 pixels high) lies on the bottom strip's lower part.
+  // The icon bar (32 pixels high) lies on the bottom strip's lower part; above it the stats
+  // bar draws its gauges and their numbers onto the strip, whose slate shows between them.
   const int strip_rows = HEIGHT - 32 - view_h - 4;
-  EXPECT_GT(s.count(10, view_h + 4, view_w - 20, strip_rows, slate), (view_w - 20) * strip_rows * 8 / 10)
+  EXPECT_GT(s.count(10, view_h + 4, view_w - 20, strip_rows, slate), (view_w - 20) * strip_rows * 4 / 10)
       << "no bottom strip";
+  EXPECT_GT(s.count(10, view_h + 4, view_w - 20, strip_rows, gauge_red), 100) << "no health gauge on the strip";
+  EXPECT_GT(s.count(10, view_h + 4, view_w - 20, strip_rows, gauge_yellow), 100) << "no food gauge on the strip";
   // Between the chat tab bar's blue tabs at the top left and the guard's name.
   EXPECT_EQ(s.count(240, 0, view_w / 2 - 240, 20, evening_sky), 0) << "the login window stayed";
 

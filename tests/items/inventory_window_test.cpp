@@ -164,35 +164,6 @@ class InventoryWindowDemo : public InventoryDemo {
     win_key(win->id, win->screen_x + 5, win->screen_y + 5, code, character, 0);
   }
 
-  // Every request the client sent since the last call, in order, but for the echoes a click
-  // sends now and then to show the player is there: a marker text goes last and everything
-  // before it is taken.
-  std::vector<test_server::Frame> requests() {
-    const std::string marker = "marker";
-    bytes message = {RAW_TEXT};
-    message.insert(message.end(), marker.begin(), marker.end());
-    send_message_buffer(message.data(), static_cast<int>(message.size()));
-    flush_send_buffer();
-    std::vector<test_server::Frame> out;
-    for (auto frame = server.next_frame(5000); frame; frame = server.next_frame(5000)) {
-      if (frame->type == RAW_TEXT && std::string(frame->payload.begin(), frame->payload.end()) == marker) return out;
-      if (frame->type != PROBE_ECHO) out.push_back(*frame);
-    }
-    ADD_FAILURE() << "the marker did not arrive";
-    return out;
-  }
-  // Forgets what the log-in sent.
-  void forget_requests() { (void)requests(); }
-  // The requests since the last call are exactly these {type, payload}.
-  void expect_requests(const std::vector<std::pair<uint8_t, bytes>>& want) {
-    const auto sent = requests();
-    ASSERT_EQ(sent.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-      EXPECT_EQ(sent[i].type, want[i].first) << "request " << i;
-      EXPECT_EQ(sent[i].payload, want[i].second) << "request " << i;
-    }
-  }
-
   inventory_switches kept_switches{};
 };
 

@@ -625,8 +625,8 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   const std::string help = "#help";
   client.send(0, reinterpret_cast<const uint8_t*>(help.data()), static_cast<int>(help.size()));
   // The world's own words come first, then the one added here.
-  lines = client.take(0, 14);
-  ASSERT_EQ(lines.size(), 14u);
+  lines = client.take(0, 15);
+  ASSERT_EQ(lines.size(), 15u);
   EXPECT_EQ(text_of(lines[5]).rfind("\x03\x83  #demo popup - ", 0), 0u) << text_of(lines[5]);
   EXPECT_EQ(text_of(lines[6]).rfind("\x03\x83  #demo survey - ", 0), 0u) << text_of(lines[6]);
   EXPECT_EQ(text_of(lines[7]).rfind("\x03\x83  #demo stats - ", 0), 0u) << text_of(lines[7]);
@@ -634,8 +634,9 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   EXPECT_EQ(text_of(lines[9]).rfind("\x03\x83  #demo drain - ", 0), 0u) << text_of(lines[9]);
   EXPECT_EQ(text_of(lines[10]).rfind("\x03\x83  #demo gift - ", 0), 0u) << text_of(lines[10]);
   EXPECT_EQ(text_of(lines[11]).rfind("\x03\x83  #demo satchel - ", 0), 0u) << text_of(lines[11]);
-  EXPECT_EQ(text_of(lines[12]).rfind("\x03\x83  #demo wear - ", 0), 0u) << text_of(lines[12]);
-  EXPECT_EQ(text_of(lines[13]), "\x03\x83  #demo wave - the guard waves");
+  EXPECT_EQ(text_of(lines[12]).rfind("\x03\x83  #demo quickbar - ", 0), 0u) << text_of(lines[12]);
+  EXPECT_EQ(text_of(lines[13]).rfind("\x03\x83  #demo wear - ", 0), 0u) << text_of(lines[13]);
+  EXPECT_EQ(text_of(lines[14]), "\x03\x83  #demo wave - the guard waves");
   EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
 }
 
@@ -768,11 +769,11 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   EXPECT_EQ(minutes_sent(20), minutes{0});
   next_line();
   say("#help");
-  // The world's own words first (the popups', the statistics', the inventory's and its window's,
-  // the wear word), then the time's.
-  const auto help = client.take(0, 14);
-  ASSERT_EQ(help.size(), 14u);
-  EXPECT_EQ(text_of(help[13]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
+  // The world's own words first (the popups', the statistics', the inventory's, its window's and
+  // the quickbar's, the wear word), then the time's.
+  const auto help = client.take(0, 15);
+  ASSERT_EQ(help.size(), 15u);
+  EXPECT_EQ(text_of(help[14]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
 }
 
 // The game window's keys that reach the demo world: sitting and standing, turning left and

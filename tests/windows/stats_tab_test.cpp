@@ -45,9 +45,12 @@ class StatsTab : public font_test::FontFixture {
     watched_stats_locked = 0;
     const int first_only[WATCHED_STAT_COUNT] = {13, 0, 0, 0, 0};
     set_watched_stats(first_only);
+    // The watched skills change only while the stats bar exists.
+    open_stats_bar_window();
     layout = make_stats_tab_layout(FONT_CATEGORY_UI, ZOOM);
   }
   void TearDown() override {
+    destroy_stats_bar_window();
     win_free_all();
     init_skill_display_table();
     FontFixture::TearDown();

@@ -101,6 +101,30 @@ void DemoInventory::logged_in() {
   server_.send(HERE_YOUR_INVENTORY, list);
 }
 
+void DemoInventory::put_first(const std::vector<int>& items) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<uint8_t> records;
+  int target = 0;
+  for (int item : items) {
+    if (target >= DEMO_FIRST_WORN_SLOT) break;
+    int from = -1;
+    for (int slot = 0; slot < DEMO_FIRST_WORN_SLOT && from < 0; ++slot)
+      if (slots_[static_cast<size_t>(slot)].item == item) from = slot;
+    if (from < 0) continue;
+    if (from != target) {
+      std::swap(slots_[static_cast<size_t>(from)], slots_[static_cast<size_t>(target)]);
+      for (int slot : {target, from}) {
+        const Slot& s = slots_[static_cast<size_t>(slot)];
+        // An emptied slot goes as a record of quantity 0, as a move reports it.
+        const auto record = demo_item_record(s.item >= 0 ? s.item : item, s.item >= 0 ? s.quantity : 0, slot);
+        records.insert(records.end(), record.begin(), record.end());
+      }
+    }
+    ++target;
+  }
+  if (!records.empty()) server_.send(GET_NEW_INVENTORY_ITEM, records);
+}
+
 void DemoInventory::send_slot(int slot) {
   const Slot& s = slots_[static_cast<size_t>(slot)];
   if (s.item < 0)

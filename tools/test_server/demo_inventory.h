@@ -74,6 +74,9 @@ class DemoInventory {
     uint32_t quantity = 0;
   };
   Taken take(int slot, uint32_t quantity, const std::function<bool(int item)>& accept);
+  // Moves the carried stacks of these items, in this order, to the first carried slots; what
+  // stood there takes their places. One GET_NEW_INVENTORY_ITEM with every slot that changed.
+  void put_first(const std::vector<int>& items);
 
  private:
   struct Slot {

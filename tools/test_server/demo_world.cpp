@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "test_server/demo_item_window.h"
+#include "test_server/demo_quickbar.h"
 #include "test_server/demo_world_protocol.h"
 
 namespace test_server {
@@ -28,6 +29,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   stats_ = std::make_unique<DemoStats>(*this, server_, std::chrono::milliseconds(options_.bite_interval_ms));
   inventory_ = std::make_unique<DemoInventory>(*this, server_, YOUR_ID, options_.clock);
   add_item_window_words(*this, *inventory_);
+  add_quickbar_words(*this, *inventory_);
   server_.on(LOGIN_REQUEST, [this](Server& server, const Frame& f) {
     on_login(f);
     std::vector<ArrivalHandler> arrivals;
