@@ -5,6 +5,7 @@
 // opaque pointers. Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -141,6 +142,12 @@ ec_effect_handle* ec_start_effect(const ec::Vec3& position, Make make) {
 namespace ec {
 // A hue pushed past 1 by a kind's shift comes round once.
 inline float wrapped_hue(float hue) { return hue > 1.0f ? hue - 1.0f : hue; }
+// v scaled to the given length, its squared length taken as at least 1e-4 (so a zero vector
+// stays zero), as the burst kinds shape their random directions.
+inline Vec3 with_length(const Vec3& v, double length) {
+  const double squared = static_cast<double>(v.magnitude_squared());
+  return v * static_cast<float>(length / std::sqrt(std::max(0.0001, squared)));
+}
 // 2^(-usec / span), remembered for the last pair asked: the particles of an effect ask the same
 // one within a step, and the power is the dearest part of their step. Main thread only.
 class HalvingFactor {
