@@ -34,6 +34,7 @@
 #include "test_server/demo_weather.h"
 #include "test_server/demo_music.h"
 #include "test_server/demo_world.h"
+#include "test_server/demo_bursts.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoMusic> music;
   if (world) music = std::make_unique<test_server::DemoMusic>(*world);
   if (world) test_server::add_shadow_walk(*world, *time);
+  std::unique_ptr<test_server::DemoBursts> bursts;
+  if (world) bursts = std::make_unique<test_server::DemoBursts>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
