@@ -256,10 +256,7 @@ HarvestingParticle::HarvestingParticle(Effect* effect_, ParticleMover* mover_, c
       texture_kind(texture_kind_),
       level(level_),
       harvesting_kind(harvesting_kind_) {
-  color[0] = red;
-  color[1] = green;
-  color[2] = blue;
-  alpha = alpha_;
+  set_colour(*this, red, green, blue, alpha_);
   set_flare(*this, 5.0f, 0.1f, 3.0f);
   state = 0;
 }
@@ -339,12 +336,7 @@ ec_effect_handle* point_harvesting(int kind, int level_of_detail, float x, float
   return start_harvesting(ec_point_e(x, y, z), kind, level_of_detail);
 }
 
-bool actor_in_range(const actor_record* actor) {
-  if (!actor) return false;
-  float x, y, z;
-  ec_actor_test_point(actor, x, y, z);
-  return ec_in_camera_range(EC_SPAN_SHORT_BURST, x, y, z);
-}
+bool actor_in_range(const actor_record* actor) { return ec_actor_in_camera_range(actor, EC_SPAN_SHORT_BURST); }
 
 // Kinds 0 to 3 on the ground under the actor, where they stay.
 ec_effect_handle* ground_harvesting(actor_record* actor, int kind, int level_of_detail) {
@@ -355,14 +347,9 @@ ec_effect_handle* ground_harvesting(actor_record* actor, int kind, int level_of_
 // Kinds 4 to 6 at a bone of the actor, which they follow.
 ec_effect_handle* bone_harvesting(actor_record* actor, int kind, int level_of_detail, int role) {
   if (!actor_in_range(actor)) return nullptr;
-  ec_effect_handle* h = ec_new_effect_handle();
-  h->anchor_actor = actor->actor_id;
-  h->anchor_bone = bone_id_for_actor_role(actor, role);
-  ec_bone_position(h->position, actor, h->anchor_bone, ec::Vec3());
-  h->effect = new ec::HarvestingEffect(&ec_manager, &h->dead, &h->position, kind,
-                                       static_cast<uint16_t>(level_of_detail));
-  ec_manager.push_back_effect(h->effect);
-  return h;
+  return ec_finish_effect(ec_new_bone_anchored_handle(actor, role), [&](ec_effect_handle& h) {
+    return new ec::HarvestingEffect(&ec_manager, &h.dead, &h.position, kind, static_cast<uint16_t>(level_of_detail));
+  });
 }
 
 }  // namespace
@@ -410,10 +397,10 @@ ec_effect_handle* ec_add_actor_harvesting_effect_kind7(actor_record* actor, int 
   h->anchor_actor = actor->actor_id;
   ec_bone_position(h->position, actor, bone_id_for_actor_role(actor, BONE_ROLE_HAND_RIGHT), ec::Vec3());
   ec_bone_position(h->second_position, actor, bone_id_for_actor_role(actor, BONE_ROLE_HAND_LEFT), ec::Vec3());
-  h->effect = new ec::HarvestingEffect(&ec_manager, &h->dead, &h->position, &h->second_position,
-                                       ec::HARVESTING_RING_KIND, static_cast<uint16_t>(lod));
-  ec_manager.push_back_effect(h->effect);
-  return h;
+  return ec_finish_effect(h, [&](ec_effect_handle& handle) {
+    return new ec::HarvestingEffect(&ec_manager, &handle.dead, &handle.position, &handle.second_position,
+                                    ec::HARVESTING_RING_KIND, static_cast<uint16_t>(lod));
+  });
 }
 
 ec_effect_handle* ec_add_harvesting_effect(actor_record* actor, int type, int lod) {

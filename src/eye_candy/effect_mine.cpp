@@ -202,10 +202,7 @@ MineParticle::MineParticle(Effect* effect_, ParticleMover* mover_, const Vec3& p
       texture_kind(texture_kind_),
       level(level_),
       mine_kind(mine_kind_) {
-  color[0] = red;
-  color[1] = green;
-  color[2] = blue;
-  alpha = alpha_;
+  set_colour(*this, red, green, blue, alpha_);
   set_flare(*this, 5.0f, 0.1f, 3.0f);
   state = 0;
 }
@@ -279,10 +276,7 @@ MineParticleFire::MineParticleFire(Effect* effect_, ParticleMover* mover_, const
                                    const Vec3& velocity_, TextureKind texture_kind_, float size_, float alpha_,
                                    float red, float green, float blue, uint16_t level_)
     : ParticleKind(effect_, mover_, position, velocity_, size_), texture_kind(texture_kind_), level(level_) {
-  color[0] = red;
-  color[1] = green;
-  color[2] = blue;
-  alpha = alpha_;
+  set_colour(*this, red, green, blue, alpha_);
   set_flare(*this, 5.0f, 0.5f, 0.01f);
   state = 0;
 }
@@ -300,10 +294,7 @@ MineParticleSmoke::MineParticleSmoke(Effect* effect_, ParticleMover* mover_, con
                                      const Vec3& velocity_, TextureKind texture_kind_, float size_, float alpha_,
                                      float red, float green, float blue, uint16_t level_)
     : ParticleKind(effect_, mover_, position, velocity_, size_), texture_kind(texture_kind_), level(level_) {
-  color[0] = red;
-  color[1] = green;
-  color[2] = blue;
-  alpha = alpha_;
+  set_colour(*this, red, green, blue, alpha_);
   set_flare(*this, 1.0f, 1.0f, 100.0f);
   state = 0;
 }
@@ -352,18 +343,12 @@ ec_effect_handle* ec_add_mine_effect(int mine_type, int lod, float x, float y, f
 ec_effect_handle* ec_add_actor_mine_effect(actor_record* actor, int mine_type, int lod) {
   if (!actor) return nullptr;
   const int kind = kind_for_call("ec_add_actor_mine_effect", mine_type);
-  if (kind < 0) return nullptr;
-  float x, y, z;
-  ec_actor_test_point(actor, x, y, z);
-  if (!ec_in_camera_range(EC_SPAN_SHORT_BURST, x, y, z)) return nullptr;
-  ec_effect_handle* h = ec_new_effect_handle();
-  h->anchor_actor = actor->actor_id;
-  h->anchor_bone = bone_id_for_actor_role(actor, BONE_ROLE_HEAD);
-  ec_bone_position(h->position, actor, h->anchor_bone, ec::Vec3());
+  if (kind < 0 || !ec_actor_in_camera_range(actor, EC_SPAN_SHORT_BURST)) return nullptr;
+  ec_effect_handle* h = ec_new_bone_anchored_handle(actor, BONE_ROLE_HEAD);
   // Under the head, on the ground of the actor's cell.
-  h->position.y = z;
-  h->effect = new ec::MineEffect(&ec_manager, &h->dead, &h->position, static_cast<uint32_t>(kind),
-                                 static_cast<uint16_t>(lod));
-  ec_manager.push_back_effect(h->effect);
-  return h;
+  h->position.y = ec_point_ground(actor).y;
+  return ec_finish_effect(h, [&](ec_effect_handle& handle) {
+    return new ec::MineEffect(&ec_manager, &handle.dead, &handle.position, static_cast<uint32_t>(kind),
+                              static_cast<uint16_t>(lod));
+  });
 }
