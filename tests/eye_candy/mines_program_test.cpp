@@ -52,15 +52,23 @@ TEST_F(MinesProgram, MinesWordShowsBurstsAtTheGuardThenNone) {
   for (int i = 0; i < 2; ++i) before = std::min(before, burst_pixels(capture()));
 
   constexpr int SHOWS = 60;  // pixels more than before
+  constexpr int ROUNDS = 3;
   // The mines go off over 13.5 seconds and the last lives five more; a busy machine reads the
-  // window back only every few seconds, so the whole row is watched.
-  say("#demo mines");
-  const auto set_off = std::chrono::steady_clock::now();
+  // window back only every few seconds, and its low frame rate thins the bursts, so the whole
+  // row is watched, and asked for again when a round saw too little.
   int most = 0;
-  while (std::chrono::steady_clock::now() < set_off + std::chrono::seconds(17))
-    most = std::max(most, burst_pixels(capture()));
+  auto set_off = std::chrono::steady_clock::now();
+  for (int round = 0; round < ROUNDS && most <= before + SHOWS; ++round) {
+    say("#demo mines");
+    set_off = std::chrono::steady_clock::now();
+    while (most <= before + SHOWS && std::chrono::steady_clock::now() < set_off + std::chrono::seconds(17))
+      most = std::max(most, burst_pixels(capture()));
+  }
   EXPECT_GT(most, before + SHOWS) << "bursts at the guard";
 
+  // The round that showed them may have more mines to go: its last bursts are gone 19 seconds
+  // after the word; a few more seconds for a busy machine's lag.
+  while (std::chrono::steady_clock::now() < set_off + std::chrono::seconds(19)) capture();
   const screenshot s =
       capture_when([&](const screenshot& shot) { return burst_pixels(shot) <= before + SHOWS / 4; }, 15);
   EXPECT_LE(burst_pixels(s), before + SHOWS / 4) << "the bursts end";
