@@ -5,9 +5,9 @@
 // mover under the obstructions of a busy scene (10 placed objects' boxes, the camera's and an
 // actor's cylinders), against the same plain loop, also with the lamps and campfires of a town
 // square among them, with a buffed crowd, with 20 spells travelling and bursting across it,
-// and with its fountains and chimney smoke; then, under an X display, the GL side:
-// refilling every effect's vertex buffer and drawing the frame. Figures are nanoseconds per
-// particle.
+// with its fountains and chimney smoke, and with three large mine explosions dying together;
+// then, under an X display, the GL side: refilling every effect's vertex buffer and drawing
+// the frame. Figures are nanoseconds per particle.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -30,6 +30,7 @@
 #include "eye_candy/effect_fountain.h"
 #include "eye_candy/effect_impact.h"
 #include "eye_candy/effect_lamp.h"
+#include "eye_candy/effect_mine.h"
 #include "eye_candy/effect_ongoing.h"
 #include "eye_candy/effect_smoke.h"
 #include "eye_candy/effect_targetmagic.h"
@@ -542,6 +543,43 @@ void BM_SquareWithFountainsAndSmokeStepAgainstPlainLoop(benchmark::State& state)
   state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
 }
 BENCHMARK(BM_SquareWithFountainsAndSmokeStepAgainstPlainLoop);
+
+// The square with three large mine explosions (kind 2) going off together, set off again
+// once all three have ended: each makes 2,000 fire and 640 smoke particles at once, which all
+// fade and die within the same few ticks, the worst ticks of the burst. The field effects
+// leave the explosions ROOM particles of the cap. The goal: within five times the plain loop.
+struct explosions_scene {
+  static constexpr int EXPLOSIONS = 3;
+  static constexpr int ROOM = 8000;
+  explosions_scene() : square(0, false, ROOM) { set_off(); }
+  void set_off() {
+    for (int i = 0; i < EXPLOSIONS; ++i) {
+      dead[i] = false;
+      at[i] = ec::Vec3(static_cast<float>(i) * 2.0f - 2.0f, 0.0f, 1.0f);
+      square.manager.push_back_effect(new ec::MineEffect(&square.manager, &dead[i], &at[i], 2, 10));
+    }
+  }
+  void step() {
+    bench_now += STEP;
+    if (std::all_of(std::begin(dead), std::end(dead), [](bool d) { return d; })) set_off();
+    square.manager.advance();
+  }
+  square_engine square;
+  ec::Vec3 at[EXPLOSIONS];
+  bool dead[EXPLOSIONS] = {};
+};
+
+void BM_ExplosionsStepAgainstPlainLoop(benchmark::State& state) {
+  ec::set_time_source(bench_clock);
+  {
+    explosions_scene scene;
+    step_against_plain_loop(state, [&scene] { scene.step(); });
+    state.counters["particles"] = static_cast<double>(scene.square.manager.particle_list.size());
+    state.counters["level_of_detail"] = scene.square.manager.last_forced_LOD;
+  }
+  ec::set_time_source(nullptr);
+}
+BENCHMARK(BM_ExplosionsStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

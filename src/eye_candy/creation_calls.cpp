@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "actors/actors.h"
+#include "actors/skeletons.h"
 #include "engine/logging.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "render/camera.h"
@@ -62,4 +63,19 @@ bool ec_level_argument_ok(const char* call, int level_of_detail) {
   if (level_of_detail >= 1 && level_of_detail <= UINT16_MAX) return true;
   LOG_ERROR("%s: the level of detail %d is not from 1 to %d; no effect is made", call, level_of_detail, UINT16_MAX);
   return false;
+}
+
+bool ec_actor_in_camera_range(const actor_record* actor, uint64_t span) {
+  if (!actor) return false;
+  float x, y, z;
+  ec_actor_test_point(actor, x, y, z);
+  return ec_in_camera_range(span, x, y, z);
+}
+
+ec_effect_handle* ec_new_bone_anchored_handle(const actor_record* actor, int role) {
+  ec_effect_handle* h = ec_new_effect_handle();
+  h->anchor_actor = actor->actor_id;
+  h->anchor_bone = bone_id_for_actor_role(actor, role);
+  ec_bone_position(h->position, actor, h->anchor_bone, ec::Vec3());
+  return h;
 }

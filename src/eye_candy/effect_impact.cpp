@@ -16,7 +16,6 @@ namespace {
 constexpr Usec LIFETIME = 5000000;
 constexpr float DEAD_ALPHA = 0.02f;
 constexpr float SMALLEST_SHARE = 0.0001f;
-constexpr double SQUARED_LENGTH_FLOOR = 0.0001;
 constexpr uint32_t LAST_KIND = ImpactEffect::BLOOD;
 constexpr double LARGE_SPLASH_SHARE = 0.4;
 
@@ -75,12 +74,6 @@ Look look_of(uint32_t kind, float s13) {
       return {7, size, 0.5f, {r, g, b}, true};
     }
   }
-}
-
-// v scaled to the given length; a zero vector stays zero.
-Vec3 with_length(const Vec3 &v, double length) {
-  const double squared = static_cast<double>(v.magnitude_squared());
-  return v * static_cast<float>(length / std::sqrt(std::max(SQUARED_LENGTH_FLOOR, squared)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // opaque pointers. Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -128,19 +129,34 @@ bool ec_level_argument_ok(const char* call, int level_of_detail);
 // Steps 2, 4 and 5 of every creation call: a fresh handle at the engine-space position, the
 // effect that make(handle) constructs with pointers into it, stored and handed to the manager.
 template <typename Make>
-ec_effect_handle* ec_start_effect(const ec::Vec3& position, Make make) {
-  ec_effect_handle* h = ec_new_effect_handle();
-  h->position = position;
+ec_effect_handle* ec_finish_effect(ec_effect_handle* h, Make make) {
   ec::Effect* effect = make(*h);
   h->effect = effect;
   ec_manager.push_back_effect(effect);
   return h;
 }
+template <typename Make>
+ec_effect_handle* ec_start_effect(const ec::Vec3& position, Make make) {
+  ec_effect_handle* h = ec_new_effect_handle();
+  h->position = position;
+  return ec_finish_effect(h, make);
+}
+// Step 1 of an actor call: the range test at the actor's test point; a null actor is out.
+bool ec_actor_in_camera_range(const actor_record* actor, uint64_t span);
+// Steps 2 and 3 of a call anchored to a bone: a fresh handle that follows the bone of `role`
+// of the actor, its position at that bone.
+ec_effect_handle* ec_new_bone_anchored_handle(const actor_record* actor, int role);
 
 // ---- small helpers of the effect kinds ----
 namespace ec {
 // A hue pushed past 1 by a kind's shift comes round once.
 inline float wrapped_hue(float hue) { return hue > 1.0f ? hue - 1.0f : hue; }
+// v scaled to the given length, its squared length taken as at least 1e-4 (so a zero vector
+// stays zero), as the burst kinds shape their random directions.
+inline Vec3 with_length(const Vec3& v, double length) {
+  const double squared = static_cast<double>(v.magnitude_squared());
+  return v * static_cast<float>(length / std::sqrt(std::max(0.0001, squared)));
+}
 // 2^(-usec / span), remembered for the last pair asked: the particles of an effect ask the same
 // one within a step, and the power is the dearest part of their step. Main thread only.
 class HalvingFactor {
@@ -164,5 +180,12 @@ inline void set_flare(Particle& p, float max, float exponent, float frequency) {
   p.flare_max = max;
   p.flare_exp = exponent;
   p.flare_frequency = frequency;
+}
+// A new particle's colour and alpha, as its constructor takes them.
+inline void set_colour(Particle& p, float red, float green, float blue, float alpha) {
+  p.color[0] = red;
+  p.color[1] = green;
+  p.color[2] = blue;
+  p.alpha = alpha;
 }
 }  // namespace ec

@@ -390,3 +390,38 @@ void ec_add_targetmagic_multi_effect_kind5(ec_effect_handle* prepared, int level
                                            float z);
 void ec_add_targetmagic_multi_effect_kind6(ec_effect_handle* prepared, int level_of_detail, float x, float y,
                                            float z);
+
+// Harvesting bursts, ended after five seconds and made only within 21 units of the camera
+// centre: 0 a yellow-green cloud pulled in, then brown dust; 1 grey chunks falling from high
+// up; 2 pale sparks spiralling upward; 3 many-coloured sparkles; 4 orange motes drifting for
+// seconds; 5 a bright core with sparks pulled into it; 6 faint sparks and two large glows;
+// 7 a flat ring of grey puffs. Point calls take world (x, y, z). On actors kinds 0 to 3 stay
+// on the ground under the actor, 4 follows the head, 5 and 6 the right hand, 7 starts between
+// the hands and follows the actor.
+ec_effect_handle* ec_add_harvesting_effect_kind0(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_harvesting_effect_kind1(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_harvesting_effect_kind2(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_harvesting_effect_kind3(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_harvesting_effect_kind4(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_harvesting_effect_kind5(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_harvesting_effect_kind6(int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_actor_harvesting_effect_kind0(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_harvesting_effect_kind1(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_harvesting_effect_kind2(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_harvesting_effect_kind3(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_harvesting_effect_kind4(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_harvesting_effect_kind5(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_harvesting_effect_kind6(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_actor_harvesting_effect_kind7(actor_record* actor, int level_of_detail);
+// The special-effect handler's call: the actor call of harvesting kind `type` (0 to 7); any
+// other type makes nothing (logged).
+ec_effect_handle* ec_add_harvesting_effect(actor_record* actor, int type, int level_of_detail);
+
+// Mine bursts, made only within 21 units of the camera centre, by mine type: 0, 1 and 2 an
+// explosion of fire and smoke, small to large; 3 sparkles circling the mine; 4 a greyish-brown
+// and 5 a greenish puff; 7 a pink ring spray falling away; 8 a pink swarm; 9 white sparks
+// rising from a ring; 10 a white column. Type 6 and any other type make nothing (logged). The
+// point call takes world (x, y, z); the actor call stands on the ground of the actor's cell
+// under its head and follows it sideways.
+ec_effect_handle* ec_add_mine_effect(int mine_type, int level_of_detail, float x, float y, float z);
+ec_effect_handle* ec_add_actor_mine_effect(actor_record* actor, int mine_type, int level_of_detail);

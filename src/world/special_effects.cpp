@@ -47,6 +47,24 @@ int target_magic_type(int code) {
   }
 }
 
+// The harvesting bursts (codes 13 to 19 and 21, by their harvesting type) and the mine
+// bursts (codes 61 to 70: mine types 0 to 5 and 7 to 10; type 6 is not sent) on an actor.
+void start_burst_effect(int code, actor_record* actor, int level) {
+  struct harvest_code {
+    int code;
+    int type;
+  };
+  static constexpr harvest_code HARVEST_CODES[] = {{13, 6}, {14, 3}, {15, 5}, {16, 1},
+                                                   {17, 4}, {18, 0}, {19, 7}, {21, 2}};
+  for (const harvest_code& h : HARVEST_CODES)
+    if (h.code == code) ec_add_harvesting_effect(actor, h.type, level);
+  constexpr int FIRST_MINE_CODE = 61, LAST_MINE_CODE = 70, FIRST_UNUSED_MINE_TYPE = 6;
+  if (code >= FIRST_MINE_CODE && code <= LAST_MINE_CODE) {
+    const int type = code - FIRST_MINE_CODE;
+    ec_add_actor_mine_effect(actor, type < FIRST_UNUSED_MINE_TYPE ? type : type + 1, level);
+  }
+}
+
 }  // namespace
 
 void handle_send_special_effect(int code, int caster_id, int second, int third) {
@@ -64,6 +82,7 @@ void handle_send_special_effect(int code, int caster_id, int second, int third) 
     if (target && use_eye_candy) ec_add_target_magic_effect(actor, target, spell, level);
   } else if (use_eye_candy) {
     start_code_effect(code, actor, level);
+    start_burst_effect(code, actor, level);
   }
   release_actor_registry(token);
 }

@@ -41,6 +41,7 @@
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
+#include "test_server/demo_bursts.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
 
@@ -1377,4 +1378,51 @@ TEST(DemoFight, TenStrikesOneASecondThenTheGuardStandsDown) {
   }
   EXPECT_EQ(x, watch_x);
   EXPECT_EQ(y, watch_y);
+}
+
+// "#demo gather" and "#demo mines" on a clock the test moves: the harvesting codes 13 to 21 on
+// you (1) one a second, the mine codes 61 to 70 at the guard (2) every 1.5 s, both rows at
+// once; a late tick sends what fell due, and a word again starts its row again.
+TEST(DemoBursts, HarvestingOnYouAndMinesAtTheGuard) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> ms{3600000};
+  test_server::DemoBursts bursts(world, server, false, [&ms] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms.load());
+  });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Miner secret"));
+  using frames = std::vector<std::vector<uint8_t>>;
+
+  client.say("#demo gather");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{13, 1, 0}}));
+  client.say("#demo mines");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{61, 2, 0}}));
+  ms += 999;
+  bursts.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "a second apart";
+  ms += 1;
+  bursts.tick();
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{14, 1, 0}}));
+  ms += 500;
+  bursts.tick();
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{62, 2, 0}}));
+  // Seven more seconds: the harvesting row's last seven codes, the mines' next four.
+  ms += 7000;
+  bursts.tick();
+  const frames late = client.take(test_server::SEND_SPECIAL_EFFECT, 11);
+  frames harvest, mines;
+  for (const auto& f : late) (f[1] == 1 ? harvest : mines).push_back(f);
+  EXPECT_EQ(harvest, (frames{{15, 1, 0}, {16, 1, 0}, {17, 1, 0}, {18, 1, 0}, {19, 1, 0}, {20, 1, 0}, {21, 1, 0}}));
+  EXPECT_EQ(mines, (frames{{63, 2, 0}, {64, 2, 0}, {65, 2, 0}, {66, 2, 0}}));
+  ms += 60000;
+  bursts.tick();
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 4).size(), 4u) << "the mines' last four, 67 to 70";
+  ms += 60000;
+  bursts.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "nine and ten in all";
+
+  client.say("#demo mines");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{61, 2, 0}})) << "the row again";
 }

@@ -35,6 +35,7 @@
 #include "test_server/demo_music.h"
 #include "test_server/demo_storage.h"
 #include "test_server/demo_world.h"
+#include "test_server/demo_bursts.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -177,6 +178,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoStorage> storage;
   if (world)
     storage = std::make_unique<test_server::DemoStorage>(*world, server, world_options.start_x, world_options.start_y);
+  std::unique_ptr<test_server::DemoBursts> bursts;
+  if (world) bursts = std::make_unique<test_server::DemoBursts>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -196,6 +199,7 @@ int main(int argc, char** argv) {
   server.stop();
   bags.reset();
   storage.reset();
+  bursts.reset();
   mines.reset();
   buddies.reset();
   spells.reset();
