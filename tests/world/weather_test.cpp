@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/string_utils.h"
 #include "core/cache.h"
@@ -607,6 +608,72 @@ TEST_F(WeatherTest, DropsFallInTheirBoxAndComeBackWithinTwoFramesAfterTheCameraM
   EXPECT_FALSE(all_in_box(20.0f, -20.0f)) << "one wrap is not enough for 20 units";
   update_precipitation_drops(1, 0, 20.0f, -20.0f, 0.0f);
   EXPECT_TRUE(all_in_box(20.0f, -20.0f));
+}
+
+// Every drop as the rules put it, one at a time: three velocity numbers, three more for a
+// drop below the floor, in drop order; the wraps one box width.
+void step_drops_one_by_one(precipitation_drop* drops, int count, int& index, float dx, float dy, float speed,
+                           float seconds, float x, float y, float z) {
+  auto next = [&index] {
+    index = (index + 1) % WEATHER_RANDOM_TABLE_SIZE;
+    return weather_random_table[index];
+  };
+  auto wrap = [](float value, float centre) {
+    if (value < centre - 8.0f) return value + 16.0f;
+    if (value > centre + 8.0f) return value - 16.0f;
+    return value;
+  };
+  for (int i = 0; i < count; ++i) {
+    precipitation_drop& d = drops[i];
+    const float r1 = next(), r2 = next(), r3 = next();
+    const float v[3] = {dx * (1.1f - 0.2f * r1), dy * (1.1f - 0.2f * r2), -speed * (1.1f - 0.2f * r3)};
+    if (d.p0[2] < z - 1.0f) {
+      const float r4 = next(), r5 = next(), r6 = next();
+      d.p0[0] = x - 8.0f + 16.0f * r4;
+      d.p0[1] = y - 8.0f + 16.0f * r5;
+      d.p0[2] = z + 2.0f + 10.0f * r6;
+    } else {
+      d.p0[0] = wrap(d.p0[0] + v[0] * seconds, x);
+      d.p0[1] = wrap(d.p0[1] + v[1] * seconds, y);
+      d.p0[2] += v[2] * seconds;
+    }
+    for (int k = 0; k < 3; ++k) d.p1[k] = d.p0[k] - 0.02f * v[k];
+  }
+}
+
+// Over frames with wind, a moving camera, the table's end and drops wrapping and going back
+// to the top, the step moves every drop and takes every number as the one-by-one rules do.
+TEST_F(WeatherTest, EveryDropMovesAndTakesItsNumbersByTheRules) {
+  weather_definitions[2].density = 1.0f;
+  weather_definitions[2].speed = 10.0f;
+  weather_definitions[2].wind_effect = 0.01f;
+  weather_weights[2] = 1.0f;
+  wind.direction = 35;
+  wind.speed = 300;
+  update_precipitation_drops(2, 0, 0.0f, 0.0f, 0.0f);
+  const int count = precipitation_drop_count[2];
+  ASSERT_EQ(count, MAX_DROPS_PER_KIND);
+  // The table's end comes within the first frame: the index wraps there.
+  weather_random_index = WEATHER_RANDOM_TABLE_SIZE - 100;
+  std::vector<precipitation_drop> expected(precipitation_drops[2], precipitation_drops[2] + count);
+  int index = weather_random_index;
+  const double theta = wind.direction * M_PI / 180.0;
+  const float dx = static_cast<float>(wind.speed * 0.01f * std::sin(theta));
+  const float dy = static_cast<float>(wind.speed * 0.01f * std::cos(theta));
+  int went_to_top = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    const float x = frame < 60 ? 0.0f : 0.3f * static_cast<float>(frame - 60);  // the camera walks
+    for (int i = 0; i < count; ++i) went_to_top += expected[static_cast<size_t>(i)].p0[2] < -1.0f;
+    step_drops_one_by_one(expected.data(), count, index, dx, dy, 10.0f, 0.02f, x, 2.0f, 0.0f);
+    update_precipitation_drops(2, 20, x, 2.0f, 0.0f);
+    ASSERT_EQ(weather_random_index, index) << "frame " << frame;
+    for (int i = 0; i < count; ++i)
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_FLOAT_EQ(precipitation_drops[2][i].p0[k], expected[static_cast<size_t>(i)].p0[k]) << frame << " " << i;
+        ASSERT_FLOAT_EQ(precipitation_drops[2][i].p1[k], expected[static_cast<size_t>(i)].p1[k]) << frame << " " << i;
+      }
+  }
+  EXPECT_GT(went_to_top, 1000) << "the frames should send many drops back to the top";
 }
 
 TEST_F(WeatherTest, TheWindWandersAStepAFrameAndStaysStillWithoutBaseSpeed) {
