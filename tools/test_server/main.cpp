@@ -19,6 +19,7 @@
 #include "test_server/demo_bags.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_pm.h"
 #include "test_server/demo_fight.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoMusic> music;
   if (world) music = std::make_unique<test_server::DemoMusic>(*world);
   if (world) test_server::add_shadow_walk(*world, *time);
+  if (world) test_server::add_private_messages(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
