@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "chat/text_buffer.h"
 #include "chat/urls.h"
 #include "fuzz_client_support.h"
 
@@ -16,7 +17,8 @@ int open_nothing(const char*) { return 1; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = (fuzz_client::setup(), url_opener = open_nothing, true);
+  // The console's lines stay in memory: a chat log on disk would only slow the runs down.
+  static const bool ready = (fuzz_client::setup(), url_opener = open_nothing, log_chat = 0, true);
   (void)ready;
   std::unique_ptr<char[]> line(new char[size ? size : 1]);
   if (size) memcpy(line.get(), data, size);

@@ -569,9 +569,14 @@ void fill_notepad_window(int window_id) {
   wgt_set_click_handler(main_tab, scrollbar, scrollbar_moved);
   wgt_set_drag_handler(main_tab, scrollbar, scrollbar_dragged);
 
-  choose_file_name();
-  load_notes();
-  notepad_notes_changed = 1;
+  // Notes already in memory (a notepad built again) may hold edits not saved yet: they stay,
+  // and only their buttons and tabs are new.
+  if (!notepad_notes_changed) {
+    choose_file_name();
+    load_notes();
+    notepad_notes_changed = 1;
+  }
+  for (auto& n : notes) n->button_id = n->tab_window = -1;
   for (int i = 0; i < static_cast<int>(notes.size()); ++i) add_note_button(i);
   ctxmenu_grey_line(save_menu, 0, per_character);
   setup_name_popup();

@@ -380,15 +380,21 @@ const url_entry* current_url() { return current ? entry_of(current) : nullptr; }
 
 void find_urls_in_text(const char* text, int text_length) {
   if (!text || text_length <= 0) return;
+  // Each prefix's next place is kept until the scan passes it, so a long line full of
+  // addresses is read once per prefix, not once per address.
+  constexpr int PREFIX_COUNT = sizeof(URL_PREFIXES) / sizeof(URL_PREFIXES[0]);
+  int next_at[PREFIX_COUNT];
+  for (int& at : next_at) at = -2;  // not searched yet
   int p = 0;
   while (p < text_length) {
     int start = -1;
     const char* prefix = nullptr;
-    for (const char* candidate : URL_PREFIXES) {
-      const int at = find_prefix(text, text_length, p, candidate);
-      if (at >= 0 && (start < 0 || at < start)) {
-        start = at;
-        prefix = candidate;
+    for (int i = 0; i < PREFIX_COUNT; ++i) {
+      if (next_at[i] == -2 || (next_at[i] >= 0 && next_at[i] < p))
+        next_at[i] = find_prefix(text, text_length, p, URL_PREFIXES[i]);
+      if (next_at[i] >= 0 && (start < 0 || next_at[i] < start)) {
+        start = next_at[i];
+        prefix = URL_PREFIXES[i];
       }
     }
     if (start < 0) return;
