@@ -20,8 +20,8 @@ std::string platform_application_path(const char* bundle_name, const char* execu
 // Starts `executable` (a path, or a program name looked up in PATH) as a new process in a
 // session of its own, with `arguments` following the program name on its command line. No
 // shell is involved: every argument reaches the program as one argument, whatever characters
-// it holds. The new process reads nothing from
-// our standard input and inherits no descriptor beyond standard output and error.
+// it holds. The new process reads nothing from our standard input and inherits no descriptor
+// beyond standard output and error.
 // Returns the new process id once the program runs, or -1 with a readable reason in `error`
 // when it cannot be run (missing, not executable, not a program).
 pid_t platform_open_application(const std::string& executable, const std::vector<std::string>& arguments,
