@@ -81,8 +81,9 @@ pid_t platform_open_application(const std::string& executable, const std::vector
 
   pid_t pid = -1;
   // glibc's posix_spawn reports a failed exec (missing, not executable, not a program) as
-  // its result, so a client that cannot run is known here and not lost in the child.
-  int result = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+  // its result, so a client that cannot run is known here and not lost in the child. A name
+  // without a slash is looked up in PATH (a browser named by its program name).
+  int result = posix_spawnp(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) {

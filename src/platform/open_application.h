@@ -17,10 +17,11 @@ std::string platform_bundle_folder();
 // executable is `executable_name`, in the same folder as the running program's bundle.
 std::string platform_application_path(const char* bundle_name, const char* executable_name);
 
-// Starts `executable` as a new process in a session of its own, with `arguments` following
-// the program name on its command line. No shell is involved: every argument reaches the
-// program as one argument, whatever characters it holds. The new process reads nothing from
-// our standard input and inherits no descriptor beyond standard output and error.
+// Starts `executable` (a path, or a program name looked up in PATH) as a new process in a
+// session of its own, with `arguments` following the program name on its command line. No
+// shell is involved: every argument reaches the program as one argument, whatever characters
+// it holds. The new process reads nothing from our standard input and inherits no descriptor
+// beyond standard output and error.
 // Returns the new process id once the program runs, or -1 with a readable reason in `error`
 // when it cannot be run (missing, not executable, not a program).
 pid_t platform_open_application(const std::string& executable, const std::vector<std::string>& arguments,

@@ -232,6 +232,9 @@ TEST_F(ConsoleCommandsTest, LocalStateCommands) {
   away_state = 0;
   type("#afk  gone fishing  ");
   EXPECT_EQ(away_state, 1);
+  auto sat = sent();
+  ASSERT_TRUE(sat);
+  EXPECT_EQ(sat->type, SET_SITTING) << "going away sits down";
   EXPECT_STREQ(afk_message, "gone fishing");
   type("#afk");
   EXPECT_EQ(away_state, 0);

@@ -117,7 +117,7 @@ TEST_F(Strings, LongTextsAreCutOutsideConversions) {
 
   // Elements without content are skipped.
   apply("titles.xml", "<t><titles><b_save/><b_okay></b_okay></titles></t>");
-  EXPECT_STREQ(b_save_str, "Save");
+  EXPECT_STREQ(b_save_str, "Save Notes");
   EXPECT_STREQ(b_okay_str, "Okay");
 }
 
@@ -223,5 +223,5 @@ TEST_F(LanguageFiles, MalformedFilesKeepTheDefaults) {
   io_test::put(data + "languages/fr/strings/titles.xml", "<?xml version='1.0'?>");
   load_translation_files();
   EXPECT_STREQ(invmap_str, "%s is an invalid map!");
-  EXPECT_STREQ(b_save_str, "Save");
+  EXPECT_STREQ(b_save_str, "Save Notes");
 }

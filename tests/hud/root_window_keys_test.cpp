@@ -175,6 +175,9 @@ TEST_F(RootWindowKeys, TheBuiltInBindingsAreThoseOfTheHotkeyTable) {
 TEST_F(RootWindowKeys, EachSwitchBindingFlipsItsSwitchAndBack) {
   // The away key's built-in ctrl+a opens the statistics: it gets a key of its own here.
   K_AFK = {SDLK_F12, 0, "#K_AFK"};
+  // Seated, going away sends no sit-down, whose time would hold a later test's sit key back
+  // in the connection's send filter.
+  you_sit = 1;
   struct row {
     const key_binding* binding;
     int* flag;

@@ -149,7 +149,7 @@ void DemoWorld::on_login(const Frame& frame) {
   heading_ = 0;
   send_actors();
   server_.send(RAW_TEXT, local_chat(std::string(1, static_cast<char>(LOCAL_CHAT_COLOUR)) +
-                                    "Welcome to the demo world, " + name + "!"));
+                                    "Welcome to the demo world, " + name + "! News: " + NEWS_ADDRESS));
   std::vector<uint8_t> said;
   put16(said, GUARD_ID);
   said.insert(said.end(), GUARD_GREETING, GUARD_GREETING + strlen(GUARD_GREETING));

@@ -81,6 +81,8 @@ class DemoWorld {
   static constexpr int WOLF_DX = -6, WOLF_DY = 10;
   // What the guard says over his head when you arrive.
   static constexpr const char* GUARD_GREETING = "Welcome, traveller!";
+  // The loopback address the greeting names, so that the client's URL list has one to open.
+  static constexpr const char* NEWS_ADDRESS = "http://127.0.0.1:2080/news";
   // Your guild tag and its colour (text colour 16, gold); what you wear at log-in.
   static constexpr const char* YOUR_GUILD = "ORV";
   static constexpr uint8_t YOUR_GUILD_COLOUR = 16;

@@ -19,6 +19,7 @@
 #include "test_server/demo_bags.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_pm.h"
 #include "test_server/demo_fight.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
     storage = std::make_unique<test_server::DemoStorage>(*world, server, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoBursts> bursts;
   if (world) bursts = std::make_unique<test_server::DemoBursts>(*world, server);
+  if (world) test_server::add_private_messages(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
