@@ -287,3 +287,5 @@ int custom_update_status(int index, char* out, size_t size, int* result) {
   UNLOCK_RECORD(r);
   return running;
 }
+
+void* custom_update_record_of(int index) { return index >= 0 && index <= 1 ? &records[index] : nullptr; }

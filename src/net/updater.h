@@ -67,6 +67,9 @@ int progress_function(const char* text, int total, int done, void* data);
 // The generator the servers are drawn from is seeded from the clock unless this is non-zero
 // (tests); read by init_custom_update.
 extern unsigned custom_update_seed;
+// Tests: the record of archive index 0 (official) or 1 (unofficial), as progress_function
+// takes it.
+void* custom_update_record_of(int index);
 // Tests: the status line and the result of archive index 0 (official) or 1 (unofficial);
 // 1 while a run is asked for or going on (the result then reads 0).
 int custom_update_status(int index, char* out, size_t size, int* result);
