@@ -4,10 +4,7 @@
 // and "#update_status" shows the official archive's green line.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "support/demo_client.h"
 #include "support/test_support.h"
@@ -27,22 +24,6 @@ bool status_orange(int r, int g, int b) { return r > 230 && near(g, 196) && near
 class CustomUpdateProgram : public DemoClientProgram {
  protected:
   CustomUpdateProgram() : DemoClientProgram(232) {}
-
-  bool wait_until(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
-
-  std::string client_log() {
-    const std::string folder = dir + "/home/.local/share/Orvane/log";
-    std::string text;
-    for (const std::string& name : list_dir(folder)) text += read_file(folder + "/" + name);
-    return text;
-  }
 
   // The text goes through a shell: quoted, so that "#" starts no comment.
   void command(const std::string& text) {
