@@ -123,7 +123,8 @@ class ArchiveUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(SDLNet_Init(), 0) << SDLNet_GetError();
-    init_data_reading();
+    // Only the archive table: the XML readers stay as the other tests of this program expect.
+    init_zip_table();
     folder = make_scratch_dir("archive_update") + "/";
     archive = folder + "custom_clothes.zip";
     test_server::HttpServer::Options options;

@@ -49,7 +49,8 @@ class CustomUpdate : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     ASSERT_EQ(SDLNet_Init(), 0) << SDLNet_GetError();
-    init_data_reading();
+    // Only the archive table: the XML readers stay as the other tests of this program expect.
+    init_zip_table();
     clear_text_buffer();
     data = make_scratch_dir("custom_data") + "/";
     ASSERT_LT(data.size(), sizeof(data_dir));
