@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,9 @@ void write_zip(const std::string& path, const std::vector<std::pair<std::string,
   zipClose(zip, global_comment.empty() ? nullptr : global_comment.c_str());
 }
 
+// Reports come from the caller's thread and the worker, as the custom updater's do.
 struct progress_log {
+  std::mutex lock;  // guards everything below
   std::vector<std::string> texts;
   int cancel_at = -1;  // the report that answers 0
   int calls = 0;
@@ -115,6 +118,7 @@ struct progress_log {
 
 int record_progress(const char* text, int total, int done, void* data) {
   progress_log* log = static_cast<progress_log*>(data);
+  std::lock_guard<std::mutex> guard(log->lock);
   log->texts.push_back(total ? std::string(text) + " " + std::to_string(done) + "/" + std::to_string(total) : text);
   return log->calls++ == log->cancel_at ? 0 : 1;
 }
