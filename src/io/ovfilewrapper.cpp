@@ -751,7 +751,8 @@ void vfs_close(vfs_file* file) {
   delete file;
 }
 
-int unpack_xz_buffer(const char* input, uint64_t length, char** out_data, uint64_t* out_length) {
+int unpack_xz_buffer(const char* input, uint64_t length, char** out_data, uint64_t* out_length, uint64_t limit) {
+  if (limit > VFS_MAX_FILE_SIZE) limit = VFS_MAX_FILE_SIZE;
   *out_data = nullptr;
   *out_length = 0;
   lzma_stream stream = LZMA_STREAM_INIT;
@@ -763,12 +764,13 @@ int unpack_xz_buffer(const char* input, uint64_t length, char** out_data, uint64
   uint64_t produced = 0;
   uint64_t capacity = 0;
   for (;;) {
-    if (capacity + UNPACK_STEP > VFS_MAX_FILE_SIZE) {
-      LOG_ERROR("xz content larger than %llu bytes refused", static_cast<unsigned long long>(VFS_MAX_FILE_SIZE));
+    // One byte beyond the limit lets content of exactly the limit end its stream.
+    if (capacity > limit) {
+      LOG_ERROR("xz content larger than %llu bytes refused", static_cast<unsigned long long>(limit));
       ret = LZMA_MEMLIMIT_ERROR;
       break;
     }
-    capacity += UNPACK_STEP;
+    capacity = capacity + UNPACK_STEP < limit + 1 ? capacity + UNPACK_STEP : limit + 1;
     char* grown = static_cast<char*>(realloc(output, capacity + 1));
     if (!grown) {
       ret = LZMA_MEM_ERROR;
@@ -782,7 +784,9 @@ int unpack_xz_buffer(const char* input, uint64_t length, char** out_data, uint64
     uint64_t made = (capacity - produced) - stream.avail_out;
     produced += made;
     if (ret == LZMA_STREAM_END) {
-      ret = LZMA_OK;
+      ret = produced > limit ? LZMA_MEMLIMIT_ERROR : LZMA_OK;
+      if (ret != LZMA_OK)
+        LOG_ERROR("xz content larger than %llu bytes refused", static_cast<unsigned long long>(limit));
       break;
     }
     if (ret != LZMA_OK) break;
@@ -826,7 +830,7 @@ int load_xz_file(FILE* file, char** out_data, uint64_t* out_length) {
   return result;
 }
 
-int load_file_maybe_xz(FILE* file, uint64_t length, char** out_data, uint64_t* out_length) {
+int load_file_maybe_xz(FILE* file, uint64_t length, char** out_data, uint64_t* out_length, uint64_t limit) {
   *out_data = nullptr;
   *out_length = 0;
   if (!file || length == 0 || length > VFS_MAX_FILE_SIZE) return 1;
@@ -837,9 +841,15 @@ int load_file_maybe_xz(FILE* file, uint64_t length, char** out_data, uint64_t* o
     return 1;
   }
   if (length > 6 && memcmp(raw, XZ_SIGNATURE, 6) == 0) {
-    int result = unpack_xz_buffer(raw, length, out_data, out_length);
+    int result = unpack_xz_buffer(raw, length, out_data, out_length, limit);
     free(raw);
     return result;
+  }
+  if (length > limit) {
+    LOG_ERROR("Content of %llu bytes refused (at most %llu)", static_cast<unsigned long long>(length),
+              static_cast<unsigned long long>(limit));
+    free(raw);
+    return 1;
   }
   raw[length] = '\0';
   *out_data = raw;

@@ -73,7 +73,11 @@ void vfs_close(vfs_file* file);
 // load_xz_file: 1 when the stream is no xz file (or cannot be read), else the unpacker's
 // error code (2 or more).
 int load_xz_file(FILE* file, char** out_data, uint64_t* out_length);
-int unpack_xz_buffer(const char* input, uint64_t length, char** out_data, uint64_t* out_length);
+// Content that would unpack to more than limit bytes is refused (logged) as the unpacker's
+// memory error.
+int unpack_xz_buffer(const char* input, uint64_t length, char** out_data, uint64_t* out_length,
+                     uint64_t limit = VFS_MAX_FILE_SIZE);
 // For downloads: unpacks xz content, passes any other content through; 1 for an empty or
-// unreadable stream.
-int load_file_maybe_xz(FILE* file, uint64_t length, char** out_data, uint64_t* out_length);
+// unreadable stream, or plain content longer than limit.
+int load_file_maybe_xz(FILE* file, uint64_t length, char** out_data, uint64_t* out_length,
+                       uint64_t limit = VFS_MAX_FILE_SIZE);

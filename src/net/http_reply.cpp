@@ -104,6 +104,7 @@ bool http_reply_reader::read_header() {
         (at + 3 == h.size() || h[at + 3] == ' ' || h[at + 3] == '\r'))
       status_code_ = (h[at] - '0') * 100 + (h[at + 1] - '0') * 10 + (h[at + 2] - '0');
   }
+  etag_ = header_field(h, "ETag");
   if (status_code_ == 0 || status_code_ != HTTP_OK) {
     // No body of a failed request is stored; the status says all.
     state_ = status_code_ == 0 ? state::failed : state::done;

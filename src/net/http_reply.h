@@ -37,6 +37,8 @@ class http_reply_reader {
   int finish();
   // The status code of the status line, 0 before one was read.
   int http_status() const { return status_code_; }
+  // The ETag field of the header as sent (quotes kept), "" without one; read with any status.
+  const std::string& etag() const { return etag_; }
 
  private:
   enum class state { header, body_to_close, body_by_length, chunk_size, chunk_data, chunk_data_end, trailer, done, failed };
@@ -53,4 +55,5 @@ class http_reply_reader {
   std::string pending_;          // header bytes, or the chunk-size or trailer line, so far
   int status_code_ = 0;
   uint64_t body_left_ = 0;       // bytes of the body, or of the current chunk, still due
+  std::string etag_;
 };

@@ -9,7 +9,6 @@
 // count and the download slots. Paths the threads use are built from folder names that the
 // main thread fixed before starting them.
 #include <SDL.h>
-#include <SDL_net.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -28,6 +27,7 @@
 #include "engine/logging.h"
 #include "gfx/gl_window.h"
 #include "io/ovpathwrapper.h"
+#include "net/http_get.h"
 #include "net/http_reply.h"
 #include "net/update_lists.h"
 #include "net/updater.h"
@@ -45,9 +45,6 @@ constexpr size_t MAX_QUEUED_DOWNLOADS = 32768;
 constexpr int LIST_ATTEMPTS = 3;
 // The result of a download reaches the main thread this long after it ended.
 constexpr int RESULT_EVENT_DELAY_MS = 500;
-constexpr int RECEIVE_CHUNK_BYTES = 1024;
-// A silent mirror is polled this often, so that the exit never waits long for a download.
-constexpr int RECEIVE_POLL_MS = 100;
 constexpr int RESTART_COUNTDOWN_SECONDS = 10;
 // The version whose update folder the mirrors serve: /updates197/.
 constexpr int UPDATE_VERSION[3] = {1, 9, 7};
@@ -128,58 +125,15 @@ bool write_to_file(void* context, const uint8_t* bytes, size_t length) {
 
 // The request and the reply of one download: the status.
 int fetch(download_record* r) {
-  char host[MIRROR_NAME_SIZE];
-  uint16_t port = MIRROR_DEFAULT_PORT;
-  IPaddress address;
-  if (!split_mirror_address(r->mirror, host, sizeof(host), &port) || SDLNet_ResolveHost(&address, host, port) != 0)
-    return DOWNLOAD_NO_HOST;
-  TCPsocket socket = SDLNet_TCP_Open(&address);
-  if (!socket) return DOWNLOAD_NO_CONNECTION;
   char request[REQUEST_SIZE];
   const int length = snprintf(request, sizeof(request),
                               "GET %s HTTP/1.1\r\nHost: %s\r\nCONNECTION:CLOSE\r\nCACHE-CONTROL:NO-CACHE\r\n"
                               "REFERER:%s\r\nUSER-AGENT:AUTOUPDATE %s\r\n\r\n",
                               r->target, r->mirror, "autoupdate", "1.9.7");
-  if (length < 0 || length >= static_cast<int>(sizeof(request)) || SDLNet_TCP_Send(socket, request, length) < length) {
-    SDLNet_TCP_Close(socket);
-    return DOWNLOAD_SEND_FAILED;
-  }
-  SDLNet_SocketSet set = SDLNet_AllocSocketSet(1);
-  if (!set) {
-    SDLNet_TCP_Close(socket);
-    return DOWNLOAD_NO_CONNECTION;
-  }
-  SDLNet_TCP_AddSocket(set, socket);
+  if (length < 0 || length >= static_cast<int>(sizeof(request))) return DOWNLOAD_SEND_FAILED;
   http_reply_reader reply(write_to_file, r->file);
-  // One byte more than a receive takes, so the chunk could always be terminated.
-  uint8_t chunk[RECEIVE_CHUNK_BYTES + 1];
-  int silent_ms = 0;
-  bool timed_out = false;
-  for (;;) {
-    if (stopping) {
-      timed_out = true;
-      break;
-    }
-    const int ready = SDLNet_CheckSockets(set, RECEIVE_POLL_MS);
-    if (ready < 0) break;
-    if (ready == 0) {
-      silent_ms += RECEIVE_POLL_MS;
-      if (silent_ms >= update_receive_timeout_ms) {
-        LOG_ERROR("%s: no reply from %s for %d ms", r->target, r->mirror, silent_ms);
-        timed_out = true;
-        break;
-      }
-      continue;
-    }
-    silent_ms = 0;
-    const int received = SDLNet_TCP_Recv(socket, chunk, RECEIVE_CHUNK_BYTES);
-    if (received <= 0) break;
-    if (!reply.feed(chunk, static_cast<size_t>(received))) break;
-  }
-  SDLNet_TCP_DelSocket(set, socket);
-  SDLNet_FreeSocketSet(set);
-  SDLNet_TCP_Close(socket);
-  return timed_out ? DOWNLOAD_TIMED_OUT : reply.finish();
+  return http_exchange(r->mirror, request, static_cast<size_t>(length), &reply, update_receive_timeout_ms, &stopping,
+                       r->target);
 }
 
 int http_get_file_thread(void* data) {

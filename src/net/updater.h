@@ -51,9 +51,28 @@ int open_restart_window(int width, int height, int countdown);
 // once it reached 0 (then 1 is returned: the program is to end).
 int restart_countdown_text(int half_seconds, char* out, size_t size);
 
+// --- The custom-looks updater: "custom_clothes.zip" and "unofficial_custom_clothes.zip" in the
+// user's base folder, mounted at start-up and each brought up to date by its own
+// "CustomupdateThread" from a server of its "custom_mirrors.lst". Main thread unless noted.
+
+// Start-up: mounts both archives and starts their threads, idle.
 void init_custom_update();
+// Asks both threads for a run; a thread already running is left alone.
 void start_custom_update();
+// Exit: stops both threads (a run under way is cancelled) and waits for them.
 void stopp_custom_update();
+// Updater threads: the progress callback of the archive updater; data is an archive's record.
+// Sets its status line and returns 0 once the thread is asked to stop, else 1.
+int progress_function(const char* text, int total, int done, void* data);
+// The generator the servers are drawn from is seeded from the clock unless this is non-zero
+// (tests); read by init_custom_update.
+extern unsigned custom_update_seed;
+// Tests: the record of archive index 0 (official) or 1 (unofficial), as progress_function
+// takes it.
+void* custom_update_record_of(int index);
+// Tests: the status line and the result of archive index 0 (official) or 1 (unofficial);
+// 1 while a run is asked for or going on (the result then reads 0).
+int custom_update_status(int index, char* out, size_t size, int* result);
 
 // Console "update": starts both custom-look updates when `customupdate` is on; returns 1.
 int command_custom_update(char* text, int length);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <arpa/inet.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,20 @@
 extern char** environ;
 
 namespace net_test {
+
+// The MD5 of bytes as 32 lowercase hexadecimal digits, as update lists carry it.
+inline std::string md5_hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  static const char hex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += hex[digest[i] >> 4];
+    text += hex[digest[i] & 15];
+  }
+  return text;
+}
 
 inline const test_server::TestCertificates& certificates() {
   static const test_server::TestCertificates made = [] {

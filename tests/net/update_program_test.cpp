@@ -27,23 +27,6 @@ bool white_text(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 class UpdateProgram : public DemoClientProgram {
  protected:
   UpdateProgram() : DemoClientProgram(222) {}
-
-  bool wait_until(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
-
-  // The logs of the client's current run, every thread's.
-  std::string client_log() {
-    const std::string folder = dir + "/home/.local/share/Orvane/log";
-    std::string text;
-    for (const std::string& name : list_dir(folder)) text += read_file(folder + "/" + name);
-    return text;
-  }
 };
 
 TEST_F(UpdateProgram, FetchesTheUpdateShowsTheWindowAndRestartsIntoIt) {

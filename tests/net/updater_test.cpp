@@ -23,6 +23,7 @@
 #include "net/http_reply.h"
 #include "net/update_lists.h"
 #include "net/updater.h"
+#include "net_test_support.h"
 #include "support/test_support.h"
 #include "test_server/http_server.h"
 
@@ -31,18 +32,7 @@ using Reply = test_server::HttpServer::Reply;
 
 namespace {
 
-std::string md5_hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char hex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 15];
-  }
-  return text;
-}
+using net_test::md5_hex;
 
 // A body whose MD5 begins with a zero byte: such a digest must be checked like any other.
 std::string body_with_zero_first_digest_byte() {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -66,6 +69,24 @@ class DemoClientProgram : public XProgramTest {
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("demo");
     start_program(args, game_client_settings(dir), "^Orvane$");
+  }
+
+  // Polls done every 100 ms for up to seconds; false when it never came true.
+  static bool wait_until(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  // The logs of the client's current run, every thread's.
+  std::string client_log() const {
+    const std::string folder = dir + "/home/.local/share/Orvane/log";
+    std::string text;
+    for (const std::string& name : list_dir(folder)) text += read_file(folder + "/" + name);
+    return text;
   }
 
   // Starts the client on the server (with the options of start_client) and logs in as log_in

@@ -167,6 +167,17 @@ constexpr rgba IRON = {110, 114, 120, 255};
 constexpr rgba GOLD = {214, 174, 60, 255};
 constexpr rgba CAPE = {158, 30, 36, 255};
 
+// Mira's shirt in "custom/player/mira/" below folder: checks of the colour.
+void write_checked_shirt(const std::string& folder, rgba colour) {
+  write_picture(
+      folder, "human_shirt_green_torso", ACTOR_PART_TORSO,
+      [colour](double u, double v, int x, int y) {
+        const bool dark = (static_cast<int>(u * 8) + static_cast<int>(v * 8)) % 2 != 0;
+        return shade(colour, grain(x, y, 23) + (dark ? -40 : 0));
+      },
+      VARIANT, std::string("custom/player/mira/") + PICTURE_FOLDER);
+}
+
 }  // namespace
 
 const actor_atlas_region& atlas_region_of(int part) {
@@ -252,13 +263,12 @@ void write_actor_textures(const std::string& data_dir) {
   write_picture(data_dir, "human_sword_fire", ACTOR_PART_WEAPON, sword_of({240, 96, 24, 255}, LEATHER), VARIANT);
 
   // Mira's own green shirt: magenta checks where the stock one has green stripes.
-  write_picture(
-      data_dir, "human_shirt_green_torso", ACTOR_PART_TORSO,
-      [](double u, double v, int x, int y) {
-        const bool dark = (static_cast<int>(u * 8) + static_cast<int>(v * 8)) % 2 != 0;
-        return shade(rgba{208, 40, 184, 255}, grain(x, y, 23) + (dark ? -40 : 0));
-      },
-      VARIANT, std::string("custom/player/mira/") + PICTURE_FOLDER);
+  write_checked_shirt(data_dir, {208, 40, 184, 255});
+}
+
+void write_custom_look_update(const std::string& folder) {
+  // The custom-looks update gives Mira's shirt golden checks.
+  write_checked_shirt(folder, {236, 184, 32, 255});
 }
 
 }  // namespace demo

@@ -92,6 +92,9 @@ void write_effect_textures(const std::string& data_dir);
 // The part pictures and masks of the equipped humans, "textures/actors/human_<part>.dds", and
 // the custom pictures of the demo world's players in "custom/player/<name>/".
 void write_actor_textures(const std::string& data_dir);
+// The custom-looks update's picture below folder: Mira's shirt with golden checks, in
+// "custom/player/mira/" (actor_textures.cpp).
+void write_custom_look_update(const std::string& folder);
 // The region of the composed actor atlas that a part's picture fills (or, for a base skin or
 // a mask, lies under).
 const actor_atlas_region& atlas_region_of(int part);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <sstream>
 #include <algorithm>
@@ -47,6 +48,33 @@ std::string target_path(const std::string& target) {
   if (target.compare(0, 7, "http://") != 0) return target;
   const size_t slash = target.find('/', 7);
   return slash == std::string::npos ? "/" : target.substr(slash);
+}
+
+// A strong validator of the body: its 64-bit FNV-1a hash in hexadecimal, quoted.
+std::string body_etag(const std::string& body) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : body) hash = (hash ^ c) * 1099511628211ull;
+  char text[24];
+  snprintf(text, sizeof(text), "\"%016llx\"", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The value of a request header field (name matched without case), "" without one.
+std::string request_field(const std::string& request, const std::string& name) {
+  size_t line = request.find("\r\n");
+  while (line != std::string::npos) {
+    line += 2;
+    const size_t end = request.find("\r\n", line);
+    if (end == std::string::npos || end == line) break;
+    const std::string text = request.substr(line, end - line);
+    if (text.size() > name.size() && text[name.size()] == ':' && strncasecmp(text.c_str(), name.c_str(), name.size()) == 0) {
+      size_t from = name.size() + 1;
+      while (from < text.size() && text[from] == ' ') ++from;
+      return text.substr(from);
+    }
+    line = end;
+  }
+  return "";
 }
 
 }  // namespace
@@ -188,9 +216,14 @@ void HttpServer::answer(int fd) {
 
   const std::string length_field = "Content-Length: " + std::to_string(body.size()) + "\r\n";
   switch (reply) {
-    case Reply::normal:
-      write_all(fd, status_header(200, "OK", length_field) + body);
+    case Reply::normal: {
+      const std::string etag = body_etag(body);
+      if (request_field(request, "If-None-Match") == etag)
+        write_all(fd, status_header(304, "Not Modified", "ETag: " + etag + "\r\n"));
+      else
+        write_all(fd, status_header(200, "OK", "ETag: " + etag + "\r\n" + length_field) + body);
       break;
+    }
     case Reply::not_found: {
       const std::string page = "<html><body>404 Not Found</body></html>";
       write_all(fd, status_header(404, "Not Found", "Content-Length: " + std::to_string(page.size()) + "\r\n") + page);

@@ -21,7 +21,8 @@ namespace test_server {
 class HttpServer {
  public:
   enum class Reply {
-    normal,        // 200 with Content-Length, or 404 for a file it does not have
+    normal,        // 200 with Content-Length and an ETag of the body, 304 when the request's
+                   // If-None-Match names that ETag, or 404 for a file it does not have
     not_found,     // 404 whatever is asked
     wrong_body,    // 200 with the body's last byte changed
     truncated,     // 200 whose Content-Length promises twice the bytes sent before the close

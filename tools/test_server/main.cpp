@@ -24,6 +24,7 @@
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
 #include "test_server/demo_chimneys.h"
+#include "test_server/demo_looks.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_mines.h"
 #include "test_server/demo_spells.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
   if (world) buddies = std::make_unique<test_server::DemoBuddies>(*world, server);
   if (world) test_server::add_lake_walk(*world);
   if (world) test_server::add_chimney_walk(*world);
+  if (world) test_server::add_custom_looks_walk(*world, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoMagic> magic;
   if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
   std::unique_ptr<test_server::DemoSpells> spells;
