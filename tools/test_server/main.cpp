@@ -19,6 +19,7 @@
 #include "test_server/demo_bags.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_archery.h"
 #include "test_server/demo_fight.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
@@ -28,6 +29,7 @@
 #include "test_server/demo_spells.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
+#include "test_server/demo_spell_rings.h"
 #include "test_server/demo_teleporters.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_shadows.h"
@@ -173,6 +175,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoMusic> music;
   if (world) music = std::make_unique<test_server::DemoMusic>(*world);
   if (world) test_server::add_shadow_walk(*world, *time);
+  std::unique_ptr<test_server::DemoArchery> archery;
+  if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
+  if (world) test_server::add_spell_rings(*world);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
