@@ -13,6 +13,7 @@
 #include "actors/actor_test_support.h"
 #include "actors/actors.h"
 #include "actors/actors_list.h"
+#include "actors/skeletons.h"
 #include "engine/logging.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "net/message_types.h"
@@ -522,6 +523,74 @@ TEST_F(MissileMessages, FramesFromTheServerLeaveTheQueueAsStated) {
   EXPECT_EQ(missile_count(), 1);
   EXPECT_EQ(target->last_range_attacker_id, -1);
   frames.close();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the aim bones on the demo humanoid ----
+
+class AimBones : public actor_test::DemoDataTest {
+ protected:
+  static constexpr int TYPE = 78;
+  void SetUp() override {
+    DemoDataTest::SetUp();
+    mesh = define(TYPE, actor_test::HUMAN);
+    actors_defs[TYPE].skeleton_type = get_skeleton(actors_defs[TYPE].core_model, "actors/human/medium.csf");
+    missiles_clock = test_clock;
+    test_now = 1000;
+  }
+  void TearDown() override {
+    missiles_clock = [] { return static_cast<uint32_t>(SDL_GetTicks()); };
+    DemoDataTest::TearDown();
+  }
+  // The chest bone's rotation after the bones were posed and the aim turned them.
+  static CalQuaternion posed_chest(actor_record& a) {
+    a.cal_model->update(0.0f);
+    turn_actor_aim_bones(&a);
+    return a.cal_model->getSkeleton()->getBone(bone_id_for_actor_role(&a, BONE_ROLE_UPPER_BODY))->getRotation();
+  }
+  int mesh = -1;
+};
+
+TEST_F(AimBones, TurnFromTheOldAnglesToTheNewAndRestWhenTheAimIsOver) {
+  actor_test::test_actor shooter(TYPE, mesh);
+  actor_record& a = shooter.a;
+  a.aim_progress = -1.0f;
+  const CalQuaternion rest = posed_chest(a);
+  // Half way (180 of 360 ms) to a turn of 0.6 rad left and 0.2 up.
+  a.aim_horizontal_from = a.aim_vertical_from = 0.0f;
+  a.aim_horizontal_to = -0.6f;
+  a.aim_vertical_to = 0.2f;
+  a.aim_progress = 0.0f;
+  a.aim_rate = 1.0f / 360.0f;
+  a.aim_last_update_ms = test_now;
+  test_now += 180;
+  const CalQuaternion half = posed_chest(a);
+  EXPECT_NEAR(a.aim_progress, 0.5f, 1e-4f);
+  EXPECT_EQ(a.aim_last_update_ms, test_now);
+  EXPECT_GT(std::fabs(half.x - rest.x) + std::fabs(half.y - rest.y) + std::fabs(half.z - rest.z), 0.05f);
+  test_now += 400;
+  posed_chest(a);
+  turn_actor_aim_bones(&a);  // at the end: held there
+  EXPECT_EQ(a.aim_progress, 1.0f);
+  // Back to straight ahead: the aim ends and the bones rest.
+  a.aim_horizontal_from = a.aim_horizontal_to;
+  a.aim_vertical_from = a.aim_vertical_to;
+  a.aim_horizontal_to = a.aim_vertical_to = 0.0f;
+  a.aim_progress = 0.0f;
+  a.aim_release = 1;
+  a.busy = 1;
+  a.aim_last_update_ms = test_now;
+  test_now += 400;
+  posed_chest(a);
+  const CalQuaternion back = posed_chest(a);
+  EXPECT_EQ(a.aim_progress, -1.0f);
+  EXPECT_EQ(a.aim_release, 0);
+  EXPECT_EQ(a.busy, 0);  // no animation runs: it has played to its end
+  EXPECT_NEAR(back.x, rest.x, 1e-4f);
+  EXPECT_NEAR(back.w, rest.w, 1e-4f);
 }
 
 }  // namespace
