@@ -1400,7 +1400,7 @@ TEST(DemoArchery, GuardShootsTenArrowsAndAnArcherBesideTheWolfMisses) {
   const std::vector<uint8_t> guard_at_wolf = {2, 0, 3, 0};
   const std::vector<uint8_t> reload = {2, 0, 54}, critical = {2, 0, 59};
   const std::vector<uint8_t> miss = test_server::point_to_actor_payload(
-      3, (START_X + test_server::DemoWorld::WOLF_DX) * 0.5f + 2.0f, (START_Y + test_server::DemoWorld::WOLF_DY) * 0.5f,
+      3, (START_X + test_server::DemoWorld::WOLF_DX) * 0.5f + 3.0f, (START_Y + test_server::DemoWorld::WOLF_DY) * 0.5f,
       1.0f);
 
   client.say("#demo archery");

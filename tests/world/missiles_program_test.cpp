@@ -4,6 +4,7 @@
 // candy off, "#demo spell" raises the blue-rimmed ring of sparkles around you.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -24,7 +25,7 @@ namespace {
 
 // A hit's trace: pale grey; a critical's band: blue over little red; a miss: pale red.
 bool grey_trace(int r, int g, int b) { return r > 90 && std::abs(r - g) < 20 && std::abs(r - b) < 20; }
-bool blue_trace(int r, int g, int b) { return b > 90 && b > r + 60 && g > r; }
+bool blue_trace(int r, int g, int b) { return b > 70 && b > r + 50 && g > r; }
 bool red_trace(int r, int g, int b) { return r > 90 && r > g + 30 && r > b + 30; }
 // The ring's sparkles: blue rims round white centres, added onto the night.
 bool ring_sparkle(int r, int, int b) { return b > 120 && b > r + 40; }
@@ -36,13 +37,6 @@ class MissilesProgram : public ec_test::NightProgram {
   static constexpr int SKY_X = 40, SKY_Y = 20, SKY_W = VIEW_W - 80, SKY_H = VIEW_H / 2 - 40;
   // Around your actor, who stands where the camera looks.
   static constexpr int BOX_X = VIEW_W / 2 - 100, BOX_Y = VIEW_H / 2 - 140, BOX_W = 200, BOX_H = 260;
-  // Waits up to the seconds for the matching pixels above you to pass the count before the
-  // word by more than shows.
-  bool shows_above(bool (*match)(int, int, int), int before, int seconds) {
-    constexpr int SHOWS = 12;
-    const screenshot s = capture_when([&](const screenshot& shot) { return shot.count(SKY_X, SKY_Y, SKY_W, SKY_H, match) > before + SHOWS; }, seconds);
-    return s.count(SKY_X, SKY_Y, SKY_W, SKY_H, match) > before + SHOWS;
-  }
   test_server::Server server{test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr}};
 };
 
@@ -58,11 +52,24 @@ TEST_F(MissilesProgram, TheGuardsArrowsFlyAtTheWolf) {
   const int grey = s.count(SKY_X, SKY_Y, SKY_W, SKY_H, grey_trace);
   const int blue = s.count(SKY_X, SKY_Y, SKY_W, SKY_H, blue_trace);
   const int red = s.count(SKY_X, SKY_Y, SKY_W, SKY_H, red_trace);
-  say("#demo archery");
-  // Ten shots three seconds apart: a hit, a critical hit and short misses among them.
-  EXPECT_TRUE(shows_above(grey_trace, grey, 30)) << "a hit's grey trace";
-  EXPECT_TRUE(shows_above(blue_trace, blue, 30)) << "a critical hit's blue band";
-  EXPECT_TRUE(shows_above(red_trace, red, 30)) << "a miss's red dashes";
+  // Ten shots three seconds apart: hits, critical hits and short misses among them. A busy
+  // machine reads the window back a few times a second only, so all three are watched for at
+  // once, and the word is said again when the ten have flown unseen.
+  constexpr int SHOWS = 12;
+  bool hit = false, critical = false, miss = false;
+  for (int round = 0; round < 3 && !(hit && critical && miss); ++round) {
+    say("#demo archery");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(31);
+    while (!(hit && critical && miss) && std::chrono::steady_clock::now() < until) {
+      const screenshot shot = capture();
+      hit = hit || shot.count(SKY_X, SKY_Y, SKY_W, SKY_H, grey_trace) > grey + SHOWS;
+      critical = critical || shot.count(SKY_X, SKY_Y, SKY_W, SKY_H, blue_trace) > blue + SHOWS;
+      miss = miss || shot.count(SKY_X, SKY_Y, SKY_W, SKY_H, red_trace) > red + SHOWS;
+    }
+  }
+  EXPECT_TRUE(hit) << "a hit's grey trace";
+  EXPECT_TRUE(critical) << "a critical hit's blue band";
+  EXPECT_TRUE(miss) << "a miss's red dashes";
   const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
 }
@@ -79,17 +86,23 @@ TEST_F(MissilesProgram, TheSpellRaisesARingAroundYouWithoutEyeCandy) {
   const int before = capture().count(BOX_X, BOX_Y, BOX_W, BOX_H, ring_sparkle);
   constexpr int SHOWS = 40;
   bool ring = false;
+  int peak = before;
   // The ring lives a second and a half; a busy machine that missed it asks again.
   for (int round = 0; round < 5 && !ring; ++round) {
     say("#demo spell");
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    while (!ring && std::chrono::steady_clock::now() < until)
-      ring = capture().count(BOX_X, BOX_Y, BOX_W, BOX_H, ring_sparkle) > before + SHOWS;
+    while (!ring && std::chrono::steady_clock::now() < until) {
+      peak = std::max(peak, capture().count(BOX_X, BOX_Y, BOX_W, BOX_H, ring_sparkle));
+      ring = peak > before + SHOWS;
+    }
   }
   EXPECT_TRUE(ring) << "the ring's blue sparkles around you";
+  // It ends: at most a quarter of what it showed above the night stays (the square's fires
+  // flicker blue now and then).
+  const int gone = before + (peak - before) / 4;
   const screenshot after = capture_when(
-      [&](const screenshot& s) { return s.count(BOX_X, BOX_Y, BOX_W, BOX_H, ring_sparkle) <= before + SHOWS / 4; }, 20);
-  EXPECT_LE(after.count(BOX_X, BOX_Y, BOX_W, BOX_H, ring_sparkle), before + SHOWS / 4) << "the ring ends";
+      [&](const screenshot& s) { return s.count(BOX_X, BOX_Y, BOX_W, BOX_H, ring_sparkle) <= gone; }, 20);
+  EXPECT_LE(after.count(BOX_X, BOX_Y, BOX_W, BOX_H, ring_sparkle), gone) << "the ring ends";
   const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
 }

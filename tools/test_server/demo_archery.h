@@ -1,7 +1,7 @@
 // The demo world's archery, as a game server shows it: "#demo archery" has the guard aim at
 // the wolf and shoot (MISSILE_AIM_A_AT_B, then MISSILE_FIRE_A_TO_B) every three seconds, ten
 // shots in all, every second one a critical hit and every one but the last with a reload
-// (ACTOR_COMMANDS 59 and 54 mark the newest aim). With every third shot an unseen archer two
+// (ACTOR_COMMANDS 59 and 54 mark the newest aim). With every third shot an unseen archer three
 // units east of the wolf misses it (MISSILE_FIRE_XYZ_TO_B), so an arrow sticks in the ground
 // at the wolf's feet. A second word while the guard shoots is refused.
 //
@@ -44,7 +44,7 @@ class DemoArchery {
   static constexpr int CRITICAL_EVERY = 2;
   static constexpr int MISS_FROM_POINT_EVERY = 3;
   // The unseen archer's place: world units east of the wolf's cell corner, and up.
-  static constexpr float MISS_FROM_DX = 2.0f;
+  static constexpr float MISS_FROM_DX = 3.0f;
   static constexpr float MISS_FROM_Z = 1.0f;
 
   // start_x, start_y: the world's start cell, from which the wolf's place is counted.
