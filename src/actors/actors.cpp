@@ -296,7 +296,7 @@ actor_record* create_actor_record(int actor_id, int actor_type, double x, double
 
 void destroy_actor_record(actor_record* actor) {
   if (!actor) return;
-  release_special_effects_of_actor(actor->actor_id);
+  remove_actor_special_effects(actor->actor_id);
   release_actor_animation_state(actor);
   delete actor;
 }

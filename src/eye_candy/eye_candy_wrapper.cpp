@@ -854,6 +854,7 @@ ec_effect_handle* ec_add_engineering_level_glow_right(actor_record* a, int lod) 
 ec_effect_handle* ec_add_tailoring_level_glow_left(actor_record* a, int lod) { return request_glow(20, a, lod); }
 ec_effect_handle* ec_add_tailoring_level_glow_right(actor_record* a, int lod) { return request_glow(21, a, lod); }
 ec_effect_handle* ec_add_ranging_level_glow(actor_record* a, int lod) { return request_glow(22, a, lod); }
+ec_effect_handle* ec_add_glow_effect(actor_record* a, int glow_type, int lod) { return request_glow(glow_type, a, lod); }
 
 int ec_level_glow_request_count() { return glow_request_count; }
 const ec_glow_request* ec_level_glow_requests() { return glow_requests; }

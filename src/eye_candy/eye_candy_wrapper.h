@@ -425,3 +425,28 @@ ec_effect_handle* ec_add_harvesting_effect(actor_record* actor, int type, int le
 // under its head and follows it sideways.
 ec_effect_handle* ec_add_mine_effect(int mine_type, int level_of_detail, float x, float y, float z);
 ec_effect_handle* ec_add_actor_mine_effect(actor_record* actor, int mine_type, int level_of_detail);
+// ---- missiles, glows on actors and summons ----
+// Their effect kinds are not in the engine yet: each call is kept as a request, draws nothing
+// and returns null; the requests say what was asked for.
+// The effect that flies with missile index (its type's effect: magic, fire, ice or explosive;
+// none makes nothing). Removing an index without an effect, or renumbering it, changes nothing.
+ec_effect_handle* ec_add_missile_effect(int missile_index, int level_of_detail, int shot_kind);
+void ec_remove_missile_effect(int missile_index);
+void ec_renumber_missile_effect(int old_index, int new_index);
+// The missile effect asked for index, and its shot kind, or -1 when none is kept.
+int ec_missile_effect_shot_kind(int missile_index);
+// A spell's glow on the actor, glow types 0-2; kept among the level-up glow requests with the
+// glow type as its kind.
+ec_effect_handle* ec_add_glow_effect(actor_record* actor, int glow_type, int level_of_detail);
+// A summon's cloud at world (x, y, z), summon types 0-35.
+ec_effect_handle* ec_add_summon_effect(int summon_type, float x, float y, float z, int level_of_detail);
+struct ec_summon_request {
+  int type;
+  float x, y, z;
+  int level_of_detail;
+};
+// The summons asked for, oldest first; the last EC_SUMMON_REQUESTS_KEPT are kept.
+constexpr int EC_SUMMON_REQUESTS_KEPT = 64;
+int ec_summon_request_count();
+const ec_summon_request* ec_summon_requests();
+void ec_clear_summon_requests();

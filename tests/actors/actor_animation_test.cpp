@@ -407,6 +407,9 @@ TEST_F(ActorCommands, AimModeRaisesAimsAndLowersTheWeapon) {
   h.weapons[0].frames[22] = run;  // the aim idle, a cycle
   actor_record* a = add(1, RIDER, human_mesh);
   a->range_action_count = 1;
+  // The target stands straight ahead (the actor faces +y), so the aim turns nobody.
+  a->range_actions[0].aim_point[0] = static_cast<float>(a->x) + 0.25f;
+  a->range_actions[0].aim_point[1] = static_cast<float>(a->y) + 5.25f;
 
   // The first run raises the weapon and stays at the head; the second takes aim.
   queue(a, {52});

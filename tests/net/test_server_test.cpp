@@ -28,6 +28,7 @@
 #include "net_test_support.h"
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
+#include "test_server/demo_archery.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_magic.h"
@@ -37,6 +38,7 @@
 #include "test_server/demo_particles.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_sounds.h"
+#include "test_server/demo_spell_rings.h"
 #include "test_server/demo_stats.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_weather.h"
@@ -1425,4 +1427,51 @@ TEST(DemoBursts, HarvestingOnYouAndMinesAtTheGuard) {
 
   client.say("#demo mines");
   EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{61, 2, 0}})) << "the row again";
+// "#demo archery" on a clock the test moves: the guard (2) aims at the wolf (3) and shoots
+// ten times three seconds apart, every second shot critical, all but the last with a reload;
+// the first, fourth, seventh and tenth bring a miss from beside the wolf. "#demo spell" sends
+// the ring and the spiral on you.
+TEST(DemoArchery, GuardShootsTenArrowsAndAnArcherBesideTheWolfMisses) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> seconds{3600};
+  constexpr int START_X = 100, START_Y = 60;
+  test_server::DemoArchery archery(world, server, START_X, START_Y, false, [&seconds] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds);
+  });
+  test_server::add_spell_rings(world);
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Archer secret"));
+  using frames = std::vector<std::vector<uint8_t>>;
+  const std::vector<uint8_t> guard_at_wolf = {2, 0, 3, 0};
+  const std::vector<uint8_t> reload = {2, 0, 54}, critical = {2, 0, 59};
+  const std::vector<uint8_t> miss = test_server::point_to_actor_payload(
+      3, (START_X + test_server::DemoWorld::WOLF_DX) * 0.5f + 3.0f, (START_Y + test_server::DemoWorld::WOLF_DY) * 0.5f,
+      1.0f);
+
+  client.say("#demo archery");
+  for (int shot = 0; shot < test_server::DemoArchery::SHOTS; ++shot) {
+    if (shot > 0) {
+      seconds += 2;
+      archery.tick();
+      EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "three seconds apart";
+      seconds += 1;
+      archery.tick();
+    }
+    EXPECT_EQ(client.take(test_server::MISSILE_AIM_A_AT_B, 1), (frames{guard_at_wolf})) << shot;
+    frames marks;
+    if (shot + 1 < test_server::DemoArchery::SHOTS) marks.push_back(reload);
+    if (shot % 2 == 1) marks.push_back(critical);
+    if (!marks.empty()) EXPECT_EQ(client.take(2, marks.size()), marks) << shot;
+    EXPECT_EQ(client.take(test_server::MISSILE_FIRE_A_TO_B, 1), (frames{guard_at_wolf})) << shot;
+    if (shot % 3 == 0) EXPECT_EQ(client.take(test_server::MISSILE_FIRE_XYZ_TO_B, 1), (frames{miss})) << shot;
+  }
+  seconds += 10;
+  archery.tick();
+  EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "ten in all";
+  EXPECT_TRUE(client.take(test_server::MISSILE_FIRE_XYZ_TO_B, 1, 1).empty());
+
+  client.say("#demo spell");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 2), (frames{{4, 1, 0}, {12, 1, 0}}));
 }

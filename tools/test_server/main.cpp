@@ -20,6 +20,7 @@
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_pm.h"
+#include "test_server/demo_archery.h"
 #include "test_server/demo_fight.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
@@ -30,6 +31,7 @@
 #include "test_server/demo_spells.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
+#include "test_server/demo_spell_rings.h"
 #include "test_server/demo_teleporters.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_shadows.h"
@@ -184,6 +186,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoBursts> bursts;
   if (world) bursts = std::make_unique<test_server::DemoBursts>(*world, server);
   if (world) test_server::add_private_messages(*world, server);
+  std::unique_ptr<test_server::DemoArchery> archery;
+  if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
+  if (world) test_server::add_spell_rings(*world);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -204,6 +209,7 @@ int main(int argc, char** argv) {
   bags.reset();
   storage.reset();
   bursts.reset();
+  archery.reset();
   mines.reset();
   buddies.reset();
   spells.reset();
