@@ -1427,6 +1427,8 @@ TEST(DemoBursts, HarvestingOnYouAndMinesAtTheGuard) {
 
   client.say("#demo mines");
   EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{61, 2, 0}})) << "the row again";
+}
+
 // "#demo archery" on a clock the test moves: the guard (2) aims at the wolf (3) and shoots
 // ten times three seconds apart, every second shot critical, all but the last with a reload;
 // the first, fourth, seventh and tenth bring a miss from beside the wolf. "#demo spell" sends
