@@ -377,6 +377,8 @@ int minimap_point_inside(float qx, float qy, float mx, float my, int S, float f)
   return dx * dx + dy * dy <= reach * reach ? 1 : 0;
 }
 
+void register_minimap_window() { mwin_set_opener(MW_MINIMAP, show_minimap_window); }
+
 void load_minimap_textures() {
   if (!win_get(mwin_get_id(MW_MINIMAP))) return;
   minimap_picture = TEXTURE_NONE;

@@ -21,6 +21,9 @@ extern float minimap_effective_scale;
 // Makes the minimap window (managed window 19) on first use at its remembered position, else
 // shows it; the index is the managed window's and is not used.
 void show_minimap_window(int index);
+// Makes show_minimap_window the opener of managed window 19 (its key, its icon and the HUD's
+// open-at-start); called by start-up.
+void register_minimap_window();
 // (Re)loads the current map's picture and the compass; nothing while the window does not
 // exist. Called by the map change.
 void load_minimap_textures();

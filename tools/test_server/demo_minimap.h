@@ -14,14 +14,15 @@
 
 namespace test_server {
 
-// The marked cell behind the house, and the server mark's id and text.
-constexpr int MINIMAP_MARK_X = 160;
-constexpr int MINIMAP_MARK_Y = 160;
+// The marked cell behind the house (seen from your start; within the minimap's view at its
+// nearest zoom), and the server mark's id and text.
+constexpr int MINIMAP_MARK_X = 163;
+constexpr int MINIMAP_MARK_Y = 170;
 constexpr int MINIMAP_MARK_ID = 1;
 constexpr const char* MINIMAP_MARK_TEXT = "Behind the house";
 // The mine beside it; its id is past the lake's two.
-constexpr int MINIMAP_MINE_X = 156;
-constexpr int MINIMAP_MINE_Y = 164;
+constexpr int MINIMAP_MINE_X = 162;
+constexpr int MINIMAP_MINE_Y = 175;
 constexpr int MINIMAP_MINE_ID = 150;
 
 // Registers "#demo minimap" with the world; map_file is the map the mark belongs to, as the
