@@ -217,7 +217,7 @@ class MinimapDraw : public Minimap, public ::testing::WithParamInterface<int> {
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
-    glClearColor(1, 0, 1, 1);
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     draw_minimap(win);
     glFinish();
@@ -253,17 +253,50 @@ TEST_P(MinimapDraw, TheMapShowsInTheDiscWithYouAtItsCentreAndTheMinesInside) {
   const float cell = 256.0f / 96;
   // Outside the disc, in the view's corners, the window below shows through.
   for (const auto& corner : {std::pair{-126, 126}, std::pair{125, 126}, std::pair{-126, -125}, std::pair{125, -125}})
-    EXPECT_TRUE(near(at(p, corner.first, corner.second), 255, 0, 255, 2)) << corner.first << "," << corner.second;
+    EXPECT_TRUE(near(at(p, corner.first, corner.second), 128, 128, 128, 3)) << corner.first << "," << corner.second;
   // Inside it, the map's picture everywhere between the centre and the edge.
-  int magenta_inside = 0;
+  int grey_inside = 0;
   for (int a = 0; a < 360; a += 15)
     for (int r = 20; r < 120; r += 10)
-      magenta_inside += near(at(p, static_cast<int>(r * std::cos(a * M_PI / 180)),
-                                static_cast<int>(r * std::sin(a * M_PI / 180))), 255, 0, 255, 2);
-  EXPECT_EQ(magenta_inside, 0);
+      grey_inside += near(at(p, static_cast<int>(r * std::cos(a * M_PI / 180)),
+                             static_cast<int>(r * std::sin(a * M_PI / 180))), 128, 128, 128, 3);
+  EXPECT_EQ(grey_inside, 0);
   EXPECT_TRUE(near(at(p, 0, 0), 0, 255, 0, 10)) << "your point at the centre";
   EXPECT_GT(mine_pixels(p, static_cast<int>(30 * cell), static_cast<int>(6 * cell)), 5) << "the mine inside";
   EXPECT_EQ(mine_pixels(p, static_cast<int>(41 * cell), static_cast<int>(16 * cell)), 0) << "the mine by the edge";
+}
+
+TEST_P(MinimapDraw, TheWalksGoalHasACrossUnlessItIsYourOwnCell) {
+  // A flat height map under the 64 x 64-tile map, for the path finder.
+  std::vector<uint8_t> flat(36u * 64 * 64, 11);
+  height_map = flat.data();
+  ASSERT_EQ(build_path_nodes(), 1);
+  auto cross_pixels = [&](const std::vector<uint8_t>& p, int dx, int dy) {
+    int n = 0;
+    for (int y = -8; y <= 8; ++y)
+      for (int x = -8; x <= 8; ++x) n += near(at(p, dx + x, dy + y), 255, 0, 255, 40);
+    return n;
+  };
+  const float cell = 256.0f / 96;
+  struct Case {
+    int goal_dx, goal_dy;
+    bool crossed;
+  } cases[] = {{20, 10, true}, {0, 0, false}};
+  for (const Case& c : cases) {
+    actor_record* you = nullptr;
+    actor_registry_token token = acquire_registry_your_actor(&you);
+    ASSERT_EQ(plan_walk_path_to_cell(you, YOU_X + c.goal_dx, YOU_Y + c.goal_dy), 1);
+    release_actor_registry(token);
+    const std::vector<uint8_t> p = draw();
+    const int n = cross_pixels(p, static_cast<int>(c.goal_dx * cell), static_cast<int>(c.goal_dy * cell));
+    if (c.crossed)
+      EXPECT_GT(n, 8) << "the cross on the goal";
+    else
+      EXPECT_EQ(n, 0) << "no cross on your own cell";
+    cancel_walk_path();
+  }
+  free_path_nodes();
+  height_map = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(StencilOrNot, MinimapDraw, ::testing::Values(1, 0),

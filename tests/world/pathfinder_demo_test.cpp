@@ -197,4 +197,19 @@ TEST_F(FarWalk, AStraightWalkStopsAtTheHouseAndAPlannedOneGoesRoundIt) {
   EXPECT_EQ(walk_path_followed(), 0) << "the walk ended there";
 }
 
+TEST_F(FarWalk, AFarClickInTheViewPlansAndSendsNoStraightWalk) {
+  settle();
+  always_pathfinding = 1;
+  int x = test_server::MINIMAP_MARK_X, y = test_server::MINIMAP_MARK_Y;
+  EXPECT_EQ(walk_to_tile(&x, &y, 1), 1);
+  always_pathfinding = 0;
+  EXPECT_EQ(walk_path_followed(), 1);
+  EXPECT_EQ(cell(path_destination.x, path_destination.y), cell(test_server::MINIMAP_MARK_X, test_server::MINIMAP_MARK_Y));
+  int first_x = 0, first_y = 0;
+  ASSERT_EQ(walk_path_first_step(&first_x, &first_y), 1);
+  EXPECT_EQ(cell(x, y), cell(first_x, first_y)) << "the click's cell became the walk's first step";
+  flush_send_buffer();
+  EXPECT_FALSE(server.wait_for(WALK_TO_TILE, 300)) << "the walker sends the legs, not the click";
+}
+
 }  // namespace
