@@ -16,6 +16,7 @@
 
 #include "actors/actors.h"
 #include "actors/actors_list.h"
+#include "config/option_handlers.h"
 #include "config/translations.h"
 #include "core/cache.h"
 #include "core/events.h"
@@ -103,6 +104,23 @@ TEST_F(Minimap, IsMadeAtItsScaleWithItsOwnMenuLines) {
   EXPECT_EQ(ctxmenu_line_bool(win->title_menu, 7), &rotate_minimap);
   EXPECT_EQ(ctxmenu_line_bool(win->title_menu, 8), &pin_minimap);
   EXPECT_EQ(ctxmenu_line_bool(win->title_menu, 9), &minimap_settings.open_on_start);
+}
+
+TEST_F(Minimap, ANewScaleRebuildsTheWindowAtItsSize) {
+  struct Case {
+    float scale;
+    int side;
+  } cases[] = {{0.7f, 179}, {1.0f, 256}};
+  for (const Case& c : cases) {
+    float value = c.scale;
+    change_minimap_scale(&minimap_scale, &value);
+    win = win_get(mwin_get_id(MW_MINIMAP));
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(minimap_view_size(), c.side);
+    EXPECT_EQ(win->width, c.side);
+    EXPECT_EQ(win->height, c.side + win->title_height);
+    EXPECT_EQ(win_is_shown(win->id), 1);
+  }
 }
 
 TEST_F(Minimap, WheelAndKeysZoomInStepsOfEightBetween48And144) {
