@@ -79,4 +79,6 @@ void render_tile_highlights() {
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_BLEND);
   glEnable(GL_LIGHTING);
+  // What the game window draws next (its 2D layer, the HUD) takes texturing as on.
+  glEnable(GL_TEXTURE_2D);
 }
