@@ -23,6 +23,7 @@
 #include "gfx/gl_window.h"
 
 uint32_t loop_time_ms = 0;
+uint32_t previous_loop_time_ms = 0;
 int current_frame_limit = 0;
 int limit_fps = 0;
 uint16_t game_second = 0;
@@ -102,6 +103,7 @@ void run_main_loop_pass() {
   while (!main_loop_done && SDL_PollEvent(&event)) end_main_loop(dispatch_sdl_event(&event));
   polling_events = 0;
 
+  previous_loop_time_ms = loop_time_ms;
   loop_time_ms = SDL_GetTicks();
   update_session_distance();
   dispatch_queued_messages(message_queue, dispatch_budget_us);

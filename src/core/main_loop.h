@@ -11,6 +11,8 @@ struct sync_queue;
 
 // SDL ticks taken once per pass, right after the events are polled.
 extern uint32_t loop_time_ms;
+// loop_time_ms of the pass before, for what counts down by the time between passes.
+extern uint32_t previous_loop_time_ms;
 // Frames per second the limiter allows now (0 = no limit), and the `limit_fps` option.
 extern int current_frame_limit;
 extern int limit_fps;

@@ -105,6 +105,7 @@
 #include "windows/stats.h"
 #include "windows/stats_tab.h"
 #include "world/map.h"
+#include "world/minimap.h"
 #include "world/map_marks.h"
 #include "world/map_root_window.h"
 #include "world/mines.h"
@@ -394,6 +395,7 @@ void init_stuff() {
   setup_buddy_list();
   register_emotes_window();
   register_inventory_window();
+  register_minimap_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

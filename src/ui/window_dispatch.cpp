@@ -102,18 +102,6 @@ ui_widget* next_after_handlers(const ui_window* win, int window_id, ui_widget* w
   return next && widget_in_list(win, next) ? next : nullptr;
 }
 
-// The title-bar picture, "textures/gamebuttons.dds", registered at start-up as the first HUD
-// button picture. Before that, or when the picture cannot be loaded, the bar is drawn plain
-// in the border colour.
-bool bind_title_texture() {
-  texture_handle picture = hud_button_textures[0];
-  if (picture == TEXTURE_NONE || picture >= texture_count) return false;
-  uint32_t id = get_texture_id(picture);
-  if (id == 0) return false;
-  bind_gl_texture_cached(id);
-  return true;
-}
-
 void quad(float x0, float y0, float x1, float y1) {
   glVertex2f(x0, y0);
   glVertex2f(x1, y0);
@@ -133,6 +121,18 @@ void textured_quad(float x0, float x1, float u0, float u1, float y0, float y1) {
   glVertex2f(x0, y1);
 }
 }  // namespace
+
+// The title-bar picture, "textures/gamebuttons.dds", registered at start-up as the first HUD
+// button picture. Before that, or when the picture cannot be loaded, the bar is drawn plain
+// in the border colour.
+bool win_bind_title_texture() {
+  texture_handle picture = hud_button_textures[0];
+  if (picture == TEXTURE_NONE || picture >= texture_count) return false;
+  uint32_t id = get_texture_id(picture);
+  if (id == 0) return false;
+  bind_gl_texture_cached(id);
+  return true;
+}
 
 int win_draw_level() { return draw_level; }
 
@@ -277,7 +277,7 @@ void win_draw_title_bar(ui_window* win) {
     left_end = static_cast<float>(win->width / 2);
     middle_end = static_cast<float>(win->width / 2 + 1);
   }
-  if (bind_title_texture()) {
+  if (win_bind_title_texture()) {
     glEnable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 1.0f);
   } else {

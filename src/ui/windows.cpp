@@ -367,7 +367,7 @@ int win_move(int window_id, int parent, int position_kind, int x, int y) {
   int old_x = win->screen_x, old_y = win->screen_y;
   win->parent = parent < 0 ? -1 : parent;
   win->position_kind = position_kind;
-  if ((win->flags & WF_TITLE) && win->width > 0 && win->height > 0) {
+  if (((win->flags & WF_TITLE) || win->keep_on_screen) && win->width > 0 && win->height > 0) {
     int mw = win->width < 50 ? win->width : 50;
     int mh = win->height < 50 ? win->height : 50;
     if (x < mw - win->width) x = mw - win->width;

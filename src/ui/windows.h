@@ -104,6 +104,7 @@ struct ui_window {
   uint8_t moving;    // title-bar drag in progress
   uint8_t resizing;  // resize-corner drag in progress
   uint8_t reopen;    // hidden only because the parent is hidden
+  uint8_t keep_on_screen;  // win_move keeps it on the screen as a titled window; 0 at creation
   int opaque;        // background without blending (WF_OPAQUE_TOGGLE)
   int64_t title_menu;  // context menu id, -1 none
   float scale;
@@ -232,6 +233,9 @@ int win_draw_if_shown(int window_id);
 // 0 hidden, -1 bad record, else the draw handler's result (1 without one).
 int win_draw(ui_window* win);
 void win_draw_title_bar(ui_window* win);
+// Binds the title-bar picture ("textures/gamebuttons.dds"); false, nothing bound, before it is
+// registered or when it cannot be loaded.
+bool win_bind_title_texture();
 void win_draw_frame(ui_window* win);
 void win_draw_title_help(ui_window* win, int y, float zoom);
 void draw_x_mark(int cx, int cy, int r, int t);

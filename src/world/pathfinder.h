@@ -1,4 +1,8 @@
-// The click-to-walk path.
+// The click-to-walk path finder: A* over the height map from your cell to a clicked one, and
+// the walker that feeds the server a target a few cells ahead along the path, one on each
+// tick of the walk timer. The nodes live per map; the open list only during a search. The
+// walk timer runs on SDL's timer thread and only reads your actor's step time (under the
+// registry lock) and posts user event 0; everything else runs on the main thread.
 #pragma once
 
 #include <cstddef>
@@ -53,11 +57,24 @@ void block_path_cell(int x, int y);
 // leads there, to the first of up to four walkable cells around it that one leads to.
 void walk_to_map_point();
 
-// Plans a walk of the actor to cell (x, y) and starts it: 1 when a path was found, else 0.
+// Plans a walk of the actor (the caller holds the registry lock) from its cell to cell (x, y)
+// and starts it: the following flag is set, a walk step is posted at once and the walk timer
+// posts one every ten of your steps. 1 when a path was found, else 0 (and no walk). A target
+// that is not walkable is reached within 1 or 2 cells while `pf_search_destination_area` is
+// on.
 int plan_walk_path_to_cell(actor_record* actor, int x, int y);
 // The first cell of the planned walk after the actor's own, in *x, *y: 1, or 0 (untouched)
 // without a planned walk.
 int walk_path_first_step(int* x, int* y);
+// The walk's steps: ties between equal paths are broken by this source of chance; tests
+// replace it. Returns any non-negative number.
+extern int (*pathfinder_random)();
+// The planned walk's cells from your start to the goal, for tests and the map views; empty
+// without one.
+struct walk_path_cell {
+  int x, y;
+};
+int walk_path_cells(walk_path_cell* out, int capacity);
 
 // 1 while a click-to-walk path is being followed.
 int walk_path_followed();

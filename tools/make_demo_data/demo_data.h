@@ -100,6 +100,8 @@ void write_custom_look_update(const std::string& folder);
 const actor_atlas_region& atlas_region_of(int part);
 // The map window's legend "maps/legend.dds" and the parchment "textures/paper1.dds".
 void write_map_window_pictures(const std::string& data_dir);
+// The minimap's compass ring "textures/compass.dds".
+void write_compass(const std::string& data_dir);
 // The cal3d actor models of "actors/": a humanoid and a four-legged creature.
 void write_actor_models(const std::string& data_dir);
 // The older particle systems' pictures "textures/particle<n>.dds" and the ".part" files of

@@ -43,7 +43,9 @@ void write_startup_files(const std::string& data_dir) {
              "\n"
              "#shadows_on= 1\n"
              "#use_shadow_mapping= 1\n"
-             "#use_fancy_smoke= 1\n");
+             "#use_fancy_smoke= 1\n"
+             "\n"
+             "#always_pathfinding= 1\n");
 }
 
 }  // namespace demo

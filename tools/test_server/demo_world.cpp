@@ -3,6 +3,8 @@
 // demo_popups.cpp, demo_time.cpp).
 #include "test_server/demo_world.h"
 
+#include <cstdio>
+
 #include <chrono>
 #include <cstring>
 
@@ -21,6 +23,9 @@ constexpr size_t LONGEST_NAME = 15;
 }  // namespace
 
 DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options_(std::move(options)) {
+  std::string error;
+  if (!options_.ground_map.empty() && !ground_.load(options_.ground_map, &error))
+    fprintf(stderr, "demo world: walks go straight: %s\n", error.c_str());
   start_clock_at_login();
   your_look_ = your_starting_look();
   players_.push_back(mira(options_));

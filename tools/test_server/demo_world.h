@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "test_server/demo_commands.h"
+#include "test_server/demo_ground.h"
 #include "test_server/demo_inventory.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_stats.h"
@@ -64,6 +65,9 @@ class DemoWorld {
     int mira_helmet_ms = 3000;
     // How often the wolf bites you while you stand next to it.
     int bite_interval_ms = 2000;
+    // The map file whose ground the walks keep to (demo_ground.h); empty: walks go straight
+    // through houses and water alike.
+    std::string ground_map;
   };
   // Runs a "#demo" feature with the rest of the typed line; on the server thread.
   using DemoWordHandler = std::function<void(Server&, const std::string& argument)>;
@@ -125,7 +129,8 @@ class DemoWorld {
   // Sets the game clock to the start of that minute of today (0-359); the date stays.
   void set_game_minute(int minute);
   // Sets where you walk to, as a WALK_TO_TILE from the client does; cells off the map and
-  // walks while nobody is logged in are refused.
+  // walks while nobody is logged in are refused. With the ground of a map a near target is
+  // reached round what stands in the way, and a far one straight on until a step is refused.
   void walk_to(int x, int y);
   // Your inventory, for features that put items into it or take dropped ones.
   DemoInventory& inventory() { return *inventory_; }
@@ -152,6 +157,7 @@ class DemoWorld {
 
   Server& server_;
   Options options_;
+  DemoGround ground_;  // loaded once by the constructor, read-only after
 
   // Guarded by lock_: the world of the logged-in player.
   std::mutex lock_;
@@ -162,6 +168,7 @@ class DemoWorld {
   int x_ = 0, y_ = 0;               // your cell
   int heading_ = 0;                  // your heading in degrees, from your last step
   int target_x_ = 0, target_y_ = 0;  // where you walk to
+  std::vector<std::pair<int, int>> route_;  // the cells left of a routed walk, next first
   // The game clock: where it stood when it was last set (the log-in's noon, or a minute set
   // since), and when that was by options_.clock.
   GameCalendar clock_start_;

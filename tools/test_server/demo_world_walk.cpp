@@ -1,5 +1,7 @@
 // Walking: each WALK_TO_TILE on the map sets your goal, and the walker thread moves you one
-// cell every step_ms towards it, each step an ACTOR_COMMANDS record.
+// cell every step_ms towards it, each step an ACTOR_COMMANDS record. With the map's ground
+// (demo_ground.h) a near goal is reached by a route round walls and water, and a far one
+// straight on until a step into a blocked cell, or one too steep, is refused: you stop there.
 #include <chrono>
 
 #include "test_server/demo_world.h"
@@ -34,6 +36,8 @@ void DemoWorld::walk_to(int x, int y) {
     if (!logged_in_) return;
     target_x_ = x;
     target_y_ = y;
+    route_.clear();
+    if (ground_.loaded()) route_ = ground_.route(x_, y_, x, y);
   }
   wake_.notify_all();
 }
@@ -47,8 +51,19 @@ void DemoWorld::walker() {
     }
     wake_.wait_for(guard, std::chrono::milliseconds(options_.step_ms));
     if (stopping_ || !logged_in_ || (x_ == target_x_ && y_ == target_y_)) continue;
-    const int dx = sign(target_x_ - x_);
-    const int dy = sign(target_y_ - y_);
+    int dx = sign(target_x_ - x_);
+    int dy = sign(target_y_ - y_);
+    if (!route_.empty()) {
+      dx = route_.front().first - x_;
+      dy = route_.front().second - y_;
+      route_.erase(route_.begin());
+    }
+    if (ground_.loaded() && !ground_.step_allowed(x_, y_, x_ + dx, y_ + dy)) {
+      target_x_ = x_;  // refused: you stand where you are
+      target_y_ = y_;
+      route_.clear();
+      continue;
+    }
     x_ += dx;
     y_ += dy;
     heading_ = direction_of(dx, dy) * 45;

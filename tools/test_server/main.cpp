@@ -2,7 +2,8 @@
 // standard output once it accepts connections, logs every frame to standard error (or the
 // --log file) and exits with 0 when the script ran through, 1 when a step failed, 2 for bad
 // arguments. With --serve, or without a script, it keeps serving until SIGINT or SIGTERM.
-// With --demo-world it plays the demo world (demo_world.h) for every client that logs in.
+// With --demo-world it plays the demo world (demo_world.h) for every client that logs in;
+// --demo-map names the map file whose ground its walks keep to.
 // With --http FOLDER it is instead an update mirror: an HTTP server of that folder's files
 // (http_server.h), optionally misbehaving as --http-reply names, until SIGINT or SIGTERM.
 #include <cerrno>
@@ -28,6 +29,7 @@
 #include "test_server/demo_looks.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_mines.h"
+#include "test_server/demo_minimap.h"
 #include "test_server/demo_spells.h"
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
@@ -52,7 +54,7 @@ void request_stop(int) { stop_requested = 1; }
 int usage() {
   fprintf(stderr,
           "usage: test_server [--address A] [--port N] [--cert FILE --key FILE] [--tls-at-accept]\n"
-          "                   [--log FILE] [--serve] [--demo-world] [SCRIPT]\n"
+          "                   [--log FILE] [--serve] [--demo-world [--demo-map MAP_FILE]] [SCRIPT]\n"
           "       test_server --http FOLDER [--address A] [--port N] [--log FILE]\n"
           "                   [--http-reply normal|not_found|wrong_body|truncated|split_header|chunked|silent]\n");
   return 2;
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
   std::string script, log_path;
   bool serve = false;
   bool demo_world = false;
+  std::string demo_map;
   std::string http_folder, http_reply;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
       serve = true;
     } else if (a == "--demo-world") {
       demo_world = true;
+    } else if (a == "--demo-map" && has_value) {
+      demo_map = argv[++i];
     } else if (a == "--http" && has_value) {
       http_folder = argv[++i];
     } else if (a == "--http-reply" && has_value) {
@@ -150,6 +155,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoWorld> world;
   test_server::DemoWorld::Options world_options;
   world_options.notice_delay_ms = test_server::PLAYED_NOTICE_DELAY_MS;
+  world_options.ground_map = demo_map;
   if (demo_world) world = std::make_unique<test_server::DemoWorld>(server, world_options);
   std::unique_ptr<test_server::DemoTime> time;
   if (world) time = std::make_unique<test_server::DemoTime>(*world, server);
@@ -189,6 +195,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoArchery> archery;
   if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
   if (world) test_server::add_spell_rings(*world);
+  if (world) test_server::add_minimap_demo(*world, world_options.map);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
