@@ -27,6 +27,13 @@ bool hover_blue(int r, int g, int b) { return r > 50 && r < 110 && g > 125 && g 
 bool sign_red(int r, int g, int b) { return r > 200 && g < 70 && b < 70; }
 bool sign_green(int r, int g, int b) { return g > 180 && r < 70 && b < 70; }
 
+// The stats bar's gauges in the bottom strip and the quickbar's potions in the HUD column are
+// red and green too: the signs are looked for in the view above and left of them.
+constexpr int STATS_STRIP = 50;
+int signs(const screenshot& s, bool (*colour)(int, int, int)) {
+  return s.count(0, 0, s.w - HUD_WIDTH, s.h - STATS_STRIP, colour);
+}
+
 struct row {
   int top, bottom, left, right;
 };
@@ -76,7 +83,7 @@ TEST_F(EncyclopediaProgram, HelpKeyShowsTheHelpPageAndALinkLeadsToItsPage) {
   ASSERT_GE(rows.size(), 5u) << "the help page's cyan words and links are not shown";
   const row& back = rows.back();
   const int x = (back.left + back.right) / 2, y = (back.top + back.bottom) / 2;
-  EXPECT_EQ(s.count_all(sign_red), 0) << "no picture on the help page";
+  EXPECT_EQ(signs(s, sign_red), 0) << "no picture on the help page";
 
   move_to(x, y);
   s = capture_when([&](const screenshot& s) {
@@ -86,24 +93,24 @@ TEST_F(EncyclopediaProgram, HelpKeyShowsTheHelpPageAndALinkLeadsToItsPage) {
       << "the link under the mouse is not lit";
 
   click_at(x, y);
-  s = capture_when([](const screenshot& s) { return s.count_all(sign_red) > 150 && s.count_all(sign_green) > 150; });
-  EXPECT_GT(s.count_all(sign_red), 150) << "the index page's picture is not shown";
-  EXPECT_GT(s.count_all(sign_green), 150);
+  s = capture_when([](const screenshot& s) { return signs(s, sign_red) > 150 && signs(s, sign_green) > 150; });
+  EXPECT_GT(signs(s, sign_red), 150) << "the index page's picture is not shown";
+  EXPECT_GT(signs(s, sign_green), 150);
 
   // The index's fourth link leads to the square's row of signs; the mouse over the red disc
   // shows the tile after it, the green diamond, in its place.
   std::vector<row> links = cyan_rows(s);
   ASSERT_GE(links.size(), 4u);
   click_at((links[3].left + links[3].right) / 2, (links[3].top + links[3].bottom) / 2);
-  s = capture_when([](const screenshot& s) { return s.count_all(sign_red) > 100 && s.count_all(sign_green) > 100 &&
-                                                    s.count_all(sign_green) < 2 * s.count_all(sign_red) + 100; });
+  s = capture_when([](const screenshot& s) { return signs(s, sign_red) > 100 && signs(s, sign_green) > 100 &&
+                                                    signs(s, sign_green) < 2 * signs(s, sign_red) + 100; });
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  ASSERT_TRUE(s.bounds(sign_red, &x0, &y0, &x1, &y1)) << "the square's signs are not shown";
-  const int red = s.count_all(sign_red), green = s.count_all(sign_green);
+  ASSERT_TRUE(s.bounds(0, 0, s.w - HUD_WIDTH, s.h - STATS_STRIP, sign_red, &x0, &y0, &x1, &y1)) << "the square's signs are not shown";
+  const int red = signs(s, sign_red), green = signs(s, sign_green);
   move_to((x0 + x1) / 2, (y0 + y1) / 2);
-  s = capture_when([&](const screenshot& s) { return s.count_all(sign_red) < red / 4; });
-  EXPECT_LT(s.count_all(sign_red), red / 4) << "the red disc stays under the mouse";
-  EXPECT_GT(s.count_all(sign_green), green + green / 2) << "the mouse-over tile is not shown";
+  s = capture_when([&](const screenshot& s) { return signs(s, sign_red) < red / 4; });
+  EXPECT_LT(signs(s, sign_red), red / 4) << "the red disc stays under the mouse";
+  EXPECT_GT(signs(s, sign_green), green + green / 2) << "the mouse-over tile is not shown";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chat/text_buffer.h"
+#include "chat/urls.h"
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "core/events.h"
@@ -472,20 +473,32 @@ TEST_F(EncyclopediaTabs, WebLinksGoToTheBrowserAndLeaveThePage) {
   int left = 1 << 30, right = -1;
   for (const auto& q : quads)
     if (coloured(q, 1, 0, 0)) left = std::min(left, q.x0), right = std::max(right, q.x1);
+  // The browser is a recorder here: no real one starts.
+  static std::vector<std::string> opened;
+  opened.clear();
+  int (*const kept_opener)(const char*) = url_opener;
+  url_opener = [](const char* url) {
+    opened.push_back(url);
+    return 1;
+  };
   struct target_case {
     int x;
-    const char* logged;
+    const char* opened;
   };
   // "Site" is the first quarter of the red glyphs, "Nowhere" the rest.
   const target_case cases[] = {{left + (right - left) / 8, "HTTPS://example.org/pages"}, {right - 4, nullptr}};
   for (const target_case& c : cases) {
-    orvane_test::LogWatch log;
+    opened.clear();
     hover(0, c.x, y);
     click(0, c.x, y, CLICK_FLAG_LEFT);
     draw(0);
-    if (c.logged) EXPECT_TRUE(log.has(c.logged)) << log.text();
+    if (c.opened)
+      EXPECT_EQ(opened, std::vector<std::string>{c.opened});
+    else
+      EXPECT_TRUE(opened.empty());
     EXPECT_EQ(encyclopedia_tab_page(ENC_TAB_HELP), find_encyclopedia_page("HelpPage"));
   }
+  url_opener = kept_opener;
 }
 
 TEST_F(EncyclopediaTabs, SlashOrTheMenuAsksForASearchAndTheHintShowsUnderTheTab) {
