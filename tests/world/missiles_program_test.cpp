@@ -27,8 +27,10 @@ namespace {
 bool grey_trace(int r, int g, int b) { return r > 90 && std::abs(r - g) < 20 && std::abs(r - b) < 20; }
 bool blue_trace(int r, int g, int b) { return b > 70 && b > r + 50 && g > r; }
 bool red_trace(int r, int g, int b) { return r > 90 && r > g + 30 && r > b + 30; }
-// The ring's sparkles: blue rims round white centres, added onto the night.
-bool ring_sparkle(int r, int, int b) { return b > 120 && b > r + 40; }
+// The ring's sparkles: blue rims round white centres, added onto the night, so never darker
+// than the night's ground in red and green; the blue flowers and your blue shirt, which the
+// coming dawn lights, are.
+bool ring_sparkle(int r, int g, int b) { return b > 120 && b > r + 40 && r > 70 && g > 70; }
 
 class MissilesProgram : public ec_test::NightProgram {
  protected:
