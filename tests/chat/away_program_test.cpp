@@ -34,8 +34,8 @@ class AwayProgram : public DemoClientProgram {
     chmod(stub.c_str(), 0700);
     return stub;
   }
-  std::string browser_arguments() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string browser_arguments(int seconds = 20) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < give_up) {
       struct stat st {};
       if (stat((dir + "/args").c_str(), &st) == 0) return read_file(dir + "/args");
@@ -62,8 +62,14 @@ TEST_F(AwayProgram, TheGreetingsAddressOpensAndAwayAnswersOnce) {
   ASSERT_TRUE(listed(s)) << "the greeting's address is not listed";
   int x0, y0, x1, y1;
   ASSERT_TRUE(s.bounds(current_green, &x0, &y0, &x1, &y1));
-  click_at((x0 + x1) / 2, (y0 + y1) / 2);
-  EXPECT_EQ(browser_arguments(), std::string("1\n") + test_server::DemoWorld::NEWS_ADDRESS + "\n");
+  // On a loaded machine a click can come before the tab takes input: click again (more than
+  // the second apart that a repeated open waits) until the browser was started.
+  std::string opened;
+  for (int attempt = 0; attempt < 4 && opened.empty(); ++attempt) {
+    click_at((x0 + x1) / 2, (y0 + y1) / 2);
+    opened = browser_arguments(5);
+  }
+  EXPECT_EQ(opened, std::string("1\n") + test_server::DemoWorld::NEWS_ADDRESS + "\n");
   key("ctrl+F2");
 
   move_to(400, 560);

@@ -209,12 +209,24 @@ class XSession {
 
   // The first visible window whose title matches `title_pattern`, once it shows; 0 when none.
   unsigned long wait_for_window(const std::string& title_pattern) {
-    const std::string id = xdotool("search --sync --onlyvisible --name '" + title_pattern + "'");
-    try {
-      return std::stoul(id);
-    } catch (const std::exception&) {
-      return 0;
+    // The search walks every window of the display; one that goes away meanwhile (another
+    // program's start-up window, say) fails that walk with BadWindow, so a failed search is
+    // tried again.
+    constexpr int SEARCHES = 5;
+    std::string out;
+    for (int attempt = 0; attempt < SEARCHES; ++attempt) {
+      bool ok = false;
+      out = run_command("DISPLAY=" + display_ + " timeout 30 xdotool search --sync --onlyvisible --name '" +
+                            title_pattern + "' 2>&1",
+                        &ok);
+      if (!ok) continue;
+      try {
+        return std::stoul(out);
+      } catch (const std::exception&) {
+      }
     }
+    ADD_FAILURE() << "xdotool search --name '" << title_pattern << "': " << out;
+    return 0;
   }
 
   std::string xdotool(const std::string& args) {
