@@ -43,7 +43,9 @@ class DemoClientProgram : public XProgramTest {
   // Goes from the opening window to the game as a player does: a key, then the name and the
   // password typed into the login window and Return; true once the server has the log-in.
   bool log_in(test_server::Server& server, const std::string& name) {
-    if (!server.wait_for_connections(1, 30000) || !server.wait_for(10, 10000)) return false;
+    // A second log-in of a test (after a restart) finds the first connection counted: its
+    // wait is the opening request's, as long as a first start's.
+    if (!server.wait_for_connections(1, 30000) || !server.wait_for(10, 30000)) return false;
     key("space");
     capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) > 4000; });
     move_to(700, 560);
@@ -51,7 +53,7 @@ class DemoClientProgram : public XProgramTest {
     key("Tab");
     type("secret");
     key("Return");
-    return server.wait_for(140, 10000).has_value();
+    return server.wait_for(140, 20000).has_value();
   }
 
   // options: further command-line options ("--name=value") before the server profile word.
