@@ -99,9 +99,11 @@ class Registry {
   bool opened_by_this_click = false;
   int64_t open_id = -1;  // the menu whose pointer the shown menu window holds
 
+  // Lives until the process ends: windows and icons held in other files' statics destroy
+  // their menus at exit, after a registry of static storage could already be gone.
   static Registry& instance() {
-    static Registry registry;
-    return registry;
+    static Registry* const registry = new Registry;
+    return *registry;
   }
 
   Menu* find(int64_t id) const {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "settable_effect.h"
 #include "top_down_draw.h"
 
 namespace {
@@ -19,6 +20,10 @@ class BurstDraw : public ec_test::TopDownDraw {
     TopDownDraw::SetUp();
     if (IsSkipped()) return;
     use_eye_candy = 1;
+    // Whatever an earlier case left in the manager (its cap, its level, live effects) must not
+    // thin these bursts.
+    ec_destroy_all_effects();
+    ec_test::restore_manager_defaults(ec_manager);
     centre_camera();
     srand(105);
   }

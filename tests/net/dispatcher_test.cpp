@@ -27,6 +27,7 @@
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "items/inventory.h"
+#include "items/inventory_window.h"
 #include "items/trade.h"
 #include "login/login.h"
 #include "net/connection.h"
@@ -394,6 +395,9 @@ TEST_F(DispatcherTest, PongPrintsTheLatency) {
 }
 
 TEST_F(DispatcherTest, InventoryTextIsKeptAndShownUnlessFiltered) {
+  // A shown inventory window takes the text instead of the console; a storage list an
+  // earlier case dispatched opens it.
+  reset_inventory_window();
   const std::string created = "\x85You successfully created 5 Iron bars";
   const uint64_t serial = inventory_text_serial;
   dispatch(INVENTORY_ITEM_TEXT, text_bytes(created));
