@@ -24,6 +24,8 @@ class BurstDraw : public ec_test::TopDownDraw {
     // thin these bursts.
     ec_destroy_all_effects();
     ec_test::restore_manager_defaults(ec_manager);
+    ec::set_time_source(nullptr);
+    ec_last_tick = 0;
     centre_camera();
     srand(105);
   }
