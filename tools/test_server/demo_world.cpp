@@ -59,6 +59,8 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
 }
 
 DemoWorld::~DemoWorld() {
+  // The server's thread runs the handlers of the world and its parts: it ends before they go.
+  server_.stop();
   {
     std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
