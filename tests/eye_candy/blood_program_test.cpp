@@ -21,8 +21,12 @@ using namespace orvane_test;
 namespace {
 
 // Blood drops as the particles draw them: bright salmon, far redder than green and blue,
-// which stay close together (the fence's brown and the fire's orange hold far less blue).
-bool blood(int r, int g, int b) { return r > 170 && r > g + 45 && r > b + 55 && std::abs(g - b) < 40; }
+// which stay close together (the fence's brown and the fire's orange hold far less blue). The
+// light green and blue keep out the pure reds of the wolf's health bar and damage numbers,
+// which a camera still trailing the walk on a busy machine can put into the watched area.
+bool blood(int r, int g, int b) {
+  return r > 170 && g > 110 && b > 100 && r > g + 45 && r > b + 55 && std::abs(g - b) < 40;
+}
 
 struct BloodCase {
   bool enabled;
