@@ -23,5 +23,11 @@ foreach(line IN LISTS lines)
                          WORKING_DIRECTORY "${folder}"
                          ENVIRONMENT "ORVANE_HEADLESS=1;ALSOFT_DRIVERS=null"
                          TIMEOUT 900)
+    # Suites named "...Program" drive the real client, which runs in a process of its own for
+    # every test: they carry the label "client", so that a run can leave them out where the
+    # whole test programs already ran them.
+    if(suite MATCHES "Program$")
+      set_tests_properties("${prefix}:${suite}" PROPERTIES LABELS client)
+    endif()
   endif()
 endforeach()
