@@ -33,6 +33,7 @@
 #include "eye_candy/effect_mine.h"
 #include "eye_candy/effect_ongoing.h"
 #include "eye_candy/effect_smoke.h"
+#include "eye_candy/effect_summon.h"
 #include "eye_candy/effect_targetmagic.h"
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/movers.h"
@@ -580,6 +581,45 @@ void BM_ExplosionsStepAgainstPlainLoop(benchmark::State& state) {
   ec::set_time_source(nullptr);
 }
 BENCHMARK(BM_ExplosionsStepAgainstPlainLoop);
+
+// The square with four summons (kinds 0, 12, 27 and 35: three- to nine-element patterns, the
+// sinusoidal and swirl ones among them) going on together, started again once all four have
+// ended: each makes its cloud of 50 at once and 333 sparks a second for its first second. The
+// field effects leave the summons ROOM particles of the cap. The goal: within five times the
+// plain loop.
+struct summons_scene {
+  static constexpr int SUMMONS = 4;
+  static constexpr int KINDS[SUMMONS] = {0, 12, 27, 35};
+  static constexpr int ROOM = 2000;
+  summons_scene() : square(0, false, ROOM) { start(); }
+  void start() {
+    for (int i = 0; i < SUMMONS; ++i) {
+      dead[i] = false;
+      at[i] = ec::Vec3(static_cast<float>(i) * 2.0f - 3.0f, 0.0f, -1.0f);
+      square.manager.push_back_effect(new ec::SummonEffect(&square.manager, &dead[i], &at[i], KINDS[i], 10));
+    }
+  }
+  void step() {
+    bench_now += STEP;
+    if (std::all_of(std::begin(dead), std::end(dead), [](bool d) { return d; })) start();
+    square.manager.advance();
+  }
+  square_engine square;
+  ec::Vec3 at[SUMMONS];
+  bool dead[SUMMONS] = {};
+};
+
+void BM_SummonsStepAgainstPlainLoop(benchmark::State& state) {
+  ec::set_time_source(bench_clock);
+  {
+    summons_scene scene;
+    step_against_plain_loop(state, [&scene] { scene.step(); });
+    state.counters["particles"] = static_cast<double>(scene.square.manager.particle_list.size());
+    state.counters["level_of_detail"] = scene.square.manager.last_forced_LOD;
+  }
+  ec::set_time_source(nullptr);
+}
+BENCHMARK(BM_SummonsStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

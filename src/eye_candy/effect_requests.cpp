@@ -1,4 +1,4 @@
-// The effect kinds the engine lacks so far (missile trails and summon clouds), kept as
+// The effect kinds the engine lacks so far (missile trails), kept as
 // requests: what was asked for, keyed as the caller keys it, so that the callers' bookkeeping
 // (a missile's index moving in its table) stays right until the kinds are drawn.
 #include <map>
@@ -10,9 +10,6 @@ namespace {
 
 // Per run: missile index -> shot kind of its effect.
 std::map<int, int> missile_effects;
-// Per run: the newest summons asked for.
-ec_summon_request summon_requests[EC_SUMMON_REQUESTS_KEPT];
-int summon_request_count = 0;
 
 }  // namespace
 
@@ -40,16 +37,3 @@ int ec_missile_effect_shot_kind(int missile_index) {
   const auto found = missile_effects.find(missile_index);
   return found == missile_effects.end() ? -1 : found->second;
 }
-
-ec_effect_handle* ec_add_summon_effect(int summon_type, float x, float y, float z, int level_of_detail) {
-  if (summon_request_count == EC_SUMMON_REQUESTS_KEPT) {
-    for (int i = 1; i < EC_SUMMON_REQUESTS_KEPT; ++i) summon_requests[i - 1] = summon_requests[i];
-    --summon_request_count;
-  }
-  summon_requests[summon_request_count++] = ec_summon_request{summon_type, x, y, z, level_of_detail};
-  return nullptr;
-}
-
-int ec_summon_request_count() { return summon_request_count; }
-const ec_summon_request* ec_summon_requests() { return summon_requests; }
-void ec_clear_summon_requests() { summon_request_count = 0; }

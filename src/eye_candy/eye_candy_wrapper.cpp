@@ -32,6 +32,8 @@
 #include "eye_candy/effect_ongoing.h"
 #include "eye_candy/effect_selfmagic.h"
 #include "eye_candy/effect_smoke.h"
+#include "eye_candy/effect_bag.h"
+#include "eye_candy/effect_summon.h"
 #include "eye_candy/effect_teleporter.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
@@ -903,6 +905,9 @@ bool describe_point_effect(const ec_effect_handle& h, ec_point_effect_request* o
     *out = point_request(ec::EC_SMOKE, smoke->desired_LOD, 0, 0, 0, smoke->hue, smoke->saturation, smoke->scale);
   } else if (const auto* candle = dynamic_cast<const ec::CandleEffect*>(h.effect)) {
     *out = point_request(ec::EC_CANDLE, candle->desired_LOD, 0, 0, 0, candle->hue, candle->saturation, candle->scale);
+  } else if (const auto* summon = dynamic_cast<const ec::SummonEffect*>(h.effect)) {
+    *out = point_request(ec::EC_SUMMON, summon->desired_LOD, 0, 0, 0, 0.0f, 0.0f, 1.0f);
+    out->summon_type = summon->summon_type;
   } else if (const auto* flash = dynamic_cast<const ec::SelfMagicEffect*>(h.effect); flash && flash->type == 8) {
     // The teleport flash, the one self-magic kind made at a point of the particle sources.
     *out = point_request(ec::EC_SELFMAGIC, flash->desired_LOD, 0, 0, 0, 0.0f, 0.0f, 1.0f);
@@ -916,32 +921,10 @@ bool describe_point_effect(const ec_effect_handle& h, ec_point_effect_request* o
   return true;
 }
 
-}  // namespace
-
-namespace {
-
-// Stands in for the bag shimmer until its kind is in the engine: draws nothing and ends by
-// itself once a bag effect's span has passed, as the real one would.
-class WaitingBagEffect final : public WaitingActorEffect {
- public:
-  WaitingBagEffect(ec::EffectManager* manager, bool* dead_flag, ec::Vec3* position, int level_of_detail,
-                   bool vanish)
-      : WaitingActorEffect(manager, dead_flag, position, level_of_detail, ec::EC_BAG, ec::EC_BAG),
-        vanishing(vanish) {}
-  bool step(ec::Usec usec) override {
-    age += usec;
-    return age < EC_SPAN_BAG && WaitingActorEffect::step(usec);
-  }
-  const bool vanishing;
-
- private:
-  ec::Usec age = 0;
-};
-
 ec_effect_handle* start_bag_effect(int level_of_detail, float x, float y, float z, bool vanish) {
   if (!ec_in_camera_range(EC_SPAN_BAG, x, y, z)) return nullptr;
   return ec_start_effect(ec_point_e(x, y, z), [&](ec_effect_handle& h) {
-    return new WaitingBagEffect(&ec_manager, &h.dead, &h.position, level_of_detail, vanish);
+    return new ec::BagEffect(&ec_manager, &h.dead, &h.position, vanish, static_cast<uint16_t>(level_of_detail));
   });
 }
 
@@ -959,8 +942,8 @@ int ec_bag_effect_count(bool vanish) {
   int count = 0;
   for (const auto& h : references) {
     if (h->dead || !h->effect || h->effect->recall) continue;
-    const auto* bag = dynamic_cast<const WaitingBagEffect*>(h->effect);
-    if (bag && bag->vanishing == vanish) ++count;
+    const auto* bag = dynamic_cast<const ec::BagEffect*>(h->effect);
+    if (bag && bag->vanish == vanish) ++count;
   }
   return count;
 }

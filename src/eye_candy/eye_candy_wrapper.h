@@ -321,16 +321,15 @@ ec_effect_handle* ec_add_actor_ongoing_effect_kind4(actor_record* actor, int lev
                                                     float saturation, float scale);
 
 // ---- ground bags ----
-// The shimmer of a ground bag that lands (appear) or goes (vanish), made only within the
-// engine's range of the camera. The bag's kind is not in the engine yet: each call makes a
-// stand-in that draws nothing and ends by itself after the bag effect's span.
+// The sparkles of a ground bag that lands (appear) or goes (vanish), made only within the
+// engine's range of the camera; over after two seconds.
 ec_effect_handle* ec_add_bag_appear_effect(int level_of_detail, float x, float y, float z);
 ec_effect_handle* ec_add_bag_vanish_effect(int level_of_detail, float x, float y, float z);
 // Live bag effects of the one or the other kind.
 int ec_bag_effect_count(bool vanish);
 
 // What a live effect at a point (lamp, campfire, fountain, smoke, teleporter, candle, teleport
-// flash, fireflies) was made with; recalled effects are no longer listed.
+// flash, fireflies, summon) was made with; recalled effects are no longer listed.
 struct ec_point_effect_request {
   int kind;  // ec::EffectKind; the teleport flash is self-magic (7)
   int level_of_detail;
@@ -340,6 +339,7 @@ struct ec_point_effect_request {
   float elevation;     // fountains
   float density;       // fireflies
   int bound_vertices;  // fireflies: vertices of the copied bounds
+  int summon_type;     // summons
 };
 int ec_point_effect_count();
 // The i-th live effect at a point, in the order made; i must be below ec_point_effect_count.
@@ -425,7 +425,7 @@ ec_effect_handle* ec_add_harvesting_effect(actor_record* actor, int type, int le
 // under its head and follows it sideways.
 ec_effect_handle* ec_add_mine_effect(int mine_type, int level_of_detail, float x, float y, float z);
 ec_effect_handle* ec_add_actor_mine_effect(actor_record* actor, int mine_type, int level_of_detail);
-// ---- missiles, glows on actors and summons ----
+// ---- missiles and glows on actors ----
 // Their effect kinds are not in the engine yet: each call is kept as a request, draws nothing
 // and returns null; the requests say what was asked for.
 // The effect that flies with missile index (its type's effect: magic, fire, ice or explosive;
@@ -438,15 +438,17 @@ int ec_missile_effect_shot_kind(int missile_index);
 // A spell's glow on the actor, glow types 0-2; kept among the level-up glow requests with the
 // glow type as its kind.
 ec_effect_handle* ec_add_glow_effect(actor_record* actor, int glow_type, int level_of_detail);
-// A summon's cloud at world (x, y, z), summon types 0-35.
+// ---- summons ----
+// Where a creature is summoned, one call per summon kind 0-35: at world (x, y, z) (kind 0 only
+// within 20 units of the camera centre, the others at any distance), or on the ground under
+// an actor (within 20 units). A level of detail below 1 makes nothing (logged).
+#define EC_SUMMON_KIND_NUMBERS(X)                                                                         \
+  X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) \
+  X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35)
+#define EC_DECLARE_SUMMON_CALLS(n)                                                                \
+  ec_effect_handle* ec_add_summon_effect_kind##n(int level_of_detail, float x, float y, float z); \
+  ec_effect_handle* ec_add_actor_summon_effect_kind##n(actor_record* actor, int level_of_detail);
+EC_SUMMON_KIND_NUMBERS(EC_DECLARE_SUMMON_CALLS)
+#undef EC_DECLARE_SUMMON_CALLS
+// The point call of summon_type; a type outside 0-35 makes nothing (logged).
 ec_effect_handle* ec_add_summon_effect(int summon_type, float x, float y, float z, int level_of_detail);
-struct ec_summon_request {
-  int type;
-  float x, y, z;
-  int level_of_detail;
-};
-// The summons asked for, oldest first; the last EC_SUMMON_REQUESTS_KEPT are kept.
-constexpr int EC_SUMMON_REQUESTS_KEPT = 64;
-int ec_summon_request_count();
-const ec_summon_request* ec_summon_requests();
-void ec_clear_summon_requests();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_rate_sample.h"
 #include "actors/actors.h"
 #include "actors/actors_list.h"
 #include "actors/skeletons.h"
@@ -609,7 +610,7 @@ TEST_F(Interface, EngineLogLinesReachTheClientLogWhole) {
 
 }  // namespace
 
-TEST_F(Interface, ABagsShimmerEndsByItselfAndOnlyNearTheCamera) {
+TEST_F(Interface, ABagsSparklesEndByThemselvesAndOnlyNearTheCamera) {
   ASSERT_NE(ec_add_bag_appear_effect(10, 1.0f, 1.0f, 0.0f), nullptr);
   ASSERT_NE(ec_add_bag_vanish_effect(6, 2.0f, 1.0f, 0.0f), nullptr);
   EXPECT_EQ(ec_add_bag_appear_effect(10, 100.0f, 100.0f, 0.0f), nullptr) << "out of the camera's range";
@@ -618,7 +619,10 @@ TEST_F(Interface, ABagsShimmerEndsByItselfAndOnlyNearTheCamera) {
   tick_at(fake_now + 1000000);
   EXPECT_EQ(ec_bag_effect_count(false), 1) << "still within its two seconds";
   // The engine takes at most four tenths of a second a step: its two seconds take some ticks.
+  // A measured frame rate, so that the thinning steps the sparkles.
+  ec_test::sample_frame_rate(40);
   for (int i = 0; i < 10 && !references.empty(); ++i) tick_at(fake_now + 1000000);
+  ec_test::sample_frame_rate(0);
   EXPECT_EQ(ec_bag_effect_count(false), 0);
   EXPECT_EQ(ec_bag_effect_count(true), 0);
   EXPECT_TRUE(references.empty()) << "no recall was needed";

@@ -44,6 +44,8 @@
 #include "test_server/demo_weather.h"
 #include "test_server/demo_world.h"
 #include "test_server/demo_bursts.h"
+#include "test_server/demo_bags.h"
+#include "test_server/demo_summons.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
 
@@ -1427,6 +1429,76 @@ TEST(DemoBursts, HarvestingOnYouAndMinesAtTheGuard) {
 
   client.say("#demo mines");
   EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{{61, 2, 0}})) << "the row again";
+}
+
+// "#demo summon" on a clock the test moves: the summon codes 25 to 60 from you (1) at the
+// ring's cells around where you stand, the first at once and the rest 1.5 s apart.
+TEST(DemoSummons, TheSummonCodesGoRoundARingAroundYou) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> ms{3600000};
+  test_server::DemoSummons summons(world, server, false, [&ms] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms.load());
+  });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Caller secret"));
+  int x = 0, y = 0;
+  world.your_cell(&x, &y);
+  const auto at = [&](uint8_t code, int dx, int dy) { return test_server::summon_payload(code, 1, x + dx, y + dy); };
+  using frames = std::vector<std::vector<uint8_t>>;
+
+  client.say("#demo summon");
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{at(25, 3, 0)}));
+  EXPECT_EQ(at(25, 3, 0), (std::vector<uint8_t>{25, 1, 0, static_cast<uint8_t>(x + 3), static_cast<uint8_t>((x + 3) >> 8),
+                                                static_cast<uint8_t>(y), static_cast<uint8_t>(y >> 8)}));
+  ms += 1499;
+  summons.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "1.5 s apart";
+  ms += 1;
+  summons.tick();
+  EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 1), (frames{at(26, 2, 2)}));
+  ms += 60000;
+  summons.tick();
+  const frames rest = client.take(test_server::SEND_SPECIAL_EFFECT, 34);
+  ASSERT_EQ(rest.size(), 34u);
+  EXPECT_EQ(rest[6], at(33, 3, 0)) << "the ring's ninth cell is its first";
+  EXPECT_EQ(rest.back(), at(60, -2, 2));
+  ms += 60000;
+  summons.tick();
+  EXPECT_TRUE(client.take(test_server::SEND_SPECIAL_EFFECT, 1, 4).empty()) << "36 in all";
+}
+
+// "#demo dropbag" on a clock the test moves: a bag beside you, gone five seconds later.
+TEST(DemoBags, ADroppedBagIsTakenAwayAfterFiveSeconds) {
+  constexpr uint8_t GET_NEW_BAG = 27, DESTROY_BAG = 29;
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> ms{3600000};
+  test_server::DemoBags bags(world, server, false, [&ms] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms.load());
+  });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Dropper secret"));
+  int x = 0, y = 0;
+  world.your_cell(&x, &y);
+  using frames = std::vector<std::vector<uint8_t>>;
+
+  client.say("#demo dropbag");
+  const frames laid = client.take(GET_NEW_BAG, 1);
+  ASSERT_EQ(laid.size(), 1u);
+  ASSERT_EQ(laid[0].size(), 5u);
+  EXPECT_EQ(laid[0][0] | laid[0][1] << 8, x + 1);
+  EXPECT_EQ(laid[0][2] | laid[0][3] << 8, y);
+  const uint8_t id = laid[0][4];
+  ms += 4999;
+  bags.tick();
+  EXPECT_TRUE(client.take(DESTROY_BAG, 1, 4).empty());
+  ms += 1;
+  bags.tick();
+  EXPECT_EQ(client.take(DESTROY_BAG, 1), (frames{{id}}));
+  EXPECT_EQ(bags.bag_ids().size(), 1u) << "the bag that lies at your start stays";
 }
 
 // "#demo archery" on a clock the test moves: the guard (2) aims at the wolf (3) and shoots

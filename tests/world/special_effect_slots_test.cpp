@@ -44,7 +44,7 @@ class SpecialEffectSlots : public testing::Test {
     camera_y = -20.0f;
     camera_z = 0.0f;
     ec_clear_level_glow_requests();
-    ec_clear_summon_requests();
+    ec_destroy_all_effects();
   }
   void TearDown() override {
     destroy_all_actors();
@@ -192,9 +192,10 @@ TEST_P(SummonCodes, AppearAtTheCellWithTheirType) {
   map_width = map_height = 16;
   send(GetParam().code, CASTER_ID, 7, 9);
   map_width = map_height = 0;
-  ASSERT_EQ(ec_summon_request_count(), 1);
-  const ec_summon_request& r = ec_summon_requests()[0];
-  EXPECT_EQ(r.type, GetParam().type);
+  ASSERT_EQ(ec_point_effect_count(), 1);
+  const ec_point_effect_request r = ec_point_effect_at(0);
+  EXPECT_EQ(r.kind, ec::EC_SUMMON);
+  EXPECT_EQ(r.summon_type, GetParam().type);
   EXPECT_FLOAT_EQ(r.x, 3.75f);
   EXPECT_FLOAT_EQ(r.y, 4.75f);
   EXPECT_EQ(r.level_of_detail, 10);

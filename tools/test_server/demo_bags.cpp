@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "demo_items.h"
 #include "test_server/demo_commands.h"
@@ -50,15 +51,37 @@ const std::vector<DemoBags::Stack>& DemoBags::first_bag_items() {
   return items;
 }
 
-DemoBags::DemoBags(DemoWorld& world, Server& server) : world_(world), server_(server) {
+DemoBags::DemoBags(DemoWorld& world, Server& server, bool own_thread, Clock clock)
+    : world_(world), server_(server), clock_(std::move(clock)) {
   world.add_arrival([this](Server&) { arrive(); });
   world.add_demo_word("bag", "lays a bag with gold coins, herbs and a flask two cells east of you",
                       [this](Server&, const std::string&) { lay_bag_near_you(); });
+  world.add_demo_word("dropbag", "drops a bag beside you and takes it away five seconds later",
+                      [this](Server&, const std::string&) { drop_bag_beside_you(); });
   server_.on(OPEN_GROUND_BAG, [this](Server&, const Frame& f) { on_open(f); });
   server_.on(TAKE_GROUND_ITEM, [this](Server&, const Frame& f) { on_take(f); });
   server_.on(EXAMINE_GROUND_ITEM, [this](Server&, const Frame& f) { on_examine(f); });
   server_.on(CLOSE_GROUND_BAG, [this](Server&, const Frame&) { on_close(); });
   world.inventory().set_drop_listener([this](int item, uint32_t quantity) { on_dropped(item, quantity); });
+  if (own_thread) ticker_.start(TICK_MS, [this] { tick(); });
+}
+
+void DemoBags::tick() {
+  const auto now = clock_();
+  std::lock_guard<std::mutex> guard(lock_);
+  for (int id = 0; id < MAX_BAGS; ++id) {
+    const Bag& bag = bags_[static_cast<size_t>(id)];
+    if (bag.lying && bag.goes_at && now >= *bag.goes_at) destroy(id);
+  }
+}
+
+void DemoBags::destroy(int bag_id) {
+  bags_[static_cast<size_t>(bag_id)].lying = false;
+  if (open_bag_ == bag_id) {
+    server_.send(CLOSE_BAG);
+    open_bag_ = -1;
+  }
+  server_.send(DESTROY_BAG, {static_cast<uint8_t>(bag_id)});
 }
 
 std::vector<int> DemoBags::bag_ids() {
@@ -129,6 +152,20 @@ void DemoBags::lay_bag_near_you() {
   server_.send(RAW_TEXT, notice_line("A bag drops to the ground two cells east of you."));
 }
 
+void DemoBags::drop_bag_beside_you() {
+  int x = 0, y = 0;
+  world_.your_cell(&x, &y);
+  std::lock_guard<std::mutex> guard(lock_);
+  const int id = lay(x + 1, y, {{demo_items::FLASK, 1}});
+  if (id < 0) {
+    server_.send(RAW_TEXT, refusal_line("There is no room for another bag."));
+    return;
+  }
+  bags_[static_cast<size_t>(id)].goes_at = clock_() + DROPPED_BAG_LIFE;
+  server_.send(GET_NEW_BAG, new_bag_payload(id));
+  server_.send(RAW_TEXT, notice_line("A bag drops beside you; it will be gone in five seconds."));
+}
+
 void DemoBags::on_open(const Frame& frame) {
   if (frame.payload.empty()) return;
   int x = 0, y = 0;
@@ -176,10 +213,7 @@ void DemoBags::on_take(const Frame& frame) {
   for (const Stack& left : bag.items)
     if (left.item >= 0) return;
   // The last item is gone: so is the bag.
-  bag.lying = false;
-  server_.send(CLOSE_BAG);
-  server_.send(DESTROY_BAG, {static_cast<uint8_t>(open_bag_)});
-  open_bag_ = -1;
+  destroy(open_bag_);
 }
 
 void DemoBags::on_examine(const Frame& frame) {

@@ -10,7 +10,9 @@
 // - CLOSE_GROUND_BAG: the bag is no longer open;
 // - DROP_FROM_INVENTORY (after the inventory took it): the items go into the bag under you,
 //   or a new bag (GET_NEW_BAG) when there is none.
-// "#demo bag" lays another bag with the three items two cells east of where you stand.
+// "#demo bag" lays another bag with the three items two cells east of where you stand;
+// "#demo dropbag" drops a bag with a flask on the cell east of you and takes it away again
+// (DESTROY_BAG) five seconds later, to show a bag landing and going.
 //
 // Written from the protocol's tables, never from the client's code. Threads: the handlers run
 // on the server thread, the arrival on whichever thread the world's log-in runs; one lock
@@ -18,10 +20,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "test_server/demo_ticker.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
 
@@ -41,9 +47,17 @@ class DemoBags {
     uint32_t quantity = 0;
   };
   static const std::vector<Stack>& first_bag_items();
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // How long a dropped bag lies, and how often the feature looks at the clock.
+  static constexpr std::chrono::milliseconds DROPPED_BAG_LIFE{5000};
+  static constexpr int TICK_MS = 100;
 
-  // Registers the bag requests, the arrival and "#demo bag" with the world.
-  DemoBags(DemoWorld& world, Server& server);
+  // Registers the bag requests, the arrival and the words with the world. With own_thread the
+  // feature ticks by itself; without, the caller calls tick() (tests with a clock of their own).
+  DemoBags(DemoWorld& world, Server& server, bool own_thread = true, Clock clock = std::chrono::steady_clock::now);
+
+  // Takes away the dropped bags whose time is up.
+  void tick();
 
   // The bag ids lying now, and a bag's items by position (tests).
   std::vector<int> bag_ids();
@@ -54,10 +68,14 @@ class DemoBags {
     bool lying = false;
     int x = 0, y = 0;
     std::array<Stack, MAX_BAG_ITEMS> items{};
+    std::optional<std::chrono::steady_clock::time_point> goes_at;  // a dropped bag's end
   };
 
   void arrive();
   void lay_bag_near_you();
+  void drop_bag_beside_you();
+  // Takes the bag away, closing it first when it is open; lock_ held.
+  void destroy(int bag_id);
   void on_open(const Frame& frame);
   void on_take(const Frame& frame);
   void on_examine(const Frame& frame);
@@ -76,6 +94,8 @@ class DemoBags {
   std::mutex lock_;
   std::array<Bag, MAX_BAGS> bags_{};
   int open_bag_ = -1;
+  Clock clock_;
+  DemoTicker ticker_;  // last: stops before the rest goes
 };
 
 }  // namespace test_server

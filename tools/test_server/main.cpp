@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "test_server/demo_bags.h"
+#include "test_server/demo_summons.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_pm.h"
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
   if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
   if (world) test_server::add_spell_rings(*world);
   if (world) test_server::add_minimap_demo(*world, world_options.map);
+  std::unique_ptr<test_server::DemoSummons> summons;
+  if (world) summons = std::make_unique<test_server::DemoSummons>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  summons.reset();
   bags.reset();
   storage.reset();
   bursts.reset();
