@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -114,6 +115,22 @@ class TopDownDraw : public actor_test::DemoDataTest {
         ++n;
       }
     return {sum.r / n, sum.g / n, sum.b / n};
+  }
+
+  // The brightest sum of red, green and blue, and the reddest pixel (red over the larger of
+  // green and blue), in the square around a world point reaching half_units to each side.
+  std::array<float, 2> around(std::array<float, 3> at, float half_units) const {
+    const std::array<int, 2> s = screen_of(at.data());
+    const int half = static_cast<int>(half_units * height / (2 * half_span_));
+    std::array<float, 2> best{0.0f, 0.0f};
+    for (int y = s[1] - half; y <= s[1] + half; ++y)
+      for (int x = s[0] - half; x <= s[0] + half; ++x) {
+        uint8_t p[4];
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        best[0] = std::max(best[0], (p[0] + p[1] + p[2]) / 255.0f);
+        best[1] = std::max(best[1], (p[0] - std::max(p[1], p[2])) / 255.0f);
+      }
+    return best;
   }
 
   static inline ec::Usec now = 3000000000;
