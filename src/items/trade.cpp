@@ -445,6 +445,9 @@ void start_trade_with_items(const uint8_t* payload) {
   hide_managed_window(MW_SPELL);
   open_inventory_window();
   toggle_window_by_index(MW_TRADE);
+  // The two windows' places overlap: the trade stands in front of the inventory it opened.
+  const int window = mwin_get_id(MW_TRADE);
+  if (win_is_shown(window)) win_raise(window, 0, 0);
 }
 
 void set_trade_partner_name(const uint8_t* payload, int length) {

@@ -205,6 +205,7 @@ TEST_F(TradeDemo, ATradeClickOnMiraStartsATradeWithHerPotions) {
   EXPECT_EQ(inventory_test::text_shown(), "kept");
   EXPECT_TRUE(win_is_shown(trade_window_id()));
   EXPECT_TRUE(win_is_shown(inventory_window_id()));
+  EXPECT_GT(win_get(trade_window_id())->order, win_get(inventory_window_id())->order) << "the trade in front";
   EXPECT_FALSE(win_is_shown(manufacture));
   EXPECT_FALSE(win_is_shown(magic));
   EXPECT_EQ(trade_log_state(), 0) << "the start list is no trade's end";
