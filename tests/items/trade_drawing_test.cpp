@@ -18,6 +18,7 @@
 #include "io/ovpathwrapper.h"
 #include "items/inventory.h"
 #include "items/inventory_test_support.h"
+#include "items/item_drawing_fixture.h"
 #include "items/item_info.h"
 #include "items/trade.h"
 #include "support/test_support.h"
@@ -37,25 +38,13 @@ bool white(drawing_test::rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
 bool gold(drawing_test::rgb p) { return p.r > 200 && p.g > 150 && p.b < 100; }
 bool bread_brown(drawing_test::rgb p) { return p.r > 150 && p.g > 90 && p.g < 130 && p.b < 70; }
 
-class TradeWindowDrawing : public orvane_test::GameWindowTest {
+class TradeWindowDrawing : public inventory_test::ItemWindowDrawingTest {
  protected:
   void SetUp() override {
     GameWindowTest::SetUp();
     if (IsSkipped()) return;
-    open_with_mode(4);
-    win_free_all();
-    ctxmenu_free_all();
-    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
-    strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
-    init_zip_table();
-    cache_setup_top(16);
-    init_texture_system();
-    strcpy_capped(ttf_directory, "/usr/share/fonts/truetype/dejavu", sizeof(ttf_directory));
-    font_reset_for_tests();
-    ASSERT_TRUE(font_load_all());
-    for (texture_handle& t : item_image_textures) t = TEXTURE_NONE;
-    item_image_textures[0] = register_texture("textures/items1.dds", 0);
-    inventory_test::start(500000);
+    set_up_item_drawing();
+    if (HasFatalFailure()) return;
     item_uid_enabled = 1;
     cleanup_item_info();
     reset_trade_window();
@@ -71,16 +60,8 @@ class TradeWindowDrawing : public orvane_test::GameWindowTest {
   void TearDown() override {
     if (!IsSkipped()) {
       reset_trade_window();
-      reset_inventory();
       cleanup_item_info();
-      win_free_all();
-      ctxmenu_free_all();
-      for (texture_handle& t : item_image_textures) t = TEXTURE_NONE;
-      free_texture_cache();
-      cache_delete(cache_system);
-      font_reset_for_tests();
-      clear_zip_archives();
-      strcpy_capped(data_dir, "./", sizeof(data_dir));
+      tear_down_item_drawing();
     }
     GameWindowTest::TearDown();
   }

@@ -62,8 +62,6 @@ class TradeLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     inventory_test::start(1000);
-    setenv("TZ", "UTC", 1);
-    tzset();
     destroy_trade_log();
     trade_log_clock = example_clock;
     kept_mode = trade_log_mode;
@@ -121,6 +119,7 @@ class TradeLogTest : public ::testing::Test {
 
   int kept_mode = 0;
   std::string path;
+  inventory_test::utc_time_zone utc;
 };
 
 TEST_F(TradeLogTest, TheRecordMatchesTheExampleOnTheConsoleAndInTheFile) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo_items.h"
+#include "items/item_window_finder.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -30,7 +31,6 @@ bool label_red(int r, int g, int b) { return r > 200 && g < 15 && b < 15; }
 bool label_green(int r, int g, int b) { return g > 200 && r < 15 && b < 15; }
 bool potion_red(int r, int g, int b) { return r > 170 && g < 60 && b > 25 && b < 70; }
 bool bread_brown(int r, int g, int b) { return r > 150 && g > 90 && g < 130 && b < 70; }
-bool window_tan(int r, int g, int b) { return r > 170 && g > 120 && g < 170 && b < 130 && r - b > 70; }
 
 // The trade window at scale 1: the accept labels' centres from the window's content corner,
 // the first cells of both grids, a cell.
@@ -45,31 +45,6 @@ class TradeProgram : public DemoClientProgram {
   void right_click_at(int px, int py) {
     move_to(px, py);
     x.xdotool("click 3");
-  }
-  // The inventory's title bar: the lowest row of the first run of tan longer than 120 pixels
-  // within [0, right); its left end.
-  static bool find_inventory(const screenshot& s, int right, int* left, int* top) {
-    int best_row = -1, best_left = 0;
-    for (int y = 0; y < HEIGHT - 60; ++y) {
-      int run = 0, first = -1;
-      for (int x = 0; x < right; ++x) {
-        const uint8_t* p = &s.rgba[(static_cast<size_t>(y) * s.w + x) * 4];
-        if (window_tan(p[0], p[1], p[2])) {
-          if (first < 0) first = x;
-          ++run;
-        }
-      }
-      if (run > 120) {
-        best_row = y;
-        best_left = first;
-      } else if (best_row >= 0) {
-        break;
-      }
-    }
-    if (best_row < 0) return false;
-    *left = best_left;
-    *top = best_row + 1;
-    return true;
   }
 };
 
@@ -128,7 +103,7 @@ TEST_F(TradeProgram, ATradeWithMiraShowsBothOffersTurnsGreenAndIsLogged) {
   // The bread (backpack slot 1) dragged from the inventory, left of the trade window, onto
   // your side: one is offered and shows there.
   int inv_x = 0, inv_y = 0;
-  ASSERT_TRUE(find_inventory(s, win_x, &inv_x, &inv_y)) << "no inventory beside the trade; see " << dir;
+  ASSERT_TRUE(item_windows::find_title_bar(s, 0, win_x, 120, &inv_x, &inv_y)) << "no inventory beside the trade; see " << dir;
   click_at(inv_x + CELL + CELL / 2, inv_y + CELL / 2);
   click_at(win_x + PARTNER_CELL_X + 2 * CELL, win_y + CELL_Y + 2 * CELL);
   auto offered = server.wait_for(36, 10000);

@@ -89,8 +89,6 @@ class TradeDemo : public InventoryDemo {
     register_trade_window();
     kept_mode = trade_log_mode;
     destroy_trade_log();
-    setenv("TZ", "UTC", 1);
-    tzset();
     trade_log_clock = fixed_clock;
     storage = std::make_unique<DemoStorage>(*world, server, 192, 192);
     trade = std::make_unique<DemoTrade>(*world, server, storage.get(), 192, 192, 0);
@@ -173,6 +171,7 @@ class TradeDemo : public InventoryDemo {
 
   std::unique_ptr<DemoStorage> storage;
   std::unique_ptr<DemoTrade> trade;
+  inventory_test::utc_time_zone utc;
   int kept_mode = 0;
 };
 
@@ -441,6 +440,32 @@ TEST_F(TradeDemo, LookModeExaminesAndARightClickLeavesIt) {
   click_your_slot(2, CLICK_FLAG_RIGHT);
   EXPECT_EQ(current_action_mode(), ACTION_WALK);
   expect_requests({});
+}
+
+TEST_F(TradeDemo, HoveringAnOccupiedSlotInLookModeShowsTheEye) {
+  open_trade_window();
+  ui_window* win = win_get(trade_window_id());
+  ASSERT_NE(win, nullptr);
+  auto hover = reinterpret_cast<win_hover_handler>(win_get_handler(win, WHK_HOVER));
+  ASSERT_NE(hover, nullptr);
+  partner_trade_items[5] = {TRADE_FROM_INVENTORY, 2, 3, 1003};
+  const int x = l().partner_grid_left + l().cell + l().cell / 2, y = l().grid_top + l().cell + l().cell / 2;
+  struct hover_case {
+    int mode;
+    int slot_quantity;
+    int handled;
+    int cursor;
+  };
+  const hover_case cases[] = {
+      {ACTION_LOOK, 3, 1, CURSOR_EYE}, {ACTION_WALK, 3, 1, -1}, {ACTION_LOOK, 0, 0, -1}};
+  for (const hover_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.slot_quantity));
+    assign_action_mode(c.mode);
+    partner_trade_items[5].quantity = c.slot_quantity;
+    pending_cursor = -1;
+    EXPECT_EQ(hover(win, x, y), c.handled);
+    EXPECT_EQ(pending_cursor, c.cursor);
+  }
 }
 
 TEST_F(TradeDemo, TheCloseBoxLeavesAndMirasAbortKeepsTheLogQuiet) {
