@@ -121,7 +121,7 @@ void register_all_options() {
       "If you have a 1 Button Mouse you can use <apple> click to emulate a rightclick. Needs client restart.", 0);
   register_option(
       OPT_MULTI, "trade_log_mode", "tradelogmode", &trade_log_mode, store_non_negative_int, "Trade log", 0,
-      "Where to record the items given and received in each trade: nowhere, in the console, in a file, or both.", 0,
+      "Set how successful trades are logged.", 0,
       "Do not log trades", "Log only to console", "Log only to file", "Log to console and file", nullptr);
 
   // Tab 1, "HUD".

@@ -67,6 +67,7 @@
 #include "items/inventory_window.h"
 #include "items/item_lists.h"
 #include "items/manufacture.h"
+#include "items/trade.h"
 #include "items/trade_log.h"
 #include "login/langsel.h"
 #include "login/loading_window.h"
@@ -396,6 +397,7 @@ void init_stuff() {
   register_emotes_window();
   register_inventory_window();
   register_minimap_window();
+  register_trade_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

@@ -156,8 +156,9 @@ constexpr uint8_t REQUEST_TRADE = 32;             // actor id u32
 constexpr uint8_t TRADE_AGREE = 33;               // 16 bytes, one confirmation per trade slot
 constexpr uint8_t TRADE_DISAGREE = 34;            // none
 constexpr uint8_t TRADE_LEAVE = 35;               // none
-constexpr uint8_t TRADE_OFFER_ITEM = 36;          // source u8 (1 inventory, 2 storage), inventory
-                                                  // position u8 or storage item id u16, quantity u32
+constexpr uint8_t TRADE_OFFER_ITEM = 36;          // source u8: 1 then inventory position u8, or 2
+                                                  // then storage id u8 below 256, else u16; then
+                                                  // quantity u32 (the length tells the forms apart)
 constexpr uint8_t TRADE_WITHDRAW_ITEM = 37;       // trade slot u8, quantity u32
 constexpr uint8_t EXAMINE_TRADE_SLOT = 38;        // trade slot u8, side u8 (0 own, 1 partner)
 constexpr uint8_t CAST_SIGILS = 39;               // sigil count u8, the sigil ids u8 each

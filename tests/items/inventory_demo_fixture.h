@@ -16,6 +16,8 @@
 #include "config/string_utils.h"
 #include "core/queue.h"
 #include "demo_items.h"
+#include "gfx/gl_window.h"
+#include "hud/game_window.h"
 #include "io/ovpathwrapper.h"
 #include "items/inventory.h"
 #include "items/inventory_test_support.h"
@@ -26,6 +28,9 @@
 #include "support/test_support.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"
+#include "ui/context_menus.h"
+#include "ui/managed_windows.h"
+#include "ui/windows.h"
 
 namespace inventory_test {
 
@@ -61,6 +66,16 @@ class InventoryDemo : public ::testing::Test {
     reset_inventory();
     cleanup_text_buffers();
     strcpy_capped(data_dir, "./", sizeof(data_dir));
+  }
+
+  // For the item windows' tests: no window, no menu, no game window, an 800 x 600 screen.
+  static void empty_window_table() {
+    win_free_all();
+    ctxmenu_free_all();
+    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
+    game_root_window_id = -1;
+    window_width = 800;
+    window_height = 600;
   }
 
   void send(uint8_t type, const bytes& payload) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "items/item_window_finder.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -22,7 +23,6 @@ namespace {
 bool coin_gold(int r, int g, int b) { return r > 200 && g > 150 && b < 100; }
 bool herb_green(int r, int g, int b) { return g > 100 && g > r + 40 && g > b + 40; }
 bool potion_red(int r, int g, int b) { return r > 170 && g < 60 && b < 70; }
-bool window_tan(int r, int g, int b) { return r > 170 && g > 120 && g < 170 && b < 130 && r - b > 70; }
 // The bronze helmet the cap becomes on your actor, lit by the noon sun.
 bool bronze(int r, int g, int b) { return r > 110 && g * 100 > r * 55 && g * 100 < r * 85 && b * 100 < r * 45; }
 
@@ -39,27 +39,7 @@ class InventoryProgram : public DemoClientProgram {
   // The window's content corner, found below its title bar: the lowest row of the widest run
   // of the frame's tan across the left half of the screen.
   static bool find_window(const screenshot& s, int* left, int* top) {
-    int best_row = -1, best_left = 0;
-    for (int y = 0; y < HEIGHT - 60; ++y) {
-      int run = 0, first = -1;
-      for (int x = 0; x < WIDTH / 2; ++x) {
-        const uint8_t* p = &s.rgba[(static_cast<size_t>(y) * s.w + x) * 4];
-        if (window_tan(p[0], p[1], p[2])) {
-          if (first < 0) first = x;
-          ++run;
-        }
-      }
-      if (run > 200) {
-        best_row = y;
-        best_left = first;
-      } else if (best_row >= 0) {
-        break;
-      }
-    }
-    if (best_row < 0) return false;
-    *left = best_left;
-    *top = best_row + 1;
-    return true;
+    return item_windows::find_title_bar(s, 0, WIDTH / 2, 200, left, top);
   }
   int cell_x(int slot) const { return left_ + (slot % 6) * CELL; }
   int cell_y(int slot) const { return top_ + (slot / 6) * CELL; }

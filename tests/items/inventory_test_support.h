@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "chat/text_buffer.h"
@@ -25,6 +27,32 @@ inline void start(uint32_t start) {
   inventory_clock = clock;
   now = start;
 }
+
+// Puts the process in UTC while it lives (a fixture member), so that local dates read the
+// same on every machine; the zone it found comes back after.
+class utc_time_zone {
+ public:
+  utc_time_zone() {
+    const char* zone = getenv("TZ");
+    had_zone_ = zone != nullptr;
+    if (had_zone_) kept_zone_ = zone;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~utc_time_zone() {
+    if (had_zone_)
+      setenv("TZ", kept_zone_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  utc_time_zone(const utc_time_zone&) = delete;
+  utc_time_zone& operator=(const utc_time_zone&) = delete;
+
+ private:
+  bool had_zone_ = false;
+  std::string kept_zone_;
+};
 
 // The inventory text without its colour byte, "" when empty.
 inline std::string text_shown() { return inventory_text[0] ? std::string(inventory_text + 1) : ""; }

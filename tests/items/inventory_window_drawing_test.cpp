@@ -20,6 +20,7 @@
 #include "items/inventory.h"
 #include "items/inventory_test_support.h"
 #include "items/inventory_window.h"
+#include "items/item_drawing_fixture.h"
 #include "support/test_support.h"
 #include "ui/context_menus.h"
 #include "ui/drawing_support.h"
@@ -30,26 +31,13 @@ namespace {
 
 constexpr int WINDOW_X = 100, WINDOW_Y = 100;
 
-class InventoryWindowDrawing : public orvane_test::GameWindowTest {
+class InventoryWindowDrawing : public inventory_test::ItemWindowDrawingTest {
  protected:
   void SetUp() override {
     GameWindowTest::SetUp();
     if (IsSkipped()) return;
-    open_with_mode(4);  // 800 x 600: the small cells
-    win_free_all();
-    ctxmenu_free_all();
-    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
-    strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
-    init_zip_table();
-    cache_setup_top(16);
-    init_texture_system();
-    strcpy_capped(ttf_directory, "/usr/share/fonts/truetype/dejavu", sizeof(ttf_directory));
-    font_reset_for_tests();
-    ASSERT_TRUE(font_load_all());
-    for (texture_handle& t : item_image_textures) t = TEXTURE_NONE;
-    item_image_textures[0] = register_texture("textures/items1.dds", 0);
-    item_image_textures[1] = register_texture("textures/items2.dds", 0);
-    inventory_test::start(500000);
+    set_up_item_drawing();
+    if (HasFatalFailure()) return;
     inventory_window_switches.manual_size = 0;
     inventory_window_switches.disable_text_block = 0;
     reset_inventory_window();
@@ -60,15 +48,7 @@ class InventoryWindowDrawing : public orvane_test::GameWindowTest {
   void TearDown() override {
     if (!IsSkipped()) {
       reset_inventory_window();
-      reset_inventory();
-      win_free_all();
-      ctxmenu_free_all();
-      for (texture_handle& t : item_image_textures) t = TEXTURE_NONE;
-      free_texture_cache();
-      cache_delete(cache_system);
-      font_reset_for_tests();
-      clear_zip_archives();
-      strcpy_capped(data_dir, "./", sizeof(data_dir));
+      tear_down_item_drawing();
     }
     GameWindowTest::TearDown();
   }

@@ -105,12 +105,7 @@ class InventoryWindowDemo : public InventoryDemo {
  protected:
   void SetUp() override {
     InventoryDemo::SetUp();
-    win_free_all();
-    ctxmenu_free_all();
-    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
-    game_root_window_id = -1;
-    window_width = 800;
-    window_height = 600;
+    empty_window_table();
     reset_inventory_window();
     kept_switches = inventory_window_switches;
     inventory_window_switches.manual_size = 0;

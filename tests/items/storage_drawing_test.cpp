@@ -24,6 +24,7 @@
 #include "items/inventory.h"
 #include "items/inventory_test_support.h"
 #include "items/inventory_window.h"
+#include "items/item_drawing_fixture.h"
 #include "items/item_info.h"
 #include "items/storage.h"
 #include "support/test_support.h"
@@ -39,25 +40,13 @@ constexpr int WINDOW_X = 300, WINDOW_Y = 100;
 uint32_t now = 0;
 uint32_t test_clock() { return now; }
 
-class StorageWindowDrawing : public orvane_test::GameWindowTest {
+class StorageWindowDrawing : public inventory_test::ItemWindowDrawingTest {
  protected:
   void SetUp() override {
     GameWindowTest::SetUp();
     if (IsSkipped()) return;
-    open_with_mode(4);
-    win_free_all();
-    ctxmenu_free_all();
-    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
-    strcpy_capped(data_dir, orvane_test::bundle_data_dir().c_str(), sizeof(data_dir));
-    init_zip_table();
-    cache_setup_top(16);
-    init_texture_system();
-    strcpy_capped(ttf_directory, "/usr/share/fonts/truetype/dejavu", sizeof(ttf_directory));
-    font_reset_for_tests();
-    ASSERT_TRUE(font_load_all());
-    for (texture_handle& t : item_image_textures) t = TEXTURE_NONE;
-    item_image_textures[0] = register_texture("textures/items1.dds", 0);
-    inventory_test::start(500000);
+    set_up_item_drawing();
+    if (HasFatalFailure()) return;
     item_uid_enabled = 1;
     cleanup_item_info();
     reset_inventory_window();
@@ -69,17 +58,9 @@ class StorageWindowDrawing : public orvane_test::GameWindowTest {
     if (!IsSkipped()) {
       reset_storage_window();
       reset_inventory_window();
-      reset_inventory();
       cleanup_item_info();
       storage_clock = SDL_GetTicks;
-      win_free_all();
-      ctxmenu_free_all();
-      for (texture_handle& t : item_image_textures) t = TEXTURE_NONE;
-      free_texture_cache();
-      cache_delete(cache_system);
-      font_reset_for_tests();
-      clear_zip_archives();
-      strcpy_capped(data_dir, "./", sizeof(data_dir));
+      tear_down_item_drawing();
     }
     GameWindowTest::TearDown();
   }

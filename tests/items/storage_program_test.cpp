@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "items/item_window_finder.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -23,7 +24,6 @@ namespace {
 // An NPC's name over its head in light blue.
 bool npc_blue(int r, int g, int b) { return r < 150 && g > 150 && b > 200; }
 // The item windows' frame.
-bool window_tan(int r, int g, int b) { return r > 170 && g > 120 && g < 170 && b < 130 && r - b > 70; }
 bool text_white(int r, int g, int b) { return r > 230 && g > 230 && b > 230; }
 // The sword's blade and the axe's head: bluish light grey (not the white of text).
 bool steel(int r, int g, int b) { return r > 170 && r < 225 && b > r + 8 && b < r + 30 && g >= r; }
@@ -36,27 +36,7 @@ class StorageProgram : public DemoClientProgram {
   // The left edge and the row under the title bar of a window's frame within [from, to) of
   // the screen's width: the lowest row of the first long run of the frame's tan.
   static bool find_window(const screenshot& s, int from, int to, int* left, int* top) {
-    int best_row = -1, best_left = 0;
-    for (int y = 0; y < HEIGHT - 60; ++y) {
-      int run = 0, first = -1;
-      for (int x = from; x < to; ++x) {
-        const uint8_t* p = &s.rgba[(static_cast<size_t>(y) * s.w + x) * 4];
-        if (window_tan(p[0], p[1], p[2])) {
-          if (first < 0) first = x;
-          ++run;
-        }
-      }
-      if (run > 200) {
-        best_row = y;
-        best_left = first;
-      } else if (best_row >= 0) {
-        break;
-      }
-    }
-    if (best_row < 0) return false;
-    *left = best_left;
-    *top = best_row + 1;
-    return true;
+    return item_windows::find_title_bar(s, from, to, 200, left, top);
   }
 };
 

@@ -86,12 +86,7 @@ class StorageDemo : public InventoryDemo {
  protected:
   void SetUp() override {
     InventoryDemo::SetUp();
-    win_free_all();
-    ctxmenu_free_all();
-    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
-    game_root_window_id = -1;
-    window_width = 800;
-    window_height = 600;
+    empty_window_table();
     reset_inventory_window();
     reset_storage_window();
     kept_switches = storage_window_switches;

@@ -45,7 +45,9 @@ void write_startup_files(const std::string& data_dir) {
              "#use_shadow_mapping= 1\n"
              "#use_fancy_smoke= 1\n"
              "\n"
-             "#always_pathfinding= 1\n");
+             "#always_pathfinding= 1\n"
+             "\n"
+             "#trade_log_mode= 3\n");
 }
 
 }  // namespace demo

@@ -13,7 +13,9 @@ namespace test_server {
 
 namespace {
 
+using protocol::get32;
 using protocol::put16;
+using protocol::put32;
 
 using demo_items::ITEMS;
 
@@ -46,15 +48,6 @@ constexpr StartItem START_INVENTORY[] = {
 };
 // "#demo gift": {item, quantity}.
 const std::vector<std::pair<int, uint32_t>> GIFTS = {{demo_items::AXE, 1}, {demo_items::CLOAK, 1}, {demo_items::FLASK, 2}};
-
-void put32(std::vector<uint8_t>& bytes, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-uint32_t get32(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
 
 bool worn_slot(int slot) { return slot >= DEMO_FIRST_WORN_SLOT; }
 bool stackable(int item) { return (ITEMS[item].flags & demo_items::FLAG_STACKABLE) != 0; }
@@ -92,13 +85,54 @@ void DemoInventory::logged_in() {
   std::lock_guard<std::mutex> guard(lock_);
   slots_ = {};
   potion_ready_ = clock_();
-  std::vector<uint8_t> list = {static_cast<uint8_t>(std::size(START_INVENTORY))};
-  for (const StartItem& s : START_INVENTORY) {
-    slots_[static_cast<size_t>(s.slot)] = {s.item, static_cast<uint32_t>(s.quantity)};
-    const auto record = demo_item_record(s.item, static_cast<uint32_t>(s.quantity), s.slot);
+  for (const StartItem& s : START_INVENTORY) slots_[static_cast<size_t>(s.slot)] = {s.item, static_cast<uint32_t>(s.quantity)};
+  server_.send(HERE_YOUR_INVENTORY, list_locked());
+}
+
+std::vector<uint8_t> DemoInventory::list_locked() const {
+  std::vector<uint8_t> list = {0};
+  for (int slot = 0; slot < DEMO_INVENTORY_SLOTS; ++slot) {
+    const Slot& s = slots_[static_cast<size_t>(slot)];
+    if (s.item < 0) continue;
+    const auto record = demo_item_record(s.item, s.quantity, slot);
     list.insert(list.end(), record.begin(), record.end());
+    ++list[0];
   }
-  server_.send(HERE_YOUR_INVENTORY, list);
+  return list;
+}
+
+std::vector<uint8_t> DemoInventory::list_payload() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return list_locked();
+}
+
+DemoInventory::Taken DemoInventory::holding(int slot) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (slot < 0 || slot >= DEMO_FIRST_WORN_SLOT) return {};
+  const Slot& s = slots_[static_cast<size_t>(slot)];
+  return s.item < 0 ? Taken{} : Taken{s.item, s.quantity};
+}
+
+void DemoInventory::exchange(const std::vector<std::pair<int, uint32_t>>& out,
+                             const std::vector<std::pair<int, uint32_t>>& in) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const auto& [slot, quantity] : out) {
+    if (slot < 0 || slot >= DEMO_FIRST_WORN_SLOT) continue;
+    Slot& s = slots_[static_cast<size_t>(slot)];
+    s.quantity -= std::min(quantity, s.quantity);
+    if (s.quantity == 0) s = Slot{};
+  }
+  for (const auto& [item, quantity] : in) {
+    int target = -1;
+    if (stackable(item))
+      for (int slot = 0; slot < DEMO_FIRST_WORN_SLOT && target < 0; ++slot)
+        if (slots_[static_cast<size_t>(slot)].item == item) target = slot;
+    if (target < 0) target = free_carried_slot();
+    if (target < 0) continue;
+    slots_[static_cast<size_t>(target)].item = item;
+    slots_[static_cast<size_t>(target)].quantity += quantity;
+  }
+  server_.send(HERE_YOUR_INVENTORY, list_locked());
 }
 
 void DemoInventory::put_first(const std::vector<int>& items) {

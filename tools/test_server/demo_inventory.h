@@ -74,6 +74,14 @@ class DemoInventory {
     uint32_t quantity = 0;
   };
   Taken take(int slot, uint32_t quantity, const std::function<bool(int item)>& accept);
+  // What a carried slot holds: {-1, 0} for an empty or worn slot (the trade's offers).
+  Taken holding(int slot);
+  // The HERE_YOUR_INVENTORY payload of the inventory as it is now (also the trade's start).
+  std::vector<uint8_t> list_payload();
+  // A finished trade: `out` {carried slot, quantity} leave their slots, `in` {item, quantity}
+  // join a stack of their kind or the first free carried slots (what finds no room is lost),
+  // and the whole inventory goes as HERE_YOUR_INVENTORY.
+  void exchange(const std::vector<std::pair<int, uint32_t>>& out, const std::vector<std::pair<int, uint32_t>>& in);
   // Moves the carried stacks of these items, in this order, to the first carried slots; what
   // stood there takes their places. One GET_NEW_INVENTORY_ITEM with every slot that changed.
   void put_first(const std::vector<int>& items);
@@ -98,6 +106,8 @@ class DemoInventory {
   void send_cooldowns();
   // The first free carried slot, -1 none; lock_ held.
   int free_carried_slot() const;
+  // The payload of HERE_YOUR_INVENTORY; lock_ held.
+  std::vector<uint8_t> list_locked() const;
   void wear(int item);
   void take_off(int item);
 

@@ -15,7 +15,9 @@ namespace {
 
 using demo_items::ITEMS;
 using protocol::get16;
+using protocol::get32;
 using protocol::put16;
+using protocol::put32;
 
 // Message types, from the protocol's tables.
 constexpr uint8_t RAW_TEXT = 0;
@@ -63,15 +65,6 @@ constexpr int ITEM_CATEGORIES[demo_items::ITEM_COUNT] = {
     DemoStorage::ORES,     // iron ore
     DemoStorage::ORES,     // silver ore
 };
-
-void put32(std::vector<uint8_t>& bytes, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-uint32_t get32(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
 
 // A 10-byte storage record: image id, quantity, storage id, unique id.
 void put_record(std::vector<uint8_t>& bytes, int item, uint32_t quantity) {
@@ -124,6 +117,23 @@ DemoStorage::DemoStorage(DemoWorld& world, Server& server, int start_x, int star
 uint32_t DemoStorage::stored(int item) {
   std::lock_guard<std::mutex> guard(lock_);
   return item >= 0 && item < demo_items::ITEM_COUNT ? stored_[static_cast<size_t>(item)] : 0;
+}
+
+void DemoStorage::put(int item, uint32_t quantity) {
+  if (item < 0 || item >= demo_items::ITEM_COUNT) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  stored_[static_cast<size_t>(item)] += quantity;
+  send_one(item);
+}
+
+uint32_t DemoStorage::take_out(int item, uint32_t quantity) {
+  if (item < 0 || item >= demo_items::ITEM_COUNT) return 0;
+  std::lock_guard<std::mutex> guard(lock_);
+  uint32_t& held = stored_[static_cast<size_t>(item)];
+  const uint32_t taken = std::min(quantity, held);
+  held -= taken;
+  send_one(item);
+  return taken;
 }
 
 void DemoStorage::arrive() {

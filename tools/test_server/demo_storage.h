@@ -51,6 +51,10 @@ class DemoStorage {
 
   // How many of an item the bank holds now (tests).
   uint32_t stored(int item);
+  // A finished trade puts items into the bank or takes them out of it (at most what it
+  // holds; the quantity taken), each change sent as STORAGE_ITEMS with the one-item marker.
+  void put(int item, uint32_t quantity);
+  uint32_t take_out(int item, uint32_t quantity);
 
  private:
   void arrive();

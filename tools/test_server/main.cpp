@@ -41,6 +41,7 @@
 #include "test_server/demo_weather.h"
 #include "test_server/demo_music.h"
 #include "test_server/demo_storage.h"
+#include "test_server/demo_trade.h"
 #include "test_server/demo_world.h"
 #include "test_server/demo_bursts.h"
 #include "test_server/http_server.h"
@@ -199,6 +200,11 @@ int main(int argc, char** argv) {
   if (world) test_server::add_minimap_demo(*world, world_options.map);
   std::unique_ptr<test_server::DemoSummons> summons;
   if (world) summons = std::make_unique<test_server::DemoSummons>(*world, server);
+  // Mira closes a confirmed trade after a moment, so that both green accepts show first.
+  std::unique_ptr<test_server::DemoTrade> trade;
+  if (world)
+    trade = std::make_unique<test_server::DemoTrade>(*world, server, storage.get(), world_options.start_x,
+                                                     world_options.start_y, 1500);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -217,6 +223,7 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   summons.reset();
+  trade.reset();
   bags.reset();
   storage.reset();
   bursts.reset();
