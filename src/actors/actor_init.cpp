@@ -387,9 +387,15 @@ void cal_render_actor_shader(actor_record* actor, int normals, int texcoords, in
     }
     if (colour) set_colour_override(actor, glow);
     const int rows = std::min(hardware->getBoneCount() * 3, entry.row_count);
-    for (int row = 0; row < rows; ++row)
-      p_glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(row),
-                                      &entry.bone_matrices[static_cast<size_t>(row) * 4]);
+    // One call for all rows where the driver offers it: a call a row costs the driver a
+    // state change each.
+    if (gl_extension_present(ext_gpu_program_parameters) && p_glProgramLocalParameters4fvEXT) {
+      if (rows > 0) p_glProgramLocalParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, 0, rows, entry.bone_matrices.data());
+    } else {
+      for (int row = 0; row < rows; ++row)
+        p_glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(row),
+                                        &entry.bone_matrices[static_cast<size_t>(row) * 4]);
+    }
     glPushMatrix();
     if (bone >= 0 && bone < skeleton_bone_count(skeleton)) {
       const CalVector& point = skeleton->getBone(bone)->getTranslationAbsolute();
