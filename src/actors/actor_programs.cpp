@@ -12,6 +12,7 @@
 #include "actors/actors.h"
 #include "engine/logging.h"
 #include "gfx/extensions.h"
+#include "gfx/gl_window.h"
 #include "io/ovfilewrapper.h"
 
 int max_bones_per_mesh = 0;
@@ -68,8 +69,8 @@ GLuint load_program(const char* path, int bones) {
   GLuint id = 0;
   p_glGenProgramsARB(1, &id);
   p_glBindProgramARB(GL_VERTEX_PROGRAM_ARB, id);
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  // An error left by earlier drawing would otherwise be taken for the program's own.
+  log_pending_gl_errors(__FILE__, __LINE__);
   p_glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(source.size()),
                        source.data());
   if (glGetError() != GL_NO_ERROR) {

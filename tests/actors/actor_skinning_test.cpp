@@ -431,6 +431,16 @@ TEST_F(ActorSkinning, ProgramsDrawThePoseAsTheSoftwarePathDoes) {
   expect_paths_agree(actor.a, true, "ghost");
 }
 
+// Skinning switched on after the type was read: the type has no buffers, and its actors are
+// drawn by the software path in the middle of the programs' pass.
+TEST_F(ActorSkinning, TypesWithoutBuffersAreDrawnInSoftware) {
+  test_actor actor(TYPE, mesh);
+  cal_actor_set_anim(&actor.a, nullptr, idle);
+  ASSERT_EQ(actors_defs[TYPE].hardware_model, nullptr);
+  expect_paths_agree(actor.a, false, "without buffers");
+  EXPECT_EQ(last_bound_actor_type, -1);
+}
+
 TEST_F(ActorSkinning, ArmedActorsHoldTheirWeaponAlike) {
   const int sword = CalCoreModel_OVLoadCoreMesh(actors_defs[TYPE].core_model, "actors/human/sword.cmf");
   ASSERT_GE(sword, 0);
