@@ -1,3 +1,8 @@
+// The cal3d model of each actor and the hardware skinning beside it: the worn-mesh map as
+// the model's user data, the bone rows of the worn hardware meshes, the per-type hardware
+// model with its one vertex and one index buffer (alive until the definitions are freed), and
+// the drawing of an actor through the skinning programs. Main thread with the GL context; the
+// caller holds the actor registry lock for anything touching an actor.
 #include "actors/actor_init.h"
 
 #include <GL/gl.h>

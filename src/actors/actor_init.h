@@ -1,6 +1,7 @@
 // The cal3d model of each actor and what hardware skinning keeps beside it: model creation
 // and release with the worn-mesh map as the model's user data, the model's bounding box
-// after every animation step, and the bone matrices of the hardware meshes an actor wears.
+// after every animation step, the bone matrices of the hardware meshes an actor wears, the
+// per-type buffers and the skinning programs that draw from them.
 // Main thread; the caller holds the actor registry lock for anything touching an actor.
 #pragma once
 
