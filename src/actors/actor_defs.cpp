@@ -746,8 +746,7 @@ void free_parts(actor_definition& d) {
 }
 
 void free_models(actor_definition& d) {
-  delete d.hardware_model;
-  d.hardware_model = nullptr;
+  free_actor_type_hardware_model(&d);
   delete d.core_model;
   d.core_model = nullptr;
 }

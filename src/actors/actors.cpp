@@ -422,10 +422,3 @@ int last_summoned_actor_id() {
   release_actor_registry(token);
   return id;
 }
-
-// ---- kept by other parts of the actor code ----
-
-// Skinning on the graphics card comes with the hardware-skinning code; until then no program
-// loads and actors are skinned by cal3d on the processor.
-int load_actor_animation_programs() { return 0; }
-void free_actor_animation_programs() {}

@@ -44,7 +44,8 @@ extern int use_animation_program;
 
 // 1 when buff icons are drawn over actors: `buff_icon_size` is 5 or more.
 extern int buff_icons_shown;
-// The vertex programs that skin actors on the graphics card: 1 when all of them loaded.
+// The vertex programs that skin actors on the graphics card (actor_programs.cpp): 1 when all
+// of them loaded; none is kept when one fails.
 int load_actor_animation_programs();
 void free_actor_animation_programs();
 

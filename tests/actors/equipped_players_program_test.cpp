@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "demo_world_looks.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -21,10 +22,7 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// The demo world's look, lit by the noon sun: your sword's red-hot blade, your green shield,
-// Mira's bronze helmet.
-bool fire_blade(int r, int g, int b) { return r > 140 && r > g + 75 && g >= b; }
-bool green_shield(int r, int g, int b) { return g > 90 && g > r + 45 && g > b + 30; }
+// Mira's bronze helmet in the noon sun.
 bool bronze(int r, int g, int b) { return r > 110 && g * 100 > r * 55 && g * 100 < r * 85 && b * 100 < r * 45; }
 
 class EquippedPlayersProgram : public DemoClientProgram {

@@ -120,6 +120,8 @@ void write_item_files(const std::string& data_dir);
 void write_weather(const std::string& data_dir);
 // The water shader sources under "shaders/".
 void write_water_shaders(const std::string& data_dir);
+// The actor skinning programs "shaders/anim*.vert" (actor_programs.cpp).
+void write_actor_programs(const std::string& data_dir);
 // "mines.xml": the demo world's one mine type, "3dobjects/mine1.o3d" (mines.cpp).
 void write_mines(const std::string& data_dir);
 
