@@ -39,6 +39,7 @@
 #include "test_server/demo_shadows.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_music.h"
+#include "test_server/demo_dialogue.h"
 #include "test_server/demo_storage.h"
 #include "test_server/demo_world.h"
 #include "test_server/demo_bursts.h"
@@ -196,6 +197,11 @@ int main(int argc, char** argv) {
   if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
   if (world) test_server::add_spell_rings(*world);
   if (world) test_server::add_minimap_demo(*world, world_options.map);
+  // After the bank: the talking banker answers the touches that opened the storage at once.
+  std::unique_ptr<test_server::DemoDialogue> dialogue;
+  if (world)
+    dialogue = std::make_unique<test_server::DemoDialogue>(*world, server, storage.get(), world_options.start_x,
+                                                           world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
