@@ -117,6 +117,15 @@ int astro_win = -1;
 
 int round_half(float x) { return static_cast<int>(x + 0.5f); }
 
+int draw_window(ui_window* win);
+
+// The window record while it is this module's: a window table emptied behind its back (tests,
+// the fuzzer) may give the id to another window.
+ui_window* own_window() {
+  ui_window* win = win_get(astro_win);
+  return win && win_get_handler(win, WHK_DRAW) == reinterpret_cast<win_handler>(draw_window) ? win : nullptr;
+}
+
 int amplitude_of(const amplitude& a) {
   if (a.source == ATTACK) return player_stats.attack.base / LEVEL_DIVISOR;
   if (a.source == DEFENSE) return player_stats.defense.base / LEVEL_DIVISOR;
@@ -268,7 +277,7 @@ int title_menu_handler(ui_window* win, int widget_id, int mx, int my, int line) 
 }
 
 void open_window() {
-  if (ui_window* win = win_get(astro_win)) {
+  if (ui_window* win = own_window()) {
     win_show(astro_win);
     win_raise(astro_win, 0, 0);
     lay_out(win);
@@ -352,7 +361,7 @@ astro_layout compute_astro_layout(float scale, int small_line_height, int button
   return l;
 }
 
-int astrology_window_id() { return win_get(astro_win) ? astro_win : -1; }
+int astrology_window_id() { return own_window() ? astro_win : -1; }
 
 void print_astro_details() {
   if (details.empty()) return;
@@ -361,7 +370,7 @@ void print_astro_details() {
 }
 
 void reset_astrology() {
-  if (win_get(astro_win)) win_destroy(astro_win);
+  if (own_window()) win_destroy(astro_win);
   astro_win = -1;
   astro_shown = astro_forecast{};
   details.clear();

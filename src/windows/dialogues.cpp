@@ -130,6 +130,15 @@ window_flags state;
 // Per run, from the first NPC_TEXT to cleanup_dialogues.
 std::vector<npc_log_entry> log_list;
 
+int draw_dialogue_window(ui_window* win);
+
+// The window record while it is this module's: a window table emptied behind its back (tests,
+// the fuzzer) may give the id to another window.
+ui_window* own_window() {
+  ui_window* win = win_get(dialogue_win);
+  return win && win_get_handler(win, WHK_DRAW) == reinterpret_cast<win_handler>(draw_dialogue_window) ? win : nullptr;
+}
+
 void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
 
 int round_half(float x) { return static_cast<int>(x + 0.5f); }
@@ -433,7 +442,7 @@ int dialogue_mouse_over(ui_window* win, int x, int y) {
 }
 
 void hide_window() {
-  if (win_get(dialogue_win)) win_hide(dialogue_win);
+  if (own_window()) win_hide(dialogue_win);
 }
 
 // The slot a character picks: 1-9 slots 0-8, 0 slot 9, A-Z and a-z slots 10-35; -1 none.
@@ -557,8 +566,8 @@ void create_window() {
 
 void display_npc_text(const char* text, int length) {
   if (!text || length < 0) return;
-  if (!win_is_shown(dialogue_win)) play_named_sound("Icon Click");
-  if (!win_get(dialogue_win)) {
+  if (!own_window() || !win_is_shown(dialogue_win)) play_named_sound("Icon Click");
+  if (!own_window()) {
     create_window();
   } else {
     win_show(dialogue_win);
@@ -576,7 +585,7 @@ void display_npc_text(const char* text, int length) {
   npc_text[n] = '\0';
   apply_word_filters(npc_text, static_cast<int>(n), NPC_TEXT_SIZE);
 
-  if (ui_window* win = win_get(dialogue_win)) layout_dialogue_window(win);
+  if (ui_window* win = own_window()) layout_dialogue_window(win);
   mwin_place_after_create(MW_DIALOGUE);
   state.new_text = true;
   forget_layout();
@@ -769,10 +778,10 @@ void cleanup_dialogues() {
 
 const dialogue_layout& current_dialogue_layout() { return layout; }
 
-int dialogue_window_id() { return win_get(dialogue_win) ? dialogue_win : -1; }
+int dialogue_window_id() { return own_window() ? dialogue_win : -1; }
 
 void reset_dialogues() {
-  if (win_get(dialogue_win)) win_destroy(dialogue_win);
+  if (own_window()) win_destroy(dialogue_win);
   dialogue_win = -1;
   layout = dialogue_layout{};
   name_x = name_width = 0;
