@@ -9,8 +9,8 @@
 
 #include "chat/text_buffer.h"
 #include "config/translations.h"
-#include "gfx/font_fixture.h"
 #include "support/test_support.h"
+#include "windows/window_fixture.h"
 #include "ui/context_menus.h"
 #include "ui/managed_windows.h"
 #include "ui/windows.h"
@@ -20,18 +20,11 @@ namespace {
 
 const std::string C = "\x81";  // a server line's colour byte
 
-class Astrology : public font_test::FontFixture {
+class Astrology : public window_test::WindowFixture {
  protected:
   void SetUp() override {
-    FontFixture::SetUp();
-    ASSERT_TRUE(font_load_all());
-    static const bool strings_ready = (init_localised_strings(), true);
-    (void)strings_ready;
-    init_text_buffer();
-    log_chat = 0;
-    win_free_all();
-    ctxmenu_free_all();
-    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
+    WindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     reset_astrology();
     kept_stats = player_stats;
     player_stats.attack.base = 60;   // A = 3
@@ -40,12 +33,9 @@ class Astrology : public font_test::FontFixture {
   }
   void TearDown() override {
     reset_astrology();
-    win_free_all();
-    ctxmenu_free_all();
     player_stats = kept_stats;
     astro_always_show_details = 0;
-    cleanup_text_buffers();
-    FontFixture::TearDown();
+    WindowFixture::TearDown();
   }
   static int parse(const std::string& line) { return parse_astrology_text(line.c_str()); }
   static std::vector<float> bars() {

@@ -12,12 +12,12 @@
 #include "chat/text_buffer.h"
 #include "config/translations.h"
 #include "core/queue.h"
-#include "gfx/font_fixture.h"
 #include "items/storage.h"
 #include "net/connection.h"
 #include "net/dispatcher.h"
 #include "net/message_types.h"
 #include "support/test_support.h"
+#include "windows/window_fixture.h"
 #include "test_server/demo_dialogue.h"
 #include "test_server/demo_storage.h"
 #include "test_server/demo_world.h"
@@ -33,18 +33,11 @@ namespace {
 using bytes = std::vector<uint8_t>;
 using test_server::DemoDialogue;
 
-class DialogueDemo : public font_test::FontFixture {
+class DialogueDemo : public window_test::WindowFixture {
  protected:
   void SetUp() override {
-    FontFixture::SetUp();
-    ASSERT_TRUE(font_load_all());
-    static const bool strings_ready = (init_localised_strings(), true);
-    (void)strings_ready;
-    init_text_buffer();
-    log_chat = 0;
-    win_free_all();
-    ctxmenu_free_all();
-    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
+    WindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     reset_dialogues();
     reset_astrology();
     reset_storage_window();
@@ -74,11 +67,8 @@ class DialogueDemo : public font_test::FontFixture {
     reset_storage_window();
     reset_dialogues();
     reset_astrology();
-    win_free_all();
-    ctxmenu_free_all();
     storage_window_switches = kept_switches;
-    cleanup_text_buffers();
-    FontFixture::TearDown();
+    WindowFixture::TearDown();
   }
 
   static void send(const bytes& message) {

@@ -18,11 +18,11 @@
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "core/events.h"
-#include "gfx/font_fixture.h"
 #include "io/ovpathwrapper.h"
 #include "items/storage.h"
 #include "net/connection.h"
 #include "support/test_support.h"
+#include "windows/window_fixture.h"
 #include "test_server/demo_dialogue.h"
 #include "test_server/test_server.h"
 #include "ui/context_menus.h"
@@ -64,18 +64,11 @@ std::string last_console_line() {
   return std::string(text_buffer[last_text_line].text, text_buffer[last_text_line].length);
 }
 
-class Dialogue : public font_test::FontFixture {
+class Dialogue : public window_test::WindowFixture {
  protected:
   void SetUp() override {
-    FontFixture::SetUp();
-    ASSERT_TRUE(font_load_all());
-    static const bool strings_ready = (init_localised_strings(), true);
-    (void)strings_ready;
-    init_text_buffer();
-    log_chat = 0;
-    win_free_all();
-    ctxmenu_free_all();
-    for (int i = 0; i < MANAGED_WINDOW_COUNT; ++i) mwin_set_id(i, -1);
+    WindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     reset_dialogues();
     dialogue_send = record_send;
     dialogue_clock = test_clock;
@@ -89,13 +82,10 @@ class Dialogue : public font_test::FontFixture {
   }
   void TearDown() override {
     reset_dialogues();
-    win_free_all();
-    ctxmenu_free_all();
     storage_window_switches = kept_switches;
     use_keypress_dialog_boxes = use_full_dialogue_window = 0;
     unlink(log_file.c_str());
-    cleanup_text_buffers();
-    FontFixture::TearDown();
+    WindowFixture::TearDown();
   }
 
   // An NPC talks: name, portrait, words and a list.

@@ -13,6 +13,7 @@ namespace test_server {
 namespace {
 
 using protocol::get16;
+using protocol::get32;
 using protocol::put16;
 
 // Message types, from the protocol's tables.
@@ -30,11 +31,6 @@ constexpr uint8_t FORECAST_COLOUR = 127 + 2;
 
 constexpr const char* GUARD_NAME = "Guard";
 constexpr const char* ASTROLOGER_NAME = "Astrologer";
-
-uint32_t get32(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
 
 std::vector<uint8_t> npc_text(const std::string& text) {
   std::vector<uint8_t> payload = {TEXT_COLOUR};

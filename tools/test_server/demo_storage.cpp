@@ -15,6 +15,7 @@ namespace {
 
 using demo_items::ITEMS;
 using protocol::get16;
+using protocol::get32;
 using protocol::put16;
 
 // Message types, from the protocol's tables.
@@ -66,11 +67,6 @@ constexpr int ITEM_CATEGORIES[demo_items::ITEM_COUNT] = {
 
 void put32(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-uint32_t get32(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
 // A 10-byte storage record: image id, quantity, storage id, unique id.

@@ -57,6 +57,10 @@ inline void put16(std::vector<uint8_t>& bytes, int value) {
 }
 
 inline int get16(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | (bytes[at + 1] << 8); }
+inline uint32_t get32(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
 
 // A map cell: x and y.
 inline std::vector<uint8_t> cell_payload(int x, int y) {
