@@ -42,7 +42,7 @@
 #include "windows/achievements.h"
 #include "windows/books.h"
 #include "windows/knowledge.h"
-#include "windows/misc_windows.h"
+#include "windows/astrology.h"
 #include "windows/spells.h"
 #include "world/highlight.h"
 

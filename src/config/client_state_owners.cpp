@@ -40,6 +40,7 @@
 #include "ui/tabbed_windows.h"
 #include "windows/dialogues.h"
 #include "windows/invasion.h"
+#include "windows/astrology.h"
 #include "windows/misc_windows.h"
 #include "windows/questlog.h"
 #include "windows/spells.h"

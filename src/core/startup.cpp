@@ -99,6 +99,7 @@
 #include "windows/invasion.h"
 #include "windows/knowledge.h"
 #include "windows/floating_texts.h"
+#include "windows/astrology.h"
 #include "windows/misc_windows.h"
 #include "windows/questlog.h"
 #include "windows/spells.h"

@@ -30,6 +30,7 @@
 #include "sound/sound_streams.h"
 #include "ui/managed_windows.h"
 #include "ui/map_window.h"
+#include "windows/dialogues.h"
 #include "world/bags.h"
 #include "world/clusters.h"
 #include "world/map_loader.h"
@@ -202,7 +203,7 @@ void enter_new_map(const char* name) {
   reset_ground_mines();
   mark_bbox_tree_dirty(main_bbox_tree);
   object_under_mouse = -1;
-  hide_if_shown(mwin_get_id(MW_DIALOGUE));
+  hide_dialogue_window();
   close_storage_window();
   destroy_all_particles();
   ec_recall_all_effects();

@@ -12,7 +12,8 @@
 // - EXAMINE_STORAGE_ITEM: what the item looks like, as a STORAGE_TEXT.
 // The typed "#sto" (or "#storage") shows the storage view-only: the list also names a category
 // "Quest", and deposits and withdrawals are refused until the banker is touched again. Every
-// log-in finds the bank as it started. "#demo bank" walks you to the banker.
+// log-in finds the bank as it started. "#demo bank" walks you to the banker. In a world with
+// talking NPCs (demo_dialogue.h) the banker talks first, and his "Open storage" opens it.
 //
 // Written from the protocol's tables, never from the client's code. Threads: the handlers run
 // on the server thread, the arrival on whichever thread the world's log-in runs; one lock
@@ -55,6 +56,9 @@ class DemoStorage {
   // holds; the quantity taken), each change sent as STORAGE_ITEMS with the one-item marker.
   void put(int item, uint32_t quantity);
   uint32_t take_out(int item, uint32_t quantity);
+  // Opens your storage as touching the banker does; the talking banker (demo_dialogue.h), who
+  // then answers the touches, calls it for his "Open storage".
+  void open_for_banker() { open(false); }
 
  private:
   void arrive();

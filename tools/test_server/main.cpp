@@ -40,6 +40,7 @@
 #include "test_server/demo_shadows.h"
 #include "test_server/demo_weather.h"
 #include "test_server/demo_music.h"
+#include "test_server/demo_dialogue.h"
 #include "test_server/demo_storage.h"
 #include "test_server/demo_trade.h"
 #include "test_server/demo_world.h"
@@ -205,6 +206,11 @@ int main(int argc, char** argv) {
   if (world)
     trade = std::make_unique<test_server::DemoTrade>(*world, server, storage.get(), world_options.start_x,
                                                      world_options.start_y, 1500);
+  // After the bank: the talking banker answers the touches that opened the storage at once.
+  std::unique_ptr<test_server::DemoDialogue> dialogue;
+  if (world)
+    dialogue = std::make_unique<test_server::DemoDialogue>(*world, server, storage.get(), world_options.start_x,
+                                                           world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -223,6 +229,7 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   summons.reset();
+  dialogue.reset();
   trade.reset();
   bags.reset();
   storage.reset();

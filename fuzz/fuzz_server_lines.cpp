@@ -1,0 +1,39 @@
+// Server lines of any content through the parsers that read them before the console does: the
+// input is cut at line feeds and each line comes in a heap block of exactly its length plus
+// its terminating zero, so that a read past its end trips the address sanitizer. A forecast
+// opens the Astrology window and its bars are scaled, as the window's next drawing would.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "chat/text_buffer.h"
+#include "fuzz_client_support.h"
+#include "ui/windows.h"
+#include "windows/astrology.h"
+#include "windows/stats.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = (fuzz_client::setup(), log_chat = 0, true);
+  (void)ready;
+  // The attack and defense levels give two amplitudes: one that divides, one of 0.
+  player_stats.attack.base = 45;
+  player_stats.defense.base = 12;
+  size_t start = 0;
+  while (start <= size) {
+    const uint8_t* end = static_cast<const uint8_t*>(memchr(data + start, '\n', size - start));
+    const size_t length = end ? static_cast<size_t>(end - data) - start : size - start;
+    std::unique_ptr<char[]> line(new char[length + 1]);
+    if (length) memcpy(line.get(), data + start, length);
+    line[length] = '\0';
+    if (parse_astrology_text(line.get())) {
+      float bars[3];
+      astrology_bar_values(bars);
+    }
+    start += length + 1;
+  }
+  // What a run opened and kept it also frees, so the leak check stays quiet.
+  reset_astrology();
+  free_astro_buffer();
+  win_free_all();
+  return 0;
+}
