@@ -214,10 +214,8 @@ void Achievement::prepare(int width, float zoom, bool force) {
 
 Achievements_Window::~Achievements_Window() {
   // Ids are reused once freed: only what is still ours is destroyed.
-  ui_window* popup = win_get(popup_window_id_);
-  if (popup && popup->owner_data == &hovered_id_) win_destroy(popup_window_id_);
-  ui_window* win = win_get(window_id_);
-  if (win && win->owner_data == this) win_destroy(window_id_);
+  if (own_popup()) win_destroy(popup_window_id_);
+  if (own_window()) win_destroy(window_id_);
 }
 
 void Achievements_Window::set_achievements(const std::vector<uint32_t>& bitmap) {
@@ -236,14 +234,24 @@ void Achievements_Window::set_window_title(const char* name, int length) {
   title_ = whole.substr(0, whole.find(' '));
 }
 
-bool Achievements_Window::shown() const { return win_is_shown(window_id_) == 1; }
+ui_window* Achievements_Window::own_window() const {
+  ui_window* win = win_get(window_id_);
+  return win && win->owner_data == this ? win : nullptr;
+}
+
+ui_window* Achievements_Window::own_popup() const {
+  ui_window* popup = win_get(popup_window_id_);
+  return popup && popup->owner_data == &hovered_id_ ? popup : nullptr;
+}
+
+bool Achievements_Window::shown() const { return own_window() && win_is_shown(window_id_) == 1; }
 
 void Achievements_Window::hide() {
-  if (win_get(window_id_)) win_hide(window_id_);
+  if (own_window()) win_hide(window_id_);
 }
 
 void Achievements_Window::show_achievements_window(int x, int y) {
-  if (win_get(window_id_)) {
+  if (own_window()) {
     win_show(window_id_);
     return;
   }
@@ -383,13 +391,13 @@ int Achievements_Window::draw_achievements_window(ui_window* win) {
 }
 
 void Achievements_Window::hide_popup() {
-  if (win_get(popup_window_id_) && win_is_shown(popup_window_id_)) win_hide(popup_window_id_);
+  if (own_popup() && win_is_shown(popup_window_id_)) win_hide(popup_window_id_);
 }
 
 void Achievements_Window::show_achievement_popup() {
-  ui_window* win = win_get(window_id_);
+  ui_window* win = own_window();
   if (!win) return;
-  if (win_get(popup_window_id_)) {
+  if (own_popup()) {
     win_show(popup_window_id_);
   } else {
     popup_window_id_ = win_create("child", window_id_, 0, 0, 0, 0, 0,
@@ -400,8 +408,8 @@ void Achievements_Window::show_achievement_popup() {
     win_set_handler(popup_window_id_, WHK_DRAW, draw_achievement_popup);
     popup->owner_data = &hovered_id_;
   }
-  ui_window* popup = win_get(popup_window_id_);
-  win = win_get(window_id_);
+  ui_window* popup = own_popup();
+  win = own_window();
   if (!popup || !win) return;
   popup->opaque = win->opaque;
   const Achievements_System* s = Achievements_System::get_instance();

@@ -91,6 +91,9 @@ class Achievements_Window {
   int64_t hovered_id() const { return hovered_id_; }
 
  private:
+  // The window and popup records while they are still this object's (ids are reused).
+  ui_window* own_window() const;
+  ui_window* own_popup() const;
   void show_achievement_popup();
   void hide_popup();
   void draw_icons(bool* more);
