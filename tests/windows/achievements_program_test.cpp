@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/demo_client.h"
 #include "test_server/demo_achievements.h"
@@ -19,8 +21,10 @@ using namespace orvane_test;
 
 namespace {
 
-// Mira's bronze helmet, lit by the noon sun.
-bool bronze(int r, int g, int b) { return r > 110 && g * 100 > r * 55 && g * 100 < r * 85 && b * 100 < r * 45; }
+// The bright green of a health bar over an actor, beyond any grass of the scene.
+bool health_green(int r, int g, int b) { return g > 180 && r < 90 && b < 90; }
+// The gold of the HUD's logo ring, shown once the game window replaced the login window.
+bool hud_gold(int r, int g, int b) { return r > 150 && g > 110 && b < 110; }
 // The gold rim of the demo medals (230, 190, 60), brighter than any bronze of the scene.
 bool medal_rim(int r, int g, int b) { return r > 215 && g > 170 && g < 210 && b < 90; }
 // The popup's title colour (0.77, 0.57, 0.39) where the text is solid.
@@ -36,24 +40,33 @@ TEST_F(AchievementsProgram, ALookAtMiraOpensHerAchievementsAndHoverShowsATitle) 
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld::Options options;
-  options.mira_helmet_ms = 0;  // her helmet stays on: it shows where she stands
   test_server::DemoWorld world(server, options);
   test_server::add_achievements_demo(world, server, options.start_x, options.start_y);
   ASSERT_TRUE(start_and_log_in(server, "Walker"));
 
-  // Mira stands left of you in the 3D view (800 x 600 less the HUD's strips).
+  // Mira stands left of you in the 3D view (800 x 600 less the HUD's strips), her health bar
+  // over her head; yours is right of the middle.
   const int view_w = WIDTH - 64, view_h = HEIGHT - 49;
-  const int mid_x = view_w / 2, mid_y = view_h / 2;
-  screenshot s = capture_when([&](const screenshot& s) { return s.count(20, 40, mid_x - 60, mid_y, bronze) > 60; }, 60);
+  const int mid_x = view_w / 2;
+  auto in_game = [&](const screenshot& s) {
+    return s.count(WIDTH - 64, 0, 64, 64, hud_gold) > 100 && s.count(20, 40, mid_x - 60, view_h / 2, health_green) > 40;
+  };
+  screenshot s = capture_when(in_game, 60);
+  ASSERT_GT(s.count(WIDTH - 64, 0, 64, 64, hud_gold), 100) << "the game window is not shown; see " << dir;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  ASSERT_TRUE(s.bounds(20, 40, mid_x - 60, mid_y, bronze, &x0, &y0, &x1, &y1)) << "no Mira; see " << dir;
-  // Her face, just under the helmet's rim.
-  const int cx = (x0 + x1) / 2, cy = y1 + 4;
-
+  ASSERT_TRUE(s.bounds(20, 40, mid_x - 60, view_h / 2, health_green, &x0, &y0, &x1, &y1)) << "no Mira; see " << dir;
+  // Her chest, well under the bar.
+  const int cx = (x0 + x1) / 2, cy = y1 + 75;
+  keep("mira_found.png");
+  // The pointer rests on her for a few frames, so that the eye pointer and the actor under it
+  // are those of her place when the click comes.
   key("ctrl+l");
-  click_at(cx, cy);
+  move_to(cx, cy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  x.xdotool("click 1");
   auto look = server.wait_for(5, 15000);
-  ASSERT_TRUE(look) << "no EXAMINE_ACTOR";
+  if (!look) { capture(); keep("after_click.png"); }
+  ASSERT_TRUE(look) << "no EXAMINE_ACTOR at " << cx << "," << cy << "; see " << dir;
   ASSERT_EQ(look->payload.size(), 4u);
   EXPECT_EQ(look->payload[0], test_server::DemoWorld::MIRA_ID);
 
