@@ -385,6 +385,17 @@ TEST_F(AchievementsTest, BitmapsFromTheDispatcherGiveAscendingIds) {
     EXPECT_EQ(w.ids(), c.ids);
     EXPECT_TRUE(sys()->pending_bitmap().empty());
   }
+  // A frame longer than the network thread ever cuts, handed over whole: every word is kept,
+  // and the id of its last bit, far past the table, opens as an unknown one.
+  std::vector<uint8_t> huge = {95, 0, 0};
+  huge.resize(3 + 9000, 0);
+  huge[huge.size() - 4] = 1;
+  dispatch_server_message(huge.data(), static_cast<uint32_t>(huge.size()));
+  EXPECT_EQ(sys()->pending_bitmap().size(), 2250u);
+  achievements_requested("Far", 3);
+  EXPECT_EQ(sys()->windows().back()->title(), "Far");
+  EXPECT_EQ(sys()->windows().back()->ids(), std::vector<uint64_t>{32 * 2249});
+  EXPECT_EQ(sys()->achievement(32 * 2249), nullptr);
   // A payload shorter than a word is refused before it reaches the bitmap.
   const uint8_t short_frame[] = {95, 4, 0, 1, 2, 3};
   dispatch_server_message(short_frame, sizeof(short_frame));
