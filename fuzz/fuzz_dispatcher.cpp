@@ -16,6 +16,7 @@
 #include "ui/windows.h"
 #include "windows/floating_texts.h"
 #include "world/map_marks.h"
+#include "windows/achievements.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   init_text_buffer();
   destroy_hash_table(server_marks);
   server_marks = nullptr;
+  // The achievements windows that a bitmap and a "You see: " line opened go with their system.
+  destroy_achievements_system();
   // The windows that server popups and server messages opened go, and their records with them.
   win_free_all();
   // The texts that statistics announced over your actor.

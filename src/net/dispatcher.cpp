@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "actors/actors.h"
 #include "actors/new_actors.h"
@@ -863,10 +864,12 @@ verdict on_quest_finished(server_message& m) {
 }
 
 verdict on_send_achievements(server_message& m) {
-  uint32_t words[SERVER_TEXT_SIZE / 4];
-  int count = 0;
-  while (reader_remaining(m.payload) >= 4) words[count++] = reader_u32_le(m.payload);
-  store_achievements_bitmap(words, count);
+  // Sized by the payload: a frame handed over whole may be longer than any the network
+  // thread cuts.
+  std::vector<uint32_t> words;
+  words.reserve(reader_remaining(m.payload) / 4);
+  while (reader_remaining(m.payload) >= 4) words.push_back(reader_u32_le(m.payload));
+  store_achievements_bitmap(words.data(), static_cast<int>(words.size()));
   return verdict::handled;
 }
 

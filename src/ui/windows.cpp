@@ -354,6 +354,18 @@ int win_is_mouse_over(int window_id, int x, int y) {
 
 // --- Placing and sizes ---
 
+int is_topmost_window_at(int window_id, int x, int y) {
+  const ui_window* win = win_get(window_id);
+  if (!win) return 0;
+  for (int i = 0; i < ui_window_table.count; ++i) {
+    const ui_window* other = &ui_window_table.records[i];
+    if (other->id != i || i == window_id || !other->shown || other->order <= 0) continue;
+    const bool later = other->order > win->order || (other->order == win->order && i > window_id);
+    if (later && win_is_mouse_over(i, x, y) == 1) return 0;
+  }
+  return 1;
+}
+
 int win_move(int window_id, int parent, int position_kind, int x, int y) {
   ui_window* win = checked(window_id, "win_move");
   if (!win) return -1;

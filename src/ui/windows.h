@@ -161,6 +161,9 @@ int win_is_shown(int window_id);
 int win_is_open(int window_id);
 // 1 inside the window or its title bar (screen coordinates), else 0; -1 bad id.
 int win_is_mouse_over(int window_id, int x, int y);
+// 1 when no shown window drawn after this one (a higher drawing order, or the same order later
+// in the table) contains the screen point; bottom-layer windows do not count. 0 for a bad id.
+int is_topmost_window_at(int window_id, int x, int y);
 // Moves to a screen position keeping the window reachable; children follow. 1; -1 bad id
 // (or a parent that is not a window in use, or would make a parent cycle).
 int win_move(int window_id, int parent, int position_kind, int x, int y);

@@ -46,6 +46,7 @@
 #include "test_server/demo_bursts.h"
 #include "test_server/demo_bags.h"
 #include "test_server/demo_summons.h"
+#include "test_server/demo_achievements.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
 
@@ -1548,4 +1549,33 @@ TEST(DemoArchery, GuardShootsTenArrowsAndAnArcherBesideTheWolfMisses) {
 
   client.say("#demo spell");
   EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 2), (frames{{4, 1, 0}, {12, 1, 0}}));
+}
+
+// A look at Mira (EXAMINE_ACTOR with her id) is answered with her achievements, three words
+// with 0 to 64 set, and the server line that names her; a look at the guard gets nothing.
+// "#demo achievements" walks you up to her with a notice that says what to do.
+TEST(DemoAchievements, ALookAtMiraGetsHerBitmapAndName) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  test_server::add_achievements_demo(world, server, 192, 192);
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Looker secret"));
+  using frames = std::vector<std::vector<uint8_t>>;
+  auto has_line = [](const frames& lines, const std::string& text) {
+    for (const auto& line : lines)
+      if (line.size() > 2 && std::string(line.begin() + 2, line.end()).find(text) != std::string::npos) return true;
+    return false;
+  };
+
+  const uint8_t guard[4] = {static_cast<uint8_t>(test_server::DemoWorld::GUARD_ID), 0, 0, 0};
+  const uint8_t mira[4] = {static_cast<uint8_t>(test_server::DemoWorld::MIRA_ID), 0, 0, 0};
+  client.send(5, guard, 4);
+  client.send(5, mira, 4);
+  EXPECT_EQ(client.take(95, 1), (frames{{255, 255, 255, 255, 255, 255, 255, 255, 1, 0, 0, 0}}));
+  EXPECT_TRUE(client.take(95, 1, 4).empty()) << "one answer, for Mira only";
+  EXPECT_TRUE(has_line(client.take(0, 30, 10), "You see: Mira the Brave"));
+
+  client.say("#demo achievements");
+  EXPECT_TRUE(has_line(client.take(0, 30, 10), "Look at Mira"));
 }

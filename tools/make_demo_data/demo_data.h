@@ -104,6 +104,9 @@ void write_map_window_pictures(const std::string& data_dir);
 void write_compass(const std::string& data_dir);
 // The NPC portraits "textures/portraits1.dds", 16 faces (portraits.cpp).
 void write_portraits(const std::string& data_dir);
+// "languages/en/achievements.xml" and its two icon sheets "textures/achievements<n>.dds"
+// (achievements.cpp).
+void write_achievements(const std::string& data_dir);
 // The cal3d actor models of "actors/": a humanoid and a four-legged creature.
 void write_actor_models(const std::string& data_dir);
 // The older particle systems' pictures "textures/particle<n>.dds" and the ".part" files of

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     demo::write_compass(argv[1]);
     demo::write_actor_programs(argv[1]);
     demo::write_portraits(argv[1]);
+    demo::write_achievements(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;

@@ -45,6 +45,7 @@
 #include "test_server/demo_trade.h"
 #include "test_server/demo_world.h"
 #include "test_server/demo_bursts.h"
+#include "test_server/demo_achievements.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
   if (world)
     dialogue = std::make_unique<test_server::DemoDialogue>(*world, server, storage.get(), world_options.start_x,
                                                            world_options.start_y);
+  if (world) test_server::add_achievements_demo(*world, server, world_options.start_x, world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
