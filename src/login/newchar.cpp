@@ -73,7 +73,6 @@ constexpr float ITEM_FILL[3] = {0.32f, 0.23f, 0.15f};
 constexpr int BLINK_STEPS = 16;
 constexpr uint32_t BLINK_STEP_MS = 251;
 constexpr uint32_t TURN_KEY_INTERVAL = 666;
-constexpr uint32_t BUTTON_LIT = 0x400;
 // Colours of the message line and the console lines.
 constexpr int COLOUR_REFUSED = 7;
 constexpr int COLOUR_MATCH = 3;
@@ -1076,8 +1075,8 @@ void newchar_press_done() {
     return;
   }
   ui_widget* done = wgt_find(name_window_id, N_DONE);
-  if (done && !(done->flags & BUTTON_LIT)) {
-    wgt_set_flags(name_window_id, N_DONE, done->flags | BUTTON_LIT);
+  if (done && !(done->flags & BUTTON_HIGHLIGHT)) {
+    wgt_set_flags(name_window_id, N_DONE, done->flags | BUTTON_HIGHLIGHT);
     set_newchar_message(COLOUR_CONFIRM, confirmcreate_str);
     return;
   }

@@ -79,6 +79,13 @@ class NewCharacterScreen : public text_widget_test::TextWidgetTest {
     const unsigned char first = view().message[0];
     return first >= 127 ? first - 127 : -1;
   }
+  // How many lines of the text buffer hold the text (after their colour byte).
+  static int console_lines_with(const std::string& text) {
+    int n = 0;
+    for (const text_line& line : text_buffer)
+      if (line.text && line.length > 0 && std::string(line.text + 1, line.length - 1) == text) ++n;
+    return n;
+  }
   static std::string last_console_line() {
     if (last_text_line < 0 || !text_buffer[last_text_line].text) return "";
     return std::string(text_buffer[last_text_line].text, text_buffer[last_text_line].length);
@@ -284,4 +291,22 @@ TEST_F(NewCharacterScreen, BackLeavesTheScreenAndComesBackAsItWas) {
   EXPECT_STREQ(view().fields[NEWCHAR_FIELD_NAME], "Ola");
   EXPECT_EQ(newchar_appearance.values[APPEARANCE_SHIRT], look) << "no new random start";
   EXPECT_EQ(windowed_chat, 0);
+}
+
+TEST_F(NewCharacterScreen, ALostConnectionIsToldOnceAndTriedAgainEveryFewSeconds) {
+  // Nothing listens on port 1 of the loopback: every attempt fails at once.
+  set_connection_server("127.0.0.1", 1, 0);
+  const std::string failed = "Connection failed, please try again";
+  struct Step {
+    uint32_t after_ms;  // since the step before
+    int told;           // the failure lines so far
+    int attempts;       // the connection attempts so far
+  } steps[] = {{0, 1, 1}, {1000, 1, 1}, {3999, 1, 1}, {1, 1, 2}, {2500, 1, 2}, {NEWCHAR_RECONNECT_INTERVAL, 1, 3}};
+  for (const Step& step : steps) {
+    clock_now += step.after_ms;
+    newchar_frame_upkeep();
+    EXPECT_EQ(console_lines_with(failed), step.told) << "at +" << step.after_ms;
+    EXPECT_EQ(console_lines_with(help_misc_connect_str), step.attempts) << "at +" << step.after_ms;
+  }
+  EXPECT_EQ(view().creation_pending, 0);
 }
