@@ -173,7 +173,9 @@ void draw_plain_scene() {
   draw_blended_3d_pass();
 }
 
-void draw_scene() {
+}  // namespace
+
+void draw_game_scene() {
   pop_2d_mode();
   glPushMatrix();
   advance_camera_state();
@@ -236,6 +238,8 @@ void draw_scene() {
   bind_gl_texture_cached(0);
   if (enable_3d_map_markers) draw_map_mark_labels();
 }
+
+namespace {
 
 void measure_fps_text(const ui_window* win) {
   const int digits = 3 * font_widest_digit_width(FONT_CATEGORY_UI, win->scale);
@@ -413,7 +417,7 @@ int game_window_draw(ui_window* win) {
   ++frame_rate.running_frame;
   read_mouse_now = frame_rate.running_frame % static_cast<uint32_t>(picking_interval(frame_rate.fps)) == 0;
 
-  draw_scene();
+  draw_game_scene();
 
   push_2d_mode();
   count_frame_for_sample(loop_time_ms);

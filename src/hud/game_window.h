@@ -32,6 +32,11 @@ extern int ranging_lock;
 // Creates the window once (a second call does nothing), with the input line in it.
 void create_game_root_window(int width, int height);
 
+// The 3D scene of the game window, from leaving 2D mode to the effects: the caller is left in
+// 3D with one matrix pushed, to pop after its own overlays. The new-character screen draws its
+// map the same way.
+void draw_game_scene();
+
 // The handlers installed on "Game".
 int game_window_draw(ui_window* win);
 int game_window_click(ui_window* win, int x, int y, int flags);

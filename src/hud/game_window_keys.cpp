@@ -64,15 +64,6 @@ void start_camera_tilt(float speed) {
   camera_turn_state.tilt_deceleration = deceleration();
 }
 
-void start_zoom(int direction) {
-  if (camera_zoom_state.direction == direction) {
-    camera_zoom_state.duration += KEY_STEP_MS;
-  } else {
-    camera_zoom_state.direction = direction;
-    camera_zoom_state.duration = KEY_STEP_MS;
-  }
-}
-
 // The map or console view takes the place of the game window.
 void leave_game_window_for(int managed_index) {
   note_grab_mode_before_root_switch(dispatch_state.grab_mode);
@@ -110,6 +101,15 @@ void toggle_local_weather() {
 
 }  // namespace
 
+void start_camera_zoom(int direction) {
+  if (camera_zoom_state.direction == direction) {
+    camera_zoom_state.duration += KEY_STEP_MS;
+  } else {
+    camera_zoom_state.direction = direction;
+    camera_zoom_state.duration = KEY_STEP_MS;
+  }
+}
+
 int turn_your_actor_by_key(uint32_t key, uint32_t modifiers) {
   uint8_t type;
   if (key_binding_matches(K_TURNLEFT, key, modifiers))
@@ -140,12 +140,12 @@ void move_by_game_window_key(uint32_t key, uint32_t modifiers) {
   else if (key_binding_matches(K_CAMERADOWN, key, modifiers))
     start_camera_tilt(tilt);
   else if (key_binding_matches(K_ZOOMIN, key, modifiers))
-    start_zoom(-1);
+    start_camera_zoom(-1);
 }
 
 int game_window_view_key(uint32_t key, uint32_t character, uint32_t modifiers) {
   if (key_binding_matches(K_ZOOMOUT, key, modifiers)) {
-    start_zoom(1);
+    start_camera_zoom(1);
     return 1;
   }
   const bool mark_filter = key_binding_matches(K_MARKFILTER, key, modifiers) != 0;

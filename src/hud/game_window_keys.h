@@ -19,6 +19,9 @@ void move_by_game_window_key(uint32_t key, uint32_t modifiers);
 // person, grab mode, the extended camera, F9 fires, F8 local snow and the console. 1 when one
 // of them took the key.
 int game_window_view_key(uint32_t key, uint32_t character, uint32_t modifiers);
+// 100 ms more of zooming in (-1) or out (1), starting again at 100 ms when the direction
+// changes.
+void start_camera_zoom(int direction);
 // The bindings of the two groups in the order they are tested.
 std::vector<const key_binding*> game_window_first_group_bindings();
 std::vector<const key_binding*> game_window_second_group_bindings();

@@ -113,6 +113,7 @@ void set_hud_layout(int mode) {
     if (newchar) hud_x = static_cast<int>(std::lround(270.0f * newchar->scale));
     set_scene_projection();
     set_icon_mode(icon_mode_new_character);
+    rebuild_newchar_panels();
   }
   hud_layout = mode;
 }

@@ -8,3 +8,4 @@ void handle_read_book(const uint8_t*, int) {}
 void close_book_if_shown(int) {}
 void hide_book_windows() {}
 bool book_window_is_shown() { return false; }
+int book_is_shown(int) { return 0; }

@@ -13,5 +13,7 @@ void handle_read_book(const uint8_t* data, int length);
 void close_book_if_shown(int book_id);
 // Hides both book windows (the pre-game screens show without them).
 void hide_book_windows();
+// 1 while the book window shows that book.
+int book_is_shown(int book_id);
 // True while one of the two book windows is shown.
 bool book_window_is_shown();

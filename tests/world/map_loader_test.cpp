@@ -121,7 +121,7 @@ TEST_F(MapLoader, DemoMapsLoad) {
     const char* name;
     int side;
     int objects;
-  } maps[] = {{"./maps/demo.ovm", 64, 60}, {"./maps/nomap.ovm", 16, 0}, {"./maps/newcharactermap.ovm", 16, 8}};
+  } maps[] = {{"./maps/demo.ovm", 64, 60}, {"./maps/nomap.ovm", 16, 0}, {"./maps/newcharactermap.ovm", 36, 12}};
   for (const auto& m : maps) {
     SCOPED_TRACE(m.name);
     destroy_map();

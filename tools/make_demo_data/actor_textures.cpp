@@ -262,6 +262,37 @@ void write_actor_textures(const std::string& data_dir) {
   // A blade that glows red hot.
   write_picture(data_dir, "human_sword_fire", ACTOR_PART_WEAPON, sword_of({240, 96, 24, 255}, LEATHER), VARIANT);
 
+  // Every value the new-character screen steps through has a picture of its own colour, so
+  // each step shows on the preview.
+  write_skin(data_dir, "human_skin_tan_", {196, 140, 96, 255}, VARIANT);
+  write_skin(data_dir, "human_skin_white_", {252, 240, 232, 255}, VARIANT);
+  const std::pair<const char*, rgba> more_hair[] = {
+      {"auburn", {130, 50, 30, 255}},  {"chestnut", {100, 60, 36, 255}}, {"ash", {170, 160, 140, 255}},
+      {"copper", {200, 100, 40, 255}}, {"platinum", {240, 230, 200, 255}}, {"green", {40, 150, 60, 255}},
+      {"blue", {40, 80, 200, 255}},    {"pink", {230, 110, 170, 255}},    {"purple", {120, 50, 170, 255}},
+      {"teal", {30, 140, 140, 255}}};
+  for (const auto& [name, colour] : more_hair)
+    write_picture(data_dir, std::string("human_hair_") + name, ACTOR_PART_HAIR, hair_of(colour), VARIANT);
+  const std::pair<const char*, rgba> more_shirts[] = {{"orange", {220, 120, 30, 255}}, {"teal", {30, 130, 130, 255}},
+                                                      {"brown", {110, 70, 40, 255}},   {"white", {236, 236, 232, 255}},
+                                                      {"black", {30, 30, 34, 255}},    {"pink", {220, 120, 160, 255}}};
+  for (const auto& [name, colour] : more_shirts) {
+    const std::string stem = std::string("human_shirt_") + name;
+    write_picture(data_dir, stem + "_torso", ACTOR_PART_TORSO, striped_shirt_of(colour), VARIANT);
+    write_picture(data_dir, stem + "_arms", ACTOR_PART_ARMS, plain(colour, 10), VARIANT);
+  }
+  const std::pair<const char*, rgba> more_trousers[] = {{"blue", {40, 60, 130, 255}},   {"black", {28, 28, 30, 255}},
+                                                        {"tan", {180, 150, 100, 255}},  {"red", {140, 36, 36, 255}},
+                                                        {"white", {230, 228, 220, 255}}, {"purple", {90, 40, 120, 255}}};
+  for (const auto& [name, colour] : more_trousers)
+    write_picture(data_dir, std::string("human_trousers_") + name, ACTOR_PART_TROUSERS, trousers_of(colour), VARIANT);
+  const std::pair<const char*, rgba> more_boots[] = {{"red", {150, 40, 30, 255}},
+                                                     {"grey", {120, 120, 120, 255}},
+                                                     {"tan", {190, 150, 100, 255}},
+                                                     {"green", {50, 90, 50, 255}}};
+  for (const auto& [name, colour] : more_boots)
+    write_picture(data_dir, std::string("human_boots_") + name, ACTOR_PART_BOOTS, boots_of(colour), VARIANT);
+
   // Mira's own green shirt: magenta checks where the stock one has green stripes.
   write_checked_shirt(data_dir, {208, 40, 184, 255});
 }

@@ -334,18 +334,24 @@ map_desc no_map() {
 
 // Where new characters are designed: a paved circle framed by trees.
 map_desc new_character_map() {
-  map_desc m(16, 16, TILE_GRASS);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x)
-      if (std::hypot(x - 7.5f, y - 7.5f) < 4.0f) m.tile(x, y) = TILE_PAVING;
-  for (int i = 0; i < 8; ++i) {
-    const float a = static_cast<float>(i) * 3.14159265f / 4;
-    const float x = 24 + 16 * std::cos(a);
-    const float y = 24 + 16 * std::sin(a);
-    m.add_object(TREE, x, y, static_cast<float>(i * 45));
+  // The preview of each race stands at its own spot (in tiles): humans and gnomes at (7, 26),
+  // elves and Morreks at (7, 15), dwarfs and Skarven at (17, 25); each on a paved circle under
+  // a lamp, inside a ring of trees round the middle.
+  constexpr int SIDE = 36;
+  map_desc m(SIDE, SIDE, TILE_GRASS);
+  const float spots[][2] = {{7.2f, 26.0f}, {7.0f, 15.3f}, {16.7f, 24.8f}};
+  for (int y = 0; y < SIDE; ++y)
+    for (int x = 0; x < SIDE; ++x)
+      for (const auto& spot : spots)
+        if (std::hypot(x + 0.5f - spot[0], y + 0.5f - spot[1]) < 3.0f) m.tile(x, y) = TILE_PAVING;
+  for (int i = 0; i < 12; ++i) {
+    const float a = static_cast<float>(i) * 3.14159265f / 6;
+    const float x = 54 + 48 * std::cos(a);
+    const float y = 54 + 48 * std::sin(a);
+    m.add_object(TREE, x, y, static_cast<float>(i * 30));
     m.block(x, y, TRUNK_HALF_SIZE);
   }
-  m.lights.push_back({{24, 24, 4}, {1.0f, 0.95f, 0.85f}});
+  for (const auto& spot : spots) m.lights.push_back({{spot[0] * 3 + 2, spot[1] * 3 + 2, 4}, {1.0f, 0.95f, 0.85f}});
   return m;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "test_server/demo_item_window.h"
+#include "test_server/demo_new_characters.h"
 #include "test_server/demo_quickbar.h"
 #include "test_server/demo_world_protocol.h"
 
@@ -35,6 +36,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   inventory_ = std::make_unique<DemoInventory>(*this, server_, YOUR_ID, options_.clock);
   add_item_window_words(*this, *inventory_);
   add_quickbar_words(*this, *inventory_);
+  new_characters_ = std::make_unique<DemoNewCharacters>(server_);
   server_.on(LOGIN_REQUEST, [this](Server& server, const Frame& f) {
     on_login(f);
     std::vector<ArrivalHandler> arrivals;
@@ -167,7 +169,13 @@ void DemoWorld::on_login(const Frame& frame) {
   if (inventory_) inventory_->logged_in();
 }
 
-void DemoWorld::on_create_character(const Frame&) { server_.send(CREATE_CHAR_OK); }
+void DemoWorld::on_create_character(const Frame& frame) {
+  const std::optional<PlayerLook> look = new_characters_->answer(frame);
+  if (!look) return;
+  // The log-in that the client sends next shows the character as it was made.
+  std::lock_guard<std::mutex> guard(lock_);
+  your_look_ = *look;
+}
 
 void DemoWorld::on_resend() {
   std::lock_guard<std::mutex> guard(lock_);

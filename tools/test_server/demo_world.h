@@ -45,6 +45,8 @@ namespace test_server {
 std::vector<uint8_t> add_actor_payload(int16_t id, int x, int y, int16_t heading, int8_t type, uint8_t frame,
                                        uint16_t max_health, uint16_t cur_health, int8_t kind, const std::string& name);
 
+class DemoNewCharacters;
+
 class DemoWorld {
  public:
   struct Options {
@@ -186,6 +188,8 @@ class DemoWorld {
   std::unique_ptr<DemoPopups> popups_;
   std::unique_ptr<DemoStats> stats_;
   std::unique_ptr<DemoInventory> inventory_;
+  // The answers to new characters and the names they took.
+  std::unique_ptr<DemoNewCharacters> new_characters_;
 };
 
 }  // namespace test_server

@@ -29,6 +29,7 @@ constexpr uint8_t FIRE_PARTICLES = 61;
 constexpr uint8_t REMOVE_FIRE_AT = 62;
 constexpr uint8_t LOG_IN_OK = 250;
 constexpr uint8_t CREATE_CHAR_OK = 252;
+constexpr uint8_t CREATE_CHAR_NOT_OK = 253;
 // From the client.
 constexpr uint8_t WALK_TO_TILE = 1;
 constexpr uint8_t RESEND_NEARBY_ACTORS = 8;
