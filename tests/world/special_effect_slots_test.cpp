@@ -43,7 +43,7 @@ class SpecialEffectSlots : public testing::Test {
     camera_x = -10.0f;
     camera_y = -20.0f;
     camera_z = 0.0f;
-    ec_clear_level_glow_requests();
+    ec_recall_all_effects();
     ec_clear_summon_requests();
   }
   void TearDown() override {
@@ -112,16 +112,16 @@ TEST_F(SpecialEffectSlots, SpellsGlowOnTheCasterWithTheirGlowType) {
     int code, glow;
   } const cases[] = {{0, 2}, {1, 0}, {2, 1}};
   for (const auto& c : cases) {
-    ec_clear_level_glow_requests();
+    ec_recall_all_effects();
     send(c.code, CASTER_ID, TARGET_ID);
-    ASSERT_EQ(ec_level_glow_request_count(), 1) << c.code;
-    EXPECT_EQ(ec_level_glow_requests()[0].kind, c.glow);
-    EXPECT_EQ(ec_level_glow_requests()[0].actor_id, CASTER_ID);
+    ASSERT_EQ(ec_glow_count(), 1) << c.code;
+    EXPECT_EQ(ec_glow_at(0).kind, c.glow);
+    EXPECT_EQ(ec_glow_at(0).actor_id, CASTER_ID);
   }
   // A target not in view: no glow either, the slots were taken before.
-  ec_clear_level_glow_requests();
+  ec_recall_all_effects();
   send(0, CASTER_ID, TARGET_ID + 5);
-  EXPECT_EQ(ec_level_glow_request_count(), 0);
+  EXPECT_EQ(ec_glow_count(), 0);
 }
 
 TEST_F(SpecialEffectSlots, AFixedEffectStaysAtItsCellAndOthersFollowTheirActor) {
