@@ -27,6 +27,7 @@
 #include "test_server/demo_lake.h"
 #include "test_server/demo_chimneys.h"
 #include "test_server/demo_looks.h"
+#include "test_server/demo_glows.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_mines.h"
 #include "test_server/demo_minimap.h"
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
   if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
   if (world) test_server::add_spell_rings(*world);
   if (world) test_server::add_minimap_demo(*world, world_options.map);
+  std::unique_ptr<test_server::DemoGlows> glows;
+  if (world) glows = std::make_unique<test_server::DemoGlows>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  glows.reset();
   bags.reset();
   storage.reset();
   bursts.reset();
