@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "actors/actors.h"
 #include "actors/skeletons.h"
