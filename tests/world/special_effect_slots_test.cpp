@@ -101,7 +101,7 @@ TEST_P(CodeSlots, TakeTheirSlotsAndEffects) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, CodeSlots,
     testing::Values(SlotCase{"RingWithEyeCandy", 4, true, 0, 0, 1}, SlotCase{"RingWithout", 4, false, 1, 1500, 0},
-                    SlotCase{"SpiralWithout", 12, false, 1, 1500, 0}, SlotCase{"SpellWithEyeCandy", 0, true, 2, 500, 1},
+                    SlotCase{"SpiralWithout", 12, false, 1, 1500, 0}, SlotCase{"SpellWithEyeCandy", 0, true, 2, 500, 2},
                     SlotCase{"SpellWithout", 0, false, 0, 0, 0}, SlotCase{"DrainWithEyeCandy", 10, true, 2, 500, 1},
                     SlotCase{"FixedWithout", 9, false, 1, 500, 0}, SlotCase{"ShellWithout", 74, false, 1, 1500, 0},
                     SlotCase{"ColumnsWithEyeCandy", 8, true, 0, 0, 1}, SlotCase{"UnknownCode", 90, true, 0, 0, 0}),
