@@ -28,6 +28,7 @@
 #include "eye_candy/effect_cloud.h"
 #include "eye_candy/effect_firefly.h"
 #include "eye_candy/effect_fountain.h"
+#include "eye_candy/effect_glow.h"
 #include "eye_candy/effect_impact.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_mine.h"
@@ -620,6 +621,45 @@ void BM_SummonsStepAgainstPlainLoop(benchmark::State& state) {
   ec::set_time_source(nullptr);
 }
 BENCHMARK(BM_SummonsStepAgainstPlainLoop);
+
+// The square with the 23 glow looks at once, as a character that rises in every skill shows
+// them, each on a point of its own; all are made again once all have ended (7.5 s). The field
+// effects leave the glows ROOM particles of the cap. The goal: within five times the plain
+// loop.
+struct glows_scene {
+  static constexpr int GLOWS = ec::GLOW_LAST_TYPE + 1;
+  static constexpr int ROOM = 8000;
+  glows_scene() : square(0, false, ROOM) { make_all(); }
+  void make_all() {
+    for (int i = 0; i < GLOWS; ++i) {
+      dead[i] = false;
+      at[i] = ec::Vec3(static_cast<float>(i % 6) - 2.5f, 1.0f + 0.1f * static_cast<float>(i / 6), -1.0f);
+      square.manager.push_back_effect(new ec::GlowEffect(&square.manager, &dead[i], &at[i], i, 10));
+    }
+  }
+  void step() {
+    bench_now += STEP;
+    if (std::all_of(std::begin(dead), std::end(dead), [](bool d) { return d; })) make_all();
+    // The anchors sway, so that the glows' centres move and carry their particles.
+    for (int i = 0; i < GLOWS; ++i) at[i].x += (bench_now / STEP) % 2 ? 0.01f : -0.01f;
+    square.manager.advance();
+  }
+  square_engine square;
+  ec::Vec3 at[GLOWS];
+  bool dead[GLOWS] = {};
+};
+
+void BM_GlowsStepAgainstPlainLoop(benchmark::State& state) {
+  ec::set_time_source(bench_clock);
+  {
+    glows_scene scene;
+    step_against_plain_loop(state, [&scene] { scene.step(); });
+    state.counters["particles"] = static_cast<double>(scene.square.manager.particle_list.size());
+    state.counters["level_of_detail"] = scene.square.manager.last_forced_LOD;
+  }
+  ec::set_time_source(nullptr);
+}
+BENCHMARK(BM_GlowsStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

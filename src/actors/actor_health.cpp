@@ -15,7 +15,6 @@
 #include "hud/stats_bar.h"
 #include "items/counters.h"
 #include "sound/sound_objects.h"
-#include "world/tile_map.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ void spill_blood(const actor_record* actor, int damage) {
   if (strength <= 0.0f) return;
   float point[3];
   random_bone_point(actor, point);
-  const float ground = terrain_height_at(static_cast<float>(actor->tile_x), static_cast<float>(actor->tile_y));
+  const float ground = ec_actor_ground_height(actor);
   const float spread = strength / BLOOD_SPREAD_DIVISOR;
   const float dx = random_below(spread), dy = random_below(spread), dz = random_below(spread);
   ec_add_damage_impact_effect(poor_man ? 6 : 10, point[0] + static_cast<float>(actor->x) + 0.25f,

@@ -22,9 +22,13 @@ ec_effect_handle* ec_add_missile_effect(int missile_index, int level_of_detail, 
   return nullptr;
 }
 
-void ec_remove_missile_effect(int missile_index) { missile_effects.erase(missile_index); }
+void ec_remove_missile_effect(int missile_index) {
+  ec_release_missile(missile_index);
+  missile_effects.erase(missile_index);
+}
 
 void ec_renumber_missile_effect(int old_index, int new_index) {
+  ec_renumber_missile(old_index, new_index);
   missile_effects.erase(new_index);
   const auto found = missile_effects.find(old_index);
   if (found == missile_effects.end()) return;

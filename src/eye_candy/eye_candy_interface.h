@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,13 @@ bool ec_handle_listed(const ec_effect_handle* handle);
 // Takes a handle that has no effect yet out of `references` and frees it: a creation call
 // that was handed a prepared handle and makes nothing. A handle not listed is a logged no-op.
 void ec_discard_effect_handle(ec_effect_handle* handle);
+
+// Walks `references` from the front, freeing every handle whose effect has died, and hands
+// each other handle to visit in order.
+void ec_walk_handles(const std::function<void(ec_effect_handle&)>& visit);
+// Takes the first obstruction record of the actor id out of the lists and destroys it; none
+// is a no-op.
+void ec_drop_actor_obstruction(int32_t actor_id);
 
 // Set by every function that recalls or releases effects: the next tick then runs even while
 // "use_eye_candy" is off, so that the recalled effects die and their handles go.

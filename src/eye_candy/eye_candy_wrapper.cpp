@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -146,7 +147,6 @@ ec::Usec ec_last_tick = 0;           // microseconds; 0 before the first tick
 bool ec_in_tick = false;             // no re-entry
 int ec_idles_this_second = 0;        // engine steps since the clock's second began
 float ec_last_framerate = 20000.0f;  // the frame rate the previous tick saw
-ec_effect_handle* harvesting_effect_handle = nullptr;
 
 namespace {
 // Every handle in `references` by address, with its generation: the look-up that keeps a
@@ -231,6 +231,8 @@ void ec_discard_effect_handle(ec_effect_handle* handle) {
   free_handle(*found);
   references.erase(found);
 }
+
+void ec_walk_handles(const std::function<void(ec_effect_handle&)>& visit) { walk_handles(visit); }
 
 ec_handle_ref ec_hold_handle(ec_effect_handle* handle) {
   uint32_t generation = 0;
@@ -656,28 +658,13 @@ void ec_new_actor_obstruction(actor_record* actor, float force) {
 
 int ec_actor_obstruction_count() { return static_cast<int>(ec_actor_obstructions.size()); }
 
-void ec_release_actor(actor_record* actor) {
-  if (!actor) return;
-  ec_cleanup_pending = true;
-  const int32_t id = actor->actor_id;
-  walk_handles([id](ec_effect_handle& h) {
-    if (h.anchor_actor == id || h.target_actor == id) {
-      if (h.effect) h.effect->recall = true;
-      h.anchor_actor = -1;
-      h.target_actor = -1;
-    } else {
-      std::replace(h.target_actors.begin(), h.target_actors.end(), id, -1);
-    }
-  });
+void ec_drop_actor_obstruction(int32_t actor_id) {
   const auto it = std::find_if(ec_actor_obstructions.begin(), ec_actor_obstructions.end(),
-                               [id](const ec_actor_obstruction& r) { return r.actor_id == id; });
+                               [actor_id](const ec_actor_obstruction& r) { return r.actor_id == actor_id; });
   if (it == ec_actor_obstructions.end()) return;
   erase_first(ec_active_obstructions, it->obstruction.get());
   ec_actor_obstructions.erase(it);
 }
-
-// The harvesting effect is one of the effect kinds, which do not exist yet.
-void ec_update_harvesting_effect() {}
 
 // ---- polygon bounds ----
 
@@ -728,8 +715,6 @@ const WaitingActorEffect* running_actor_effect(const ec_effect_handle& h, const 
   if (!actor || h.anchor_actor != actor->actor_id || h.dead || !h.effect || h.effect->recall) return nullptr;
   return dynamic_cast<const WaitingActorEffect*>(h.effect);
 }
-
-bool is_weapon_glow(int asked_kind) { return asked_kind >= EC_SWORD_EFFECT && asked_kind <= EC_STAFF_EFFECT + 1; }
 }  // namespace
 
 int ec_actor_effect_count() {
@@ -776,13 +761,7 @@ ec_effect_handle* ec_add_staff_effect_kind1(actor_record* actor, int level_of_de
   return add_actor_effect(actor, level_of_detail, ec::EC_STAFF, EC_STAFF_EFFECT + 1);
 }
 
-void ec_remove_weapon_effects(actor_record* actor) {
-  ec_cleanup_pending = true;
-  for (const auto& h : references) {
-    const WaitingActorEffect* effect = running_actor_effect(*h, actor);
-    if (effect && is_weapon_glow(effect->asked_kind())) h->effect->recall = true;
-  }
-}
+void ec_remove_weapon_effects(actor_record* actor) { ec_release_actor_weapon_effects(actor); }
 
 namespace {
 // The kind a running effect of the actor's can be asked about by, and the level of detail it
@@ -819,48 +798,6 @@ int ec_actor_effect_level_of_detail(const actor_record* actor, int kind) {
   return -1;
 }
 
-// The level-up glows are kept as requests, the newest EC_GLOW_REQUESTS_KEPT of them, until
-// their effect kinds exist.
-namespace {
-ec_glow_request glow_requests[EC_GLOW_REQUESTS_KEPT];
-int glow_request_count = 0;
-
-ec_effect_handle* request_glow(int kind, const actor_record* actor, int level_of_detail) {
-  if (!actor) return nullptr;
-  if (glow_request_count == EC_GLOW_REQUESTS_KEPT) {
-    for (int i = 1; i < EC_GLOW_REQUESTS_KEPT; ++i) glow_requests[i - 1] = glow_requests[i];
-    --glow_request_count;
-  }
-  glow_requests[glow_request_count++] = ec_glow_request{kind, actor->actor_id, level_of_detail};
-  return nullptr;
-}
-}  // namespace
-
-ec_effect_handle* ec_add_level_up_glow(actor_record* a, int lod) { return request_glow(3, a, lod); }
-ec_effect_handle* ec_add_overall_level_glow(actor_record* a, int lod) { return request_glow(4, a, lod); }
-ec_effect_handle* ec_add_attack_level_glow(actor_record* a, int lod) { return request_glow(5, a, lod); }
-ec_effect_handle* ec_add_defense_level_glow(actor_record* a, int lod) { return request_glow(6, a, lod); }
-ec_effect_handle* ec_add_harvesting_level_glow(actor_record* a, int lod) { return request_glow(7, a, lod); }
-ec_effect_handle* ec_add_alchemy_level_glow_left(actor_record* a, int lod) { return request_glow(8, a, lod); }
-ec_effect_handle* ec_add_alchemy_level_glow_right(actor_record* a, int lod) { return request_glow(9, a, lod); }
-ec_effect_handle* ec_add_magic_level_glow(actor_record* a, int lod) { return request_glow(10, a, lod); }
-ec_effect_handle* ec_add_potion_level_glow_left(actor_record* a, int lod) { return request_glow(11, a, lod); }
-ec_effect_handle* ec_add_potion_level_glow_right(actor_record* a, int lod) { return request_glow(12, a, lod); }
-ec_effect_handle* ec_add_summoning_level_glow(actor_record* a, int lod) { return request_glow(13, a, lod); }
-ec_effect_handle* ec_add_manufacturing_level_glow_left(actor_record* a, int lod) { return request_glow(14, a, lod); }
-ec_effect_handle* ec_add_manufacturing_level_glow_right(actor_record* a, int lod) { return request_glow(15, a, lod); }
-ec_effect_handle* ec_add_crafting_level_glow_left(actor_record* a, int lod) { return request_glow(16, a, lod); }
-ec_effect_handle* ec_add_crafting_level_glow_right(actor_record* a, int lod) { return request_glow(17, a, lod); }
-ec_effect_handle* ec_add_engineering_level_glow_left(actor_record* a, int lod) { return request_glow(18, a, lod); }
-ec_effect_handle* ec_add_engineering_level_glow_right(actor_record* a, int lod) { return request_glow(19, a, lod); }
-ec_effect_handle* ec_add_tailoring_level_glow_left(actor_record* a, int lod) { return request_glow(20, a, lod); }
-ec_effect_handle* ec_add_tailoring_level_glow_right(actor_record* a, int lod) { return request_glow(21, a, lod); }
-ec_effect_handle* ec_add_ranging_level_glow(actor_record* a, int lod) { return request_glow(22, a, lod); }
-ec_effect_handle* ec_add_glow_effect(actor_record* a, int glow_type, int lod) { return request_glow(glow_type, a, lod); }
-
-int ec_level_glow_request_count() { return glow_request_count; }
-const ec_glow_request* ec_level_glow_requests() { return glow_requests; }
-void ec_clear_level_glow_requests() { glow_request_count = 0; }
 
 // ---- what the point effects were made with ----
 

@@ -115,8 +115,19 @@ extern ec_effect_handle* harvesting_effect_handle;
 // recalled and let go of it, and its obstruction goes. The caller holds the actor registry
 // lock.
 void ec_release_actor(actor_record* actor);
-// Keeps the harvesting effect on your actor while you harvest (the frame's periodic tasks).
+// Every 500 ms (the frame's periodic tasks): while you harvest with "use_harvesting_eye_candy"
+// on, keeps one shimmer on your actor's right hand (made only while "use_eye_candy" is on);
+// otherwise recalls it. A handle whose effect has gone meanwhile is forgotten, never used.
 void ec_update_harvesting_effect();
+// An actor takes off its weapon: its sword and staff effects are recalled and let go of it.
+void ec_release_actor_weapon_effects(actor_record* actor);
+// Missile i ends (called while i still names it): its effects stay at the missile's end
+// point from now on (an index outside the table only unlinks them).
+void ec_release_missile(int missile_index);
+// The last missile moved from old_index into the freed slot new_index: its effects follow.
+void ec_renumber_missile(int old_index, int new_index);
+// The ground height of the actor's cell; 0 for none.
+float ec_actor_ground_height(const actor_record* actor);
 
 // ---- creation calls, one block for each effect kind ----
 // Each returns the new effect's handle, or null when it makes nothing. Callers pass level of
@@ -196,8 +207,8 @@ int ec_damage_impact_count();
 
 // Weapons: the glows of worn weapons, chosen by the equipment code from the weapon's kind and
 // anchored to the actor's weapon (a sword's blade, a staff's tip). ec_remove_weapon_effects
-// recalls every sword and staff glow of the actor (a weapon taken off); ec_release_actor
-// recalls them with the rest.
+// (a weapon taken off) is ec_release_actor_weapon_effects; ec_release_actor recalls them with
+// the rest.
 ec_effect_handle* ec_add_sword_effect_kind1(actor_record* actor, int level_of_detail);
 ec_effect_handle* ec_add_sword_effect_kind2(actor_record* actor, int level_of_detail);
 ec_effect_handle* ec_add_sword_effect_kind3(actor_record* actor, int level_of_detail);
@@ -221,10 +232,37 @@ constexpr int EC_STAFF_EFFECT = 20;
 int ec_actor_effects_of_kind(const actor_record* actor, int kind);
 int ec_actor_effect_level_of_detail(const actor_record* actor, int kind);
 
-// The level-up glows, each on an actor with a level of detail; the number is the glow kind:
-// 3 is common to every skill's new level, the others belong to one skill each (left and right
-// hands where a skill has two). The glow effect kinds come with the effect interface; until
-// then each call is kept as a request and nothing is drawn or returned.
+// Glows on an actor, looks 0 to 22, made only within 23.5 units of the camera centre; each
+// follows its bone (look 7 stands on the ground under the actor and follows it sideways) and
+// ends within 7.5 s: 0 to 2 a spell's burst at the right hand (special-effect codes 1, 2, 0),
+// 3 the common level-up aura, the others one skill's level each.
+ec_effect_handle* ec_add_glow_effect_kind0(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind1(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind2(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind3(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind4(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind5(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind6(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind7(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind8(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind9(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind10(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind11(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind12(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind13(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind14(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind15(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind16(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind17(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind18(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind19(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind20(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind21(actor_record* actor, int level_of_detail);
+ec_effect_handle* ec_add_glow_effect_kind22(actor_record* actor, int level_of_detail);
+// The glow of a look by number (0 to 22; any other is logged and makes nothing).
+ec_effect_handle* ec_add_glow_effect(actor_record* actor, int glow_type, int level_of_detail);
+// The level-up glows by skill; the number is the glow look: 3 is common to every skill's new
+// level, the others belong to one skill each (left and right hands where a skill has two).
 ec_effect_handle* ec_add_level_up_glow(actor_record* actor, int level_of_detail);                  // 3
 ec_effect_handle* ec_add_overall_level_glow(actor_record* actor, int level_of_detail);             // 4
 ec_effect_handle* ec_add_attack_level_glow(actor_record* actor, int level_of_detail);              // 5
@@ -245,17 +283,15 @@ ec_effect_handle* ec_add_engineering_level_glow_right(actor_record* actor, int l
 ec_effect_handle* ec_add_tailoring_level_glow_left(actor_record* actor, int level_of_detail);      // 20
 ec_effect_handle* ec_add_tailoring_level_glow_right(actor_record* actor, int level_of_detail);     // 21
 ec_effect_handle* ec_add_ranging_level_glow(actor_record* actor, int level_of_detail);             // 22
-// A glow asked for: its kind, the actor's id and the level of detail.
-struct ec_glow_request {
+// A live glow (not recalled): its look, the actor it follows and its desired level of detail.
+struct ec_glow_record {
   int kind;
   int actor_id;
   int level_of_detail;
 };
-// The glows asked for, oldest first; the last EC_GLOW_REQUESTS_KEPT are kept.
-constexpr int EC_GLOW_REQUESTS_KEPT = 64;
-int ec_level_glow_request_count();
-const ec_glow_request* ec_level_glow_requests();
-void ec_clear_level_glow_requests();
+// The live glows, in the order they were made; i must be below ec_glow_count.
+int ec_glow_count();
+ec_glow_record ec_glow_at(int i);
 // Lamps: the steady fire of a torch, lantern or lamp at world (x, y, z), with a halo while
 // "use_lamp_halo" is on; a negative or non-finite scale makes nothing (logged).
 ec_effect_handle* ec_add_lamp_effect(int level_of_detail, float x, float y, float z, float hue, float saturation,
@@ -425,7 +461,7 @@ ec_effect_handle* ec_add_harvesting_effect(actor_record* actor, int type, int le
 // under its head and follows it sideways.
 ec_effect_handle* ec_add_mine_effect(int mine_type, int level_of_detail, float x, float y, float z);
 ec_effect_handle* ec_add_actor_mine_effect(actor_record* actor, int mine_type, int level_of_detail);
-// ---- missiles and glows on actors ----
+// ---- missiles ----
 // Their effect kinds are not in the engine yet: each call is kept as a request, draws nothing
 // and returns null; the requests say what was asked for.
 // The effect that flies with missile index (its type's effect: magic, fire, ice or explosive;
@@ -435,9 +471,6 @@ void ec_remove_missile_effect(int missile_index);
 void ec_renumber_missile_effect(int old_index, int new_index);
 // The missile effect asked for index, and its shot kind, or -1 when none is kept.
 int ec_missile_effect_shot_kind(int missile_index);
-// A spell's glow on the actor, glow types 0-2; kept among the level-up glow requests with the
-// glow type as its kind.
-ec_effect_handle* ec_add_glow_effect(actor_record* actor, int glow_type, int level_of_detail);
 // ---- summons ----
 // Where a creature is summoned, one call per summon kind 0-35: at world (x, y, z) (kind 0 only
 // within 20 units of the camera centre, the others at any distance), or on the ground under

@@ -194,7 +194,7 @@ enum class field : uint8_t { none, pair_half, byte, word, exp, whole };
 enum class extra : uint8_t {
   none,
   level,           // a skill's level: announced, with the common glow and the skill's own
-  glows_only,      // crafting's level: its own glows, no text
+  glows_only,      // crafting's level: the common glow and its own, no text
   experience,      // announced, to the session and, where named, the counters
   session_only,    // overall experience: to the session, not announced
   ethereal_float,  // mana's change floats below you
@@ -290,13 +290,13 @@ const stat_entry stat_table[LAST_STAT_ID + 1] = {
 };
 
 // The level-up glows on your actor, when the effects are on and your actor is there.
-void start_level_glows(const stat_entry& e, bool common) {
+void start_level_glows(const stat_entry& e) {
   if (!use_eye_candy) return;
   actor_record* you = nullptr;
   actor_registry_token token = acquire_registry_your_actor(&you);
   if (!token) return;
   const int detail = poor_man ? POOR_GLOW_DETAIL : GLOW_DETAIL;
-  if (common) ec_add_level_up_glow(you, detail);
+  ec_add_level_up_glow(you, detail);
   for (glow_maker glow : e.glows)
     if (glow) glow(you, detail);
   release_actor_registry(token);
@@ -306,7 +306,7 @@ void announce_level(const stat_entry& e, int new_level) {
   char text[LEVEL_TEXT_SIZE];
   snprintf_capped(text, sizeof(text), "%d %s", new_level, skill_display_table[e.skill].name->name);
   push_floating_text(your_actor_id, text, FLOATING_UP, LEVEL_TEXT_MS, 0.3f, 0.3f, 1.0f);
-  start_level_glows(e, true);
+  start_level_glows(e);
 }
 
 void announce_experience(const stat_entry& e, int difference) {
@@ -345,7 +345,7 @@ void set_single_stat(int stat_id, int value) {
       int16_t& target = *static_cast<int16_t*>(e->target);
       const int16_t now = static_cast<int16_t>(value & 0xFFFF);
       if (e->action == extra::level) announce_level(*e, now);
-      if (e->action == extra::glows_only) start_level_glows(*e, false);
+      if (e->action == extra::glows_only) start_level_glows(*e);
       if (e->action == extra::ethereal_float) float_difference(now - target, ETHEREAL_TEXT_MS, 0.3f, 0.3f, 1.0f);
       if (e->action == extra::action_float) float_difference(now - target, ACTION_TEXT_MS, 1.0f, 0.0f, 1.0f);
       target = now;

@@ -64,16 +64,8 @@ class AnchoredDraw : public ec_test::TopDownDraw {
 };
 
 TEST_F(AnchoredDraw, ASparkOnTheRightHandFollowsItAsTheActorTurns) {
-  const int mesh = define(HUMAN_TYPE, actor_test::HUMAN);
-  actors_defs[HUMAN_TYPE].skeleton_type =
-      get_skeleton(actors_defs[HUMAN_TYPE].core_model, actor_test::path(actor_test::HUMAN, "medium.csf").c_str());
-  actor_record* a = create_actor_record(ACTOR_ID, HUMAN_TYPE, ACTOR_X, ACTOR_Y, 0.0, 0.0f, 1.0f);
+  actor_record* a = add_demo_human(HUMAN_TYPE, ACTOR_ID, ACTOR_X, ACTOR_Y);
   ASSERT_NE(a, nullptr);
-  a->cal_model = cal_model_new(actors_defs[HUMAN_TYPE].core_model);
-  ASSERT_NE(a->cal_model, nullptr);
-  a->cal_model->attachMesh(mesh);
-  a->cal_model->update(0.0f);
-  add_actor_to_registry(a, nullptr);
   const int hand = bone_id_for_actor_role(a, BONE_ROLE_HAND_RIGHT);
   ASSERT_GE(hand, 0);
   // A bone the skeleton lacks (role without bone, or past its last) is the model's origin.

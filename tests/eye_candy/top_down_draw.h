@@ -13,6 +13,8 @@
 #include <cstdlib>
 
 #include "actors/actor_test_support.h"
+#include "actors/actors_list.h"
+#include "actors/skeletons.h"
 #include "core/cache.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/extensions.h"
@@ -83,6 +85,24 @@ class TopDownDraw : public actor_test::DemoDataTest {
     camera_x = static_cast<float>(-view_x_);
     camera_y = static_cast<float>(-view_y_);
     camera_z = 0.0f;
+  }
+
+  // The demo humanoid (its skeleton's bone table filled) as actor id of the type at world
+  // (x, y), posed and in the registry; null, with a test failure, when it cannot be made.
+  actor_record* add_demo_human(int type, int id, double x, double y) {
+    const int mesh = define(type, actor_test::HUMAN);
+    actors_defs[type].skeleton_type =
+        get_skeleton(actors_defs[type].core_model, actor_test::path(actor_test::HUMAN, "medium.csf").c_str());
+    actor_record* a = create_actor_record(id, type, x, y, 0.0, 0.0f, 1.0f);
+    EXPECT_NE(a, nullptr);
+    if (!a) return nullptr;
+    a->cal_model = cal_model_new(actors_defs[type].core_model);
+    EXPECT_NE(a->cal_model, nullptr);
+    if (!a->cal_model) return nullptr;
+    a->cal_model->attachMesh(mesh);
+    a->cal_model->update(0.0f);
+    add_actor_to_registry(a, nullptr);
+    return a;
   }
 
   // Frames of the game window: a tick and a draw over the clear colour, a tenth of a second

@@ -31,6 +31,7 @@
 #include "test_server/demo_archery.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_glows.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_fight.h"
 #include "test_server/demo_spells.h"
@@ -1182,6 +1183,50 @@ TEST(DemoMagic, SelfCodesOneASecondTeleportsBesideYouAndTheGuardsBuffs) {
   seconds += 1;
   magic.tick();
   EXPECT_EQ(client.take(test_server::SEND_BUFFS, 1), (frames{{2, 0, 0, 0, 0, 0}}));
+}
+
+// "#demo levelup" and "#demo harvest" on a clock the test moves: the thirteen skills' levels
+// (SEND_PARTIAL_STATS, stat id then level 12) one a second; the harvesting lines ten seconds
+// apart.
+TEST(DemoGlows, LevelsOneASecondAndTenSecondsOfHarvesting) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> seconds{3600};
+  test_server::DemoGlows glows(world, server, false,
+                               [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Climber secret"));
+  using frames = std::vector<std::vector<uint8_t>>;
+  constexpr uint8_t SEND_PARTIAL_STATS = 49;
+  auto level = [](uint8_t stat) { return std::vector<uint8_t>{stat, 12, 0, 0, 0}; };
+
+  client.say("#demo levelup");
+  EXPECT_EQ(client.take(SEND_PARTIAL_STATS, 1), (frames{level(25)}));
+  glows.tick();
+  EXPECT_TRUE(client.take(SEND_PARTIAL_STATS, 1, 4).empty()) << "one a second";
+  for (uint8_t stat : {27, 29, 31, 33, 35, 37, 39, 70, 74, 78, 82, 86}) {
+    seconds += 1;
+    glows.tick();
+    EXPECT_EQ(client.take(SEND_PARTIAL_STATS, 1), (frames{level(stat)}));
+  }
+  seconds += 5;
+  glows.tick();
+  EXPECT_TRUE(client.take(SEND_PARTIAL_STATS, 1, 4).empty()) << "thirteen in all";
+
+  auto said = [&](const std::string& text) {
+    for (const auto& f : client.take(0, 20, 20))
+      if (std::string(f.begin(), f.end()).find(text) != std::string::npos) return true;
+    return false;
+  };
+  client.say("#demo harvest");
+  EXPECT_TRUE(said("You started to harvest Chrysanthemum."));
+  seconds += 9;
+  glows.tick();
+  EXPECT_FALSE(said("You stopped harvesting.")) << "ten seconds of harvesting";
+  seconds += 1;
+  glows.tick();
+  EXPECT_TRUE(said("You stopped harvesting."));
 }
 
 // "#demo magic" on a clock the test moves: the guard (2) casts the six spells between two

@@ -19,6 +19,7 @@
 #include "hud/stats_bar.h"
 #include "io/ovfilewrapper.h"
 #include "net/connection.h"
+#include "render/camera.h"
 #include "support/test_support.h"
 #include "test_server/test_server.h"
 #include "windows/floating_texts.h"
@@ -66,7 +67,7 @@ std::vector<floating_text> active_texts() {
 
 std::vector<int> glow_kinds() {
   std::vector<int> kinds;
-  for (int i = 0; i < ec_level_glow_request_count(); ++i) kinds.push_back(ec_level_glow_requests()[i].kind);
+  for (int i = 0; i < ec_glow_count(); ++i) kinds.push_back(ec_glow_at(i).kind);
   return kinds;
 }
 
@@ -79,13 +80,15 @@ class StatsTest : public ::testing::Test {
     install_derived_attribute_formulas();
     stats_received = 0;
     reset_floating_texts();
-    ec_clear_level_glow_requests();
+    ec_recall_all_effects();
     for (int& gain : last_exp_gain) gain = 0;
     loop_time_ms = 500000;
     use_eye_candy = 1;
     poor_man = 0;
     your_actor_id = YOU;
     add_actor_to_registry(create_actor_record(YOU, 0, 10.0, 10.0, 0.0, 0.0f, 1.0f), nullptr);
+    // The camera looks at you: glows are made only near it.
+    camera_x = camera_y = -10.0f;
     refresh_your_actor();
   }
   void TearDown() override {
@@ -93,7 +96,8 @@ class StatsTest : public ::testing::Test {
     your_actor_id = -1;
     refresh_your_actor();
     reset_floating_texts();
-    ec_clear_level_glow_requests();
+    ec_destroy_all_effects();
+    camera_x = camera_y = 0.0f;
     clear_zip_archives();
   }
 };
@@ -336,13 +340,13 @@ TEST_F(StatsTest, LevelsAreAnnouncedOverYouWithTheirGlows) {
       {25, "4 Manufacturing", {3, 14, 15}}, {27, "4 Harvest", {3, 7}},        {29, "4 Alchemy", {3, 8, 9}},
       {31, "4 Overall", {3, 4}},            {33, "4 Defense", {3, 6}},        {35, "4 Attack", {3, 5}},
       {37, "4 Magic", {3, 10}},             {39, "4 Potion", {3, 11, 12}},    {70, "4 Summoning", {3, 13}},
-      {74, nullptr, {16, 17}},              {78, "4 Engineering", {3, 18, 19}}, {82, "4 Ranging", {3, 22}},
+      {74, nullptr, {3, 16, 17}},              {78, "4 Engineering", {3, 18, 19}}, {82, "4 Ranging", {3, 22}},
       {86, "4 Tailoring", {3, 20, 21}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     reset_floating_texts();
-    ec_clear_level_glow_requests();
+    ec_recall_all_effects();
     set_single_stat(c.id, 4);
     const std::vector<floating_text> texts = active_texts();
     if (c.text) {
@@ -358,9 +362,9 @@ TEST_F(StatsTest, LevelsAreAnnouncedOverYouWithTheirGlows) {
       EXPECT_TRUE(texts.empty()) << "crafting shows no level text";
     }
     EXPECT_EQ(glow_kinds(), c.glows);
-    for (int i = 0; i < ec_level_glow_request_count(); ++i) {
-      EXPECT_EQ(ec_level_glow_requests()[i].actor_id, YOU);
-      EXPECT_EQ(ec_level_glow_requests()[i].level_of_detail, 10);
+    for (int i = 0; i < ec_glow_count(); ++i) {
+      EXPECT_EQ(ec_glow_at(i).actor_id, YOU);
+      EXPECT_EQ(ec_glow_at(i).level_of_detail, 10);
     }
   }
   // The level is announced whether it changed or not; the current value only stores.
@@ -374,19 +378,19 @@ TEST_F(StatsTest, LevelsAreAnnouncedOverYouWithTheirGlows) {
 TEST_F(StatsTest, GlowsFollowTheEffectOptionsAndNeedYourActor) {
   poor_man = 1;
   set_single_stat(35, 8);
-  ASSERT_EQ(ec_level_glow_request_count(), 2);
-  EXPECT_EQ(ec_level_glow_requests()[0].level_of_detail, 6) << "poor_man lowers the detail";
+  ASSERT_EQ(ec_glow_count(), 2);
+  EXPECT_EQ(ec_glow_at(0).level_of_detail, 6) << "poor_man lowers the detail";
 
-  ec_clear_level_glow_requests();
+  ec_recall_all_effects();
   use_eye_candy = 0;
   set_single_stat(35, 9);
-  EXPECT_EQ(ec_level_glow_request_count(), 0);
+  EXPECT_EQ(ec_glow_count(), 0);
 
   use_eye_candy = 1;
   destroy_all_actors();
   reset_floating_texts();
   set_single_stat(35, 10);
-  EXPECT_EQ(ec_level_glow_request_count(), 0) << "no actor of yours";
+  EXPECT_EQ(ec_glow_count(), 0) << "no actor of yours";
   ASSERT_EQ(active_texts().size(), 1u) << "the text waits for your actor";
   EXPECT_EQ(player_stats.attack.base, 10);
 }

@@ -43,7 +43,6 @@ class SpecialEffectSlots : public testing::Test {
     camera_x = -10.0f;
     camera_y = -20.0f;
     camera_z = 0.0f;
-    ec_clear_level_glow_requests();
     ec_destroy_all_effects();
   }
   void TearDown() override {
@@ -101,7 +100,7 @@ TEST_P(CodeSlots, TakeTheirSlotsAndEffects) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, CodeSlots,
     testing::Values(SlotCase{"RingWithEyeCandy", 4, true, 0, 0, 1}, SlotCase{"RingWithout", 4, false, 1, 1500, 0},
-                    SlotCase{"SpiralWithout", 12, false, 1, 1500, 0}, SlotCase{"SpellWithEyeCandy", 0, true, 2, 500, 1},
+                    SlotCase{"SpiralWithout", 12, false, 1, 1500, 0}, SlotCase{"SpellWithEyeCandy", 0, true, 2, 500, 2},
                     SlotCase{"SpellWithout", 0, false, 0, 0, 0}, SlotCase{"DrainWithEyeCandy", 10, true, 2, 500, 1},
                     SlotCase{"FixedWithout", 9, false, 1, 500, 0}, SlotCase{"ShellWithout", 74, false, 1, 1500, 0},
                     SlotCase{"ColumnsWithEyeCandy", 8, true, 0, 0, 1}, SlotCase{"UnknownCode", 90, true, 0, 0, 0}),
@@ -112,16 +111,16 @@ TEST_F(SpecialEffectSlots, SpellsGlowOnTheCasterWithTheirGlowType) {
     int code, glow;
   } const cases[] = {{0, 2}, {1, 0}, {2, 1}};
   for (const auto& c : cases) {
-    ec_clear_level_glow_requests();
+    ec_recall_all_effects();
     send(c.code, CASTER_ID, TARGET_ID);
-    ASSERT_EQ(ec_level_glow_request_count(), 1) << c.code;
-    EXPECT_EQ(ec_level_glow_requests()[0].kind, c.glow);
-    EXPECT_EQ(ec_level_glow_requests()[0].actor_id, CASTER_ID);
+    ASSERT_EQ(ec_glow_count(), 1) << c.code;
+    EXPECT_EQ(ec_glow_at(0).kind, c.glow);
+    EXPECT_EQ(ec_glow_at(0).actor_id, CASTER_ID);
   }
   // A target not in view: no glow either, the slots were taken before.
-  ec_clear_level_glow_requests();
+  ec_recall_all_effects();
   send(0, CASTER_ID, TARGET_ID + 5);
-  EXPECT_EQ(ec_level_glow_request_count(), 0);
+  EXPECT_EQ(ec_glow_count(), 0);
 }
 
 TEST_F(SpecialEffectSlots, AFixedEffectStaysAtItsCellAndOthersFollowTheirActor) {

@@ -8,6 +8,7 @@
 #include "actors/actors.h"
 #include "actors/actors_list.h"
 #include "eye_candy/effect_selfmagic.h"
+#include "eye_candy/effect_glow.h"
 #include "eye_candy/effect_targetmagic.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
@@ -96,6 +97,7 @@ TEST_F(SpecialEffectCodes, PoorManGlowsTakeLevelSix) {
 struct SpellCase {
   int code;
   int kind;  // target-magic kind started
+  int glow;  // glow look on the caster first, -1 none
 };
 
 class SpellCodes : public ActorInView, public testing::WithParamInterface<SpellCase> {
@@ -119,7 +121,14 @@ TEST_P(SpellCodes, CodeSendsItsSpellFromTheCasterToTheTarget) {
   const SpellCase c = GetParam();
   const size_t handles = references.size();
   send(c.code, ACTOR_ID, TARGET_ID);
-  ASSERT_EQ(references.size(), handles + 1);
+  const size_t made = c.glow >= 0 ? 2 : 1;
+  ASSERT_EQ(references.size(), handles + made);
+  if (c.glow >= 0) {
+    const ec_effect_handle& glow = *references[references.size() - 2];
+    ASSERT_EQ(glow.effect->kind(), ec::EC_GLOW) << "the caster glows before the spell leaves";
+    EXPECT_EQ(static_cast<const ec::GlowEffect*>(glow.effect)->type, c.glow);
+    EXPECT_EQ(glow.anchor_actor, ACTOR_ID);
+  }
   const ec_effect_handle& h = *references.back();
   ASSERT_EQ(h.effect->kind(), ec::EC_TARGETMAGIC);
   EXPECT_EQ(static_cast<const ec::TargetMagicEffect*>(h.effect)->type, c.kind);
@@ -127,11 +136,11 @@ TEST_P(SpellCodes, CodeSendsItsSpellFromTheCasterToTheTarget) {
   EXPECT_EQ(h.target_actor, TARGET_ID);
   // A target not in view: the spell has nowhere to go.
   send(c.code, ACTOR_ID, TARGET_ID + 1);
-  EXPECT_EQ(references.size(), handles + 1);
+  EXPECT_EQ(references.size(), handles + made);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SpellCodes,
-                         testing::Values(SpellCase{0, 1}, SpellCase{1, 0}, SpellCase{2, 3}, SpellCase{8, 2},
-                                         SpellCase{10, 7}, SpellCase{11, 2}));
+                         testing::Values(SpellCase{0, 1, 2}, SpellCase{1, 0, 0}, SpellCase{2, 3, 1},
+                                         SpellCase{8, 2, -1}, SpellCase{10, 7, -1}, SpellCase{11, 2, -1}));
 
 }  // namespace

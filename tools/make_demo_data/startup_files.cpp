@@ -44,6 +44,7 @@ void write_startup_files(const std::string& data_dir) {
              "#shadows_on= 1\n"
              "#use_shadow_mapping= 1\n"
              "#use_fancy_smoke= 1\n"
+             "#use_harvesting_eye_candy= 1\n"
              "\n"
              "#always_pathfinding= 1\n"
              "\n"

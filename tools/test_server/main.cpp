@@ -28,6 +28,7 @@
 #include "test_server/demo_lake.h"
 #include "test_server/demo_chimneys.h"
 #include "test_server/demo_looks.h"
+#include "test_server/demo_glows.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_mines.h"
 #include "test_server/demo_minimap.h"
@@ -213,6 +214,8 @@ int main(int argc, char** argv) {
     dialogue = std::make_unique<test_server::DemoDialogue>(*world, server, storage.get(), world_options.start_x,
                                                            world_options.start_y);
   if (world) test_server::add_achievements_demo(*world, server, world_options.start_x, world_options.start_y);
+  std::unique_ptr<test_server::DemoGlows> glows;
+  if (world) glows = std::make_unique<test_server::DemoGlows>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -233,6 +236,7 @@ int main(int argc, char** argv) {
   summons.reset();
   dialogue.reset();
   trade.reset();
+  glows.reset();
   bags.reset();
   storage.reset();
   bursts.reset();
