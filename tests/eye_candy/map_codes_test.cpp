@@ -2,7 +2,10 @@
 // and the effect each kind makes through its creation call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "effect_fixture.h"
@@ -12,6 +15,7 @@
 #include "eye_candy/effect_ongoing.h"
 #include "eye_candy/effect_wind.h"
 #include "eye_candy/map_codes.h"
+#include "make_demo_data/effect_codes.h"
 
 namespace {
 
@@ -248,6 +252,50 @@ TEST_F(MapCodeEffect, LevelOfDetailReachesTheCall) {
   ec_effect_handle* h = make(c, 6);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->effect->desired_LOD, 6);
+}
+
+// The demo map's codes, as the generator writes them: every kind, each within the engine's
+// reach of where you start, and the garden's wind blowing at its viewpoint.
+TEST_F(MapCodeEffect, TheDemoMapsCodesAreEveryKindNearTheStart) {
+  std::vector<int> kinds;
+  for (const demo::effect_code_entry& e : demo::demo_map_effect_codes()) {
+    const std::string name = demo::effect_code_name(e.code);
+    ASSERT_EQ(name.size(), 5u + EC_MAP_CODE_LENGTH);
+    ASSERT_EQ(name.compare(0, 5, "ec://"), 0);
+    EXPECT_LT(std::hypot(e.position[0] - demo::DEMO_START[0], e.position[1] - demo::DEMO_START[1]),
+              demo::DEMO_CODES_REACH);
+    const ec_map_code code = ec_read_map_code(name.data() + 5);
+    EXPECT_EQ(code.kind, e.code.kind);
+    EXPECT_EQ(code.vertex_count, static_cast<int>(e.code.vertices.size()));
+    kinds.push_back(code.kind);
+  }
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16}));
+}
+
+TEST_F(MapCodeEffect, TheGardensLeavesBlowAroundItsViewpoint) {
+  // The camera centre at the viewpoint, as the tick sets it: engine (x, 0, -y).
+  ec_manager.center = ec::Vec3(demo::DEMO_CODES_VIEW[0], 0.0f, -demo::DEMO_CODES_VIEW[1]);
+  ec_manager.time_diff = 25000;
+  std::vector<const ec::WindEffect*> winds;
+  for (const demo::effect_code_entry& e : demo::demo_map_effect_codes()) {
+    const std::string name = demo::effect_code_name(e.code);
+    ec_effect_handle* h = ec_add_map_code_effect(name.data() + 5, 10, e.position[0], e.position[1], e.position[2]);
+    if (h && h->effect->kind() == ec::EC_WIND) winds.push_back(static_cast<const ec::WindEffect*>(h->effect));
+  }
+  ASSERT_EQ(winds.size(), 2u);
+  for (int i = 0; i < 40; ++i) {
+    now += 25000;
+    ec_manager.advance();
+  }
+  for (const ec::WindEffect* wind : winds) {
+    int near = 0;
+    for (const auto* p : particles_of<ec::WindParticle>(wind)) {
+      const float dx = p->pos.x - demo::DEMO_CODES_VIEW[0], dz = p->pos.z + demo::DEMO_CODES_VIEW[1];
+      if (dx * dx + dz * dz < 16.0f) ++near;
+    }
+    EXPECT_GT(near, 20) << "wind kind " << wind->wind_kind << " of " << wind->particles.size() << " flakes";
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "test_server/demo_storage.h"
 #include "test_server/demo_world.h"
 #include "test_server/demo_bursts.h"
+#include "test_server/demo_codes.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
   if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
   if (world) test_server::add_spell_rings(*world);
   if (world) test_server::add_minimap_demo(*world, world_options.map);
+  // The map effect codes' garden on the demo map.
+  if (world) test_server::add_codes_walk(*world);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
