@@ -19,7 +19,6 @@ constexpr int DENSITY_DIVISOR = 25;
 constexpr double GUST_SCALE = 0.5;
 constexpr double GUST_BASE = 0.2;
 constexpr double GUST_PER_ROOT_USEC = 0.00016;
-constexpr double LEAST_SQUARED_LENGTH = 0.0001;
 constexpr float DRIFT_LIMIT = 3.5f;  // times max adjust
 constexpr float VERTICAL_DRIFT_LIMIT = 0.15f;
 constexpr double VERTICAL_DRIFT_HALF_LIFE_USEC = 300000.0;
@@ -61,6 +60,11 @@ uint64_t mix(uint64_t v) {
   return v ^ (v >> 31);
 }
 
+// density count x level x factor, held to what an int counts.
+int32_t flakes_for(int32_t density_count, int level, int factor) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{density_count} * level * factor, INT32_MAX));
+}
+
 double field_term(double a, double b, double c, double x, double z, double f, double t) {
   return std::sin(a * x + f + b * z + c * t);
 }
@@ -94,8 +98,7 @@ WindEffect::WindEffect(EffectManager* manager, bool* dead_flag, Vec3* position, 
   bounds = bounding_range;
   mover.base = manager;  // the mover was made before base was set
   LOD = manager->last_forced_LOD;
-  const int64_t aim = static_cast<int64_t>(density_count) * LOD * flake_factor();
-  max_particles = static_cast<int32_t>(std::min<int64_t>(aim, INT32_MAX));
+  max_particles = flakes_for(density_count, LOD, flake_factor());
 }
 
 int WindEffect::flake_factor() const {
@@ -106,7 +109,7 @@ int WindEffect::flake_factor() const {
 void WindEffect::set_detail_level(float level) {
   Effect::set_detail_level(level);
   // The step multiplies by the kind's factor again before it uses the count.
-  max_particles = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(density_count) * LOD, INT32_MAX));
+  max_particles = flakes_for(density_count, LOD, 1);
 }
 
 Vec3 WindEffect::local_wind(const Vec3& at, float phase, Usec now) const {
@@ -132,8 +135,7 @@ bool WindEffect::step(Usec usec) {
   // Gusts: a random walk of the drift, capped, its vertical part dying away quickly.
   Vec3 w = random_direction(1.0f);
   w.y /= 2.0f;
-  const double gust = GUST_PER_ROOT_USEC * std::sqrt(static_cast<double>(usec));
-  w = w * static_cast<float>(gust / std::sqrt(std::max(LEAST_SQUARED_LENGTH, static_cast<double>(w.magnitude_squared()))));
+  w = with_length(w, GUST_PER_ROOT_USEC * std::sqrt(static_cast<double>(usec)));
   adjust += w;
   const float cap = DRIFT_LIMIT * max_adjust;
   const float drift = adjust.magnitude();
@@ -143,8 +145,7 @@ bool WindEffect::step(Usec usec) {
   overall_wind = prevailing_wind;
   overall_wind += adjust;
 
-  const int64_t aim = static_cast<int64_t>(density_count) * LOD * flake_factor();
-  max_particles = static_cast<int32_t>(std::min<int64_t>(aim, INT32_MAX));
+  max_particles = flakes_for(density_count, LOD, flake_factor());
   const int64_t shortfall = static_cast<int64_t>(max_particles) - static_cast<int64_t>(particles.size());
   if (shortfall < 0) return true;
   const int64_t attempts = std::min<int64_t>(shortfall + 1, WIND_ATTEMPTS_PER_STEP);
@@ -210,13 +211,13 @@ WindParticle::WindParticle(Effect* effect_, ParticleMover* mover_, const Vec3& p
 
 bool WindParticle::step(Usec usec) {
   if (effect->recall) return false;
-  const auto* wind = static_cast<const WindEffect*>(effect);
+  auto* wind = static_cast<WindEffect*>(effect);
   const Usec now = get_time();
   const float t = usec_to_seconds(usec);
 
   const Vec3 w = wind->local_wind(pos, phase, now);
   const wind_kind_row* row = row_of(wind_kind);
-  const double h = std::exp2(-static_cast<double>(usec) / (row ? row->delay_usec : KINDS[0].delay_usec));
+  const double h = wind->delay_factor(usec, row ? row->delay_usec : KINDS[0].delay_usec);
   Vec3 blended = w * static_cast<float>(1.0 - h);
   blended += velocity * static_cast<float>(h);
   velocity = blended;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "eye_candy/eye_candy.h"
+#include "eye_candy/eye_candy_interface.h"
 #include "eye_candy/movers.h"
 #include "eye_candy/spawners.h"
 
@@ -47,6 +48,8 @@ class WindEffect : public Effect {
   Vec3 overall_wind;
   int32_t density_count;  // flakes a level of detail, about 144.8 a unit of density
   int32_t max_particles;  // the flakes the effect aims at
+  // 2^(-usec / delay) for the flakes' take-up of the local wind: the same for all of a step.
+  HalvingFactor delay_factor;
 };
 
 class WindParticle final : public ParticleKind<WindParticle> {

@@ -128,7 +128,9 @@ void ec_update_harvesting_effect();
 bool ec_in_camera_range(uint64_t span, float x, float y, float z);
 
 // Map codes: the effect that a map's "ec://" particle entry describes: code points at the 72
-// packed characters after the prefix (all 72 are read, NULs included).
+// packed characters after the prefix (all 72 are read, NULs included). No range test, and
+// whatever "use_eye_candy" is; a cloud, fireflies or wind code without a vertex for its area
+// makes nothing (logged), as does a kind without an effect (map_codes.h).
 ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
 
 // Ongoing effects at an actor's head (kinds 0 and 1 stand for buff bits 2 and 6), with the

@@ -21,30 +21,15 @@ constexpr int FOUNTAIN_BASE = 47;
 constexpr float TWO_PI = 6.2831855f;
 constexpr float PER_BYTE = 0.00390625f;  // 1 / 256
 
-// The kinds of code.
-enum map_code_kind : int {
-  CODE_CAMPFIRE = 0,
-  CODE_CLOUD = 1,
-  CODE_FIREFLIES = 2,
-  CODE_FOUNTAIN = 3,
-  CODE_LAMP = 4,
-  CODE_ONGOING_0 = 5,
-  CODE_ONGOING_1 = 6,
-  CODE_ONGOING_2 = 7,
-  CODE_ONGOING_3 = 8,
-  CODE_SMOKE = 9,
-  CODE_TELEPORTER = 10,
-  CODE_WIND_0 = 11,
-  CODE_WIND_1 = 12,
-  CODE_CANDLE = 16,
-};
 
 // The prevailing wind of every wind code, world units a second.
 constexpr float CODE_WIND[3] = {1.0f, 0.0f, 0.0f};
 
 float fixed_8_8(const uint8_t* b) { return static_cast<float>(b[0] + b[1] / 256.0); }
 
-bool bounded_kind(int kind) { return kind == CODE_CLOUD || kind == CODE_FIREFLIES || kind == CODE_WIND_0 || kind == CODE_WIND_1; }
+bool bounded_kind(int kind) {
+  return kind == EC_CODE_CLOUD || kind == EC_CODE_FIREFLIES || kind == EC_CODE_WIND_0 || kind == EC_CODE_WIND_1;
+}
 }  // namespace
 
 void ec_unpack_map_code(const char* text, uint8_t out[EC_MAP_CODE_BYTES]) {
@@ -95,28 +80,28 @@ ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, 
   const int lod = level_of_detail;
   ec_effect_handle* h = nullptr;
   switch (c.kind) {
-    case CODE_CAMPFIRE: h = ec_add_campfire_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_CLOUD: h = ec_add_cloud_effect(bounds, lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_FIREFLIES: h = ec_add_fireflies_effect(bounds, x, y, z, c.hue, c.saturation, c.p1, c.p2); break;
-    case CODE_FOUNTAIN:
+    case EC_CODE_CAMPFIRE: h = ec_add_campfire_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_CLOUD: h = ec_add_cloud_effect(bounds, lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_FIREFLIES: h = ec_add_fireflies_effect(bounds, x, y, z, c.hue, c.saturation, c.p1, c.p2); break;
+    case EC_CODE_FOUNTAIN:
       h = ec_add_fountain_effect(c.base, lod, x, y, z, c.hue, c.saturation, c.elevation, c.p1);
       break;
-    case CODE_LAMP: h = ec_add_lamp_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_ONGOING_0: h = ec_add_ongoing_effect_kind0(lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_ONGOING_1: h = ec_add_ongoing_effect_kind1(lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_ONGOING_2: h = ec_add_ongoing_effect_kind2(lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_ONGOING_3: h = ec_add_ongoing_effect_kind3(lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_SMOKE: h = ec_add_smoke_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_TELEPORTER: h = ec_add_teleporter_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
-    case CODE_WIND_0:
+    case EC_CODE_LAMP: h = ec_add_lamp_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_ONGOING_0: h = ec_add_ongoing_effect_kind0(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_ONGOING_1: h = ec_add_ongoing_effect_kind1(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_ONGOING_2: h = ec_add_ongoing_effect_kind2(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_ONGOING_3: h = ec_add_ongoing_effect_kind3(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_SMOKE: h = ec_add_smoke_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_TELEPORTER: h = ec_add_teleporter_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_WIND_0:
       h = ec_add_wind_effect_kind0(bounds, x, y, z, c.hue, c.saturation, c.p2, c.p1, CODE_WIND[0], CODE_WIND[1],
                                    CODE_WIND[2]);
       break;
-    case CODE_WIND_1:
+    case EC_CODE_WIND_1:
       h = ec_add_wind_effect_kind1(bounds, x, y, z, c.hue, c.saturation, c.p2, c.p1, CODE_WIND[0], CODE_WIND[1],
                                    CODE_WIND[2]);
       break;
-    case CODE_CANDLE: h = ec_add_candle_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
+    case EC_CODE_CANDLE: h = ec_add_candle_effect(lod, x, y, z, c.hue, c.saturation, c.p1); break;
     default: break;  // 13 to 15 and above 16: no effect of their own
   }
   // The bounded calls keep a copy in their handle.

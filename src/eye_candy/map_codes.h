@@ -11,6 +11,25 @@ constexpr int EC_MAP_CODE_LENGTH = 72;  // characters after "ec://"
 constexpr int EC_MAP_CODE_BYTES = 54;   // what they unpack to
 constexpr int EC_MAP_CODE_MAX_VERTICES = 19;
 
+// The kinds a code names: each the creation call of its effect; 13 to 15 and 17 to 255 make
+// nothing.
+enum ec_map_code_kind : uint8_t {
+  EC_CODE_CAMPFIRE = 0,
+  EC_CODE_CLOUD = 1,
+  EC_CODE_FIREFLIES = 2,
+  EC_CODE_FOUNTAIN = 3,
+  EC_CODE_LAMP = 4,
+  EC_CODE_ONGOING_0 = 5,
+  EC_CODE_ONGOING_1 = 6,
+  EC_CODE_ONGOING_2 = 7,
+  EC_CODE_ONGOING_3 = 8,
+  EC_CODE_SMOKE = 9,
+  EC_CODE_TELEPORTER = 10,
+  EC_CODE_WIND_0 = 11,
+  EC_CODE_WIND_1 = 12,
+  EC_CODE_CANDLE = 16,
+};
+
 // A code unpacked and read. Vertex angles are radians, radii engine units.
 struct ec_map_code {
   uint8_t bytes[EC_MAP_CODE_BYTES];

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "make_demo_data/effect_codes.h"
+#include "night_program.h"
+#include "picture_change.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -20,12 +22,11 @@
 #include "test_server/test_server.h"
 
 using namespace orvane_test;
+using ec_test::changed;
+using ec_test::region;
 
 namespace {
 
-struct region {
-  int x, y, w, h;
-};
 // At the garden's viewpoint the code effects stand in rows before you, above and beside you on
 // the screen (the region leaves out you and your name); the grass at your left, where the
 // leaves blow, holds no other effect.
@@ -39,35 +40,18 @@ bool glowing(int r, int g, int b) { return r + g + b > 660; }
 // redder than the grass alone (whose red stays below 90).
 bool leaf(int r, int, int) { return r >= 110; }
 
-// Pixels of the region that differ between the two pictures by more than a trace in a channel.
-int changed(const screenshot& a, const screenshot& b, const region& r) {
-  int n = 0;
-  for (int y = r.y; y < r.y + r.h && y < a.h && y < b.h; ++y)
-    for (int x = r.x; x < r.x + r.w && x < a.w && x < b.w; ++x) {
-      const Uint8* p = &a.rgba[(static_cast<size_t>(y) * a.w + x) * 4];
-      const Uint8* q = &b.rgba[(static_cast<size_t>(y) * b.w + x) * 4];
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(p[c] - q[c]) > 3) {
-          ++n;
-          break;
-        }
-    }
-  return n;
-}
-
 // A busy test machine draws few frames a second: the client would switch its shadows off for
 // that, and the engine would show a tenth of the flakes. Full detail from 2 frames a second.
 const std::vector<std::string> FULL_DETAIL = {"--no_adjust_shadows=1", "--min_ec_framerate=1",
                                               "--max_ec_framerate=2"};
 
-class MapCodesProgram : public DemoClientProgram {
+// The demo world walks you to the generator's viewpoint of the garden.
+static_assert(test_server::CODES_VIEW_X == static_cast<int>(demo::DEMO_CODES_VIEW[0] * 2) &&
+              test_server::CODES_VIEW_Y == static_cast<int>(demo::DEMO_CODES_VIEW[1] * 2));
+
+class MapCodesProgram : public ec_test::NightProgram {
  protected:
-  MapCodesProgram() : DemoClientProgram(955) {}
-  void say(const std::string& line) {
-    move_to(WIDTH / 2, HEIGHT / 2);
-    type("'" + line + "'");
-    key("Return");
-  }
+  MapCodesProgram() : NightProgram(955) {}
   // Keeps the last picture beside the test's other files, under its own name.
   void keep(const std::string& name) {
     EXPECT_EQ(std::system(("cp '" + dir + "/shot.png' '" + dir + "/" + name + "'").c_str()), 0);

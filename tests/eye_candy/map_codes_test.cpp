@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, MapCodeUnpack,
                          testing::Values(UnpackCase{"    ", {0, 0, 0}}, UnpackCase{"!   ", {1, 0, 0}},
                                          UnpackCase{"____", {255, 255, 255}}, UnpackCase{" !  ", {64, 0, 0}},
                                          UnpackCase{"\x1f   ", {255, 0, 0}}, UnpackCase{" \x1f  ", {192, 255, 0}},
-                                         UnpackCase{"  \x1f ", {0, 240, 255}}, UnpackCase{"\x7f\x7f\x7f\x7f", {223, 247, 125}}));
+                                         UnpackCase{"  \x1f ", {0, 240, 255}},
+                                         UnpackCase{"\x7f\x7f\x7f\x7f", {223, 247, 125}}));
 
 TEST(MapCodeRead, PacksBackToTheSameBlock) {
   uint8_t block[EC_MAP_CODE_BYTES];
@@ -176,7 +177,8 @@ TEST_P(MapCodeKinds, EachKindMakesItsEffect) {
   EXPECT_FLOAT_EQ(h->position.x, 10.0f);
   EXPECT_FLOAT_EQ(h->position.y, 1.0f);
   EXPECT_FLOAT_EQ(h->position.z, -20.0f);
-  if (k.ongoing_type >= 0) EXPECT_EQ(static_cast<const ec::OngoingEffect*>(h->effect)->type, static_cast<uint32_t>(k.ongoing_type));
+  if (k.ongoing_type >= 0)
+    EXPECT_EQ(static_cast<const ec::OngoingEffect*>(h->effect)->type, static_cast<uint32_t>(k.ongoing_type));
   const bool bounded = k.effect_kind == ec::EC_CLOUD || k.effect_kind == ec::EC_FIREFLY || k.effect_kind == ec::EC_WIND;
   EXPECT_EQ(h->bounds.elements.size(), bounded ? 3u : 0u);
 }

@@ -11,25 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "eye_candy/map_codes.h"
+
 namespace demo {
 
-// The kinds a code names.
-enum effect_code_kind : uint8_t {
-  CODE_CAMPFIRE = 0,
-  CODE_CLOUD = 1,
-  CODE_FIREFLIES = 2,
-  CODE_FOUNTAIN = 3,
-  CODE_LAMP = 4,
-  CODE_ONGOING_0 = 5,
-  CODE_ONGOING_1 = 6,
-  CODE_ONGOING_2 = 7,
-  CODE_ONGOING_3 = 8,
-  CODE_SMOKE = 9,
-  CODE_TELEPORTER = 10,
-  CODE_WIND_0 = 11,
-  CODE_WIND_1 = 12,
-  CODE_CANDLE = 16,
-};
 
 struct effect_code {
   uint8_t kind = 0;
@@ -41,12 +26,11 @@ struct effect_code {
   uint8_t base = 0;            // fountains
 };
 
-constexpr int EFFECT_CODE_MAX_VERTICES = 19;
 
 // The entry name: "ec://" and the 72 characters.
 inline std::string effect_code_name(const effect_code& c) {
-  if (c.vertices.size() > EFFECT_CODE_MAX_VERTICES) throw std::runtime_error("an effect code holds 19 vertices");
-  uint8_t b[54] = {};
+  if (c.vertices.size() > EC_MAP_CODE_MAX_VERTICES) throw std::runtime_error("an effect code holds 19 vertices");
+  uint8_t b[EC_MAP_CODE_BYTES] = {};
   b[0] = c.kind;
   b[1] = static_cast<uint8_t>(c.vertices.size());
   for (size_t i = 0; i < c.vertices.size(); ++i) {
@@ -114,36 +98,36 @@ inline std::vector<garden_code> code_garden() {
     c.saturation = saturation;
     return c;
   };
-  effect_code fountain = point(CODE_FOUNTAIN, 150, 4);
+  effect_code fountain = point(EC_CODE_FOUNTAIN, 150, 4);
   fountain.second[0] = 0;
   fountain.second[1] = 16;  // elevation 0.5
-  effect_code fireflies = point(CODE_FIREFLIES, 40, 16);
+  effect_code fireflies = point(EC_CODE_FIREFLIES, 40, 16);
   fireflies.vertices = effect_code_ring(8, [](int) { return 4; });
   fireflies.first[0] = 0;
   fireflies.first[1] = 51;  // density 0.2
-  effect_code leaves = point(CODE_WIND_0, 18, 16);
+  effect_code leaves = point(EC_CODE_WIND_0, 18, 16);
   leaves.vertices = effect_code_ring(8, [](int) { return 8; });
   leaves.first[0] = 0;
-  leaves.first[1] = 128;  // density 0.5: 720 leaves at the full level
+  leaves.first[1] = 64;  // density 0.25: 360 leaves at the full level
   leaves.second[0] = 16;  // scale 16: leaves a quarter of a unit across as drawn
   leaves.second[1] = 0;
-  effect_code flakes = point(CODE_WIND_1, 40, 8);
+  effect_code flakes = point(EC_CODE_WIND_1, 40, 8);
   flakes.vertices = effect_code_ring(8, [](int) { return 6; });
   flakes.first[0] = 0;
-  flakes.first[1] = 64;  // density 0.25: 1,080 flakes
+  flakes.first[1] = 13;  // density 0.05: 210 flakes
   flakes.second[0] = 12;
   flakes.second[1] = 0;
   return {
-      {2.0f, -3.2f, 1.0f, point(CODE_LAMP, 0, 16)},
-      {2.0f, -1.6f, 0.5f, point(CODE_CANDLE, 0, 16)},
-      {2.0f, 1.6f, 0.5f, point(CODE_ONGOING_0, 190, 16)},
-      {2.0f, 3.2f, 0.0f, point(CODE_TELEPORTER, 170, 16)},
+      {2.0f, -3.2f, 1.0f, point(EC_CODE_LAMP, 0, 16)},
+      {2.0f, -1.6f, 0.5f, point(EC_CODE_CANDLE, 0, 16)},
+      {2.0f, 1.6f, 0.5f, point(EC_CODE_ONGOING_0, 190, 16)},
+      {2.0f, 3.2f, 0.0f, point(EC_CODE_TELEPORTER, 170, 16)},
       {3.5f, -3.2f, 0.0f, fountain},
-      {3.5f, -1.6f, 0.5f, point(CODE_ONGOING_1, 40, 16)},
-      {3.5f, 1.6f, 0.5f, point(CODE_ONGOING_2, 100, 16)},
-      {3.5f, 3.2f, 1.0f, point(CODE_SMOKE, 0, 16)},
-      {5.0f, -2.4f, 0.5f, point(CODE_ONGOING_3, 220, 16)},
-      {5.0f, 0.0f, 0.0f, point(CODE_CAMPFIRE, 0, 16)},
+      {3.5f, -1.6f, 0.5f, point(EC_CODE_ONGOING_1, 40, 16)},
+      {3.5f, 1.6f, 0.5f, point(EC_CODE_ONGOING_2, 100, 16)},
+      {3.5f, 3.2f, 1.0f, point(EC_CODE_SMOKE, 0, 16)},
+      {5.0f, -2.4f, 0.5f, point(EC_CODE_ONGOING_3, 220, 16)},
+      {5.0f, 0.0f, 0.0f, point(EC_CODE_CAMPFIRE, 0, 16)},
       {9.0f, 0.0f, 0.5f, fireflies},
       {1.0f, 0.0f, 0.0f, leaves},
       {5.0f, 2.0f, 0.0f, flakes},
@@ -164,7 +148,7 @@ inline std::vector<effect_code_entry> placed_garden(const float view[2]) {
 // and north, 3 elsewhere).
 inline effect_code mist_code(uint8_t lobe, uint8_t side) {
   effect_code mist;
-  mist.kind = CODE_CLOUD;
+  mist.kind = EC_CODE_CLOUD;
   mist.hue = 150;
   mist.vertices = effect_code_ring(8, [lobe, side](int angle) {
     const uint8_t radii[8] = {3, 3, side, lobe, side, 3, 3, 3};
@@ -180,7 +164,7 @@ inline effect_code mist_code(uint8_t lobe, uint8_t side) {
 // start, out of the view you arrive with.
 inline std::vector<effect_code_entry> demo_map_effect_codes() {
   std::vector<effect_code_entry> entries = placed_garden(DEMO_CODES_VIEW);
-  entries.push_back({{112.5f, 113.0f, 0.0f}, mist_code(30, 14)});
+  entries.push_back({{112.5f, 113.0f, 0.0f}, mist_code(10, 6)});
   return entries;
 }
 

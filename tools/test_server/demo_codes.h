@@ -7,15 +7,15 @@
 // Written from the protocol's tables. Threads: the word runs on the server thread.
 #pragma once
 
-#include "make_demo_data/effect_codes.h"
 #include "test_server/demo_world.h"
 
 namespace test_server {
 
 // The cell the word walks you to: on the west road's north edge, south-west of the garden,
-// which the camera then looks at. The walk keeps clear of the well and the street lamp.
-constexpr int CODES_VIEW_X = static_cast<int>(demo::DEMO_CODES_VIEW[0] * 2);
-constexpr int CODES_VIEW_Y = static_cast<int>(demo::DEMO_CODES_VIEW[1] * 2);
+// which the camera then looks at (the generator's DEMO_CODES_VIEW). The walk keeps clear of the
+// well and the street lamp.
+constexpr int CODES_VIEW_X = 154;
+constexpr int CODES_VIEW_Y = 197;
 
 // Registers "#demo codes" with the world.
 void add_codes_walk(DemoWorld& world);
