@@ -52,7 +52,11 @@ constexpr TextureKind SHAPE_TEXTURES[3] = {9, 10, 8};
 
 const wind_kind_row* row_of(int kind) { return kind >= 0 && kind < 3 ? &KINDS[kind] : nullptr; }
 
-// splitmix64's finaliser: the flake's address spread over all 64 bits.
+// Per run: the flakes made so far. A flake's number, spread by splitmix64 (made for counters),
+// gives its phase and its bounce: slab slots that come back in a pattern would not.
+uint64_t flakes_made = 0;
+
+// splitmix64's step: a counter spread over all 64 bits.
 uint64_t mix(uint64_t v) {
   v += 0x9e3779b97f4a7c15ull;
   v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -172,7 +176,7 @@ WindParticle::WindParticle(Effect* effect_, ParticleMover* mover_, const Vec3& p
       wind_kind(wind_kind_) {
   set_flare(*this, 1.0f, 1.0f, 1.0f);
   state = 0;
-  const uint64_t h = mix(reinterpret_cast<uintptr_t>(this));
+  const uint64_t h = mix(flakes_made++);
   phase = static_cast<float>(static_cast<double>(h >> 40) / static_cast<double>(uint64_t{1} << 24) * PHASE_RANGE);
   bounces = (h & 0xffff) % BOUNCE_ONE_IN == 0;
 

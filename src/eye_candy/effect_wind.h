@@ -6,7 +6,7 @@
 //
 // Kinds: 0 broad darkish flakes in three shapes, 1 small muted flakes (three times as many),
 // 2 tiny pale flakes (eight times as many). A flake's phase in the wind field and whether it
-// bounces come from a hash of the flake itself: its step draws nothing from the process-wide
+// bounces come from a hash of its own number: its step draws nothing from the process-wide
 // rand(), whose sequence the rest of the client shares.
 #pragma once
 

@@ -125,6 +125,10 @@ TEST(MapCodeRead, SeventyTwoSpacesAreAllZero) {
 
 class MapCodeEffect : public ec_test::EffectKindTest {
  protected:
+  void TearDown() override {
+    wind_down_effects();
+    EffectKindTest::TearDown();
+  }
   ec_effect_handle* make(const code_block& c, int level_of_detail = 10) {
     const std::string text = c.text();
     return ec_add_map_code_effect(text.data(), level_of_detail, 10.0f, 20.0f, 1.0f);

@@ -36,6 +36,10 @@ class Wind : public ec_test::EffectKindTest {
     ec_manager.center = ec::Vec3();
     ec_manager.last_forced_LOD = 10;
   }
+  void TearDown() override {
+    wind_down_effects();
+    EffectKindTest::TearDown();
+  }
   // An effect made directly, any kind, at engine-space `at`, in the range given.
   WindEffect* make(int kind, float density, const ec::Vec3& at, ec::BoundingRange* range,
                    const ec::Vec3& prevailing = ec::Vec3(1.0f, 0.0f, -0.25f)) {
