@@ -5,7 +5,8 @@
 // mover under the obstructions of a busy scene (10 placed objects' boxes, the camera's and an
 // actor's cylinders), against the same plain loop, also with the lamps and campfires of a town
 // square among them, with a buffed crowd, with 20 spells travelling and bursting across it,
-// with its fountains and chimney smoke, and with three large mine explosions dying together;
+// with its fountains and chimney smoke, with three large mine explosions dying together, and
+// with an area of wind blowing leaves round the camera;
 // then, under an X display, the GL side: refilling every effect's vertex buffer and drawing
 // the frame. Figures are nanoseconds per particle.
 #include <GL/gl.h>
@@ -36,6 +37,7 @@
 #include "eye_candy/effect_smoke.h"
 #include "eye_candy/effect_summon.h"
 #include "eye_candy/effect_targetmagic.h"
+#include "eye_candy/effect_wind.h"
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/movers.h"
 #include "eye_candy/obstructions.h"
@@ -660,6 +662,41 @@ void BM_GlowsStepAgainstPlainLoop(benchmark::State& state) {
   ec::set_time_source(nullptr);
 }
 BENCHMARK(BM_GlowsStepAgainstPlainLoop);
+
+// The square with an area of wind of density 1 (kind 0: 1,440 leaves at level 10) round the
+// camera centre joined, its leaves pushed round the scene's 10 boxes and two cylinders; the
+// field effects leave the leaves their room of the cap. The goal: within five times the plain
+// loop.
+struct wind_scene {
+  static constexpr int ROOM = 1441;  // the leaves, and the one over their count a step may make
+  wind_scene() : square(0, false, ROOM) {
+    bounds.elements.push_back(ec::SmoothPolygonElement{0.0f, 30.0f});  // the whole camera circle
+    wind = new ec::WindEffect(&square.manager, &dead, &position, &square.scene.list, &bounds, 0.1f, 1.0f, 1.0f, 1.0f,
+                              0, ec::Vec3(1.0f, 0.0f, -0.25f));
+    square.manager.push_back_effect(wind);
+    for (int i = 0; i < 4; ++i) square.manager.advance();
+    // The engine's level of detail at the cap asks fewer leaves than the room left: the field
+    // effects fill up the rest again.
+    ec_test::SettableEffect* field = square.field_effects[0];
+    while (field && square.manager.particle_list.size() < static_cast<size_t>(CAP))
+      square.manager.push_back_particle(
+          new DriftingParticle(field, *field->pos + ec::random_direction(0.5f), ec::random_direction(0.3f)));
+  }
+  // What the leaves point at outlives the manager that deletes them.
+  ec::Vec3 position;
+  ec::SmoothPolygonBoundingRange bounds;
+  bool dead = false;
+  square_engine square;
+  ec::WindEffect* wind = nullptr;
+};
+
+void BM_SquareWithWindStepAgainstPlainLoop(benchmark::State& state) {
+  wind_scene scene;
+  if (scene.square.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
+  step_against_plain_loop(state, scene.square.manager);
+  state.counters["leaves"] = static_cast<double>(scene.wind->particles.size());
+}
+BENCHMARK(BM_SquareWithWindStepAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {

@@ -678,16 +678,6 @@ void ec_free_polygon_bounds(ec_polygon_bounds bounds) { delete bounds; }
 
 // ---- creation calls ----
 
-// Map codes are unpacked by the effect kinds, which do not exist yet: no effect starts.
-ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z) {
-  (void)code;
-  (void)level_of_detail;
-  (void)x;
-  (void)y;
-  (void)z;
-  return nullptr;
-}
-
 namespace {
 // An effect of one of the actor kinds, anchored to the actor (by id: its handle follows the
 // actor as long as it is in the registry) at the kind's point.

@@ -139,7 +139,9 @@ float ec_actor_ground_height(const actor_record* actor);
 bool ec_in_camera_range(uint64_t span, float x, float y, float z);
 
 // Map codes: the effect that a map's "ec://" particle entry describes: code points at the 72
-// packed characters after the prefix (all 72 are read, NULs included).
+// packed characters after the prefix (all 72 are read, NULs included). No range test, and
+// whatever "use_eye_candy" is; a cloud, fireflies or wind code without a vertex for its area
+// makes nothing (logged), as does a kind without an effect (map_codes.h).
 ec_effect_handle* ec_add_map_code_effect(const char* code, int level_of_detail, float x, float y, float z);
 
 // Ongoing effects at an actor's head (kinds 0 and 1 stand for buff bits 2 and 6), with the
@@ -396,6 +398,18 @@ ec_effect_handle* ec_add_fireflies_effect(ec_polygon_bounds bounds, float x, flo
 // 20 units high above z. A negative or non-finite density makes nothing (logged).
 ec_effect_handle* ec_add_cloud_effect(ec_polygon_bounds bounds, int level_of_detail, float x, float y, float z,
                                       float hue, float saturation, float density);
+
+// Wind: flakes drifting in a gusty wind inside a copy of the bounds around world (x, y, z),
+// only where the area lies within 24 units of the camera centre: kind 0 broad darkish
+// flakes, kind 1 small muted ones, three times as many. The prevailing wind is world (x, y, z)
+// units a second, 0.25 added to its y (a steady drift north). No level of detail: the count
+// follows the engine's. A negative or non-finite scale or density makes nothing (logged).
+ec_effect_handle* ec_add_wind_effect_kind0(ec_polygon_bounds bounds, float x, float y, float z, float hue,
+                                           float saturation, float scale, float density, float wind_x, float wind_y,
+                                           float wind_z);
+ec_effect_handle* ec_add_wind_effect_kind1(ec_polygon_bounds bounds, float x, float y, float z, float hue,
+                                           float saturation, float scale, float density, float wind_x, float wind_y,
+                                           float wind_z);
 // Target magic: a spell that flies from a caster to a target and bursts there, made only
 // within 22 units of the camera centre (tested at the caster). Kind 0 a green bolt of four
 // shots (special-effect code 1), 1 teal drops (code 0), 2 light columns at both ends (codes 8

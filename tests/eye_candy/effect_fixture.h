@@ -36,6 +36,19 @@ class EffectKindTest : public testing::Test {
     ec::set_time_source(nullptr);
   }
 
+  // Recalls every effect and steps the engine on a moving clock until all have ended (at most
+  // 40 s of steps): the tear-down's own passes run on a clock that stands still, in which a
+  // fire's last flames never die, and its "failed to clear up" line would be logged.
+  static void wind_down_effects() {
+    ec_recall_all_effects();
+    constexpr ec::Usec STEP = 100000;
+    for (int i = 0; i < 400 && !ec_manager.effects.empty(); ++i) {
+      now += STEP;
+      ec_manager.time_diff = STEP;
+      ec_manager.advance();
+    }
+  }
+
   // The effect's particles of one class.
   template <typename Kind>
   static std::vector<Kind*> particles_of(const ec::Effect* effect) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "picture_change.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -17,12 +18,11 @@
 #include "test_server/test_server.h"
 
 using namespace orvane_test;
+using ec_test::changed;
+using ec_test::region;
 
 namespace {
 
-struct region {
-  int x, y, w, h;
-};
 // At the chimney walk's end the fountain stands at your right before the house's roof, the
 // stack at the upper right with its smoke above it (below the frame-rate line), and the paving
 // stretches out to your left.
@@ -32,22 +32,6 @@ constexpr region STILL_PAVING = {50, 250, 200, 200};
 
 // The fountain's drops are white to the last bit.
 bool white(int r, int g, int b) { return r >= 245 && g >= 245 && b >= 245; }
-
-// Pixels of the region that differ between the two pictures by more than a trace in a channel.
-int changed(const screenshot& a, const screenshot& b, const region& r) {
-  int n = 0;
-  for (int y = r.y; y < r.y + r.h && y < a.h && y < b.h; ++y)
-    for (int x = r.x; x < r.x + r.w && x < a.w && x < b.w; ++x) {
-      const Uint8* p = &a.rgba[(static_cast<size_t>(y) * a.w + x) * 4];
-      const Uint8* q = &b.rgba[(static_cast<size_t>(y) * b.w + x) * 4];
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(p[c] - q[c]) > 3) {
-          ++n;
-          break;
-        }
-    }
-  return n;
-}
 
 class FountainSmokeProgram : public DemoClientProgram {
  protected:

@@ -7,6 +7,9 @@
 //   shore, a stony corner, trees and lamps, and fires: a campfire on the square, one under a
 //   chimney hood, embers and torches; street lamps and lanterns along the roads; a fountain by
 //   the south-east house, smoke from the houses' chimneys and a candle on a window sill of each.
+//   West and north-west of where you start, "ec://" entries make every kind of ambient effect
+//   the codes name (effect_codes.h), with wind over the grass.
+// - "maps/testmap_codes.ovm": every kind of "ec://" code on 12 x 12 tiles of grass.
 // - "maps/nomap.ovm" (the fall-back map) and "maps/newcharactermap.ovm" (where new characters
 //   are designed): small walkable grounds.
 // Plus the map lists "continfo.lst" and "mapinfo.lst" and the pictures the map window shows.
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "demo_data.h"
+#include "effect_codes.h"
 #include "ovm_writer.h"
 
 namespace demo {
@@ -227,6 +231,22 @@ void add_road_lanterns(map_desc& m) {
   }
 }
 
+// The "ec://" entries of a map: each code at its place.
+void add_effect_code_entries(map_desc& m, const std::vector<effect_code_entry>& entries) {
+  for (const effect_code_entry& e : entries)
+    m.particles.push_back({effect_code_name(e.code), {e.position[0], e.position[1], e.position[2]}});
+}
+
+// The map of every kind of code: a plain meadow with a paved patch where you stand.
+map_desc codes_test_map() {
+  map_desc m(12, 12, TILE_GRASS);
+  for (int y = 5; y < 7; ++y)
+    for (int x = 5; x < 7; ++x) m.tile(x, y) = TILE_PAVING;
+  m.lights.push_back({{18, 18, 3}, {0.9f, 0.9f, 0.9f}});
+  add_effect_code_entries(m, codes_test_map_entries());
+  return m;
+}
+
 map_desc demo_map() {
   constexpr int SIDE = 64;
   map_desc m(SIDE, SIDE, TILE_GRASS);
@@ -318,6 +338,7 @@ map_desc demo_map() {
   m.block(CHIMNEY_X, CHIMNEY_Y, CHIMNEY_HALF_SIZE);
   add_square_dressing(m);
   add_road_lanterns(m);
+  add_effect_code_entries(m, demo_map_effect_codes());
   m.ambient[0] = m.ambient[1] = 0.25f;
   m.ambient[2] = 0.3f;
   return m;
@@ -364,6 +385,7 @@ void write_maps(const std::string& data_dir) {
   write_map(data_dir, "demo.ovm", demo);
   write_map(data_dir, "nomap.ovm", no_map());
   write_map(data_dir, "newcharactermap.ovm", new_character_map());
+  write_map(data_dir, "testmap_codes.ovm", codes_test_map());
 
   // The continent picture: the demo map's picture in the middle of a sheet of parchment, at
   // the rectangle "mapinfo.lst" gives it (in 1/512 of the picture, y from the bottom).

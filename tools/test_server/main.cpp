@@ -47,6 +47,7 @@
 #include "test_server/demo_world.h"
 #include "test_server/demo_bursts.h"
 #include "test_server/demo_achievements.h"
+#include "test_server/demo_codes.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
   if (world) test_server::add_achievements_demo(*world, server, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoGlows> glows;
   if (world) glows = std::make_unique<test_server::DemoGlows>(*world, server);
+  // The map effect codes' garden on the demo map.
+  if (world) test_server::add_codes_walk(*world);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
