@@ -100,6 +100,7 @@
 #include "windows/floating_texts.h"
 #include "windows/misc_windows.h"
 #include "windows/questlog.h"
+#include "windows/spell_windows.h"
 #include "windows/spells.h"
 #include "windows/session.h"
 #include "windows/stats.h"
@@ -396,6 +397,7 @@ void init_stuff() {
   register_emotes_window();
   register_inventory_window();
   register_minimap_window();
+  register_magic_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     demo::write_mirror_list(argv[1]);
     demo::write_encyclopedia(argv[1]);
     demo::write_compass(argv[1]);
+    demo::write_spell_files(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;

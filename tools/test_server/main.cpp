@@ -34,6 +34,7 @@
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
 #include "test_server/demo_spell_rings.h"
+#include "test_server/demo_sigils.h"
 #include "test_server/demo_teleporters.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_shadows.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
   if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
   if (world) test_server::add_spell_rings(*world);
   if (world) test_server::add_minimap_demo(*world, world_options.map);
+  if (world) test_server::add_magic_window_demo(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
