@@ -701,8 +701,6 @@ void draw_active_spell_icons() {
   const float s = win->scale;
   const int c = scaled(32.0f, s);
   const int y = win->height - hud_y - scaled(64.0f, s);
-  float colour[3];
-  named_colour_rgb("buff.duration.background", colour);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   for (int i = 0; i < ACTIVE_SPELL_SLOTS; ++i) {
@@ -711,7 +709,7 @@ void draw_active_spell_icons() {
     const float f = active_spell_elapsed_fraction(i);
     if (f >= 0.0f) {
       glDisable(GL_TEXTURE_2D);
-      glColor4f(colour[0], colour[1], colour[2], 0.5f);
+      gl_colour_by_name("buff.duration.background");
       gl_filled_rect(static_cast<float>(x), static_cast<float>(y) + f * static_cast<float>(c),
                      static_cast<float>(x + c), static_cast<float>(y + c));
       glEnable(GL_TEXTURE_2D);

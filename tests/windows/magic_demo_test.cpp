@@ -16,7 +16,7 @@
 #include "config/string_utils.h"
 #include "core/main_loop.h"
 #include "core/queue.h"
-#include "demo_sigils.h"
+#include "demo_spellbook.h"
 #include "hud/action_modes.h"
 #include "hud/quickspells.h"
 #include "io/ovpathwrapper.h"
@@ -185,19 +185,19 @@ TEST_F(MagicDemoTest, SigilsAtLogInAndTheWorldsAnswers) {
 
 TEST(MagicDemoAnswers, ByTheSetOfSigils) {
   using test_server::answer_cast;
-  using namespace test_server::magic_protocol;
+  namespace mp = test_server::magic_protocol;
   struct answer_case {
     const char* name;
     bytes cast;
     std::vector<std::pair<uint8_t, bytes>> answers;
   } cases[] = {
-      {"heal", {2, 23, 1}, {{SPELL_CAST, {CAST_ACCEPTED, 1, 26}}, {GET_ACTIVE_SPELL, {HEAL_SLOT, 11}}}},
-      {"bolt in any order", {3, 18, 7, 10}, {{SPELL_CAST, {CAST_NEEDS_ACTOR, 3, 28}}}},
-      {"cure", {2, 22, 24}, {{SPELL_CAST, {CAST_ACCEPTED, 2, 27}}}},
-      {"unknown", {2, 0, 1}, {{SPELL_CAST, {CAST_INVALID}}}},
-      {"one sigil", {1, 23}, {{SPELL_CAST, {CAST_INVALID}}}},
-      {"count past the bytes", {4, 23, 1}, {{SPELL_CAST, {CAST_INVALID}}}},
-      {"empty", {}, {{SPELL_CAST, {CAST_INVALID}}}},
+      {"heal", {2, 23, 1}, {{mp::SPELL_CAST, {mp::CAST_ACCEPTED, 1, 26}}, {mp::GET_ACTIVE_SPELL, {mp::HEAL_SLOT, 11}}}},
+      {"bolt in any order", {3, 18, 7, 10}, {{mp::SPELL_CAST, {mp::CAST_NEEDS_ACTOR, 3, 28}}}},
+      {"cure", {2, 22, 24}, {{mp::SPELL_CAST, {mp::CAST_ACCEPTED, 2, 27}}}},
+      {"unknown", {2, 0, 1}, {{mp::SPELL_CAST, {mp::CAST_INVALID}}}},
+      {"one sigil", {1, 23}, {{mp::SPELL_CAST, {mp::CAST_INVALID}}}},
+      {"count past the bytes", {4, 23, 1}, {{mp::SPELL_CAST, {mp::CAST_INVALID}}}},
+      {"empty", {}, {{mp::SPELL_CAST, {mp::CAST_INVALID}}}},
   };
   for (const answer_case& c : cases) {
     SCOPED_TRACE(c.name);

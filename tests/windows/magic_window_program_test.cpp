@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_sigils.h"
+#include "demo_spellbook.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -23,6 +23,8 @@ namespace {
 // The demo's icons: the heal's a rose diamond, its effect's a violet ring.
 bool heal_rose(int r, int g, int b) { return r > 200 && g < 90 && b > 60 && b < 150; }
 bool effect_violet(int r, int g, int b) { return b > 200 && r > 90 && r < 190 && g < 90; }
+// The bar draws its icons at 0.6 alpha over the dark HUD: the same rose, dimmer.
+bool dim_rose(int r, int g, int b) { return r > 110 && r > 2 * g && r > b + 40; }
 
 class MagicWindowProgram : public DemoClientProgram {
  protected:
@@ -74,9 +76,9 @@ TEST_F(MagicWindowProgram, TheSpellIconOpensTheWindowTheHealIsCastAndAlt1CastsIt
       << "no big icon of the selected spell";
   move_to((x0 + x1) / 2, (y0 + y1) / 2);
   x.xdotool("click 3");
-  s = capture_when([](const screenshot& s) { return s.count(BAR_X, BAR_Y, BAR_ICON, BAR_ICON, heal_rose) > 20; });
+  s = capture_when([](const screenshot& s) { return s.count(BAR_X, BAR_Y, BAR_ICON, BAR_ICON, dim_rose) > 20; });
   save_as("quickspells.png");
-  EXPECT_GT(s.count(BAR_X, BAR_Y, BAR_ICON, BAR_ICON, heal_rose), 20) << "no heal on the quick-spells bar";
+  EXPECT_GT(s.count(BAR_X, BAR_Y, BAR_ICON, BAR_ICON, dim_rose), 20) << "no heal on the quick-spells bar";
 
   // alt+1 over the 3D view casts the bar's first spell.
   move_to(60, HEIGHT - 49 - 120);

@@ -264,8 +264,8 @@ TEST_F(SpellsTest, CastFlagsAndTheirDescription) {
   stats_received = 1;
   player_stats.ethereal_points = {0, 0};
   player_stats.magic = {1, 1};
-  set_known_sigils(0, 0);
   carry(0, 3, 1004, 0);
+  set_known_sigils(0, 0);
   EXPECT_EQ(spells_list[0].cast_flags, CAST_LACKS_REAGENTS | CAST_LACKS_SIGILS | CAST_LACKS_MANA | CAST_LACKS_LEVELS);
   EXPECT_STREQ(spell_cast_reason(spells_list[0].cast_flags), "(missing sigils)");
   EXPECT_STREQ(spell_cast_reason(CAST_LACKS_LEVELS | CAST_LACKS_MANA), "(not enough levels)");
@@ -492,6 +492,7 @@ TEST_F(SpellsTest, ShowSpellNamesTheLastWholeMessage) {
   int length = 0;
   last_spell_message(&length);
   EXPECT_EQ(length, SPELL_MESSAGE_MAX);
+  loop_time_ms += 2000;  // past the connection's filter of repeated messages
   resend_last_spell();
   auto frames = sent();
   ASSERT_EQ(frames.size(), 2u);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "demo_data.h"
-#include "demo_sigils.h"
+#include "demo_spellbook.h"
 
 namespace demo {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "demo_sigils.h"
+#include "demo_spellbook.h"
 #include "test_server/demo_commands.h"
 #include "test_server/demo_world.h"
 #include "test_server/test_server.h"

@@ -53,10 +53,10 @@ constexpr uint8_t NO_SIGIL = 255;
 // spell that needs herbs.
 inline constexpr Spell SPELLS[SPELL_COUNT] = {
     {1, "Heal", "Restores some of your health and shields you a while.", 26, {RESTORE, HEALTH, NO_SIGIL}, 5, "mag",
-     1, 0, 1, 0, 11, 11, 120, CAST_AT_ONCE},
+     1, 3, 1, 0, 11, 11, 120, CAST_AT_ONCE},
     {2, "Remove Poison", "Takes the poison out of your blood.", 27, {REMOVE, LIFE, NO_SIGIL}, 8, "mag", 2, 2, 1, 0,
      -1, -1, 0, CAST_AT_ONCE},
-    {3, "Fire Bolt", "Throws a bolt of fire at a creature.", 28, {FIRE, MOVE, DESTROY}, 12, "att", 40, 0, 2, 1, -1,
+    {3, "Fire Bolt", "Throws a bolt of fire at a creature.", 28, {FIRE, MOVE, DESTROY}, 12, "att", 40, 31, 1, 1, -1,
      -1, 0, CAST_NEEDS_TARGET},
     {4, "Green Growth", "Makes herbs grow where you stand.", 29, {EARTH, CREATE, NO_SIGIL}, 6, "har", 1, 3, 5, 0, -1,
      -1, 0, CAST_AT_ONCE},
