@@ -1,7 +1,7 @@
 // The real client on its "demo" profile against the demo world with its magic, on a private X
-// server: the spell icon of the icon bar opens the magic window with the demo's spells, a
-// double click on the heal casts it (CAST_SIGILS reaches the server byte for byte), its effect's
-// icon shows above the HUD, a right click on the selected spell's big icon puts it on the
+// server: the spell icon of the icon bar opens the magic window with the demo's spells, a click
+// selects the heal and a click on its big icon casts it (CAST_SIGILS reaches the server byte for
+// byte), its effect's icon shows above the HUD, a right click on the big icon puts it on the
 // quick-spells bar beside the quickbar, and alt+1 casts it again from the bar.
 #include <gtest/gtest.h>
 
@@ -58,9 +58,19 @@ TEST_F(MagicWindowProgram, TheSpellIconOpensTheWindowTheHealIsCastAndAlt1CastsIt
   ASSERT_TRUE(s.bounds(0, 0, WIDTH - 64, HEIGHT - 49, heal_rose, &x0, &y0, &x1, &y1)) << "no magic window";
   const int cell_x = (x0 + x1) / 2, cell_y = (y0 + y1) / 2;
 
-  // A double click on the heal casts it: its two sigils in the spell's order.
-  move_to(cell_x, cell_y);
-  x.xdotool("click --repeat 2 --delay 120 1");
+  // A click selects the heal: its big icon shows below the groups; a click on that casts it,
+  // its two sigils in the spell's order.
+  click_at(cell_x, cell_y);
+  auto big_icon = [&](const screenshot& s) {
+    int bx0, by0, bx1, by1;
+    return s.bounds(0, cell_y + 20, WIDTH - 64, HEIGHT - 49 - cell_y - 20, heal_rose, &bx0, &by0, &bx1, &by1);
+  };
+  s = capture_when(big_icon);
+  save_as("selected.png");
+  ASSERT_TRUE(s.bounds(0, cell_y + 20, WIDTH - 64, HEIGHT - 49 - cell_y - 20, heal_rose, &x0, &y0, &x1, &y1))
+      << "no big icon of the selected spell";
+  const int big_x = (x0 + x1) / 2, big_y = (y0 + y1) / 2;
+  click_at(big_x, big_y);
   auto cast = server.wait_for(39, 10000);
   ASSERT_TRUE(cast) << "no CAST_SIGILS";
   EXPECT_EQ(cast->payload, (std::vector<uint8_t>{2, demo_sigils::RESTORE, demo_sigils::HEALTH}));
@@ -70,11 +80,8 @@ TEST_F(MagicWindowProgram, TheSpellIconOpensTheWindowTheHealIsCastAndAlt1CastsIt
   save_as("active_spell.png");
   EXPECT_GT(s.count(0, ACTIVE_Y, 32, 32, effect_violet), 30) << "no active spell icon above the HUD";
 
-  // The selected heal also shows as the big icon below the groups; a right click on it puts it
-  // on the quick-spells bar.
-  ASSERT_TRUE(s.bounds(0, cell_y + 20, WIDTH - 64, HEIGHT - 49 - cell_y - 20, heal_rose, &x0, &y0, &x1, &y1))
-      << "no big icon of the selected spell";
-  move_to((x0 + x1) / 2, (y0 + y1) / 2);
+  // A right click on the big icon puts the heal on the quick-spells bar.
+  move_to(big_x, big_y);
   x.xdotool("click 3");
   s = capture_when([](const screenshot& s) { return s.count(BAR_X, BAR_Y, BAR_ICON, BAR_ICON, dim_rose) > 20; });
   save_as("quickspells.png");
