@@ -319,8 +319,8 @@ void cleanup_hud() {
   if (win_get(quickbar)) win_destroy(quickbar);
   mwin_set_id(MW_QUICKBAR, -1);
   reset_quickbar();
-  const int quickspells_bar = mwin_get_id(MW_QUICKSPELLS);
-  if (win_get(quickspells_bar)) win_destroy(quickspells_bar);
+  const int quickspells_bar = quickspells_window_id();
+  if (quickspells_bar >= 0) win_destroy(quickspells_bar);
   mwin_set_id(MW_QUICKSPELLS, -1);
   reset_quickspells_window();
 }

@@ -131,7 +131,14 @@ const key_binding* const SPELL_KEYS[QUICKSPELLS_MAX] = {&K_SPELL1, &K_SPELL2, &K
                                                         &K_SPELL5, &K_SPELL6, &K_SPELL7,  &K_SPELL8,
                                                         &K_SPELL9, &K_SPELL10, &K_SPELL11, &K_SPELL12};
 
-ui_window* bar_window() { return win_get(mwin_get_id(MW_QUICKSPELLS)); }
+int draw_bar(ui_window* win);
+
+// The bar's window, or null; a recorded id that another window took since (the bar was
+// destroyed with all windows) does not count.
+ui_window* bar_window() {
+  ui_window* win = win_get(mwin_get_id(MW_QUICKSPELLS));
+  return win && win_get_handler(win, WHK_DRAW) == reinterpret_cast<win_handler>(draw_bar) ? win : nullptr;
+}
 int nearest(float value) { return static_cast<int>(std::lround(value)); }
 bool vertical() { return direction == VERTICAL; }
 int wanted_slots() { return std::clamp(num_quickspell_slots, 1, QUICKSPELLS_MAX); }
@@ -598,7 +605,10 @@ int quickspells_bottom_y() {
   return std::max(bottom, metrics.default_y + 1);
 }
 
-int quickspells_window_id() { return mwin_get_id(MW_QUICKSPELLS); }
+int quickspells_window_id() {
+  const ui_window* win = bar_window();
+  return win ? win->id : -1;
+}
 
 void reset_quickspells_window() {
   if (ctxmenu_is_valid(bar_menu)) ctxmenu_destroy(bar_menu);

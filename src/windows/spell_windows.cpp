@@ -648,9 +648,19 @@ int mini_window_spell_at(int x, int y) {
 void register_magic_window() { mwin_set_opener(MW_SPELL, open_by_index); }
 
 void open_magic_window() {
-  const bool first = windows[0] < 0;
-  if (first)
+  // Ids that other windows took since (all windows were destroyed) count as none.
+  static const win_handler draws[VARIANTS] = {reinterpret_cast<win_handler>(sigil_window_before_draw),
+                                              reinterpret_cast<win_handler>(list_window_draw),
+                                              reinterpret_cast<win_handler>(mini_window_draw)};
+  bool first = false;
+  for (int v = 0; v < VARIANTS; ++v) {
+    const ui_window* win = win_get(windows[v]);
+    first = first || !win || win_get_handler(win, WHK_DRAW) != draws[v];
+  }
+  if (first) {
+    shown_variant = -1;
     for (int v = 0; v < VARIANTS; ++v) windows[v] = create_variant(v);
+  }
   check_reagents_once();
   refresh_spell_cast_flags();
   int variant = MAGIC_SIGIL_WINDOW;

@@ -698,9 +698,14 @@ void draw_active_spell_icons() {
   follow_your_actor_id();
   const ui_window* win = win_get(game_root_window_id);
   if (!win || !widget_gl_ready()) return;
+  bool any = false;
+  for (const active_spell_slot& slot : active_spells) any = any || slot.effect >= 0;
+  if (!any) return;
   const float s = win->scale;
   const int c = scaled(32.0f, s);
   const int y = win->height - hud_y - scaled(64.0f, s);
+  // The frame's later steps find the blending as they left it.
+  const GLboolean blending = glIsEnabled(GL_BLEND);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   for (int i = 0; i < ACTIVE_SPELL_SLOTS; ++i) {
@@ -717,7 +722,7 @@ void draw_active_spell_icons() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     draw_sigil_icon(active_spells[i].effect + EFFECT_ICON_BASE, x, y, c, 0, 0);
   }
-  glDisable(GL_BLEND);
+  if (!blending) glDisable(GL_BLEND);
 }
 
 void draw_poison_count(int game_window) {
