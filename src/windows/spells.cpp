@@ -829,7 +829,8 @@ const uint8_t* last_spell_message(int* length) {
 }
 
 int command_show_spell(char*, int) {
-  const bool named = last_spell_name[0] && strlen(last_spell_name) < sizeof(last_spell_name);
+  // A name not known yet prints as empty; only a name without its end would be refused.
+  const bool named = strnlen(last_spell_name, sizeof(last_spell_name)) < sizeof(last_spell_name);
   if (!named || last_message_length < 1 || last_message_length > SPELL_MESSAGE_MAX) {
     console_line(10, no_spell_to_show_str);
     return 1;
