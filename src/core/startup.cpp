@@ -102,6 +102,7 @@
 #include "windows/astrology.h"
 #include "windows/misc_windows.h"
 #include "windows/questlog.h"
+#include "windows/spell_windows.h"
 #include "windows/spells.h"
 #include "windows/session.h"
 #include "windows/stats.h"
@@ -399,6 +400,7 @@ void init_stuff() {
   register_inventory_window();
   register_minimap_window();
   register_trade_window();
+  register_magic_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

@@ -23,6 +23,7 @@
 #include "hud/game_window.h"
 #include "hud/icon_window.h"
 #include "hud/quickbar.h"
+#include "hud/quickspells.h"
 #include "hud/stats_bar.h"
 #include "login/newchar.h"
 #include "ui/managed_windows.h"
@@ -100,6 +101,7 @@ void set_hud_layout(int mode) {
     // The misc window, the quick-spells bar and the indicators lay themselves out here once
     // their modules exist; the user menus follow `enable_user_menus`.
     open_quickbar_window();
+    open_quickspells_window();
     if (mwin_get_id(MW_MINIMAP) < 0 && !minimap_opened_on_start) {
       char section[64];
       mwin_state_key(MW_MINIMAP, section, sizeof(section));
@@ -318,6 +320,10 @@ void cleanup_hud() {
   if (win_get(quickbar)) win_destroy(quickbar);
   mwin_set_id(MW_QUICKBAR, -1);
   reset_quickbar();
+  const int quickspells_bar = quickspells_window_id();
+  if (quickspells_bar >= 0) win_destroy(quickspells_bar);
+  mwin_set_id(MW_QUICKSPELLS, -1);
+  reset_quickspells_window();
 }
 
 void destroy_user_menus() {}

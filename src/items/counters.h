@@ -37,6 +37,10 @@ void count_pending_product_as_summons();
 void count_failed_creation(const char* item_name);
 // A spell cast was accepted (SPELL_CAST with result 1).
 void count_spell_cast(int spell_id);
+// A spell's name from the server (SPELL_CAST 6): kept by id; a cast waiting for it is named.
+void learn_spell_name(int spell_id, const char* name, int length);
+// Forgets the names learnt (tests).
+void forget_spell_names();
 
 // ---- the server's text lines (the server-text handling calls these) ----
 

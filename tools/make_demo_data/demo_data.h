@@ -137,4 +137,7 @@ void write_invasion_lists(const std::string& data_dir);
 // "textures/encyclopedia.dds" (encyclopedia_pages.cpp).
 void write_encyclopedia(const std::string& data_dir);
 
+// "spells.xml" and the sigil, spell and effect icons "textures/sigils.dds" (spell_files.cpp).
+void write_spell_files(const std::string& data_dir);
+
 }  // namespace demo

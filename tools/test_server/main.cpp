@@ -36,6 +36,7 @@
 #include "test_server/demo_particles.h"
 #include "test_server/demo_sounds.h"
 #include "test_server/demo_spell_rings.h"
+#include "test_server/demo_sigils.h"
 #include "test_server/demo_teleporters.h"
 #include "test_server/demo_time.h"
 #include "test_server/demo_shadows.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
   if (world) glows = std::make_unique<test_server::DemoGlows>(*world, server);
   // The map effect codes' garden on the demo map.
   if (world) test_server::add_codes_walk(*world);
+  if (world) test_server::add_magic_window_demo(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
