@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "test_server/demo_item_window.h"
+#include "test_server/demo_manufacture.h"
 #include "test_server/demo_quickbar.h"
 #include "test_server/demo_world_protocol.h"
 
@@ -35,6 +36,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   inventory_ = std::make_unique<DemoInventory>(*this, server_, YOUR_ID, options_.clock);
   add_item_window_words(*this, *inventory_);
   add_quickbar_words(*this, *inventory_);
+  add_manufacture(*this, server_, *inventory_, *stats_);
   server_.on(LOGIN_REQUEST, [this](Server& server, const Frame& f) {
     on_login(f);
     std::vector<ArrivalHandler> arrivals;
