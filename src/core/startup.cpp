@@ -102,6 +102,7 @@
 #include "windows/misc_windows.h"
 #include "windows/questlog.h"
 #include "windows/spells.h"
+#include "windows/range_stats.h"
 #include "windows/session.h"
 #include "windows/stats.h"
 #include "windows/stats_tab.h"
@@ -398,6 +399,7 @@ void init_stuff() {
   register_inventory_window();
   register_minimap_window();
   register_trade_window();
+  register_ranging_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();
