@@ -105,7 +105,7 @@ void run_main_loop_pass() {
 
   previous_loop_time_ms = loop_time_ms;
   loop_time_ms = SDL_GetTicks();
-  update_session_distance();
+  count_tile_moves();
   dispatch_queued_messages(message_queue, dispatch_budget_us);
   // An overflowing command queue asked for every actor again while its records were in use.
   run_deferred_actor_resync();

@@ -104,6 +104,7 @@
 #include "windows/questlog.h"
 #include "windows/spell_windows.h"
 #include "windows/spells.h"
+#include "windows/range_stats.h"
 #include "windows/session.h"
 #include "windows/stats.h"
 #include "windows/stats_tab.h"
@@ -401,6 +402,7 @@ void init_stuff() {
   register_minimap_window();
   register_trade_window();
   register_magic_window();
+  register_ranging_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

@@ -12,6 +12,8 @@ int floating_session_counters = 0;
 unsigned int counters_floating_flags = 0;
 
 void cleanup_counters() {}
+// The counters are not kept yet, so there are no session counts to clear.
+void clear_session_counters() {}
 void init_counters_tab(int) {}
 
 // Per connection: cleared on every connection and disconnect.

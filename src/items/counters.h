@@ -8,6 +8,8 @@
 extern int floating_session_counters;
 
 void cleanup_counters();
+// The session's Reset: every counter's session count back to 0.
+void clear_session_counters();
 // The statistics window hands its Counters tab window to this; the counters are shown in it
 // (nothing yet: the tab stays empty).
 void init_counters_tab(int window_id);

@@ -632,8 +632,8 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   const std::string help = "#help";
   client.send(0, reinterpret_cast<const uint8_t*>(help.data()), static_cast<int>(help.size()));
   // The world's own words come first, then the one added here.
-  lines = client.take(0, 15);
-  ASSERT_EQ(lines.size(), 15u);
+  lines = client.take(0, 16);
+  ASSERT_EQ(lines.size(), 16u);
   EXPECT_EQ(text_of(lines[5]).rfind("\x03\x83  #demo popup - ", 0), 0u) << text_of(lines[5]);
   EXPECT_EQ(text_of(lines[6]).rfind("\x03\x83  #demo survey - ", 0), 0u) << text_of(lines[6]);
   EXPECT_EQ(text_of(lines[7]).rfind("\x03\x83  #demo stats - ", 0), 0u) << text_of(lines[7]);
@@ -642,8 +642,9 @@ TEST(DemoWorld, AnswersTheGameTimeAndDateAndRunsDemoWords) {
   EXPECT_EQ(text_of(lines[10]).rfind("\x03\x83  #demo gift - ", 0), 0u) << text_of(lines[10]);
   EXPECT_EQ(text_of(lines[11]).rfind("\x03\x83  #demo satchel - ", 0), 0u) << text_of(lines[11]);
   EXPECT_EQ(text_of(lines[12]).rfind("\x03\x83  #demo quickbar - ", 0), 0u) << text_of(lines[12]);
-  EXPECT_EQ(text_of(lines[13]).rfind("\x03\x83  #demo wear - ", 0), 0u) << text_of(lines[13]);
-  EXPECT_EQ(text_of(lines[14]), "\x03\x83  #demo wave - the guard waves");
+  EXPECT_EQ(text_of(lines[13]).rfind("\x03\x83  #demo manufacture - ", 0), 0u) << text_of(lines[13]);
+  EXPECT_EQ(text_of(lines[14]).rfind("\x03\x83  #demo wear - ", 0), 0u) << text_of(lines[14]);
+  EXPECT_EQ(text_of(lines[15]), "\x03\x83  #demo wave - the guard waves");
   EXPECT_TRUE(client.take(0, 1, 4).empty()) << "no more lines";
 }
 
@@ -777,10 +778,10 @@ TEST(DemoWorld, TellsEachNewMinuteAndSetsTheTimeOfDayOnRequest) {
   next_line();
   say("#help");
   // The world's own words first (the popups', the statistics', the inventory's, its window's and
-  // the quickbar's, the wear word), then the time's.
-  const auto help = client.take(0, 15);
-  ASSERT_EQ(help.size(), 15u);
-  EXPECT_EQ(text_of(help[14]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
+  // the quickbar's, the manufacture's, the wear word), then the time's.
+  const auto help = client.take(0, 16);
+  ASSERT_EQ(help.size(), 16u);
+  EXPECT_EQ(text_of(help[15]), "\x03\x83  #demo time - <minute 0-359> sets the time of day: 120 is noon, 300 deep night");
 }
 
 // The game window's keys that reach the demo world: sitting and standing, turning left and

@@ -149,6 +149,14 @@ void DemoStats::train() {
   server_.send(SEND_PARTIAL_STATS, single_stats(records));
 }
 
+void DemoStats::gain_skill(int skill_index, uint32_t amount) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!logged_in_ || skill_index < 0 || skill_index >= 13) return;
+  std::vector<std::pair<uint8_t, int32_t>> records;
+  gain(skill_index, amount, &records);
+  server_.send(SEND_PARTIAL_STATS, single_stats(records));
+}
+
 // Spent points come back in full once too few are left to spend.
 void DemoStats::drain() {
   std::lock_guard<std::mutex> guard(lock_);

@@ -60,7 +60,7 @@ struct DemoCharacter {
   uint16_t researching;
 };
 // The skills' places in DemoCharacter::skills.
-enum DemoSkill : int { DEMO_MANUFACTURING = 0, DEMO_ATTACK = 4, DEMO_DEFENSE = 5, DEMO_MAGIC = 6 };
+enum DemoSkill : int { DEMO_MANUFACTURING = 0, DEMO_ATTACK = 4, DEMO_DEFENSE = 5, DEMO_MAGIC = 6, DEMO_POTION = 7 };
 
 // The character of every new log-in.
 DemoCharacter demo_character();
@@ -84,6 +84,8 @@ class DemoStats {
   void logged_in(int your_x, int your_y, int wolf_x, int wolf_y);
   // You stepped onto a cell.
   void stepped(int x, int y);
+  // Experience in one skill (and overall) while someone is logged in, sent at once.
+  void gain_skill(int skill, uint32_t amount);
 
  private:
   void resend_block();

@@ -10,6 +10,7 @@
 
 #include "test_server/demo_item_window.h"
 #include "test_server/demo_new_characters.h"
+#include "test_server/demo_manufacture.h"
 #include "test_server/demo_quickbar.h"
 #include "test_server/demo_world_protocol.h"
 
@@ -37,6 +38,7 @@ DemoWorld::DemoWorld(Server& server, Options options) : server_(server), options
   add_item_window_words(*this, *inventory_);
   add_quickbar_words(*this, *inventory_);
   new_characters_ = std::make_unique<DemoNewCharacters>(server_);
+  add_manufacture(*this, server_, *inventory_, *stats_);
   server_.on(LOGIN_REQUEST, [this](Server& server, const Frame& f) {
     on_login(f);
     std::vector<ArrivalHandler> arrivals;
