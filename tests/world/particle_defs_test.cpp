@@ -365,9 +365,11 @@ TEST_F(ParticleDefs, WellKnownNamesBecomeEyeCandyWhileItIsOn) {
 TEST_F(ParticleDefs, WithEyeCandyOffEveryNameIsLoaded) {
   put_part("fire_big.part", joined(fire_lines()));
   use_eye_candy = 0;
+  // Counted against what runs already: a test of another suite may leave a live effect.
+  const int effects_before = ec_point_effect_count();
   const int slot = add_particle_sys("./particles/fire_big.part", 1, 5, 5, 0);
   EXPECT_GE(slot, 0);
-  EXPECT_EQ(ec_point_effect_count(), 0);
+  EXPECT_EQ(ec_point_effect_count(), effects_before);
   EXPECT_EQ(add_particle_sys("./particles/missing.part", 1, 5, 5, 0), -1);
 }
 
