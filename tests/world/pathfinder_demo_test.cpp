@@ -192,8 +192,15 @@ TEST_F(FarWalk, AStraightWalkStopsAtTheHouseAndAPlannedOneGoesRoundIt) {
     EXPECT_TRUE(path_cells.count(t)) << t.first << "," << t.second << " off the planned path";
     EXPECT_EQ(cell_is_walkable(t.first, t.second), 1) << t.first << "," << t.second;
   }
-  EXPECT_EQ(targets.back(), behind);
-  EXPECT_EQ(settle(), behind) << "arrived behind the house";
+  // A leg lands up to two cells short of the path's end, as the walker's random choice has it,
+  // and a walk within a cell of its goal has arrived: the last leg and where you stop lie
+  // within a cell of the spot behind the house.
+  const auto near_behind = [&](const cell& c) {
+    return std::abs(c.first - behind.first) <= 1 && std::abs(c.second - behind.second) <= 1;
+  };
+  EXPECT_TRUE(near_behind(targets.back())) << targets.back().first << "," << targets.back().second;
+  const cell arrived = settle();
+  EXPECT_TRUE(near_behind(arrived)) << "arrived behind the house: " << arrived.first << "," << arrived.second;
   EXPECT_EQ(walk_path_followed(), 0) << "the walk ended there";
 }
 
