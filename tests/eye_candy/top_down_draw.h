@@ -43,6 +43,13 @@ class TopDownDraw : public actor_test::DemoDataTest {
     init_texture_system();
     ec::set_time_source(clock);
     ec_setup_engine();
+    // An empty engine at its defaults, its tick at the start of a second: a test of another
+    // fixture may leave effects running, which would hold the particles a burst here needs,
+    // or the second's engine steps used up, which would leave the frames here without any.
+    ec_destroy_all_effects();
+    restore_manager_defaults(ec_manager);
+    ec_last_tick = 0;
+    ec_idles_this_second = 0;
     saved_sun_ = sun_is_up;
     sun_is_up = 1;  // no particle lights
     SDL_GetWindowSize(game_window, &width, &height);
