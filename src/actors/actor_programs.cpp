@@ -171,7 +171,8 @@ void set_actor_animation_program(int pass, int ghost) {
   if (!actor_animation_programs_loaded()) return;
   const int program = actor_program_for_pass(pass, ghost, &actor_lighting_on);
   // The programs add up all eight lights without asking which are on: an unused light is
-  // made dark, and none is attenuated, as the programs do not attenuate.
+  // made dark. They fade point lights by their attenuation as the fixed-function lighting
+  // does, so the lights' attenuation stays as the scene set it.
   static const GLfloat dark[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   static const GLfloat far_corner[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   for (int i = 0; i < GL_LIGHT_COUNT; ++i) {
@@ -182,8 +183,6 @@ void set_actor_animation_program(int pass, int ghost) {
       glLightfv(light, GL_SPECULAR, dark);
       glLightfv(light, GL_AMBIENT, dark);
     }
-    glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
-    glLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
   }
   glEnable(GL_VERTEX_PROGRAM_ARB);
   p_glEnableVertexAttribArrayARB(0);

@@ -1,8 +1,8 @@
 // The five actor skinning programs "shaders/anim*.vert": ARB vertex programs that blend each
 // vertex by up to four bones whose rows the client loads as local parameters, then light it
-// as the fixed-function pipeline would with the eight GL lights (no attenuation, no
-// specular; normals turn with the model-view matrix, which the client only rotates and scales
-// evenly). The client writes the size of the bone array over the first "%d" and its last
+// as the fixed-function pipeline would with the eight GL lights (point lights fading with
+// their distance by their attenuation, directional ones not; no specular; normals turn with
+// the model-view matrix, which the client only rotates and scales evenly). The client writes the size of the bone array over the first "%d" and its last
 // row over the second. Every input is a generic attribute: Mesa aliases generic 3 and 8 with
 // the colour and the first texture coordinate and refuses a program that mixes the two kinds.
 // Attribute 4 holds a colour that replaces the lit one (a glow, a ghost) when its red is 0 or
@@ -75,7 +75,7 @@ std::string skin_position() {
 // The lit colour in `lit`: the scene's ambient, then each light's ambient and diffuse share.
 std::string light_vertex() {
   std::string s = R"(ATTRIB normal = vertex.attrib[2];
-TEMP skinned_normal, n, to_light, t;
+TEMP skinned_normal, n, to_light, t, fade;
 )";
   s += blend_normal('x', true) + blend_normal('y', false) + blend_normal('z', false) + blend_normal('w', false);
   s += R"(DP3 n.x, modelview[0], skinned_normal;
@@ -92,11 +92,21 @@ MOV lit, state.lightmodel.scenecolor;
     s += "MUL t, eye, " + light + ".position.w;\n";
     s += "SUB to_light, " + light + ".position, t;\n";
     s += "DP3 to_light.w, to_light, to_light;\n";
+    // The fade 1 / (constant + linear d + quadratic d^2) of a point light; a directional
+    // light (position w 0) takes 1 over 1, whatever its attenuation holds.
+    s += "MOV fade.z, to_light.w;\n";
     s += "RSQ to_light.w, to_light.w;\n";
+    s += "RCP fade.y, to_light.w;\n";
+    s += "MOV fade.x, constants.z;\n";
+    s += "DP3 fade.w, fade, " + light + ".attenuation;\n";
+    s += "SUB fade.w, fade.w, constants.z;\n";
+    s += "MAD fade.w, " + light + ".position.w, fade.w, constants.z;\n";
+    s += "RCP fade.w, fade.w;\n";
     s += "MUL to_light.xyz, to_light, to_light.w;\n";
     s += "DP3 t.x, n, to_light;\n";
     s += "MAX t.x, t.x, constants.y;\n";
-    s += "ADD lit, lit, " + product + ".ambient;\n";
+    s += "MUL t.x, t.x, fade.w;\n";
+    s += "MAD lit, fade.w, " + product + ".ambient, lit;\n";
     s += "MAD lit, t.x, " + product + ".diffuse, lit;\n";
   }
   s += "MOV lit.w, state.material.diffuse.w;\n";
