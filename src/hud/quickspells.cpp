@@ -256,13 +256,7 @@ void apply_flags(ui_window* win) {
     win->flags |= WF_TITLE | WF_MOVABLE;
   else
     win->flags |= WF_BOTTOM_LAYER;
-  const bool bottom = (win->flags & WF_BOTTOM_LAYER) != 0;
-  if (bottom && win->order > 0) {
-    win->order = -(win->id + 1);
-  } else if (!bottom && win->order < 0) {
-    win->order = -win->order;
-    win_raise(win->id, 0, 0);
-  }
+  win_follow_layer_flag(win);
 }
 
 void compute_metrics(const ui_window* win) {

@@ -166,6 +166,16 @@ int win_create(const char* name, int parent, int position_kind, int x, int y, in
   return id;
 }
 
+void win_follow_layer_flag(ui_window* win) {
+  const bool bottom = (win->flags & WF_BOTTOM_LAYER) != 0;
+  if (bottom && win->order > 0) {
+    win->order = -(win->id + 1);
+  } else if (!bottom && win->order < 0) {
+    win->order = -win->order;
+    win_raise(win->id, 0, 0);
+  }
+}
+
 // True when `ancestor` is the window or one of its parents.
 static bool is_ancestor(int ancestor, int window_id) {
   for (int depth = 0; window_id >= 0 && depth < WINDOW_TABLE_CAPACITY; ++depth) {

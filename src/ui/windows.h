@@ -155,6 +155,9 @@ void win_toggle(int window_id);
 int win_select(int window_id);
 // 1; 0 for a bottom-layer window; -1 bad id.
 int win_raise(int window_id, int with_parent, int with_children);
+// After WF_BOTTOM_LAYER was set or cleared on a live window: its order follows, down into
+// the bottom layer, or back up above the others.
+void win_follow_layer_flag(ui_window* win);
 // 1 when shown, else 0 (also for a bad id).
 int win_is_shown(int window_id);
 // 1 when shown or marked to reopen.
