@@ -125,6 +125,11 @@ class GameWindowInDemoWorld : public ::testing::Test {
     camera_reset_request = 1;
     camera_view = {-60.0f, 0.0f, 45.0f};
     camera_zoom_level = new_zoom_level = 3.0f;
+    // A turn or zoom that an earlier test started by key would go on turning this view.
+    camera_turn_state = camera_turn{};
+    camera_zoom_state = camera_zoom_motion{0, 1, 1.0f};
+    camera_move_state = camera_target_motion{};
+    first_person_view = follow_cam = 0;
     reset_game_window_state();
     win_free_all();
     game_root_window_id = -1;

@@ -75,6 +75,10 @@ class RootWindowKeys : public chat_test::ConnectedChatTest {
   void TearDown() override {
     if (!context) return;
     set_grab_mode(0);
+    // The camera keys start turns and zooms that later frame tests would otherwise play.
+    camera_turn_state = camera_turn{};
+    camera_zoom_state = camera_zoom_motion{0, 1, 1.0f};
+    first_person_view = follow_cam = 0;
     destroy_all_actors();
     your_actor_id = -1;
     load_key_bindings();
