@@ -158,7 +158,7 @@ void Quest_List::request_title(uint16_t id) {
 
 void Quest_List::send_oldest_request() {
   Title_Request& r = requests.front();
-  const uint8_t message[] = {ASK_QUEST_TITLE, 3, 0, static_cast<uint8_t>(r.id & 0xFF), static_cast<uint8_t>(r.id >> 8)};
+  const uint8_t message[] = {ASK_QUEST_TITLE, static_cast<uint8_t>(r.id & 0xFF), static_cast<uint8_t>(r.id >> 8)};
   questlog_send(message, sizeof(message));
   r.time_sent = questlog_clock();
   r.sent = true;

@@ -33,7 +33,8 @@ long record_send(const uint8_t* b, int length) {
 uint32_t now_ms = 100000;
 uint32_t test_clock() { return now_ms; }
 
-bytes ask_title(uint16_t id) { return {63, 3, 0, static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8)}; }
+// The type and the quest id; the connection adds the length.
+bytes ask_title(uint16_t id) { return {63, static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8)}; }
 
 // Byte 138, a name, ": ", a colour code and words: a line as the client writes it.
 std::string npc_line(const std::string& npc, const std::string& words) { return "\x8a" + npc + ": \x85" + words; }
