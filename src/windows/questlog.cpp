@@ -218,7 +218,7 @@ void Quest_List::read(const std::string& contents) {
     const size_t first = line.find_first_not_of(" \t\r", at);
     const size_t last = line.find_last_not_of(" \t\r");
     const std::string title = first == std::string::npos ? "" : line.substr(first, last - first + 1);
-    quests[id] = Quest{id, completed, title.substr(0, QUEST_TITLE_MAX)};
+    quests[id] = Quest{id, completed, title};
     if (title.empty()) request_title(id);
   }
 }
