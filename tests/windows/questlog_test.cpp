@@ -406,4 +406,10 @@ TEST_F(QuestLog, PopupLinesAndLinesBeforeALogInAreKeptInMemory) {
   EXPECT_TRUE(entries().modified);
 }
 
+TEST_F(QuestLog, MissingWindowOptionsReadOff) {
+  set_quest_log_option_bits(7);
+  load_quest_log_options("quest_log_test_absent");
+  EXPECT_EQ(get_quest_log_option_bits(), 0u);
+}
+
 }  // namespace
