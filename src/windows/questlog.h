@@ -142,7 +142,7 @@ class Entries {
   int delete_duplicates();
   static bool matches(const Quest_Entry& entry, const std::string& query);
   static std::string plain_text(const Quest_Entry& entry);
-  // Sets every entry's prefix from its name and deleted mark.
+  // The entry's prefix from its name and deleted mark.
   static void set_prefix(Quest_Entry& entry);
 
   std::vector<Quest_Entry> entries;
