@@ -129,15 +129,33 @@ bool DemoDialogue::talk(int16_t npc_id) {
   return true;
 }
 
+void DemoDialogue::add_talker(int16_t npc_id, Touch touch, Reply reply) {
+  talkers_.push_back(Talker{npc_id, std::move(touch), std::move(reply)});
+}
+
+const DemoDialogue::Talker* DemoDialogue::talker_with_id(int id) const {
+  for (const Talker& t : talkers_)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
 void DemoDialogue::on_interact(const Frame& frame) {
   if (frame.payload.size() < 4) return;
-  talk(static_cast<int16_t>(get32(frame.payload, 0)));
+  const int16_t id = static_cast<int16_t>(get32(frame.payload, 0));
+  if (const Talker* t = talker_with_id(id))
+    t->touch();
+  else
+    talk(id);
 }
 
 void DemoDialogue::on_reply(const Frame& frame) {
   if (frame.payload.size() < 4) return;
   const int npc_id = get16(frame.payload, 0);
   const int response = get16(frame.payload, 2);
+  if (const Talker* t = talker_with_id(npc_id)) {
+    t->reply(static_cast<uint16_t>(response));
+    return;
+  }
   const Npc* npc = npc_with_id(npc_id);
   if (!npc) return;
   switch (response) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,20 @@ class DemoDialogue {
   // (the banker then only talks).
   DemoDialogue(DemoWorld& world, Server& server, DemoStorage* storage, int start_x, int start_y);
 
+  // Another feature's talking NPC: a touch of it runs touch, its NPC_REPLY runs reply with the
+  // response id. Added before the server serves (the handlers read the list unlocked).
+  using Touch = std::function<void()>;
+  using Reply = std::function<void(uint16_t response)>;
+  void add_talker(int16_t npc_id, Touch touch, Reply reply);
+
  private:
+  struct Talker {
+    int16_t id;
+    Touch touch;
+    Reply reply;
+  };
+  const Talker* talker_with_id(int id) const;
+
   void on_interact(const Frame& frame);
   void on_reply(const Frame& frame);
   // Sends an NPC's name, portrait, words and list; false for an actor that does not talk.
@@ -67,6 +81,7 @@ class DemoDialogue {
   DemoWorld& world_;
   Server& server_;
   DemoStorage* storage_;
+  std::vector<Talker> talkers_;
 };
 
 }  // namespace test_server

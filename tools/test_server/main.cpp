@@ -49,6 +49,7 @@
 #include "test_server/demo_bursts.h"
 #include "test_server/demo_achievements.h"
 #include "test_server/demo_codes.h"
+#include "test_server/demo_quests.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -221,6 +222,11 @@ int main(int argc, char** argv) {
   // The map effect codes' garden on the demo map.
   if (world) test_server::add_codes_walk(*world);
   if (world) test_server::add_magic_window_demo(*world, server);
+  // The elder by the well talks through the dialogue's touches and replies.
+  std::unique_ptr<test_server::DemoQuests> quests;
+  if (world)
+    quests = std::make_unique<test_server::DemoQuests>(*world, server, *dialogue, world_options.start_x,
+                                                       world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -239,6 +245,7 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   summons.reset();
+  quests.reset();
   dialogue.reset();
   trade.reset();
   glows.reset();
