@@ -110,8 +110,7 @@ char search_text[SEARCH_SIZE];
 uint32_t search_key_time = 0;  // win_clock ms
 uint32_t clear_text_click_time = 0;
 // Per run: the inventory text as wrapped for the window.
-unsigned char wrapped_text[INVENTORY_TEXT_SIZE * 2 + 3];
-uint64_t wrapped_serial = UINT64_MAX;
+inventory_text_panel text_panel;
 
 void play_click() { play_sound_object(find_sound_type_by_name("Button Click"), 0, 0, 1); }
 
@@ -361,7 +360,7 @@ int lay_out(ui_window* win) {
   }
   win_resize(manu_win, layout.width, layout.height);
   place_list(win);
-  wrapped_serial = UINT64_MAX;
+  text_panel.forget();
   return 1;
 }
 
@@ -440,19 +439,9 @@ void draw_lines(const ui_window* win) {
 }
 
 void draw_inventory_text(const ui_window* win) {
-  if (wrapped_serial != inventory_text_serial) {
-    wrapped_serial = inventory_text_serial;
-    const size_t n = strnlen(inventory_text, INVENTORY_TEXT_SIZE);
-    memcpy(wrapped_text, inventory_text, n);
-    wrapped_text[n] = '\0';
-    font_rewrap_buffer(wrapped_text, n, sizeof(wrapped_text), win->font_category, layout.text_width, nullptr,
-                       win->small_zoom, nullptr);
-  }
   const int lines = win->small_line_height > 0 ? layout.text_height / win->small_line_height : 0;
   glColor3fv(WHITE);
-  render_text(layout.text_left, layout.text_top, wrapped_text, strlen(reinterpret_cast<char*>(wrapped_text)),
-              win->font_category, TEXT_OPTION_SCALE, static_cast<double>(win->small_zoom), TEXT_OPTION_LINE_LIMIT,
-              std::max(1, lines), TEXT_OPTION_LIST_END);
+  draw_inventory_text_panel(text_panel, win, layout.text_left, layout.text_top, layout.text_width, std::max(1, lines));
 }
 
 // Help lines go under the window, or under the list while it is shown there.
@@ -858,7 +847,7 @@ void reset_manufacture_window() {
   search_text[0] = '\0';
   search_key_time = 0;
   clear_text_click_time = 0;
-  wrapped_serial = UINT64_MAX;
+  text_panel.forget();
   manufacture_window_made = 0;
 }
 

@@ -2,8 +2,9 @@
 // manufacture icon opens "Manufacture" with your herbs and the flasks "#demo manufacture" gave;
 // two clicks on the herbs and one on the flasks put them on the line, the plus stores the line
 // as a recipe and ">" makes a healing potion: the world hears MAKE_ITEMS byte for byte, the
-// potions' stack grows, and the stored recipe takes the potion's name in the recipes file the
-// client writes. The screenshots of each step are kept.
+// potions' stack grows, the arrow shows the stored recipe in the list below, and the recipe
+// takes the potion's name in the recipes file the client writes. The screenshots of each step
+// are kept.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -109,6 +110,17 @@ TEST_F(ManufactureProgram, TwoHerbsAndAFlaskMakeAPotionAndTheStoredRecipeTakesIt
   move_to(700, 20);
   capture();
   keep("potion_made.png");
+
+  // The arrow shows the recipe list under the window: its first row holds the stored herbs.
+  click_at(box_left + box_width / 2, line_top + 3 * CELL / 4);
+  move_to(700, 20);
+  const int list_top = line_top + CELL + 4;
+  auto listed = [&](const screenshot& shot) {
+    return shot.count(line_left, list_top, 6 * CELL, 2 * CELL, herb_green) > 40;
+  };
+  s = capture_when(listed);
+  keep("recipe_list.png");
+  EXPECT_TRUE(listed(s)) << "no recipe list with the herbs; see " << dir;
 
   // The client writes its user files when it ends: the stored recipe is the healing potion's,
   // in the JSON file the demo profile keeps, or in the names file beside the records.

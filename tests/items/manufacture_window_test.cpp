@@ -50,10 +50,7 @@ class ManufactureWindow : public InventoryDemo {
     empty_window_table();
     reset_options_for_tests();
     register_all_options();
-    // Binary recipe files, fixed as an ini line would fix them.
-    reset_ini_file_for_tests();
-    if (option_record* json = find_option("use_json_user_files_v1", INI_FILE_VAR)) json->set_from_text = 1;
-    use_json_user_files_v1 = 0;
+    inventory_test::fix_binary_user_files();
     cleanup_manufacture();
     reset_manufacture_window();
     manufacture_disable_keypress = 0;
