@@ -98,6 +98,7 @@ int hovered_ingredient = -1;
 int hovered_line = -1;
 int hovered_recipe = -1;
 bool list_hovered = false;
+bool window_hovered = false;
 const char* help_line = nullptr;
 const char* button_help_line = nullptr;
 char description_line[256];
@@ -200,7 +201,7 @@ void act_as_empty_slot(int flags) {
   if (flags & (CLICK_FLAG_WHEEL_UP | CLICK_FLAG_WHEEL_DOWN)) {
     if (recipe_count() == 0) return;
     select_neighbour((flags & CLICK_FLAG_WHEEL_UP) ? -1 : 1);
-    use_recipe(selected_recipe);
+    load_recipe(selected_recipe);
   } else if (flags & CLICK_FLAG_LEFT) {
     show_list(!list_is_shown());
   }
@@ -457,6 +458,7 @@ void draw_help_lines(const ui_window* win, const char* const* lines, int count) 
 }
 
 void forget_window_hover() {
+  window_hovered = false;
   hovered_ingredient = hovered_line = -1;
   help_line = nullptr;
   button_help_line = nullptr;
@@ -469,10 +471,10 @@ int draw_window(ui_window* win) {
     draw_items(win);
     draw_lines(win);
     draw_inventory_text(win);
-    if (show_help_text || description_line[0]) {
-      const char* find = !list_is_shown() && !manufacture_disable_keypress ? recipe_find_str : nullptr;
+    if (window_hovered || button_help_line) {
+      const bool find = show_help_text && window_hovered && !list_is_shown() && !manufacture_disable_keypress;
       const char* lines[] = {show_help_text ? (button_help_line ? button_help_line : help_line) : nullptr,
-                             description_line, show_help_text && (help_line || button_help_line) ? find : nullptr};
+                             description_line, find ? recipe_find_str : nullptr};
       draw_help_lines(win, lines, 3);
     }
   }
@@ -580,6 +582,7 @@ void take_description(const manufacture_item& item) {
 
 int hover_window(ui_window*, int x, int y) {
   forget_window_hover();
+  window_hovered = true;
   const int ingredient = ingredient_at(x, y);
   const int slot = line_slot_at(x, y);
   if (slot != last_clicked_line) last_clicked_line = -1;

@@ -259,6 +259,14 @@ TEST_F(ManufactureWindow, TheArrowAndEmptySlotsShowTheListAndChangeTheRecipe) {
   EXPECT_EQ(recipe_list_shown(), 1);
   click_line(3);
   EXPECT_EQ(recipe_list_shown(), 0);
+  // Hidden with its window, the list comes back with it as it was.
+  for (const bool shown : {true, false}) {
+    if (recipe_list_shown() != (shown ? 1 : 0)) click_arrow();
+    win_hide(manufacture_window_id());
+    EXPECT_EQ(recipe_list_shown(), 0);
+    open_manufacture_window();
+    EXPECT_EQ(recipe_list_shown(), shown ? 1 : 0);
+  }
 
   make_recipe(1, 2, 1, "Healing Potion");
   make_recipe(9, 1, 0, nullptr);
@@ -266,6 +274,7 @@ TEST_F(ManufactureWindow, TheArrowAndEmptySlotsShowTheListAndChangeTheRecipe) {
   selected_recipe = 0;
   click_arrow(CLICK_FLAG_WHEEL_DOWN);
   EXPECT_EQ(selected_recipe, 1);
+  EXPECT_EQ(recipe_list_shown(), 0) << "hidden when a recipe is loaded";
   EXPECT_EQ(line_quantity(0), 2) << "loaded";
   EXPECT_EQ(line_quantity(1), 1);
   click_line(4, CLICK_FLAG_WHEEL_UP);
