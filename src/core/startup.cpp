@@ -67,6 +67,7 @@
 #include "items/inventory_window.h"
 #include "items/item_lists.h"
 #include "items/manufacture.h"
+#include "items/manufacture_window.h"
 #include "items/trade.h"
 #include "items/trade_log.h"
 #include "login/langsel.h"
@@ -403,6 +404,7 @@ void init_stuff() {
   register_trade_window();
   register_magic_window();
   register_ranging_window();
+  register_manufacture_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

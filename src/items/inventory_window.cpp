@@ -118,8 +118,7 @@ char description_line[256];
 // Per run: double clicks of the buttons that need two.
 uint32_t unequip_click_time = 0, drop_all_click_time = 0, clear_text_click_time = 0;
 // Per run: the text panel's wrapped copy and the serial it was wrapped at.
-unsigned char wrapped_text[INVENTORY_TEXT_SIZE * 2 + 3];
-uint64_t wrapped_serial = UINT64_MAX;
+inventory_text_panel text_panel;
 // Per run: the preset being typed, -1 none.
 int editing_preset = -1;
 
@@ -225,7 +224,7 @@ int lay_out(ui_window* win) {
   layout = compute_inventory_layout(in);
   win_resize(inventory_win, layout.width, layout.height);
   attach_button_menus();
-  wrapped_serial = UINT64_MAX;
+  text_panel.forget();
   return 1;
 }
 
@@ -338,17 +337,7 @@ void draw_load_and_text(ui_window* win) {
   glColor3fv(WHITE);
   draw_text(TEXT_PANEL_MARGIN, layout.load_y, load, win->small_zoom);
   if (layout.text_height <= 0) return;
-  if (wrapped_serial != inventory_text_serial) {
-    wrapped_serial = inventory_text_serial;
-    const size_t n = strnlen(inventory_text, INVENTORY_TEXT_SIZE);
-    memcpy(wrapped_text, inventory_text, n);
-    wrapped_text[n] = '\0';
-    font_rewrap_buffer(wrapped_text, n, sizeof(wrapped_text), win->font_category, layout.text_width, nullptr,
-                       win->small_zoom, nullptr);
-  }
-  render_text(layout.text_x, layout.text_y, wrapped_text, strlen(reinterpret_cast<char*>(wrapped_text)),
-              win->font_category, TEXT_OPTION_SCALE, static_cast<double>(win->small_zoom), TEXT_OPTION_LINE_LIMIT,
-              TEXT_PANEL_LINES, TEXT_OPTION_LIST_END);
+  draw_inventory_text_panel(text_panel, win, layout.text_x, layout.text_y, layout.text_width, TEXT_PANEL_LINES);
 }
 
 bool mouse_in(const ui_window* win, int x, int y, int size) {
@@ -851,6 +840,20 @@ void open_by_index(int) { open_inventory_window(); }
 
 }  // namespace
 
+void draw_inventory_text_panel(inventory_text_panel& panel, const ui_window* win, int x, int y, int width, int lines) {
+  if (panel.serial != inventory_text_serial) {
+    panel.serial = inventory_text_serial;
+    const size_t n = strnlen(inventory_text, INVENTORY_TEXT_SIZE);
+    memcpy(panel.wrapped, inventory_text, n);
+    panel.wrapped[n] = '\0';
+    font_rewrap_buffer(panel.wrapped, n, sizeof(panel.wrapped), win->font_category, width, nullptr, win->small_zoom,
+                       nullptr);
+  }
+  render_text(x, y, panel.wrapped, strlen(reinterpret_cast<char*>(panel.wrapped)), win->font_category,
+              TEXT_OPTION_SCALE, static_cast<double>(win->small_zoom), TEXT_OPTION_LINE_LIMIT, lines,
+              TEXT_OPTION_LIST_END);
+}
+
 // ---- layout rules ----
 
 inventory_layout compute_inventory_layout(const inventory_layout_input& in) {
@@ -1089,7 +1092,7 @@ void reset_inventory_window() {
   help_line = nullptr;
   description_line[0] = '\0';
   unequip_click_time = drop_all_click_time = clear_text_click_time = 0;
-  wrapped_serial = UINT64_MAX;
+  text_panel.forget();
   editing_preset = -1;
   cancel_all_drags();
 }

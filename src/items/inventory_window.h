@@ -8,11 +8,23 @@
 
 #include <cstdint>
 
+#include "items/inventory.h"
+
 struct ui_window;
 
 // The flags of the item windows (inventory and storage): title with its text, close box,
 // shown at creation, movable, background, border, UI-scaled, alpha border, opacity toggle.
 extern const uint32_t item_window_flags;
+
+// The inventory text as the item windows show it: a copy wrapped to the panel's width at the
+// window's small zoom, wrapped again only when the text changed or after forget (a new size).
+struct inventory_text_panel {
+  unsigned char wrapped[INVENTORY_TEXT_SIZE * 2 + 3];
+  uint64_t serial = UINT64_MAX;  // inventory_text_serial it was wrapped at
+  void forget() { serial = UINT64_MAX; }
+};
+// Draws at most `lines` lines of it at (x, y), wrapped to `width`.
+void draw_inventory_text_panel(inventory_text_panel& panel, const ui_window* win, int x, int y, int width, int lines);
 
 // Creates the window on first use, else shows and raises it.
 void open_inventory_window();

@@ -398,6 +398,9 @@ void rebuild_manufacture_list() {
     if (item.quantity <= 0 || !item.is_ingredient) continue;
     manufacture_ingredients[n++] = {item.unique_id, item.image_id, item.position, item.quantity};
   }
+  // Entries past the carried ingredients name no inventory position, so that the window never
+  // matches a line item with what an earlier inventory left there.
+  for (int i = n; i < CARRIED_SLOT_COUNT; ++i) manufacture_ingredients[i] = {-1, 0, -1, 0};
   for (int i = 0; recipes && i < recipe_table_size; ++i) recipes[i].can_make = can_make(recipes[i].items);
   current_recipe.can_make = can_make(current_recipe.items);
   if (!current_recipe.can_make) return;

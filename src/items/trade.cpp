@@ -75,8 +75,7 @@ const char* help_line = nullptr;
 char description_line[256];
 // Per run: the double click that clears the text, and the text panel's wrapped copy.
 uint32_t clear_text_click_time = 0;
-unsigned char wrapped_text[INVENTORY_TEXT_SIZE * 2 + 3];
-uint64_t wrapped_serial = UINT64_MAX;
+inventory_text_panel text_panel;
 
 void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
 
@@ -168,7 +167,7 @@ bool in_close_box(const ui_window* win, int x, int y) {
 int lay_out(ui_window* win) {
   layout = compute_trade_layout({win->scale, win->box_size, win->line_height, win->small_line_height});
   win_resize(trade_win, layout.width, layout.height);
-  wrapped_serial = UINT64_MAX;
+  text_panel.forget();
   return 1;
 }
 
@@ -234,18 +233,8 @@ void draw_lines(const ui_window* win) {
 }
 
 void draw_text_panel(const ui_window* win) {
-  if (wrapped_serial != inventory_text_serial) {
-    wrapped_serial = inventory_text_serial;
-    const size_t n = strnlen(inventory_text, INVENTORY_TEXT_SIZE);
-    memcpy(wrapped_text, inventory_text, n);
-    wrapped_text[n] = '\0';
-    font_rewrap_buffer(wrapped_text, n, sizeof(wrapped_text), win->font_category, layout.text_width, nullptr,
-                       win->small_zoom, nullptr);
-  }
   glColor3fv(WHITE);
-  render_text(layout.text_x, layout.text_y, wrapped_text, strlen(reinterpret_cast<char*>(wrapped_text)),
-              win->font_category, TEXT_OPTION_SCALE, static_cast<double>(win->small_zoom), TEXT_OPTION_LINE_LIMIT,
-              TEXT_PANEL_LINES, TEXT_OPTION_LIST_END);
+  draw_inventory_text_panel(text_panel, win, layout.text_x, layout.text_y, layout.text_width, TEXT_PANEL_LINES);
 }
 
 void draw_help(const ui_window* win) {
@@ -534,5 +523,5 @@ void reset_trade_window() {
   trade_partner_name[0] = '\0';
   forget_hover();
   clear_text_click_time = 0;
-  wrapped_serial = UINT64_MAX;
+  text_panel.forget();
 }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "chat/text_buffer.h"
+#include "config/ini_file.h"
+#include "config/options.h"
 #include "items/inventory.h"
 #include "support/test_support.h"
 
@@ -16,6 +18,14 @@ namespace inventory_test {
 // The inventory's clock in these tests, ms.
 inline uint32_t now = 0;
 inline uint32_t clock() { return now; }
+
+// Binary user files (recipes, counters) unless a test asks for JSON: the choice fixed as an
+// ini line fixes it, not left to the character's counters files. Needs the options registered.
+inline void fix_binary_user_files() {
+  reset_ini_file_for_tests();
+  if (option_record* json = find_option("use_json_user_files_v1", INI_FILE_VAR)) json->set_from_text = 1;
+  use_json_user_files_v1 = 0;
+}
 
 // Before each test: data reading, an empty console that writes no chat log, an empty table
 // and the hand-moved clock at `start` ms.

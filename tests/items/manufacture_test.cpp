@@ -62,11 +62,7 @@ class Manufacture : public ::testing::Test {
     inventory_test::start(1000);
     reset_options_for_tests();
     register_all_options();
-    // Binary recipe files unless a test asks for JSON: the choice fixed as an ini line fixes
-    // it, not left to the character's counters files.
-    reset_ini_file_for_tests();
-    if (option_record* json = find_option("use_json_user_files_v1", INI_FILE_VAR)) json->set_from_text = 1;
-    use_json_user_files_v1 = 0;
+    inventory_test::fix_binary_user_files();
     cleanup_manufacture();
     set_int_option_by_name("wanted_num_recipe_entries", 4);
     set_login_name("ann");
