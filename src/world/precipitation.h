@@ -37,9 +37,11 @@ struct wind_state {
 extern wind_state wind;
 
 // Per run: the number table and the index of the last number taken (the first taken is
-// entry 0). The table's first numbers follow again after its end, so that a drop's run of
-// numbers is read in a row without a wrap; the index wraps at the table's size.
-constexpr int WEATHER_RANDOM_TABLE_REPEAT = 6;  // the most numbers one drop takes in a frame
+// entry 0). The table's first numbers follow again after its end, so that the numbers of a
+// run of drops are read in a row without a wrap; the index wraps at the table's size.
+// The step moves four drops at a time: four take at most 4 x 6 numbers in a frame, and
+// their reads, four numbers wide, reach one number past the last one taken.
+constexpr int WEATHER_RANDOM_TABLE_REPEAT = 4 * 6 + 1;
 extern float weather_random_table[WEATHER_RANDOM_TABLE_SIZE + WEATHER_RANDOM_TABLE_REPEAT];
 extern int weather_random_index;
 
