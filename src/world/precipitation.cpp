@@ -192,8 +192,8 @@ inline void store_drops(float* f, float4 x, float4 y, float4 z, float4 tx, float
 }
 
 // Where each of four drops' numbers start, for every set of them that goes back to the top
-// (bit j for drop j): three numbers a drop, six for one going to the top; the last entry
-// is how many the four take.
+// (bit j for drop j): three numbers a drop, six for one going to the top; and how many the
+// four take together.
 struct four_runs {
   int8_t start[4];
   int8_t taken;
