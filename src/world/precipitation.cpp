@@ -49,6 +49,17 @@ constexpr int QUAD_CORNERS = 4;
 // sprite kind drawn.
 quad_vertex quad_buffer[MAX_DROPS_PER_KIND * QUAD_CORNERS];
 
+// Per map: the drops' heads as rows of x, y and z, the state the step moves. Four of a row
+// are read and written as they stand, where picking them out of precipitation_drops' head-
+// and-tail pairs would cost the step more than its arithmetic; the pairs are written from
+// them every frame and never read back. Entries from the kind's count on are stale.
+struct head_rows {
+  alignas(16) float x[MAX_DROPS_PER_KIND];
+  alignas(16) float y[MAX_DROPS_PER_KIND];
+  alignas(16) float z[MAX_DROPS_PER_KIND];
+};
+head_rows drop_heads[WEATHER_KINDS];
+
 // A step of one towards the target.
 int step_towards(int value, int target) { return value + (target > value) - (target < value); }
 
@@ -92,11 +103,11 @@ struct drop_step {
 
 // One drop by the rules: three numbers for its velocity, three more when it goes back to
 // the top; the tail trails the new head.
-void step_drop(precipitation_drop& drop, table_reader& random, const drop_step& s) {
+void step_drop(precipitation_drop& drop, head_rows& heads, int i, table_reader& random, const drop_step& s) {
   const float* r = random.take(3);
   const float v[3] = {s.drift[0] * (1.1f - 0.2f * r[0]), s.drift[1] * (1.1f - 0.2f * r[1]),
                       -s.speed * (1.1f - 0.2f * r[2])};
-  float p[3] = {drop.p0[0], drop.p0[1], drop.p0[2]};
+  float p[3] = {heads.x[i], heads.y[i], heads.z[i]};
   if (p[2] < s.floor) {
     place_at_top(random.take(3), p, s.x, s.y, s.z);
   } else {
@@ -104,9 +115,9 @@ void step_drop(precipitation_drop& drop, table_reader& random, const drop_step& 
     p[1] = wrap_into_box(p[1] + v[1] * s.seconds, s.y);
     p[2] += v[2] * s.seconds;
   }
-  drop.p0[0] = p[0];
-  drop.p0[1] = p[1];
-  drop.p0[2] = p[2];
+  heads.x[i] = drop.p0[0] = p[0];
+  heads.y[i] = drop.p0[1] = p[1];
+  heads.z[i] = drop.p0[2] = p[2];
   drop.p1[0] = p[0] - DROP_TAIL_SECONDS * v[0];
   drop.p1[1] = p[1] - DROP_TAIL_SECONDS * v[1];
   drop.p1[2] = p[2] - DROP_TAIL_SECONDS * v[2];
@@ -120,9 +131,10 @@ void step_drop(precipitation_drop& drop, table_reader& random, const drop_step& 
 
 #ifdef ORVANE_DROPS_BY_FOUR
 // Four drops at a time, one a lane, in the compilers' generic vectors (SSE2 on x86-64, the
-// baseline; NEON elsewhere). The heads and the numbers are turned into rows of x, y and z in
-// registers, moved by exactly the operations, in the same order, of step_drop, and turned
-// back into head-and-tail pairs: every drop comes out bit for bit as step_drop leaves it.
+// baseline; NEON elsewhere). The heads' rows and the numbers, turned into rows of x, y and z
+// in registers, are moved by exactly the operations, in the same order, of step_drop, and
+// the new heads and tails turned into head-and-tail pairs: every drop comes out bit for bit
+// as step_drop leaves it.
 typedef float float4 __attribute__((vector_size(16)));
 typedef int32_t int4 __attribute__((vector_size(16)));
 
@@ -217,7 +229,8 @@ constexpr four_runs FOUR_RUNS[16] = {runs_for(0),  runs_for(1),  runs_for(2),  r
 // Most fours have no drop below the floor and no head leaving the box: their twelve numbers
 // lie in a row and the wrap is skipped; the others take the lanes' numbers where each
 // starts and place the fallen heads at the top.
-int step_drops_by_four(precipitation_drop* drops, int count, table_reader& random, const drop_step& s) {
+int step_drops_by_four(precipitation_drop* drops, head_rows& heads, int count, table_reader& random,
+                       const drop_step& s) {
   const float4 drift_x = splat(s.drift[0]), drift_y = splat(s.drift[1]), fall = splat(-s.speed);
   const float4 seconds = splat(s.seconds), floor = splat(s.floor), tail = splat(DROP_TAIL_SECONDS);
   const float4 spread_base = splat(1.1f), spread = splat(0.2f);
@@ -227,8 +240,7 @@ int step_drops_by_four(precipitation_drop* drops, int count, table_reader& rando
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     float* f = drops[i].p0;
-    float4 px, py, pz;
-    columns_of_rows(load4(f), load4(f + 6), load4(f + 12), load4(f + 18), px, py, pz);
+    const float4 px = load4(&heads.x[i]), py = load4(&heads.y[i]), pz = load4(&heads.z[i]);
     const int4 to_top = pz < floor;
     const int to_top_bits = lane_bits(to_top);
     const float* r = &weather_random_table[index + 1];
@@ -262,13 +274,16 @@ int step_drops_by_four(precipitation_drop* drops, int count, table_reader& rando
       hy = to_top ? splat(s.y - DROP_BOX_HALF_SIZE) + splat(DROP_BOX_SIZE) * tb : hy;
       hz = to_top ? splat(s.z + DROP_START_HEIGHT) + splat(DROP_START_SPREAD) * tc : hz;
     }
+    store4(&heads.x[i], hx);
+    store4(&heads.y[i], hy);
+    store4(&heads.z[i], hz);
     store_drops(f, hx, hy, hz, hx - tail * vx, hy - tail * vy, hz - tail * vz);
   }
   random.index = index;
   return i;
 }
 #else
-int step_drops_by_four(precipitation_drop*, int, table_reader&, const drop_step&) { return 0; }
+int step_drops_by_four(precipitation_drop*, head_rows&, int, table_reader&, const drop_step&) { return 0; }
 #endif
 
 void draw_lines(int kind, const float tint[3]) {
@@ -366,11 +381,16 @@ void update_precipitation_drops(int kind, int dt, float x, float y, float z) {
                        z - DROP_FLOOR_DEPTH};
   const float speed = step.speed;
   precipitation_drop* drops = precipitation_drops[kind];
+  head_rows& heads = drop_heads[kind];
   table_reader random{weather_random_index};
-  for (int i = step_drops_by_four(drops, count, random, step); i < count; ++i) step_drop(drops[i], random, step);
+  for (int i = step_drops_by_four(drops, heads, count, random, step); i < count; ++i)
+    step_drop(drops[i], heads, i, random, step);
   for (int i = count; i < target; ++i) {
     precipitation_drop& drop = drops[i];
     place_at_top(random.take(3), drop.p0, x, y, z);
+    heads.x[i] = drop.p0[0];
+    heads.y[i] = drop.p0[1];
+    heads.z[i] = drop.p0[2];
     drop.p1[0] = drop.p0[0] - DROP_TAIL_SECONDS * drift[0];
     drop.p1[1] = drop.p0[1] - DROP_TAIL_SECONDS * drift[1];
     drop.p1[2] = drop.p0[2] + DROP_TAIL_SECONDS * speed;

@@ -23,7 +23,8 @@ struct precipitation_drop {
   float p1[3];  // tail: where the head was 0.02 s ago
 };
 
-// Per map: filled by the weather's update, emptied by clear_precipitation_drops.
+// Per map: filled by the weather's update, emptied by clear_precipitation_drops. The update
+// writes them from the heads it keeps for itself, so they are for drawing and reading only.
 extern precipitation_drop precipitation_drops[WEATHER_KINDS][MAX_DROPS_PER_KIND];
 extern int precipitation_drop_count[WEATHER_KINDS];  // 0-10000; entry 0 stays 0
 
