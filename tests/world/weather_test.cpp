@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -641,39 +643,54 @@ void step_drops_one_by_one(precipitation_drop* drops, int count, int& index, flo
   }
 }
 
+// The same bits, not merely close values: a step that reorders its arithmetic shows here.
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
 // Over frames with wind, a moving camera, the table's end and drops wrapping and going back
-// to the top, the step moves every drop and takes every number as the one-by-one rules do.
+// to the top, the step moves every drop and takes every number as the one-by-one rules do,
+// bit for bit: with the box full, and with a count that leaves drops after the last four.
 TEST_F(WeatherTest, EveryDropMovesAndTakesItsNumbersByTheRules) {
-  weather_definitions[2].density = 1.0f;
-  weather_definitions[2].speed = 10.0f;
-  weather_definitions[2].wind_effect = 0.01f;
-  weather_weights[2] = 1.0f;
-  wind.direction = 35;
-  wind.speed = 300;
-  update_precipitation_drops(2, 0, 0.0f, 0.0f, 0.0f);
-  const int count = precipitation_drop_count[2];
-  ASSERT_EQ(count, MAX_DROPS_PER_KIND);
-  // The table's end comes within the first frame: the index wraps there.
-  weather_random_index = WEATHER_RANDOM_TABLE_SIZE - 100;
-  std::vector<precipitation_drop> expected(precipitation_drops[2], precipitation_drops[2] + count);
-  int index = weather_random_index;
-  const double theta = wind.direction * M_PI / 180.0;
-  const float dx = static_cast<float>(wind.speed * 0.01f * std::sin(theta));
-  const float dy = static_cast<float>(wind.speed * 0.01f * std::cos(theta));
-  int went_to_top = 0;
-  for (int frame = 0; frame < 120; ++frame) {
-    const float x = frame < 60 ? 0.0f : 0.3f * static_cast<float>(frame - 60);  // the camera walks
-    for (int i = 0; i < count; ++i) went_to_top += expected[static_cast<size_t>(i)].p0[2] < -1.0f;
-    step_drops_one_by_one(expected.data(), count, index, dx, dy, 10.0f, 0.02f, x, 2.0f, 0.0f);
-    update_precipitation_drops(2, 20, x, 2.0f, 0.0f);
-    ASSERT_EQ(weather_random_index, index) << "frame " << frame;
-    for (int i = 0; i < count; ++i)
-      for (int k = 0; k < 3; ++k) {
-        ASSERT_FLOAT_EQ(precipitation_drops[2][i].p0[k], expected[static_cast<size_t>(i)].p0[k]) << frame << " " << i;
-        ASSERT_FLOAT_EQ(precipitation_drops[2][i].p1[k], expected[static_cast<size_t>(i)].p1[k]) << frame << " " << i;
-      }
+  const struct {
+    float density;
+    int count;
+  } boxes[] = {{1.0f, MAX_DROPS_PER_KIND}, {0.12345f, 1234}};
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.count);
+    weather_definitions[2].density = box.density;
+    weather_definitions[2].speed = 10.0f;
+    weather_definitions[2].wind_effect = 0.01f;
+    weather_weights[2] = 1.0f;
+    wind.direction = 35;
+    wind.speed = 300;
+    precipitation_drop_count[2] = 0;
+    update_precipitation_drops(2, 0, 0.0f, 0.0f, 0.0f);
+    const int count = precipitation_drop_count[2];
+    ASSERT_EQ(count, box.count);
+    // The table's end comes within the first frame: the index wraps there.
+    weather_random_index = WEATHER_RANDOM_TABLE_SIZE - 100;
+    std::vector<precipitation_drop> expected(precipitation_drops[2], precipitation_drops[2] + count);
+    int index = weather_random_index;
+    const double theta = wind.direction * M_PI / 180.0;
+    const float dx = static_cast<float>(wind.speed * 0.01f * std::sin(theta));
+    const float dy = static_cast<float>(wind.speed * 0.01f * std::cos(theta));
+    int went_to_top = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+      const float x = frame < 60 ? 0.0f : 0.3f * static_cast<float>(frame - 60);  // the camera walks
+      for (int i = 0; i < count; ++i) went_to_top += expected[static_cast<size_t>(i)].p0[2] < -1.0f;
+      step_drops_one_by_one(expected.data(), count, index, dx, dy, 10.0f, 0.02f, x, 2.0f, 0.0f);
+      update_precipitation_drops(2, 20, x, 2.0f, 0.0f);
+      ASSERT_EQ(weather_random_index, index) << "frame " << frame;
+      for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+          const precipitation_drop& want = expected[static_cast<size_t>(i)];
+          ASSERT_TRUE(same_bits(precipitation_drops[2][i].p0[k], want.p0[k]))
+              << frame << " " << i << " " << precipitation_drops[2][i].p0[k] << " " << want.p0[k];
+          ASSERT_TRUE(same_bits(precipitation_drops[2][i].p1[k], want.p1[k]))
+              << frame << " " << i << " " << precipitation_drops[2][i].p1[k] << " " << want.p1[k];
+        }
+    }
+    EXPECT_GT(went_to_top, count / 10) << "the frames should send many drops back to the top";
   }
-  EXPECT_GT(went_to_top, 1000) << "the frames should send many drops back to the top";
 }
 
 TEST_F(WeatherTest, TheWindWandersAStepAFrameAndStaysStillWithoutBaseSpeed) {
