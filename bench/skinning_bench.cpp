@@ -2,8 +2,15 @@
 // its idle animation and drawn, once by the vertex programs (bone rows computed on the
 // processor, vertices blended on the graphics side) and once by the software path (cal3d
 // blends every vertex on the processor), both in every iteration of one run. The iteration's
-// time is the programs' frame; the counters give both frames' wall and main-thread CPU time
-// and x_software, the programs' wall time against the software path's (below 1: faster).
+// time is the programs' frame; the counters give both frames' wall and main-thread CPU time,
+// the whole process's CPU time (the main thread and Mesa's rasteriser threads), and
+// x_software, the programs' wall time against the software path's (below 1: faster).
+//
+// On llvmpipe the rasteriser threads do the same work for both paths; the paths differ on the
+// main thread, where Mesa runs the vertex program for every vertex: the four bones' rows are
+// fetched by per-vertex index (twelve gathers a bone) and all eight lights are summed, which
+// costs more than cal3d's blend of a vertex's few real influences plus the fixed-function
+// transform with the lights that are on.
 //
 // It needs an X display with GL (Xvfb and LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software
 // renderer, which does its vertex work on the drawing thread); without one it says so.
@@ -17,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "actors/actor_defs.h"
@@ -41,9 +49,9 @@ constexpr int VIEW_W = 800, VIEW_H = 600;
 // Seconds of animation a frame advances, as at 50 frames a second.
 constexpr float FRAME_SECONDS = 0.02f;
 
-double thread_cpu_seconds() {
+double cpu_seconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -174,6 +182,31 @@ class skinning_scene {
   std::vector<actor_record> actors_;
 };
 
+// Wall, main-thread and whole-process time spent in the frames of one path.
+struct path_times {
+  double wall = 0, thread_cpu = 0, process_cpu = 0;
+
+  // Draws one frame and adds its times; gives its wall time.
+  double add_frame(skinning_scene& scene, bool program) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double thread0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double process0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    scene.frame(program);
+    const double frame_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    wall += frame_wall;
+    thread_cpu += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    process_cpu += cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+    return frame_wall;
+  }
+
+  void report(benchmark::State& state, const char* name, double frames) const {
+    const std::string prefix(name);
+    state.counters[prefix + "_ms"] = wall * 1000.0 / frames;
+    state.counters[prefix + "_cpu_ms"] = thread_cpu * 1000.0 / frames;
+    state.counters[prefix + "_process_cpu_ms"] = process_cpu * 1000.0 / frames;
+  }
+};
+
 void BM_SkinningProgramsAgainstSoftware(benchmark::State& state) {
   skinning_scene scene;
   if (!scene.ready()) {
@@ -183,28 +216,15 @@ void BM_SkinningProgramsAgainstSoftware(benchmark::State& state) {
   scene.populate(static_cast<int>(state.range(0)));
   scene.frame(true);  // first uses load textures and programs into the driver
   scene.frame(false);
-  double program_wall = 0, program_cpu = 0, software_wall = 0, software_cpu = 0;
+  path_times program, software;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    double c0 = thread_cpu_seconds();
-    scene.frame(true);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    program_wall += wall;
-    program_cpu += thread_cpu_seconds() - c0;
-    state.SetIterationTime(wall);
-
-    t0 = std::chrono::steady_clock::now();
-    c0 = thread_cpu_seconds();
-    scene.frame(false);
-    software_wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    software_cpu += thread_cpu_seconds() - c0;
+    state.SetIterationTime(program.add_frame(scene, true));
+    software.add_frame(scene, false);
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["program_ms"] = program_wall * 1000.0 / n;
-  state.counters["program_cpu_ms"] = program_cpu * 1000.0 / n;
-  state.counters["software_ms"] = software_wall * 1000.0 / n;
-  state.counters["software_cpu_ms"] = software_cpu * 1000.0 / n;
-  state.counters["x_software"] = software_wall > 0 ? program_wall / software_wall : 0.0;
+  program.report(state, "program", n);
+  software.report(state, "software", n);
+  state.counters["x_software"] = software.wall > 0 ? program.wall / software.wall : 0.0;
 }
 BENCHMARK(BM_SkinningProgramsAgainstSoftware)
     ->Arg(1)
