@@ -212,6 +212,32 @@ TEST_F(Weapons, ARefusedMoteEndsTheStepsShedding) {
   EXPECT_EQ(e->particles.size(), 1u);
 }
 
+TEST_F(Weapons, ARefusedSparkDoesNotEndTheShedding) {
+  // A seed whose first pass sheds a mote and a spark: with room for both, the next mote is
+  // refused and ends the step; with room for the mote only, the refused spark must not end
+  // it, so the step draws just as many numbers and refuses that next mote too.
+  auto shed = [this](unsigned seed, int room, int* spark_made) {
+    srand(seed);
+    StaffEffect* e = staff(0);
+    ec_manager.max_particles = static_cast<int>(ec_manager.particle_count()) + room;
+    start.x += 1.0f;
+    e->step(500000);
+    *spark_made = count_if<StaffParticle>(e, [](const StaffParticle* p) { return p->texture == 0; });
+    return rand();
+  };
+  bool tried = false;
+  for (unsigned seed = 1; seed < 400 && !tried; ++seed) {
+    int spark = 0;
+    const int next_with_room = shed(seed, 2, &spark);
+    if (spark != 1) continue;
+    tried = true;
+    int refused_spark = 0;
+    EXPECT_EQ(shed(seed, 1, &refused_spark), next_with_room) << seed;
+    EXPECT_EQ(refused_spark, 0);
+  }
+  EXPECT_TRUE(tried) << "a seed whose first pass sheds a spark";
+}
+
 TEST_F(Weapons, ARecalledStaffEndsOnceItsMotesAreGone) {
   StaffEffect* e = staff(1);
   EXPECT_TRUE(e->step(FRAME)) << "a staff without motes goes on";
