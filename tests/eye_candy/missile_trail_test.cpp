@@ -19,6 +19,7 @@ using ec::MissileParticle;
 using orvane_test::LogWatch;
 
 constexpr ec::Usec FRAME_USEC = 16667;
+constexpr int TEST_TYPE = 5;  // a missile type the tests define
 
 class Trails : public ec_test::EffectKindTest {
  protected:
@@ -28,6 +29,8 @@ class Trails : public ec_test::EffectKindTest {
   }
   void TearDown() override {
     reset_missiles();
+    use_eye_candy = 1;  // the creation call tests switch it off
+    missile_types[TEST_TYPE] = missile_type{};
     EffectKindTest::TearDown();
   }
   MissileEffect* trail(int type, int shot_kind, uint16_t forced = 10) {
@@ -132,8 +135,8 @@ TEST_F(Trails, TheCreationCallFollowsTheMissileTypesEffectWord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     reset_missiles();
-    missile_types[5] = missile_type{"", 0.5f, 1.0f, 10.0f, c.word};
-    ASSERT_EQ(add_missile(5, start, target, 1), 0);
+    missile_types[TEST_TYPE] = missile_type{"", 0.5f, 1.0f, 10.0f, c.word};
+    ASSERT_EQ(add_missile(TEST_TYPE, start, target, 1), 0);
     ec_effect_handle* h = ec_add_missile_effect(0, 10, 1);
     if (c.type < 0) {
       EXPECT_EQ(h, nullptr);
@@ -149,7 +152,6 @@ TEST_F(Trails, TheCreationCallFollowsTheMissileTypesEffectWord) {
     EXPECT_EQ(h->position.z, -5.0f);
     EXPECT_EQ(ec_missile_effect_shot_kind(0), 1);
   }
-  missile_types[5] = missile_type{};
 }
 
 TEST_F(Trails, AMissileOutsideTheTableOrAShotOfNoKindMakesNoTrail) {
@@ -157,8 +159,8 @@ TEST_F(Trails, AMissileOutsideTheTableOrAShotOfNoKindMakesNoTrail) {
   const float target[3] = {4.0f, 15.0f, 1.0f};
   use_eye_candy = 0;
   reset_missiles();
-  missile_types[5] = missile_type{"", 0.5f, 1.0f, 10.0f, MISSILE_EFFECT_FIRE};
-  ASSERT_EQ(add_missile(5, start, target, 1), 0);
+  missile_types[TEST_TYPE] = missile_type{"", 0.5f, 1.0f, 10.0f, MISSILE_EFFECT_FIRE};
+  ASSERT_EQ(add_missile(TEST_TYPE, start, target, 1), 0);
   const size_t handles = references.size();
   EXPECT_EQ(ec_add_missile_effect(1, 10, 1), nullptr);
   EXPECT_EQ(ec_add_missile_effect(-1, 10, 1), nullptr);
@@ -169,7 +171,6 @@ TEST_F(Trails, AMissileOutsideTheTableOrAShotOfNoKindMakesNoTrail) {
     EXPECT_TRUE(log.has("no miss, hit or critical hit")) << shot;
   }
   EXPECT_EQ(references.size(), handles);
-  missile_types[5] = missile_type{};
 }
 
 }  // namespace
