@@ -5,8 +5,9 @@
 // mover under the obstructions of a busy scene (10 placed objects' boxes, the camera's and an
 // actor's cylinders), against the same plain loop, also with the lamps and campfires of a town
 // square among them, with a buffed crowd, with 20 spells travelling and bursting across it,
-// with its fountains and chimney smoke, with three large mine explosions dying together, and
-// with an area of wind blowing leaves round the camera;
+// with its fountains and chimney smoke, with three large mine explosions dying together, with
+// ten swinging swords and volleys of missile trails, and with an area of wind blowing leaves
+// round the camera;
 // then, under an X display, the GL side: refilling every effect's vertex buffer and drawing
 // the frame. Figures are nanoseconds per particle.
 #include <GL/gl.h>
@@ -33,9 +34,11 @@
 #include "eye_candy/effect_impact.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_mine.h"
+#include "eye_candy/effect_missile.h"
 #include "eye_candy/effect_ongoing.h"
 #include "eye_candy/effect_smoke.h"
 #include "eye_candy/effect_summon.h"
+#include "eye_candy/effect_sword.h"
 #include "eye_candy/effect_targetmagic.h"
 #include "eye_candy/effect_wind.h"
 #include "eye_candy/eye_candy.h"
@@ -662,6 +665,71 @@ void BM_GlowsStepAgainstPlainLoop(benchmark::State& state) {
   ec::set_time_source(nullptr);
 }
 BENCHMARK(BM_GlowsStepAgainstPlainLoop);
+
+// The square with ten knights swinging their swords (kinds 1 to 9 and 7 again, each tip
+// sweeping to and fro at 4 units a second) and volleys of twelve missiles (the four trail
+// types, hits and critical hits among misses) flying 10 units at 8 units a second and then
+// stopping, a new volley once the last trail has faded. The field effects leave them ROOM
+// particles of the cap. The goal: within five times the plain loop.
+struct weapons_scene {
+  static constexpr int SWORDS = 10;
+  static constexpr int SWORD_KINDS[SWORDS] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 7};
+  static constexpr int MISSILES = 12;
+  static constexpr float FLIGHT = 10.0f;
+  static constexpr float MISSILE_SPEED = 8.0f;
+  static constexpr float SWING = 0.1f;  // units a step of 25 ms
+  static constexpr int ROOM = 4000;
+  weapons_scene() : square(0, false, ROOM) {
+    for (int i = 0; i < SWORDS; ++i) {
+      blade_start[i] = ec::Vec3(static_cast<float>(i) * 0.6f - 3.0f, 1.0f, 1.5f);
+      blade_end[i] = ec::Vec3(blade_start[i].x, 1.5f, 1.5f);
+      square.manager.push_back_effect(
+          new ec::SwordEffect(&square.manager, &sword_dead[i], &blade_start[i], &blade_end[i], SWORD_KINDS[i], 10));
+    }
+    shoot();
+  }
+  void shoot() {
+    for (int i = 0; i < MISSILES; ++i) {
+      missile_dead[i] = false;
+      flown[i] = 0.0f;
+      missile_points[i] = ec::Vec3(-5.0f, 1.2f, static_cast<float>(i) * 0.3f - 2.0f);
+      square.manager.push_back_effect(
+          new ec::MissileEffect(&square.manager, &missile_dead[i], &missile_points[i], i % 4, 10, i % 3));
+    }
+  }
+  void step() {
+    bench_now += STEP;
+    const float swing = (bench_now / STEP) % 2 ? SWING : -SWING;
+    for (ec::Vec3& tip : blade_end) tip.x += swing;
+    for (int i = 0; i < MISSILES; ++i) {
+      const float move = std::min(MISSILE_SPEED * static_cast<float>(STEP) * 1e-6f, FLIGHT - flown[i]);
+      missile_points[i].x += move;
+      flown[i] += move;
+    }
+    if (std::all_of(std::begin(missile_dead), std::end(missile_dead), [](bool d) { return d; })) shoot();
+    square.manager.advance();
+  }
+  // What the effects point at outlives the manager that deletes them.
+  ec::Vec3 blade_start[SWORDS], blade_end[SWORDS];
+  bool sword_dead[SWORDS] = {};
+  ec::Vec3 missile_points[MISSILES];
+  float flown[MISSILES] = {};
+  bool missile_dead[MISSILES] = {};
+  square_engine square;
+};
+
+void BM_WeaponsAndMissilesStepAgainstPlainLoop(benchmark::State& state) {
+  ec::set_time_source(bench_clock);
+  {
+    weapons_scene scene;
+    for (int i = 0; i < 40; ++i) scene.step();  // trails of every age
+    step_against_plain_loop(state, [&scene] { scene.step(); });
+    state.counters["particles"] = static_cast<double>(scene.square.manager.particle_list.size());
+    state.counters["level_of_detail"] = scene.square.manager.last_forced_LOD;
+  }
+  ec::set_time_source(nullptr);
+}
+BENCHMARK(BM_WeaponsAndMissilesStepAgainstPlainLoop);
 
 // The square with an area of wind of density 1 (kind 0: 1,440 leaves at level 10) round the
 // camera centre joined, its leaves pushed round the scene's 10 boxes and two cylinders; the

@@ -87,6 +87,12 @@ extern ec::ObstructionList ec_fire_obstructions;
 // turned and scaled as the actor is. The caller holds the actor registry lock.
 void ec_bone_position(ec::Vec3& out, const actor_record* actor, int bone, const ec::Vec3& offset);
 
+// The blade of a sword in the right weapon bone (bone-local 0.1 and 0.6 along y: its base
+// and its tip), and the tip of a staff in the right staff bone (0.45 along y), in engine
+// space. The caller holds the actor registry lock.
+void ec_sword_points(const actor_record* actor, ec::Vec3& base, ec::Vec3& end);
+ec::Vec3 ec_staff_tip(const actor_record* actor);
+
 // The second way of placing a point on a skeleton: cal3d's bone point `index` of the actor's
 // skeleton (at most 1024 are read) plus offset, turned by the actor's rotations and placed at
 // its world position (without its scale), standing on the ground height of its cell. An
@@ -188,6 +194,21 @@ inline void set_flare(Particle& p, float max, float exponent, float frequency) {
   p.flare_max = max;
   p.flare_exp = exponent;
   p.flare_frequency = frequency;
+}
+// The weapon and missile kinds' tint: each channel moved by a fresh U x 0.25 - 0.125 (red
+// first) and kept within 0 .. 1, so a colour of 2 comes out pure white.
+inline void set_tinted_colour(Particle& p, float red, float green, float blue) {
+  const float given[3] = {red, green, blue};
+  for (int i = 0; i < 3; ++i) p.color[i] = std::min(1.0f, std::max(0.0f, given[i] + random_unit() * 0.25f - 0.125f));
+}
+// How hard a moving point sheds particles: two thirds of its squared speed (units a second)
+// over a step of usec that moved it by distance, kept within low .. high. A zero step (no
+// speed to speak of) gives low.
+inline float shedding_strength(float distance, Usec usec, float low, float high) {
+  const double speed = static_cast<double>(distance) * 1000000.0 / static_cast<double>(usec);
+  const float h = static_cast<float>(speed * speed * 0.666667);
+  // Written so that no number (0 / 0) falls to low.
+  return h > high ? high : (h >= low ? h : low);
 }
 // A new particle's colour and alpha, as its constructor takes them.
 inline void set_colour(Particle& p, float red, float green, float blue, float alpha) {

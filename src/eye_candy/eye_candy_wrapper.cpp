@@ -35,6 +35,8 @@
 #include "eye_candy/effect_smoke.h"
 #include "eye_candy/effect_bag.h"
 #include "eye_candy/effect_summon.h"
+#include "eye_candy/effect_staff.h"
+#include "eye_candy/effect_sword.h"
 #include "eye_candy/effect_teleporter.h"
 #include "eye_candy/eye_candy_interface.h"
 #include "gfx/video_options.h"
@@ -103,31 +105,6 @@ struct ec_actor_obstruction {
   int32_t actor_id;
   ec::Vec3 position;  // engine space; refreshed by each rebuild
   std::unique_ptr<ec::CappedSimpleCylinderObstruction> obstruction;
-};
-
-// Stands in for the actor effect kinds (sword, staff) until they are built: it makes
-// no particle and ends once recalled, so that its handle goes through the whole life of a real
-// one. It keeps which of the kinds that can be asked about it was made as.
-class WaitingActorEffect : public ec::Effect {
- public:
-  WaitingActorEffect(ec::EffectManager* manager, bool* dead_flag, ec::Vec3* position, int level_of_detail,
-                     ec::EffectKind engine_kind, int asked_kind)
-      : engine_kind_(engine_kind), asked_kind_(asked_kind), asked_level_of_detail_(level_of_detail) {
-    base = manager;
-    dead = dead_flag;
-    pos = position;
-    desired_LOD = static_cast<uint16_t>(std::clamp(level_of_detail, 1, 10));
-    LOD = std::min(manager->last_forced_LOD, desired_LOD);
-  }
-  int kind() const override { return engine_kind_; }
-  bool step(ec::Usec) override { return !(recall && particles.empty()); }
-  int asked_kind() const { return asked_kind_; }
-  int asked_level_of_detail() const { return asked_level_of_detail_; }
-
- private:
-  ec::EffectKind engine_kind_;
-  int asked_kind_;
-  int asked_level_of_detail_;
 };
 
 }  // namespace
@@ -261,8 +238,9 @@ ec::Vec3 engine_bone_point(const actor_record* actor, int bone, const float* mat
   return ec::Vec3(world[0], world[2], -world[1]);
 }
 
-// The blade of a sword in the right weapon bone: its base and its end.
-void sword_points(const actor_record* actor, ec::Vec3& base, ec::Vec3& end) {
+}  // namespace
+
+void ec_sword_points(const actor_record* actor, ec::Vec3& base, ec::Vec3& end) {
   const int bone = bone_id_for_actor_role(actor, BONE_ROLE_WEAPON_RIGHT);
   float matrix[9];
   build_actor_orientation_matrix(actor, matrix);
@@ -272,15 +250,13 @@ void sword_points(const actor_record* actor, ec::Vec3& base, ec::Vec3& end) {
   end = engine_bone_point(actor, bone, matrix, end_offset);
 }
 
-ec::Vec3 staff_tip(const actor_record* actor) {
+ec::Vec3 ec_staff_tip(const actor_record* actor) {
   const int bone = bone_id_for_actor_role(actor, BONE_ROLE_STAFF_RIGHT);
   float matrix[9];
   build_actor_orientation_matrix(actor, matrix);
   const float tip_offset[3] = {0.0f, 0.45f, 0.0f};
   return engine_bone_point(actor, bone, matrix, tip_offset);
 }
-
-}  // namespace
 
 void ec_bone_position(ec::Vec3& out, const actor_record* actor, int bone, const ec::Vec3& offset) {
   float matrix[9];
@@ -313,9 +289,9 @@ void follow_actors(ec_effect_handle& h, actor_registry_token token) {
     if (const actor_record* actor = registry_actor_by_id(token, h.anchor_actor)) {
       const int kind = h.effect->kind();
       if (kind == ec::EC_SWORD) {
-        sword_points(actor, h.position, h.second_position);
+        ec_sword_points(actor, h.position, h.second_position);
       } else if (kind == ec::EC_STAFF) {
-        h.position = staff_tip(actor);
+        h.position = ec_staff_tip(actor);
       } else {
         ec_bone_position(h.position, actor, bone_or_role(actor, h.anchor_bone, default_anchor_role(kind)), ec::Vec3());
       }
@@ -678,35 +654,6 @@ void ec_free_polygon_bounds(ec_polygon_bounds bounds) { delete bounds; }
 
 // ---- creation calls ----
 
-namespace {
-// An effect of one of the actor kinds, anchored to the actor (by id: its handle follows the
-// actor as long as it is in the registry) at the kind's point.
-ec_effect_handle* add_actor_effect(actor_record* actor, int level_of_detail, ec::EffectKind engine_kind,
-                                   int asked_kind) {
-  if (!actor) return nullptr;
-  ec_effect_handle* h = ec_new_effect_handle();
-  h->anchor_actor = actor->actor_id;
-  if (engine_kind == ec::EC_SWORD) {
-    sword_points(actor, h->position, h->second_position);
-  } else if (engine_kind == ec::EC_STAFF) {
-    h->position = staff_tip(actor);
-  } else {
-    h->anchor_bone = bone_id_for_actor_role(actor, BONE_ROLE_HEAD);
-    ec_bone_position(h->position, actor, h->anchor_bone, ec::Vec3());
-  }
-  auto* effect = new WaitingActorEffect(&ec_manager, &h->dead, &h->position, level_of_detail, engine_kind, asked_kind);
-  h->effect = effect;
-  ec_manager.push_back_effect(effect);
-  return h;
-}
-
-// The stand-in behind a handle of the actor's that still runs, or null.
-const WaitingActorEffect* running_actor_effect(const ec_effect_handle& h, const actor_record* actor) {
-  if (!actor || h.anchor_actor != actor->actor_id || h.dead || !h.effect || h.effect->recall) return nullptr;
-  return dynamic_cast<const WaitingActorEffect*>(h.effect);
-}
-}  // namespace
-
 int ec_actor_effect_count() {
   int count = 0;
   for (const auto& h : references)
@@ -714,42 +661,7 @@ int ec_actor_effect_count() {
   return count;
 }
 
-
 // ---- weapons ----
-
-ec_effect_handle* ec_add_sword_effect_kind1(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 1);
-}
-ec_effect_handle* ec_add_sword_effect_kind2(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 2);
-}
-ec_effect_handle* ec_add_sword_effect_kind3(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 3);
-}
-ec_effect_handle* ec_add_sword_effect_kind4(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 4);
-}
-ec_effect_handle* ec_add_sword_effect_kind5(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 5);
-}
-ec_effect_handle* ec_add_sword_effect_kind6(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 6);
-}
-ec_effect_handle* ec_add_sword_effect_kind7(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 7);
-}
-ec_effect_handle* ec_add_sword_effect_kind8(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 8);
-}
-ec_effect_handle* ec_add_sword_effect_kind9(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_SWORD, EC_SWORD_EFFECT + 9);
-}
-ec_effect_handle* ec_add_staff_effect_kind0(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_STAFF, EC_STAFF_EFFECT);
-}
-ec_effect_handle* ec_add_staff_effect_kind1(actor_record* actor, int level_of_detail) {
-  return add_actor_effect(actor, level_of_detail, ec::EC_STAFF, EC_STAFF_EFFECT + 1);
-}
 
 void ec_remove_weapon_effects(actor_record* actor) { ec_release_actor_weapon_effects(actor); }
 
@@ -757,16 +669,19 @@ namespace {
 // The kind a running effect of the actor's can be asked about by, and the level of detail it
 // was asked with; false for any other handle.
 bool asked_actor_effect(const ec_effect_handle& h, const actor_record* actor, int& kind, int& level_of_detail) {
-  if (const WaitingActorEffect* waiting = running_actor_effect(h, actor)) {
-    kind = waiting->asked_kind();
-    level_of_detail = waiting->asked_level_of_detail();
-    return true;
-  }
   if (!actor || h.anchor_actor != actor->actor_id || h.dead || !h.effect || h.effect->recall) return false;
-  const auto* ongoing = dynamic_cast<const ec::OngoingEffect*>(h.effect);
-  if (!ongoing) return false;
-  kind = EC_ONGOING_EFFECT + static_cast<int>(ongoing->type);
-  level_of_detail = ongoing->desired_LOD;
+  if (const auto* sword = dynamic_cast<const ec::SwordEffect*>(h.effect)) {
+    kind = EC_SWORD_EFFECT + sword->sword_kind;
+    level_of_detail = sword->desired_LOD;
+  } else if (const auto* staff = dynamic_cast<const ec::StaffEffect*>(h.effect)) {
+    kind = EC_STAFF_EFFECT + staff->type;
+    level_of_detail = staff->desired_LOD;
+  } else if (const auto* ongoing = dynamic_cast<const ec::OngoingEffect*>(h.effect)) {
+    kind = EC_ONGOING_EFFECT + static_cast<int>(ongoing->type);
+    level_of_detail = ongoing->desired_LOD;
+  } else {
+    return false;
+  }
   return true;
 }
 }  // namespace

@@ -476,14 +476,14 @@ ec_effect_handle* ec_add_harvesting_effect(actor_record* actor, int type, int le
 ec_effect_handle* ec_add_mine_effect(int mine_type, int level_of_detail, float x, float y, float z);
 ec_effect_handle* ec_add_actor_mine_effect(actor_record* actor, int mine_type, int level_of_detail);
 // ---- missiles ----
-// Their effect kinds are not in the engine yet: each call is kept as a request, draws nothing
-// and returns null; the requests say what was asked for.
-// The effect that flies with missile index (its type's effect: magic, fire, ice or explosive;
-// none makes nothing). Removing an index without an effect, or renumbering it, changes nothing.
+// The trail that flies with missile index, by its type's effect word (magic yellow with
+// sparks, fire red, ice blue, explosive grey; none makes nothing), denser for a hit and
+// denser still for a critical hit; made at any distance and never culled. An index outside
+// the missile table, or a shot kind other than 0 (miss), 1 (hit) or 2 (critical) makes nothing
+// (the latter logged). The missile's removal lets go of it with ec_release_missile and
+// ec_renumber_missile.
 ec_effect_handle* ec_add_missile_effect(int missile_index, int level_of_detail, int shot_kind);
-void ec_remove_missile_effect(int missile_index);
-void ec_renumber_missile_effect(int old_index, int new_index);
-// The missile effect asked for index, and its shot kind, or -1 when none is kept.
+// The shot kind of the trail that follows missile index now, or -1 when none does.
 int ec_missile_effect_shot_kind(int missile_index);
 // ---- summons ----
 // Where a creature is summoned, one call per summon kind 0-35: at world (x, y, z) (kind 0 only

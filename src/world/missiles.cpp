@@ -403,11 +403,11 @@ void remove_missile(int index) {
   }
   const missile_record& m = flying_missiles[index];
   if (m.shot_kind == 0 && m.covered < STUCK_MISSILE_MAX_FLIGHT) stick_missile(m);
-  ec_remove_missile_effect(index);
+  ec_release_missile(index);
   const int last = --flying_count;
   if (index != last) {
     flying_missiles[index] = flying_missiles[last];
-    ec_renumber_missile_effect(last, index);
+    ec_renumber_missile(last, index);
   }
 }
 
@@ -458,7 +458,7 @@ void render_missile_traces() {
 }
 
 void reset_missiles() {
-  for (int i = flying_count - 1; i >= 0; --i) ec_remove_missile_effect(i);
+  for (int i = flying_count - 1; i >= 0; --i) ec_release_missile(i);
   flying_count = 0;
   stuck_oldest = stuck_newest = -1;
 }

@@ -97,8 +97,11 @@ TEST_F(ActorDefs, TheDemoDataDefinitionsLoadWhole) {
     EXPECT_EQ(actor_def_neck(d, 0)->mesh_index, -1);
     EXPECT_GE(actor_def_neck(d, 2)->mesh_index, 0);
     EXPECT_STRNE(actor_def_weapon(d, 47)->skinmask, "");
-    // Head, torso, legs, feet, cape, helmet, shield, neck, sword and glove: each loaded once.
-    EXPECT_EQ(d->core_model->getCoreMeshCount(), 10);
+    // Head, torso, legs, feet, cape, helmet, shield, neck, sword, staff and glove: each loaded
+    // once, however many weapon kinds share the sword or the staff.
+    EXPECT_EQ(d->core_model->getCoreMeshCount(), 11);
+    EXPECT_EQ(actor_def_weapon(d, 10)->mesh_index, actor_def_weapon(d, 11)->mesh_index);
+    EXPECT_EQ(actor_def_weapon(d, 52)->mesh_index, actor_def_weapon(d, 1)->mesh_index);
   }
   EXPECT_FLOAT_EQ(actors_defs[5].actor_scale, 0.8f);
   const anim_slot& cast = actors_defs[1].frames[12];

@@ -670,7 +670,7 @@ TEST_F(EquippedActors, WeaponsGlowByTheirKind) {
                {20, EC_SWORD_EFFECT + 9}, {35, EC_SWORD_EFFECT + 9}, {51, EC_SWORD_EFFECT + 2},
                {52, EC_SWORD_EFFECT + 1}, {53, EC_SWORD_EFFECT + 3}, {54, EC_SWORD_EFFECT + 4},
                {55, EC_SWORD_EFFECT + 5}, {57, EC_SWORD_EFFECT + 6}, {1, -1},
-               {14, -1},                  {56, -1}};
+               {12, -1},                  {14, -1},                  {56, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weapon);
     actor_record actor{};

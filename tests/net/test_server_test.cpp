@@ -29,6 +29,7 @@
 #include "support/test_support.h"
 #include "test_server/demo_commands.h"
 #include "test_server/demo_archery.h"
+#include "test_server/demo_arrows.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
 #include "test_server/demo_glows.h"
@@ -50,6 +51,8 @@
 #include "test_server/demo_achievements.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
+#include "test_server/demo_weapons.h"
+#include "test_server/demo_world_protocol.h"
 
 extern char** environ;
 
@@ -1595,6 +1598,94 @@ TEST(DemoArchery, GuardShootsTenArrowsAndAnArcherBesideTheWolfMisses) {
 
   client.say("#demo spell");
   EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 2), (frames{{4, 1, 0}, {12, 1, 0}}));
+}
+
+// "#demo arrows" on a clock the test moves: the guard (2) shoots at the wolf (3) three times a
+// second apart, a miss, a hit and a critical hit; a word while he shoots is refused.
+TEST(DemoArrows, GuardShootsAMissAHitAndACriticalHit) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> ms{3600000};
+  test_server::DemoArrows arrows(world, server, false, [&ms] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
+  });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Fletcher secret"));
+  using frames = std::vector<std::vector<uint8_t>>;
+  const std::vector<uint8_t> guard_at_wolf = {2, 0, 3, 0};
+  const frames marks[3] = {{{2, 0, 54}, {2, 0, 56}}, {{2, 0, 54}}, {{2, 0, 59}}};
+
+  client.say("#demo arrows");
+  for (int shot = 0; shot < test_server::DemoArrows::SHOTS; ++shot) {
+    if (shot > 0) {
+      ms += 900;
+      arrows.tick();
+      EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "a second apart";
+      ms += 100;
+      arrows.tick();
+    }
+    EXPECT_EQ(client.take(test_server::MISSILE_AIM_A_AT_B, 1), (frames{guard_at_wolf})) << shot;
+    EXPECT_EQ(client.take(2, marks[shot].size()), marks[shot]) << shot;
+    EXPECT_EQ(client.take(test_server::MISSILE_FIRE_A_TO_B, 1), (frames{guard_at_wolf})) << shot;
+    if (shot == 0) {
+      client.say("#demo arrows");
+      EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "refused while he shoots";
+    }
+  }
+  ms += 5000;
+  arrows.tick();
+  EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "three in all";
+}
+
+// "#demo weapons" on a clock the test moves: eleven knights (70-80) with the sparking weapon
+// kinds, who swing every two seconds; "off" takes their weapons off, the word again hands
+// them back.
+TEST(DemoWeapons, KnightsSwingTheirWeaponsAndTakeThemOff) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> ms{3600000};
+  test_server::DemoWeapons weapons(world, server, false, [&ms] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
+  });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Squire secret"));
+  using frames = std::vector<std::vector<uint8_t>>;
+  constexpr int KNIGHTS = test_server::DemoWeapons::KNIGHTS;
+  constexpr uint8_t ATTACK = 46;
+  frames swings, off, on;
+  for (int i = 0; i < KNIGHTS; ++i) {
+    const auto id = static_cast<int16_t>(test_server::DemoWeapons::FIRST_KNIGHT_ID + i);
+    swings.push_back({static_cast<uint8_t>(id), 0, ATTACK});
+    off.push_back(test_server::unwear_item_payload(id, test_server::body_parts::WEAPON));
+    on.push_back(test_server::wear_item_payload(id, test_server::body_parts::WEAPON,
+                                                test_server::DemoWeapons::KNIGHT_WEAPONS[i]));
+  }
+
+  // What the log-in brought: the players in view and their commands.
+  client.take(test_server::protocol::ADD_NEW_ENHANCED_ACTOR, 100, 4);
+  client.take(2, 100, 1);
+  client.say("#demo weapons off");
+  EXPECT_TRUE(client.take(test_server::protocol::ACTOR_UNWEAR_ITEM, 1, 4).empty()) << "no knights yet";
+  client.say("#demo weapons");
+  const frames knights = client.take(test_server::protocol::ADD_NEW_ENHANCED_ACTOR, KNIGHTS);
+  ASSERT_EQ(knights.size(), static_cast<size_t>(KNIGHTS));
+  for (int i = 0; i < KNIGHTS; ++i) EXPECT_EQ(knights[i][0], test_server::DemoWeapons::FIRST_KNIGHT_ID + i);
+  ms += 1900;
+  weapons.tick();
+  EXPECT_TRUE(client.take(2, 1, 4).empty()) << "every two seconds";
+  ms += 100;
+  weapons.tick();
+  EXPECT_EQ(client.take(2, KNIGHTS), swings);
+  client.say("#demo weapons off");
+  EXPECT_EQ(client.take(test_server::protocol::ACTOR_UNWEAR_ITEM, KNIGHTS), off);
+  ms += 2000;
+  weapons.tick();
+  EXPECT_EQ(client.take(2, KNIGHTS), swings) << "bare-handed now";
+  client.say("#demo weapons");
+  EXPECT_EQ(client.take(test_server::protocol::ACTOR_WEAR_ITEM, KNIGHTS), on);
+  EXPECT_TRUE(client.take(test_server::protocol::ADD_NEW_ENHANCED_ACTOR, 1, 4).empty()) << "the same knights";
 }
 
 // A look at Mira (EXAMINE_ACTOR with her id) is answered with her achievements, three words

@@ -151,7 +151,9 @@ enum : int {
 };
 
 // Left is +x: the model faces -y. Bone 21 (left hand) holds a shield and bone 26 (right
-// hand) a weapon, where the client hangs worn items.
+// hand) a weapon, where the client hangs worn items. The right weapon and staff bones are
+// turned half round at rest, so that their local y points forwards along the blade and the
+// staff, where the client reads a blade's two points and a staff's tip.
 const std::vector<bone> bones = {
     {"root", -1, {0.0f, 0.0f, 0.95f}},      {"back1", ROOT, {0.0f, 0.0f, 1.05f}},
     {"back2", BACK1, {0.0f, 0.0f, 1.22f}},  {"back3", BACK2, {0.0f, 0.0f, 1.36f}},
@@ -165,8 +167,8 @@ const std::vector<bone> bones = {
     {"shinR", THIGH_R, {-0.10f, 0.0f, 0.51f}}, {"footR", SHIN_R, {-0.10f, 0.01f, 0.09f}},
     {"cape1", BACK3, {0.0f, 0.12f, 1.42f}}, {"weaponL", HAND_L, {0.27f, -0.02f, 0.86f}},
     {"cape2", CAPE1, {0.0f, 0.14f, 1.10f}}, {"cape3", CAPE2, {0.0f, 0.16f, 0.75f}},
-    {"staffR", HAND_R, {-0.27f, -0.02f, 0.86f}}, {"arrow", HAND_L, {0.27f, -0.10f, 0.88f}},
-    {"weaponR", HAND_R, {-0.27f, -0.02f, 0.86f}},
+    {"staffR", HAND_R, {-0.27f, -0.02f, 0.86f}, rot_z(180.0f)}, {"arrow", HAND_L, {0.27f, -0.10f, 0.88f}},
+    {"weaponR", HAND_R, {-0.27f, -0.02f, 0.86f}, rot_z(180.0f)},
 };
 
 constexpr int TEXTURE_SIZE = 256;
@@ -337,6 +339,15 @@ void sword(mesh_builder& m) {
         atlas_rect(ACTOR_PART_WEAPON, 0.35f, 0.44f, 1.0f, 0.56f));
 }
 
+void staff(mesh_builder& m) {
+  // Held in the right hand, pointing forwards like the sword: a wooden shaft from behind the
+  // fist to a crystal knob, whose centre is the staff bone's tip 0.45 ahead of the hand.
+  const texture_rect wood = atlas_rect(ACTOR_PART_WEAPON, 0.0f, 0.0f, 0.25f, 1.0f);
+  m.capsule({-0.27f, 0.16f, 0.86f}, {-0.27f, -0.43f, 0.86f}, 0.016f, 0.014f, STAFF_R, wood, 8, 6);
+  m.ellipsoid({-0.27f, -0.47f, 0.86f}, {0.035f, 0.035f, 0.035f}, STAFF_R,
+              atlas_rect(ACTOR_PART_WEAPON, 0.35f, 0.44f, 1.0f, 0.56f), 10, 8);
+}
+
 void shield(mesh_builder& m) {
   // On the outside of the left forearm.
   m.ellipsoid({0.31f, -0.02f, 1.02f}, {0.02f, 0.17f, 0.17f}, FOREARM_L, atlas_rect(ACTOR_PART_SHIELD), 16, 10);
@@ -484,6 +495,7 @@ model_files files() {
            {"human_legs.cmf", legs_part, ATLAS_SIZE},
            {"human_feet.cmf", feet_part, ATLAS_SIZE},
            {"sword.cmf", sword, ATLAS_SIZE},
+           {"staff.cmf", staff, ATLAS_SIZE},
            {"shield.cmf", shield, ATLAS_SIZE},
            {"helmet.cmf", helmet, ATLAS_SIZE},
            {"cape.cmf", cape, ATLAS_SIZE},

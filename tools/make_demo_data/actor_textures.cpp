@@ -261,6 +261,11 @@ void write_actor_textures(const std::string& data_dir) {
   write_picture(data_dir, "human_neck_silver", ACTOR_PART_NECK, neck_of({200, 204, 212, 255}), VARIANT);
   // A blade that glows red hot.
   write_picture(data_dir, "human_sword_fire", ACTOR_PART_WEAPON, sword_of({240, 96, 24, 255}, LEATHER), VARIANT);
+  // The magic weapons: blades in the colours of their glows, and a wooden staff with a
+  // crystal at its tip.
+  write_picture(data_dir, "human_sword_frost", ACTOR_PART_WEAPON, sword_of({120, 150, 250, 255}, LEATHER), VARIANT);
+  write_picture(data_dir, "human_sword_bright", ACTOR_PART_WEAPON, sword_of({250, 250, 230, 255}, LEATHER), VARIANT);
+  write_picture(data_dir, "human_staff", ACTOR_PART_WEAPON, sword_of({200, 120, 240, 255}, WOOD), VARIANT);
 
   // Every value the new-character screen steps through has a picture of its own colour, so
   // each step shows on the preview.

@@ -52,6 +52,8 @@ rotation operator*(rotation a, rotation b) {
           a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
 
+rotation inverse(rotation r) { return {r.w, -r.x, -r.y, -r.z}; }
+
 vec3 rotate(rotation r, vec3 v) {
   const vec3 q{r.x, r.y, r.z};
   const vec3 t = cross(q, v) * 2.0f;
@@ -217,9 +219,11 @@ void save_skeleton(const std::string& path, const std::vector<bone>& bones) {
     const vec3 relative = b.parent < 0 ? b.joint : b.joint - bones[static_cast<size_t>(b.parent)].joint;
     core->setParentId(b.parent);
     core->setTranslation(to_cal(relative));
-    core->setRotation(CalQuaternion());
-    core->setTranslationBoneSpace(to_cal(b.joint * -1.0f));
-    core->setRotationBoneSpace(CalQuaternion());
+    // Bone space undoes the rest pose: v' = rest^-1 (v - joint). Parents keep rest rotations
+    // of identity, so the bone's own rest is its absolute one.
+    core->setRotation(to_cal(b.rest));
+    core->setTranslationBoneSpace(to_cal(rotate(inverse(b.rest), b.joint * -1.0f)));
+    core->setRotationBoneSpace(to_cal(inverse(b.rest)));
     core->setCoreSkeleton(skeleton.get());
     const int id = skeleton->addCoreBone(core);
     skeleton->mapCoreBoneName(id, b.name);
@@ -258,7 +262,7 @@ void save_animation(const std::string& path, const std::vector<bone>& bones, flo
       key->create();
       key->setTime(duration * static_cast<float>(f) / frames);
       key->setTranslation(to_cal(b.parent < 0 ? rest + p.root_offset : rest));
-      key->setRotation(to_cal(p.turns[i]));
+      key->setRotation(to_cal(p.turns[i] * b.rest));
       track->addCoreKeyframe(key);
     }
     animation->addCoreTrack(track);

@@ -36,12 +36,18 @@ rotation rot_z(float degrees);
 rotation operator*(rotation a, rotation b);
 vec3 rotate(rotation r, vec3 v);
 
-// One bone: its name, parent (-1 for a root) and the joint it turns about, in model space
-// of the rest pose. Rest rotations are identity, so bone space is a plain translation.
+// The inverse rotation.
+rotation inverse(rotation r);
+
+// One bone: its name, parent (-1 for a root), the joint it turns about, in model space of the
+// rest pose, and its rest rotation against its parent. Only leaf bones turn at rest (the
+// weapon bones, whose local y runs along the blade or staff, as effects read it); the poses'
+// turns come on top of it.
 struct bone {
   std::string name;
   int parent;
   vec3 joint;
+  rotation rest{};
 };
 
 // A rectangle of the skin texture in pixels, top-left origin.

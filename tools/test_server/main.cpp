@@ -23,6 +23,8 @@
 #include "test_server/demo_keys.h"
 #include "test_server/demo_pm.h"
 #include "test_server/demo_archery.h"
+#include "test_server/demo_arrows.h"
+#include "test_server/demo_weapons.h"
 #include "test_server/demo_fight.h"
 #include "test_server/demo_fires.h"
 #include "test_server/demo_lake.h"
@@ -206,6 +208,10 @@ int main(int argc, char** argv) {
   if (world) test_server::add_minimap_demo(*world, world_options.map);
   std::unique_ptr<test_server::DemoSummons> summons;
   if (world) summons = std::make_unique<test_server::DemoSummons>(*world, server);
+  std::unique_ptr<test_server::DemoWeapons> weapons;
+  if (world) weapons = std::make_unique<test_server::DemoWeapons>(*world, server);
+  std::unique_ptr<test_server::DemoArrows> arrows;
+  if (world) arrows = std::make_unique<test_server::DemoArrows>(*world, server);
   // Mira closes a confirmed trade after a moment, so that both green accepts show first.
   std::unique_ptr<test_server::DemoTrade> trade;
   if (world)
