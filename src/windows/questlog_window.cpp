@@ -72,6 +72,8 @@ void draw_gradient_box(int x, int y, int width, int height, int scheme) {
   glVertex2f(x1, y1);
   glVertex2f(x0, y1);
   glEnd();
+  // Text drawn next is textured.
+  glEnable(GL_TEXTURE_2D);
 }
 
 namespace {

@@ -20,7 +20,7 @@ void display_questlog();
 void register_questlog_window();
 
 // A box of the vertical two-colour gradient of the scheme (0, and 3 up: tan; 1: blue; 2:
-// green), top colour at y, bottom colour at y + height; texturing is left off.
+// green), top colour at y, bottom colour at y + height; drawn untextured, texturing on after.
 void draw_gradient_box(int x, int y, int width, int height, int scheme);
 
 // The sounds of the quest windows ("Button Click", "alert1"); a recorder in tests.
