@@ -37,12 +37,9 @@ constexpr float MENU_ROW_COLOUR[3] = {0.77f, 0.57f, 0.39f};
 constexpr float COMPLETED_GREY[3] = {0.6f, 0.6f, 0.6f};
 constexpr float INACTIVE_BOX_GREY = 0.7f;
 constexpr const char* NO_TITLE = "???";
-constexpr int HELP_RIGHT_MARGIN = 80;
 constexpr uint32_t CHILD_FLAGS = WF_TITLE | WF_TITLE_TEXT | WF_CLOSE_BUTTON | WF_OPEN_AT_CREATE | WF_MOVABLE |
                                  WF_RESIZABLE | WF_BACKGROUND | WF_BORDER | WF_UI_SCALED | WF_ALPHA_BORDER |
                                  WF_OPAQUE_TOGGLE;
-
-int scaled(float s, int pixels) { return static_cast<int>(std::floor(pixels * s + 0.5f)); }
 
 int width_of(const ui_window* win, int category, const std::string& text) {
   return font_text_width(reinterpret_cast<const unsigned char*>(text.data()), text.size(), category, win->small_zoom);
@@ -125,12 +122,6 @@ void quest_row_clicked(uint16_t id) {
     f.refilter(entries().entries.empty() ? 0 : entries().entries.size() - 1);
   }
   questlog_sound("Button Click");
-}
-
-void draw_help_below(const ui_window* win, int y) {
-  if (widget_gl_ready())
-    win_font_draw(0, y, questlog_cm_help_str, static_cast<int>(strlen(questlog_cm_help_str)), FONT_CATEGORY_UI,
-                  win->small_zoom, WHITE, window_width - HELP_RIGHT_MARGIN, 1);
 }
 
 // ---- the NPC list window ----
@@ -332,7 +323,7 @@ int draw_quest_list(ui_window* win) {
   const int64_t open_menu = ctxmenu_open_id();
   if (open_menu < 0) {
     l.quest_under_mouse = ALL_QUESTS;
-    if (show_help_text && l.mouse_y >= 0) draw_help_below(win, win->height + log_window().m10);
+    if (show_help_text && l.mouse_y >= 0) draw_menu_help(win, win->height + log_window().m10);
   }
   const int fitting = win->height / rh;
   wgt_scrollbar_set_max(win->id, LIST_SCROLLBAR_ID, std::max(shown_count - fitting, 0));

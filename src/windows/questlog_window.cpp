@@ -78,9 +78,6 @@ void draw_gradient_box(int x, int y, int width, int height, int scheme) {
 
 namespace {
 
-// A length in pixels at the scale, halves rounded up.
-int scaled(float s, int pixels) { return static_cast<int>(std::floor(pixels * s + 0.5f)); }
-
 int text_width(const ui_window* win, const std::string& text) {
   return font_text_width(reinterpret_cast<const unsigned char*>(text.data()), text.size(), FONT_CATEGORY_UI,
                          win->small_zoom);
@@ -213,6 +210,14 @@ namespace quest_log {
 Log_Window& log_window() {
   static Log_Window w;
   return w;
+}
+
+int scaled(float s, int pixels) { return static_cast<int>(std::floor(pixels * s + 0.5f)); }
+
+void draw_menu_help(const ui_window* win, int y) {
+  if (widget_gl_ready())
+    win_font_draw(0, y, questlog_cm_help_str, static_cast<int>(strlen(questlog_cm_help_str)), FONT_CATEGORY_UI,
+                  win->small_zoom, WHITE, window_width - HELP_RIGHT_MARGIN, 1);
 }
 
 size_t top_log_index() {
@@ -446,9 +451,7 @@ int draw_log_window(ui_window* win) {
   const int lh = win->small_line_height;
   if (ctxmenu_open_id() < 0) {
     forget_menu_entry();
-    if (show_help_text && w.mouse_over && !prompt_open() && widget_gl_ready())
-      win_font_draw(0, win->height + w.m10, questlog_cm_help_str, static_cast<int>(strlen(questlog_cm_help_str)),
-                    FONT_CATEGORY_UI, win->small_zoom, WHITE, window_width - HELP_RIGHT_MARGIN, 1);
+    if (show_help_text && w.mouse_over && !prompt_open()) draw_menu_help(win, win->height + w.m10);
     w.mouse_over = false;
   }
   w.hits.clear();

@@ -104,6 +104,11 @@ struct Log_Window {
 
 Log_Window& log_window();
 
+// A length of pixels at the scale s, halves rounded up.
+int scaled(float s, int pixels);
+// The help line "Right-click for command menu" at (0, y) of the window, over a dark box.
+void draw_menu_help(const ui_window* win, int y);
+
 // The log index of the window's top entry (0 when nothing is shown), which refilters keep.
 size_t top_log_index();
 

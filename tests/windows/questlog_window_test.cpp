@@ -18,6 +18,7 @@
 #include "core/events.h"
 #include "io/ovpathwrapper.h"
 #include "login/login.h"
+#include "net/connection.h"
 #include "ui/context_menus.h"
 #include "ui/managed_windows.h"
 #include "ui/scrollbar.h"
@@ -55,6 +56,7 @@ class QuestLogWindow : public window_test::WindowFixture {
     reset_questlog_windows();
     reset_questlog();
     questlog_send = no_send;
+    saved_sound = questlog_sound;
     questlog_sound = record_sound;
     sounds.clear();
     npc_name[0] = '\0';
@@ -68,6 +70,8 @@ class QuestLogWindow : public window_test::WindowFixture {
   void TearDown() override {
     reset_questlog_windows();
     reset_questlog();
+    questlog_send = send_message_buffer;
+    questlog_sound = saved_sound;
     npc_name[0] = '\0';
     WindowFixture::TearDown();
   }
@@ -83,6 +87,7 @@ class QuestLogWindow : public window_test::WindowFixture {
     say("Smith", "iron is dear this year");
     say("Elder", "my bucket fell in", 13);
   }
+  void (*saved_sound)(const char*) = nullptr;
   static ui_window* log() { return win_get(log_window().window_id); }
   static void draw_log() { draw_log_window(log()); }
   // The menu opened over the entry at shown index i of the last draw.
