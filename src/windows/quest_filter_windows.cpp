@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "config/translations.h"
 #include "core/events.h"
@@ -90,17 +91,6 @@ int quest_list_resized(ui_window* win, int width, int height) {
   return 1;
 }
 
-int quest_list_rescaled(ui_window*) {
-  size_quest_list_window();
-  return 1;
-}
-
-int quest_list_font_changed(ui_window*, int category) {
-  if (category != FONT_CATEGORY_UI) return 0;
-  size_quest_list_window();
-  return 1;
-}
-
 int quest_list_destroyed(ui_window*) {
   list_window().window_id = -1;
   return 1;
@@ -172,11 +162,6 @@ int npc_list_resized(ui_window* win, int, int) {
   return 1;
 }
 
-int npc_list_rescaled(ui_window*) {
-  size_npc_window();
-  return 1;
-}
-
 int npc_list_font_changed(ui_window* win, int category) {
   if (category != win->font_category) return 0;
   size_npc_window();
@@ -193,6 +178,27 @@ int cell_at(int x, int y) {
   const Npc_Window& n = npc_window();
   if (y < 0 || x < n.m5 || x >= n.m5 + static_cast<int>(n.columns * n.column_width)) return -1;
   return n.columns * static_cast<int>(y / n.row_height) + static_cast<int>((x - n.m5) / n.column_width);
+}
+
+// A child of the quest log window with managed window 7's scale and its handlers by kind; -1
+// when the log is gone or no window can be made.
+struct Child_Handler {
+  int kind;
+  win_handler handler;
+};
+template <typename Fn>
+Child_Handler on(int kind, Fn* handler) {
+  return {kind, reinterpret_cast<win_handler>(handler)};
+}
+
+int create_child_window(const char* title, uint32_t flags, std::initializer_list<Child_Handler> handlers) {
+  const ui_window* log = log_win();
+  if (!log) return -1;
+  const int id = win_create(title, log->id, 0, 0, 0, 0, 0, flags);
+  if (!win_get(id)) return -1;
+  mwin_attach_scale(id, MW_QUEST);
+  for (const Child_Handler& h : handlers) win_set_handler(id, h.kind, h.handler);
+  return id;
 }
 
 }  // namespace
@@ -236,21 +242,12 @@ void open_quest_list_window() {
     win_show(l.window_id);
     return;
   }
-  const ui_window* log = log_win();
-  if (!log) return;
-  l.window_id = win_create(questlist_filter_title_str, log->id, 0, 0, 0, 0, 0, CHILD_FLAGS);
-  if (!win_get(l.window_id)) {
-    l.window_id = -1;
-    return;
-  }
-  mwin_attach_scale(l.window_id, MW_QUEST);
-  win_set_handler(l.window_id, WHK_DRAW, draw_quest_list);
-  win_set_handler(l.window_id, WHK_CLICK, quest_list_click);
-  win_set_handler(l.window_id, WHK_HOVER, quest_list_hover);
-  win_set_handler(l.window_id, WHK_RESIZE, quest_list_resized);
-  win_set_handler(l.window_id, WHK_RESCALE, quest_list_rescaled);
-  win_set_handler(l.window_id, WHK_NEW_FONT, quest_list_font_changed);
-  win_set_handler(l.window_id, WHK_DESTROY, quest_list_destroyed);
+  l.window_id = create_child_window(
+      questlist_filter_title_str, CHILD_FLAGS,
+      {on(WHK_DRAW, draw_quest_list), on(WHK_CLICK, quest_list_click), on(WHK_HOVER, quest_list_hover),
+       on(WHK_RESIZE, quest_list_resized), on(WHK_RESCALE, lay_out_on_rescale<size_quest_list_window>),
+       on(WHK_NEW_FONT, lay_out_on_ui_font<size_quest_list_window>), on(WHK_DESTROY, quest_list_destroyed)});
+  if (l.window_id < 0) return;
   const ui_window* win = win_get(l.window_id);
   const int b = win->box_size;
   wgt_add_scrollbar_full(l.window_id, LIST_SCROLLBAR_ID, nullptr, 0, b, b, b, 1.0f, 0, 0, 1,
@@ -272,22 +269,12 @@ void open_npc_list_window() {
   if (win_get(n.window_id)) {
     win_show(n.window_id);
   } else {
-    const ui_window* log = log_win();
-    if (!log) return;
-    n.window_id = win_create(questlog_npc_filter_title_str, log->id, 0, 0, 0, 0, 0, CHILD_FLAGS | WF_VSCROLL);
-    if (!win_get(n.window_id)) {
-      n.window_id = -1;
-      return;
-    }
-    mwin_attach_scale(n.window_id, MW_QUEST);
-    win_set_handler(n.window_id, WHK_DRAW, draw_npc_list);
-    win_set_handler(n.window_id, WHK_CLICK, npc_list_click);
-    win_set_handler(n.window_id, WHK_KEY, npc_list_key);
-    win_set_handler(n.window_id, WHK_HOVER, npc_list_hover);
-    win_set_handler(n.window_id, WHK_RESIZE, npc_list_resized);
-    win_set_handler(n.window_id, WHK_RESCALE, npc_list_rescaled);
-    win_set_handler(n.window_id, WHK_NEW_FONT, npc_list_font_changed);
-    win_set_handler(n.window_id, WHK_DESTROY, npc_list_destroyed);
+    n.window_id = create_child_window(
+        questlog_npc_filter_title_str, CHILD_FLAGS | WF_VSCROLL,
+        {on(WHK_DRAW, draw_npc_list), on(WHK_CLICK, npc_list_click), on(WHK_KEY, npc_list_key),
+         on(WHK_HOVER, npc_list_hover), on(WHK_RESIZE, npc_list_resized), on(WHK_RESCALE, lay_out_on_rescale<size_npc_window>),
+         on(WHK_NEW_FONT, npc_list_font_changed), on(WHK_DESTROY, npc_list_destroyed)});
+    if (n.window_id < 0) return;
     size_npc_window();
   }
   win_set_scroll_pos(n.window_id, 0);

@@ -182,17 +182,6 @@ int shown_again(ui_window*) {
   return 1;
 }
 
-int rescaled(ui_window*) {
-  resize_log_window();
-  return 1;
-}
-
-int font_changed(ui_window*, int category) {
-  if (category != FONT_CATEGORY_UI) return 0;
-  resize_log_window();
-  return 1;
-}
-
 int destroyed(ui_window*) {
   Log_Window& w = log_window();
   // The popup window went with its parent; the record stays set up for the next one.
@@ -523,8 +512,8 @@ void display_questlog() {
     win_set_handler(w.window_id, WHK_HOVER, hovered);
     win_set_handler(w.window_id, WHK_KEY, log_window_key);
     win_set_handler(w.window_id, WHK_SHOW, shown_again);
-    win_set_handler(w.window_id, WHK_RESCALE, rescaled);
-    win_set_handler(w.window_id, WHK_NEW_FONT, font_changed);
+    win_set_handler(w.window_id, WHK_RESCALE, lay_out_on_rescale<resize_log_window>);
+    win_set_handler(w.window_id, WHK_NEW_FONT, lay_out_on_ui_font<resize_log_window>);
     win_set_handler(w.window_id, WHK_DESTROY, destroyed);
     const ui_window* win = win_get(w.window_id);
     const int b = win->box_size;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chat/input_popup.h"
+#include "gfx/fonts.h"
 
 struct ui_window;
 
@@ -103,6 +104,19 @@ struct Log_Window {
 };
 
 Log_Window& log_window();
+
+// Window handlers that lay a quest window out again on a new scale or a new UI font.
+template <void (*Lay_Out)()>
+int lay_out_on_rescale(ui_window*) {
+  Lay_Out();
+  return 1;
+}
+template <void (*Lay_Out)()>
+int lay_out_on_ui_font(ui_window*, int category) {
+  if (category != FONT_CATEGORY_UI) return 0;
+  Lay_Out();
+  return 1;
+}
 
 // A length of pixels at the scale s, halves rounded up.
 int scaled(float s, int pixels);

@@ -36,6 +36,8 @@ struct Region {
   int x, y, w, h;
 };
 bool white(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
+// The elder's portrait's face.
+bool skin(int r, int g, int b) { return r > 200 && g > 160 && b > 120 && r > b + 30; }
 bool npc_name_blue(int r, int, int b) { return b > 180 && b > r + 50; }
 // The selected quest's row: the gradient from dark grey to (0.33, 0.42, 0.7).
 bool selected_row(int r, int g, int b) { return b > r + 25 && b > g + 15 && b > 40; }
@@ -100,9 +102,17 @@ TEST_F(QuestLogProgram, TheQuestIconOpensTheLogFilteredByTheQuestList) {
   ASSERT_TRUE(server.wait_for(63, 20000));
   ASSERT_TRUE(server.wait_for(63, 20000));
   capture_when([](const screenshot& s) { return bright_in_quest_icon(s) < 20; }, 15);
-  // The elder's popup line ("OK") and his dialogue ("[close]") are put away first.
+  // The elder's popup line ("OK") and his dialogue ("[close]") are put away first, each once
+  // it is drawn, so that neither hides the log.
+  const Region POPUP_LINE{260, 248, 420, 20}, PORTRAIT{48, 168, 60, 60};
+  capture_when([&](const screenshot& s) { return s.count(POPUP_LINE, white) > 200; }, 15);
   click_at(366, 292);
+  capture_when([&](const screenshot& s) { return s.count(POPUP_LINE, white) < 50; }, 10);
+  capture_when([&](const screenshot& s) { return s.count(PORTRAIT, skin) > 300; }, 10);
   click_at(650, 372);
+  screenshot cleared = capture_when([&](const screenshot& s) { return s.count(PORTRAIT, skin) < 100; }, 10);
+  ASSERT_LT(cleared.count(POPUP_LINE, white), 50) << "the popup line stays; see " << dir;
+  ASSERT_LT(cleared.count(PORTRAIT, skin), 100) << "the dialogue stays; see " << dir;
 
   // The log: the newest entry at its top, the NPC's name in its colour, the words in white.
   click_at(QUEST_ICON * ICON + ICON / 2, HEIGHT - ICON / 2);
