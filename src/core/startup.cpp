@@ -103,6 +103,7 @@
 #include "windows/astrology.h"
 #include "windows/misc_windows.h"
 #include "windows/questlog.h"
+#include "windows/questlog_window.h"
 #include "windows/spell_windows.h"
 #include "windows/spells.h"
 #include "windows/range_stats.h"
@@ -405,6 +406,7 @@ void init_stuff() {
   register_magic_window();
   register_ranging_window();
   register_manufacture_window();
+  register_questlog_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

@@ -26,6 +26,7 @@
 #include "net/connection.h"
 #include "net/message_types.h"
 #include "windows/dialogues.h"
+#include "windows/questlog_window.h"
 
 long (*questlog_send)(const uint8_t* bytes, int length) = send_message_buffer;
 uint32_t (*questlog_clock)() = SDL_GetTicks;
@@ -40,13 +41,6 @@ constexpr int NEW_ENTRY_FLASHES = 5;
 constexpr size_t DUPLICATE_REPORT_SIZE = 80;
 constexpr const char* FORMER_LOG_NAME = "quest.log";
 constexpr const char* NO_NPC = "----";
-
-// Per run: the window's switches, kept by the client state.
-struct quest_log_switches {
-  int no_auto_open;
-  int hide_completed;
-  int list_left_of_entries;
-} switches = {0, 0, 0};
 
 // Per log-in: whose files the model stands for ("" before the first log-in).
 std::string loaded_name;
@@ -198,7 +192,7 @@ void Quest_List::service_title_requests() {
 
 void Quest_List::recompute_shown_count() {
   shown_count = 0;
-  for (const auto& [id, quest] : quests) shown_count += !(switches.hide_completed && quest.completed);
+  for (const auto& [id, quest] : quests) shown_count += !(options().hide_completed && quest.completed);
 }
 
 void Quest_List::read(const std::string& contents) {
@@ -459,6 +453,7 @@ void Filter::refilter(size_t keep) {
     if (i < keep) ++top_entry;
     shown.push_back(i);
   }
+  set_top(top_entry);
 }
 
 void Filter::show_all(size_t keep) {
@@ -470,7 +465,12 @@ void Filter::show_all(size_t keep) {
 
 void Filter::select_npc(const std::string& name) { npcs[name] = true; }
 
-// Made on first use and kept until exit.
+// Made on first use and kept until exit; the switches are per run, kept by the client state.
+Options& options() {
+  static Options o;
+  return o;
+}
+
 Quest_List& quest_list() {
   static Quest_List list;
   return list;
@@ -491,28 +491,28 @@ Filter& filter() {
 using namespace quest_log;
 
 void save_quest_log_options(const char* section) {
-  client_state_write_bool(section, "no_auto_open", switches.no_auto_open);
-  client_state_write_bool(section, "hide_completed", switches.hide_completed);
-  client_state_write_bool(section, "list_left_of_entries", switches.list_left_of_entries);
+  client_state_write_bool(section, "no_auto_open", options().no_auto_open);
+  client_state_write_bool(section, "hide_completed", options().hide_completed);
+  client_state_write_bool(section, "list_left_of_entries", options().list_left_of_entries);
 }
 
 void load_quest_log_options(const char* section) {
-  switches.no_auto_open = client_state_read_bool(section, "no_auto_open", 0);
-  switches.hide_completed = client_state_read_bool(section, "hide_completed", 0);
-  switches.list_left_of_entries = client_state_read_bool(section, "list_left_of_entries", 0);
+  options().no_auto_open = client_state_read_bool(section, "no_auto_open", 0);
+  options().hide_completed = client_state_read_bool(section, "hide_completed", 0);
+  options().list_left_of_entries = client_state_read_bool(section, "list_left_of_entries", 0);
   quest_list().recompute_shown_count();
 }
 
 unsigned int get_quest_log_option_bits() {
-  return static_cast<unsigned int>(switches.no_auto_open != 0) |
-         static_cast<unsigned int>(switches.hide_completed != 0) << 1 |
-         static_cast<unsigned int>(switches.list_left_of_entries != 0) << 2;
+  return static_cast<unsigned int>(options().no_auto_open != 0) |
+         static_cast<unsigned int>(options().hide_completed != 0) << 1 |
+         static_cast<unsigned int>(options().list_left_of_entries != 0) << 2;
 }
 
 void set_quest_log_option_bits(unsigned int bits) {
-  switches.no_auto_open = bits & 1;
-  switches.hide_completed = (bits >> 1) & 1;
-  switches.list_left_of_entries = (bits >> 2) & 1;
+  options().no_auto_open = bits & 1;
+  options().hide_completed = (bits >> 1) & 1;
+  options().list_left_of_entries = (bits >> 2) & 1;
   quest_list().recompute_shown_count();
 }
 

@@ -157,7 +157,7 @@ class Filter {
  public:
   enum Mode : int { ALL = 0, ONE_QUEST = 1, SELECTED_NPCS = 2, SELECTED_ENTRIES = 3 };
   // Rebuilds the shown entries; the window's top entry stays on the entry at keep (or the
-  // next one shown).
+  // next one shown, or the last one), and the window's scrollbar follows.
   void refilter(size_t keep);
   void show_all(size_t keep);
   void select_npc(const std::string& name);
@@ -167,10 +167,19 @@ class Filter {
   std::set<size_t> selected_entries;
   std::map<std::string, bool> npcs;
   std::vector<size_t> shown;
-  int top_entry = 0;  // the first shown entry the window draws
+  int top_entry = 0;  // shown entries before the one kept by the last refilter
+};
+
+// The window switches "no_auto_open", "hide_completed" and "list_left_of_entries" (ints used
+// as bools, bound to the quest list window's menu lines).
+struct Options {
+  int no_auto_open = 0;
+  int hide_completed = 0;
+  int list_left_of_entries = 0;
 };
 
 // The process-wide model.
+Options& options();
 Quest_List& quest_list();
 Entries& entries();
 Filter& filter();

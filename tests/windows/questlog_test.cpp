@@ -6,6 +6,7 @@
 #include "windows/questlog.h"
 
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "config/translations.h"
 #include "io/ovpathwrapper.h"
 #include "login/login.h"
+#include "net/connection.h"
 #include "support/test_support.h"
 #include "windows/dialogues.h"
 #include "windows/window_fixture.h"
@@ -86,6 +88,9 @@ class QuestLog : public window_test::WindowFixture {
   }
   void TearDown() override {
     reset_questlog();
+    // The other tests of the program talk to a server through the real sender.
+    questlog_send = send_message_buffer;
+    questlog_clock = SDL_GetTicks;
     npc_name[0] = '\0';
     WindowFixture::TearDown();
   }
