@@ -235,7 +235,7 @@ uint32_t ranging_session_exp() { return player_stats.ranging_exp - start_exp[SKI
 void reset_session() {
   begin_or_continue_session();
   start_values();
-  clear_session_counters();
+  reset_session_counters();
   ranging_stats.shots = ranging_stats.hits = ranging_stats.critical_hits = 0;
   distance = 0;
 }
