@@ -3,7 +3,7 @@
 //   strip, stone, sand and one empty tile, with heights, a placeholder and one 3D object, one
 //   2D object, one light and one particle system; the second carries a cluster map.
 // - "maps/demo.ovm": 64 x 64 tiles to walk in: meadows, roads, a paved square with three
-//   houses and a sparkling well among flowers, fences and ground decals, a lake with a sandy
+//   houses and a sparkling well among flowers, a flower bush to harvest beside where you start, fences and ground decals, a lake with a sandy
 //   shore, a stony corner, trees and lamps, and fires: a campfire on the square, one under a
 //   chimney hood, embers and torches; street lamps and lanterns along the roads; a fountain by
 //   the south-east house, smoke from the houses' chimneys and a candle on a window sill of each.
@@ -44,6 +44,11 @@ constexpr const char* HOUSE = "./3dobjects/house1.o3d";
 constexpr const char* WELL = "./3dobjects/well1.o3d";
 constexpr const char* LANTERN = "./3dobjects/lantern1.o3d";
 constexpr const char* STREET_LAMP = "./3dobjects/light2.o3d";
+// The flower bush to harvest (named in "harvestable.lst"), up and to the right of where you
+// start, short of the guard.
+constexpr const char* FLOWER_BUSH = "./3dobjects/bush1.o3d";
+constexpr float FLOWER_BUSH_X = 97.25f;
+constexpr float FLOWER_BUSH_Y = 98.25f;
 constexpr float HOUSE_HALF_SIZE = 2.5f;
 constexpr float WELL_HALF_SIZE = 0.8f;
 constexpr float TRUNK_HALF_SIZE = 0.5f;
@@ -339,6 +344,8 @@ map_desc demo_map() {
   add_square_dressing(m);
   add_road_lanterns(m);
   add_effect_code_entries(m, demo_map_effect_codes());
+  // Last, so that every earlier object keeps its id.
+  m.add_object(FLOWER_BUSH, FLOWER_BUSH_X, FLOWER_BUSH_Y);
   m.ambient[0] = m.ambient[1] = 0.25f;
   m.ambient[2] = 0.3f;
   return m;

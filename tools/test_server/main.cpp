@@ -49,6 +49,7 @@
 #include "test_server/demo_bursts.h"
 #include "test_server/demo_achievements.h"
 #include "test_server/demo_codes.h"
+#include "test_server/demo_counters.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -221,6 +222,11 @@ int main(int argc, char** argv) {
   // The map effect codes' garden on the demo map.
   if (world) test_server::add_codes_walk(*world);
   if (world) test_server::add_magic_window_demo(*world, server);
+  // The flower bush to harvest and the wolf to hunt, for the event counters.
+  std::unique_ptr<test_server::DemoCounters> counters;
+  if (world)
+    counters = std::make_unique<test_server::DemoCounters>(*world, server, world->inventory(), world_options.start_x,
+                                                           world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
