@@ -71,6 +71,8 @@ int width_of(const char* text, size_t length, int category, float zoom) {
   return font_text_width(reinterpret_cast<const unsigned char*>(text), length, category, zoom);
 }
 
+int window_margin(const ui_window* win) { return static_cast<int>(5.0f * win->scale); }
+
 int scroll_position() {
   const int position = scrollbar ? wgt_scrollbar_get_pos(tab_window, scrollbar) : 0;
   return std::max(position, 0);
@@ -84,16 +86,21 @@ void update_scrollbar() {
   if (scroll_position() > maximum) wgt_scrollbar_set_pos(tab_window, scrollbar, maximum);
 }
 
-void lay_out(ui_window* win) {
+// The category list's width: the widest name on its button, and the window's margin.
+int category_list_width(const ui_window* win) {
   int widest = 0;
   for (const char* name : counter_category_names)
     widest = std::max(widest, width_of(name, strlen(name), win->font_category, win->small_zoom));
+  // The select list draws each name on a button: its border and padding on both sides.
+  return widest + 4 * window_margin(win) + window_margin(win);
+}
+
+void lay_out(ui_window* win) {
   int columns = width_of(WIDEST_COUNT, strlen(WIDEST_COUNT), win->font_category, ROW_ZOOM * win->scale);
   for (int i = 1; i < 3; ++i)
     columns = std::max(columns, width_of(HEADERS[i], strlen(HEADERS[i]), win->font_category, win->small_zoom));
-  const int margin = static_cast<int>(5.0f * win->scale);
-  // The select list draws each name on a button: its border and padding on both sides.
-  const int list_width = widest + 4 * margin + margin;
+  const int margin = window_margin(win);
+  const int list_width = category_list_width(win);
   layout = make_counters_tab_layout(win->width, win->height, win->line_height, list_width, win->box_size, columns);
   if (category_list) wgt_resize(win->id, category_list, list_width - margin, win->height);
   if (scrollbar) {
@@ -374,9 +381,10 @@ void init_counters_tab(int window_id) {
   win_set_handler(window_id, WHK_RESCALE, rescale_tab);
   win_set_handler(window_id, WHK_NEW_FONT, font_changed);
   win_set_handler(window_id, WHK_DESTROY, destroy_tab);
-  const int margin = static_cast<int>(5.0f * win->scale);
-  category_list = wgt_add_select_list_full(window_id, wgt_next_free_id(), nullptr, 0, 0, 1, win->small_zoom, -1.0f,
-                                           -1.0f, -1.0f, 0, NUM_COUNTERS);
+  const int margin = window_margin(win);
+  category_list = wgt_add_select_list_full(window_id, wgt_next_free_id(), nullptr, 0, 0,
+                                           category_list_width(win) - margin, win->small_zoom, -1.0f, -1.0f, -1.0f, 0,
+                                           NUM_COUNTERS);
   int y = 0;
   for (int i = 0; i < NUM_COUNTERS; ++i) {
     const int category = counters_display_order[i];
