@@ -23,6 +23,7 @@
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "core/byte_reader.h"
+#include "core/file_helpers.h"
 #include "engine/logging.h"
 #include "gfx/text.h"
 #include "io/ovpathwrapper.h"
@@ -191,16 +192,6 @@ std::string counters_path(const std::string& name, const char* suffix) {
   return std::string(server_config_dir()) + file;
 }
 
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  uint8_t block[4096];
-  size_t got;
-  while ((got = fread(block, 1, sizeof(block), f)) > 0) bytes.insert(bytes.end(), block, block + got);
-  fclose(f);
-  return true;
-}
-
 // Both arrays the JSON store wants, pointing into the tables.
 struct store_view {
   int counts[NUM_COUNTERS];
@@ -225,9 +216,13 @@ void load_for(const std::string& name) {
   const std::string path = counters_path(name, ".dat");
   if (!path.empty()) {
     LOG_DEBUG("Open counters file '%s'", path.c_str());
-    std::vector<uint8_t> bytes;
     // A missing file means no counters yet.
-    if (read_whole_file(path, bytes)) read_counter_records(bytes.data(), bytes.size());
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+      std::string bytes;
+      read_stream_whole(f, &bytes);
+      fclose(f);
+      read_counter_records(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
   }
   LEAVE_DEBUG_MARK("load counters");
 }

@@ -3,10 +3,11 @@
 //   strip, stone, sand and one empty tile, with heights, a placeholder and one 3D object, one
 //   2D object, one light and one particle system; the second carries a cluster map.
 // - "maps/demo.ovm": 64 x 64 tiles to walk in: meadows, roads, a paved square with three
-//   houses and a sparkling well among flowers, a flower bush to harvest beside where you start, fences and ground decals, a lake with a sandy
+//   houses and a sparkling well among flowers, fences and ground decals, a lake with a sandy
 //   shore, a stony corner, trees and lamps, and fires: a campfire on the square, one under a
 //   chimney hood, embers and torches; street lamps and lanterns along the roads; a fountain by
 //   the south-east house, smoke from the houses' chimneys and a candle on a window sill of each.
+//   A flower bush to harvest stands beside where you start.
 //   West and north-west of where you start, "ec://" entries make every kind of ambient effect
 //   the codes name (effect_codes.h), with wind over the grass.
 // - "maps/testmap_codes.ovm": every kind of "ec://" code on 12 x 12 tiles of grass.
@@ -44,11 +45,11 @@ constexpr const char* HOUSE = "./3dobjects/house1.o3d";
 constexpr const char* WELL = "./3dobjects/well1.o3d";
 constexpr const char* LANTERN = "./3dobjects/lantern1.o3d";
 constexpr const char* STREET_LAMP = "./3dobjects/light2.o3d";
-// The flower bush to harvest (named in "harvestable.lst"), up and to the right of where you
-// start, short of the guard.
+// The flower bush to harvest (named in "harvestable.lst"), right of where you start as the
+// camera looks, away from Mira on your left and short of the guard.
 constexpr const char* FLOWER_BUSH = "./3dobjects/bush1.o3d";
-constexpr float FLOWER_BUSH_X = 97.25f;
-constexpr float FLOWER_BUSH_Y = 98.25f;
+constexpr float FLOWER_BUSH_X = 98.25f;
+constexpr float FLOWER_BUSH_Y = 95.75f;
 constexpr float HOUSE_HALF_SIZE = 2.5f;
 constexpr float WELL_HALF_SIZE = 0.8f;
 constexpr float TRUNK_HALF_SIZE = 0.5f;

@@ -238,13 +238,14 @@ void write_textures(const std::string& data_dir) {
       p[3] = (x % 4 == 3) ? 0 : 255;
     }
   });
-  // The flower bush: pink blossoms with yellow hearts.
+  // The flower bush: yellow blossoms with brown hearts (yellow, so that no test that looks for
+  // a magenta shirt, a blue tunic or red blood finds them).
   texture(data_dir, "bush1_flowers.dds", 32, 18, [](int x, int y, std::mt19937& r, uint8_t* p) {
     const bool heart = (x % 8 - 4) * (x % 8 - 4) + (y % 8 - 4) * (y % 8 - 4) < 3;
     if (heart)
-      set(p, 240, 210, 60, noise(r, 10));
+      set(p, 150, 95, 40, noise(r, 10));
     else
-      set(p, 230, 110, 170, noise(r, 14));
+      set(p, 245, 215, 70, noise(r, 12));
   });
   // Missing objects show as a loud checkerboard.
   texture(data_dir, "badobject.dds", 8, 13, [](int x, int y, std::mt19937&, uint8_t* p) {
