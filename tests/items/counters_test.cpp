@@ -124,6 +124,12 @@ class Counters : public ::testing::Test {
     add_actor(YOU, "Ann", X, Y, heading, fighting);
     refresh_your_actor();
   }
+  // New counters and no actors, for the next case of a table.
+  static void start_afresh() {
+    cleanup_counters();
+    load_counters();
+    destroy_all_actors();
+  }
   static void dies(int id) {
     actor_record* actor = nullptr;
     actor_registry_token token = acquire_registry_actor_by_id(id, &actor);
@@ -234,9 +240,7 @@ TEST_F(Counters, ADeathUpToASecondAfterAHarvestingEventIsTheEvents) {
   };
   for (const timing_case& c : {timing_case{1000, "Harvesting event"}, timing_case{1001, "Unknown cause"}}) {
     SCOPED_TRACE(c.after_ms);
-    cleanup_counters();
-    load_counters();
-    destroy_all_actors();
+    start_afresh();
     add_you(0, false);
     set_harvesting_flag();
     count_event_text("A cavern wall collapsed on Ann");
@@ -263,9 +267,7 @@ TEST_F(Counters, KillsByTheHeadingYouFace) {
   };
   for (const heading_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "heading " << c.heading << " wolf at +" << c.wolf_dx << ",+" << c.wolf_dy);
-    cleanup_counters();
-    load_counters();
-    destroy_all_actors();
+    start_afresh();
     add_you(c.heading, true);
     add_actor(WOLF, "Wolf", X + c.wolf_dx, Y + c.wolf_dy, 180, true);
     dies(WOLF);
@@ -291,9 +293,7 @@ TEST_F(Counters, KillsNeedAFightARangedShotOfYoursAndNoPlayer) {
   };
   for (const kill_case& c : cases) {
     SCOPED_TRACE(c.what);
-    cleanup_counters();
-    load_counters();
-    destroy_all_actors();
+    start_afresh();
     add_you(0, c.you_fight);
     // Colour code, guild tag after it and blanks: the name is what comes before.
     actor_record* wolf = add_actor(WOLF, "\x8fWolf  \x90ORV", X, Y + 1, 180, c.it_fights);
@@ -323,9 +323,7 @@ TEST_F(Counters, DeathsByWhoFacesYou) {
   };
   for (const death_case& c : cases) {
     SCOPED_TRACE(c.what);
-    cleanup_counters();
-    load_counters();
-    destroy_all_actors();
+    start_afresh();
     add_you(180, c.you_fight);
     add_actor(WOLF, "Wolf", X, Y + c.wolf_dy, c.wolf_heading, c.wolf_fights);
     dies(YOU);
