@@ -21,6 +21,7 @@
 #include "items/counters_tab.h"
 #include "login/login.h"
 #include "support/test_support.h"
+#include "windows/floating_texts.h"
 #include "windows/spells.h"
 
 namespace {
@@ -377,6 +378,39 @@ TEST_F(Counters, MadeThingsSummonsSpellsHarvestsAndUsedItems) {
   EXPECT_EQ(total_of(HARVESTS_COUNTER, "Flowers"), 3);
   decrement_harvest_counter(10);
   EXPECT_EQ(total_of(HARVESTS_COUNTER, "Flowers"), 0) << "never below 0";
+}
+
+TEST_F(Counters, FloatingAnnouncementsByCategoryBit) {
+  your_actor_id = YOU;
+  struct floating_case {
+    int option;
+    unsigned bits;
+    bool shown;
+  };
+  for (const floating_case& c : {floating_case{1, 1u << (HARVESTS_COUNTER - 1), true},
+                                 floating_case{0, 1u << (HARVESTS_COUNTER - 1), false},
+                                 floating_case{1, 1u << (KILLS_COUNTER - 1), false}}) {
+    SCOPED_TRACE(testing::Message() << c.option << " " << c.bits);
+    reset_floating_texts();
+    floating_session_counters = c.option;
+    counters_floating_flags = c.bits;
+    increment_counter(HARVESTS_COUNTER, "Flowers", 2, 0);
+    bool found = false;
+    for (int i = 0; i < FLOATING_TEXT_SLOTS; ++i) {
+      const floating_text& t = floating_text_slots()[i];
+      if (!t.active) continue;
+      found = true;
+      EXPECT_EQ(t.actor_id, YOU);
+      EXPECT_EQ(t.text.substr(0, 9), "Flowers: ");
+      EXPECT_EQ(t.lifetime, 1500u);
+      EXPECT_EQ(t.direction, FLOATING_UP);
+      EXPECT_FLOAT_EQ(t.b, 1.0f);
+    }
+    EXPECT_EQ(found, c.shown);
+  }
+  floating_session_counters = 0;
+  counters_floating_flags = 0;
+  reset_floating_texts();
 }
 
 TEST_F(Counters, SortKeys) {
