@@ -20,6 +20,7 @@
 #include "sound/sound_objects.h"
 #include "ui/context_menus.h"
 #include "ui/named_colours.h"
+#include "ui/relayout_handlers.h"
 #include "ui/scrollbar.h"
 #include "ui/select_list.h"
 #include "ui/widget_gl.h"
@@ -253,17 +254,6 @@ int resize_tab(ui_window* win, int, int) {
   return 1;
 }
 
-int rescale_tab(ui_window* win) {
-  lay_out(win);
-  return 1;
-}
-
-int font_changed(ui_window* win, int category) {
-  if (category != FONT_CATEGORY_UI) return 0;
-  lay_out(win);
-  return 1;
-}
-
 int destroy_tab(ui_window* win) {
   if (win->id != tab_window) return 1;
   if (rows_menu >= 0) ctxmenu_destroy(rows_menu);
@@ -378,8 +368,8 @@ void init_counters_tab(int window_id) {
   win_set_handler(window_id, WHK_CLICK, click_tab);
   win_set_handler(window_id, WHK_HOVER, hover_tab);
   win_set_handler(window_id, WHK_RESIZE, resize_tab);
-  win_set_handler(window_id, WHK_RESCALE, rescale_tab);
-  win_set_handler(window_id, WHK_NEW_FONT, font_changed);
+  win_set_handler(window_id, WHK_RESCALE, relayout_on_rescale<lay_out>);
+  win_set_handler(window_id, WHK_NEW_FONT, relayout_on_ui_font<lay_out>);
   win_set_handler(window_id, WHK_DESTROY, destroy_tab);
   const int margin = window_margin(win);
   category_list = wgt_add_select_list_full(window_id, wgt_next_free_id(), nullptr, 0, 0,

@@ -1,5 +1,5 @@
 // The 3D objects of the demo data in "3dobjects/": the tree and the house the maps place, the
-// flower bush to harvest beside where you start, the ground bag, the teleport portal, the well of the demo map's square, a mine, an arrow for stuck missiles, the stand-in for
+// flower bush to harvest near where you start, the ground bag, the teleport portal, the well of the demo map's square, a mine, an arrow for stuck missiles, the stand-in for
 // objects whose file is missing, and a cube in every vertex layout. Each is a small mesh built
 // here with its own generated textures.
 #include <cmath>
@@ -238,8 +238,7 @@ void write_textures(const std::string& data_dir) {
       p[3] = (x % 4 == 3) ? 0 : 255;
     }
   });
-  // The flower bush: yellow blossoms with brown hearts (yellow, so that no test that looks for
-  // a magenta shirt, a blue tunic or red blood finds them).
+  // The flower bush: yellow blossoms with brown hearts.
   texture(data_dir, "bush1_flowers.dds", 32, 18, [](int x, int y, std::mt19937& r, uint8_t* p) {
     const bool heart = (x % 8 - 4) * (x % 8 - 4) + (y % 8 - 4) * (y % 8 - 4) < 3;
     if (heart)
