@@ -238,13 +238,14 @@ void write_textures(const std::string& data_dir) {
       p[3] = (x % 4 == 3) ? 0 : 255;
     }
   });
-  // The flower bush: yellow blossoms with brown hearts.
+  // The flower bush: pale steel-blue blossoms with slate hearts, soft colours that no marker
+  // of the demo's windows, people or effects uses.
   texture(data_dir, "bush1_flowers.dds", 32, 18, [](int x, int y, std::mt19937& r, uint8_t* p) {
     const bool heart = (x % 8 - 4) * (x % 8 - 4) + (y % 8 - 4) * (y % 8 - 4) < 3;
     if (heart)
-      set(p, 150, 95, 40, noise(r, 10));
+      set(p, 90, 100, 122, noise(r, 6));
     else
-      set(p, 245, 215, 70, noise(r, 12));
+      set(p, 125, 150, 175, noise(r, 6));
   });
   // Missing objects show as a loud checkerboard.
   texture(data_dir, "badobject.dds", 8, 13, [](int x, int y, std::mt19937&, uint8_t* p) {
