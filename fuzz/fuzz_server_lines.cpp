@@ -1,20 +1,26 @@
 // Server lines of any content through the parsers that read them before the console does: the
 // input is cut at line feeds and each line comes in a heap block of exactly its length plus
 // its terminating zero, so that a read past its end trips the address sanitizer. A forecast
-// opens the Astrology window and its bars are scaled, as the window's next drawing would.
+// opens the Astrology window and its bars are scaled, as the window's next drawing would. Each
+// line also passes the event counters' texts (kills, deaths, finds, breakages, summons) for
+// the login name "Ann", on counters loaded afresh for every input.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "chat/text_buffer.h"
 #include "fuzz_client_support.h"
+#include "items/counters.h"
+#include "login/login.h"
 #include "ui/windows.h"
 #include "windows/astrology.h"
 #include "windows/stats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = (fuzz_client::setup(), log_chat = 0, true);
+  static const bool ready = (fuzz_client::setup(), log_chat = 0, set_login_name("Ann"), true);
   (void)ready;
+  cleanup_counters();
+  load_counters();
   // The attack and defense levels give two amplitudes: one that divides, one of 0.
   player_stats.attack.base = 45;
   player_stats.defense.base = 12;
@@ -25,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> line(new char[length + 1]);
     if (length) memcpy(line.get(), data + start, length);
     line[length] = '\0';
+    count_kill_or_death_text(line.get());
+    count_event_text(line.get());
+    count_summon_text(line.get());
     if (parse_astrology_text(line.get())) {
       float bars[3];
       astrology_bar_values(bars);
@@ -34,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What a run opened and kept it also frees, so the leak check stays quiet.
   reset_astrology();
   free_astro_buffer();
+  cleanup_counters();
   win_free_all();
   return 0;
 }

@@ -45,7 +45,7 @@ struct Item {
 
 enum item_index : int {
   COINS, BREAD, POTION, HERBS, FLASK, SWORD, SHIELD, AXE, CAP, CLOAK, BOOK, MUSHROOM, RUBY, IRON_ORE, SILVER_ORE,
-  ITEM_COUNT
+  FLOWERS, ITEM_COUNT
 };
 
 inline constexpr Item ITEMS[ITEM_COUNT] = {
@@ -70,6 +70,9 @@ inline constexpr Item ITEMS[ITEM_COUNT] = {
      HANDS_NONE},
     {12, 1015, "Silver Ore", "A grey lump veined with silver.", FLAG_STACKABLE | FLAG_INGREDIENT, "", PART_NONE, 0,
      HANDS_NONE},
+    // What the flower bush beside where you start gives.
+    {13, 1016, "Flowers", "A bunch of pink flowers, fresh from the bush.", FLAG_STACKABLE | FLAG_INGREDIENT, "",
+     PART_NONE, 0, HANDS_NONE},
 };
 
 }  // namespace demo_items

@@ -27,6 +27,7 @@
 #include "sound/sound_objects.h"
 #include "ui/basic_widgets.h"
 #include "ui/named_colours.h"
+#include "ui/relayout_handlers.h"
 #include "ui/widget_gl.h"
 #include "ui/widgets.h"
 #include "ui/window_text.h"
@@ -160,17 +161,6 @@ int reset_hovered(ui_widget*, int, int, void*) {
   return 1;
 }
 
-int rescale_tab(ui_window* win) {
-  lay_out(win);
-  return 1;
-}
-
-int font_changed(ui_window* win, int category) {
-  if (category != FONT_CATEGORY_UI) return 0;
-  lay_out(win);
-  return 1;
-}
-
 int destroy_tab(ui_window* win) {
   if (win->id == tab_window) {
     tab_window = -1;
@@ -235,7 +225,7 @@ uint32_t ranging_session_exp() { return player_stats.ranging_exp - start_exp[SKI
 void reset_session() {
   begin_or_continue_session();
   start_values();
-  clear_session_counters();
+  reset_session_counters();
   ranging_stats.shots = ranging_stats.hits = ranging_stats.critical_hits = 0;
   distance = 0;
 }
@@ -330,8 +320,8 @@ void init_session_tab(int window_id) {
   win_set_handler(window_id, WHK_DRAW, draw_tab);
   win_set_handler(window_id, WHK_CLICK, click_tab);
   win_set_handler(window_id, WHK_HOVER, hover_tab);
-  win_set_handler(window_id, WHK_RESCALE, rescale_tab);
-  win_set_handler(window_id, WHK_NEW_FONT, font_changed);
+  win_set_handler(window_id, WHK_RESCALE, relayout_on_rescale<lay_out>);
+  win_set_handler(window_id, WHK_NEW_FONT, relayout_on_ui_font<lay_out>);
   win_set_handler(window_id, WHK_DESTROY, destroy_tab);
   reset_button = wgt_add_button(window_id, nullptr, reset_str, 0, 0);
   wgt_set_text_scale(window_id, reset_button, win->small_zoom);

@@ -9,6 +9,7 @@
 #include "gfx/fonts.h"
 #include "gfx/text.h"
 #include "hud/stats_bar.h"
+#include "ui/relayout_handlers.h"
 #include "ui/windows.h"
 #include "windows/stats.h"
 
@@ -115,17 +116,6 @@ int click_tab(ui_window*, int x, int y, int flags) {
   return 1;
 }
 
-int rescale_tab(ui_window* win) {
-  lay_out(win);
-  return 1;
-}
-
-int font_changed(ui_window* win, int category) {
-  if (category != FONT_CATEGORY_UI) return 0;
-  lay_out(win);
-  return 1;
-}
-
 int destroy_tab(ui_window* win) {
   if (win->id == tab_window) tab_window = -1;
   return 1;
@@ -211,8 +201,8 @@ void init_stats_tab(int window_id) {
   tab_window = window_id;
   win_set_handler(window_id, WHK_DRAW, draw_tab);
   win_set_handler(window_id, WHK_CLICK, click_tab);
-  win_set_handler(window_id, WHK_RESCALE, rescale_tab);
-  win_set_handler(window_id, WHK_NEW_FONT, font_changed);
+  win_set_handler(window_id, WHK_RESCALE, relayout_on_rescale<lay_out>);
+  win_set_handler(window_id, WHK_NEW_FONT, relayout_on_ui_font<lay_out>);
   win_set_handler(window_id, WHK_DESTROY, destroy_tab);
   lay_out(win);
 }

@@ -49,6 +49,7 @@
 #include "test_server/demo_bags.h"
 #include "test_server/demo_summons.h"
 #include "test_server/demo_achievements.h"
+#include "test_server/demo_counters.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
 #include "test_server/demo_weapons.h"
@@ -1715,4 +1716,103 @@ TEST(DemoAchievements, ALookAtMiraGetsHerBitmapAndName) {
 
   client.say("#demo achievements");
   EXPECT_TRUE(has_line(client.take(0, 30, 10), "Look at Mira"));
+}
+
+// The countable events on a clock the test moves: "#demo flowers" starts a harvest that gives
+// a flower every three seconds (a pear with the third, a bee sting with the sixth) until you
+// step away; "#demo wolf" walks you south of the wolf, where you both enter combat and each
+// second's blow takes 10 of its 40 health; the fourth kills it with "You killed Wolf", and ten
+// seconds later it stands there again.
+TEST(DemoCounters, FlowersEveryThreeSecondsAndTheWolfHuntToItsDeath) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld::Options options;
+  options.step_ms = 10;
+  options.bite_interval_ms = 3600000;
+  test_server::DemoWorld world(server, options);
+  std::atomic<int64_t> ms{3600000};
+  test_server::DemoCounters counters(world, server, world.inventory(), options.start_x, options.start_y, false,
+                                     [&ms] { return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms); });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Hunter secret"));
+  client.take(2, 100, 1);
+  using frames = std::vector<std::vector<uint8_t>>;
+  constexpr uint8_t ACTOR_COMMANDS = 2, REMOVE_ACTOR = 6, GET_NEW_INVENTORY_ITEM = 21, GET_ACTOR_DAMAGE = 47;
+  auto lines = [&](int rounds) {
+    std::vector<std::string> out;
+    for (const auto& f : client.take(0, 20, rounds)) out.emplace_back(f.begin() + 2, f.end());
+    return out;
+  };
+  auto has = [](const std::vector<std::string>& said, const std::string& line) {
+    return std::find(said.begin(), said.end(), line) != said.end();
+  };
+
+  client.say("#demo flowers");
+  EXPECT_TRUE(has(lines(20), "You started to harvest Flowers."));
+  client.take(GET_NEW_INVENTORY_ITEM, 10, 2);
+  struct flower_case {
+    int flower;
+    const char* event;  // with it, "" none
+  };
+  for (const flower_case& c : {flower_case{1, ""}, flower_case{2, ""}, flower_case{3, "Hunter found 1 Pear."},
+                               flower_case{4, ""}, flower_case{5, ""},
+                               flower_case{6, "Hunter was stung by a bee, losing 3 health points."}}) {
+    SCOPED_TRACE(c.flower);
+    ms += 2999;
+    counters.tick();
+    EXPECT_TRUE(client.take(GET_NEW_INVENTORY_ITEM, 1, 2).empty()) << "three seconds a flower";
+    ms += 1;
+    counters.tick();
+    const frames given = client.take(GET_NEW_INVENTORY_ITEM, 1);
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0][0] | given[0][1] << 8, 13) << "the flowers' picture";
+    EXPECT_EQ(given[0][2], c.flower) << "they stack";
+    if (*c.event) EXPECT_TRUE(has(lines(10), c.event));
+  }
+
+  client.say("#demo wolf");
+  const int wolf_x = options.start_x + test_server::DemoWorld::WOLF_DX;
+  const int wolf_y = options.start_y + test_server::DemoWorld::WOLF_DY;
+  int x = 0, y = 0;
+  for (int i = 0; i < 300 && !(x == wolf_x && y == wolf_y - 1); ++i) {
+    client.take(ACTOR_COMMANDS, 1, 1);
+    world.your_cell(&x, &y);
+  }
+  ASSERT_EQ(x, wolf_x);
+  ASSERT_EQ(y, wolf_y - 1);
+  counters.tick();
+  EXPECT_TRUE(has(lines(20), "You stopped harvesting.")) << "the walk ended the harvest";
+  // Your and the wolf's commands, leaving out your steps.
+  auto fight_commands = [&](size_t wanted) {
+    frames out;
+    for (int round = 0; round < 50 && out.size() < wanted; ++round)
+      for (std::vector<uint8_t>& f : client.take(ACTOR_COMMANDS, 1, 1))
+        if (f.size() >= 3 && !(f[0] == 1 && f[1] == 0 && f[2] >= 20 && f[2] < 28)) out.push_back(std::move(f));
+    return out;
+  };
+  EXPECT_EQ(fight_commands(1), (frames{{1, 0, 38, 1, 0, 18, 3, 0, 42, 3, 0, 18}}))
+      << "you face north, the wolf south, both in combat";
+  for (int blow = 1; blow <= 4; ++blow) {
+    SCOPED_TRACE(blow);
+    ms += 1000;
+    counters.tick();
+    EXPECT_EQ(client.take(GET_ACTOR_DAMAGE, 1), (frames{{3, 0, 10, 0}}));
+    const frames commands = fight_commands(2);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0], (std::vector<uint8_t>{1, 0, 46}));
+    if (blow < 4) EXPECT_EQ(commands[1], (std::vector<uint8_t>{3, 0, 5})) << "the wolf's pain";
+    if (blow == 4) EXPECT_EQ(commands[1], (std::vector<uint8_t>{3, 0, 3, 1, 0, 19})) << "it dies, you stand down";
+  }
+  EXPECT_TRUE(has(lines(20), "You killed Wolf"));
+  client.say("#demo wolf");
+  EXPECT_TRUE(has(lines(20), "The wolf is gone for now."));
+  ms += 9999;
+  counters.tick();
+  EXPECT_TRUE(client.take(REMOVE_ACTOR, 1, 2).empty());
+  ms += 1;
+  counters.tick();
+  EXPECT_EQ(client.take(REMOVE_ACTOR, 1), (frames{{3, 0}}));
+  const frames added = client.take(1, 10, 10);  // the log-in's actors came first
+  EXPECT_TRUE(std::any_of(added.begin(), added.end(), [](const auto& f) { return f[0] == 3 && f[1] == 0; }))
+      << "the wolf stands there again";
 }

@@ -2,7 +2,7 @@
 // - "textures/items1.dds" and "textures/items2.dds": 256 x 256, 5 x 5 pictures of 50 pixels
 //   from the top left, the item with image id n drawn pixel by pixel on a transparent ground as
 //   picture n % 25 of sheet n / 25 + 1: coins, bread, a potion, herbs, a flask, a sword, a
-//   shield, an axe, a cap, a cloak, a book and two ores on the first, a mushroom and a ruby
+//   shield, an axe, a cap, a cloak, a book, two ores and flowers on the first, a mushroom and a ruby
 //   on the second (so that pictures past the first 25 show where they come from);
 // - "item_info.txt": one line "unique id|image id|1|name" an item;
 // - "item_extra_info.txt": version 1, then the equipment kind of every wearable item;
@@ -191,6 +191,27 @@ bool ore(double x, double y, rgb* c, rgb rock, rgb vein) {
   return true;
 }
 
+// Pink blossoms with yellow hearts on green stems.
+bool flowers(double x, double y, rgb* c) {
+  const double heads[3][2] = {{15, 14}, {33, 12}, {25, 22}};
+  for (const auto& h : heads) {
+    if (in_ellipse(x, y, h[0], h[1], 2.5, 2.5)) {
+      *c = {245, 215, 60};
+      return true;
+    }
+    if (in_ellipse(x, y, h[0], h[1], 7, 7)) {
+      *c = {235, 105, 170};
+      return true;
+    }
+  }
+  if (near_segment(x, y, 25, 46, 15, 14, 1.1) || near_segment(x, y, 25, 46, 33, 12, 1.1) ||
+      near_segment(x, y, 25, 46, 25, 22, 1.1)) {
+    *c = {60, 130, 50};
+    return true;
+  }
+  return false;
+}
+
 bool iron_ore(double x, double y, rgb* c) { return ore(x, y, c, {120, 75, 45}, {170, 95, 60}); }
 bool silver_ore(double x, double y, rgb* c) { return ore(x, y, c, {95, 95, 100}, {225, 228, 235}); }
 
@@ -199,7 +220,7 @@ bool silver_ore(double x, double y, rgb* c) { return ore(x, y, c, {95, 95, 100},
 void write_item_files(const std::string& data_dir) {
   using namespace demo_items;
   const shape_colour shapes[ITEM_COUNT] = {coins, bread, potion, herbs, flask,    sword, shield,   axe,
-                                           cap,   cloak, book,   mushroom, ruby, iron_ore, silver_ore};
+                                           cap,   cloak, book,   mushroom, ruby, iron_ore, silver_ore, flowers};
   constexpr int SHEETS = 2;
   std::vector<uint8_t> sheets[SHEETS];
   for (auto& rgba : sheets) rgba.assign(static_cast<size_t>(TEXTURE_SIZE) * TEXTURE_SIZE * 4, 0);

@@ -7,6 +7,7 @@
 //   shore, a stony corner, trees and lamps, and fires: a campfire on the square, one under a
 //   chimney hood, embers and torches; street lamps and lanterns along the roads; a fountain by
 //   the south-east house, smoke from the houses' chimneys and a candle on a window sill of each.
+//   A flower bush to harvest stands a few steps behind where you start.
 //   West and north-west of where you start, "ec://" entries make every kind of ambient effect
 //   the codes name (effect_codes.h), with wind over the grass.
 // - "maps/testmap_codes.ovm": every kind of "ec://" code on 12 x 12 tiles of grass.
@@ -44,6 +45,12 @@ constexpr const char* HOUSE = "./3dobjects/house1.o3d";
 constexpr const char* WELL = "./3dobjects/well1.o3d";
 constexpr const char* LANTERN = "./3dobjects/lantern1.o3d";
 constexpr const char* STREET_LAMP = "./3dobjects/light2.o3d";
+// The flower bush to harvest (named in "harvestable.lst"): a few steps behind where you start,
+// just below the view you arrive with, so that it stands in front of nothing the square shows
+// you there (Mira, the bags laid beside you, the guard and the wolf).
+constexpr const char* FLOWER_BUSH = "./3dobjects/bush1.o3d";
+constexpr float FLOWER_BUSH_X = 92.0f;
+constexpr float FLOWER_BUSH_Y = 92.0f;
 constexpr float HOUSE_HALF_SIZE = 2.5f;
 constexpr float WELL_HALF_SIZE = 0.8f;
 constexpr float TRUNK_HALF_SIZE = 0.5f;
@@ -339,6 +346,8 @@ map_desc demo_map() {
   add_square_dressing(m);
   add_road_lanterns(m);
   add_effect_code_entries(m, demo_map_effect_codes());
+  // Last, so that every earlier object keeps its id.
+  m.add_object(FLOWER_BUSH, FLOWER_BUSH_X, FLOWER_BUSH_Y);
   m.ambient[0] = m.ambient[1] = 0.25f;
   m.ambient[2] = 0.3f;
   return m;

@@ -1,5 +1,5 @@
 // The 3D objects of the demo data in "3dobjects/": the tree and the house the maps place, the
-// ground bag, the teleport portal, the well of the demo map's square, a mine, an arrow for stuck missiles, the stand-in for
+// flower bush to harvest near where you start, the ground bag, the teleport portal, the well of the demo map's square, a mine, an arrow for stuck missiles, the stand-in for
 // objects whose file is missing, and a cube in every vertex layout. Each is a small mesh built
 // here with its own generated textures.
 #include <cmath>
@@ -238,6 +238,15 @@ void write_textures(const std::string& data_dir) {
       p[3] = (x % 4 == 3) ? 0 : 255;
     }
   });
+  // The flower bush: pale steel-blue blossoms with slate hearts, soft colours that no marker
+  // of the demo's windows, people or effects uses.
+  texture(data_dir, "bush1_flowers.dds", 32, 18, [](int x, int y, std::mt19937& r, uint8_t* p) {
+    const bool heart = (x % 8 - 4) * (x % 8 - 4) + (y % 8 - 4) * (y % 8 - 4) < 3;
+    if (heart)
+      set(p, 90, 100, 122, noise(r, 6));
+    else
+      set(p, 125, 150, 175, noise(r, 6));
+  });
   // Missing objects show as a loud checkerboard.
   texture(data_dir, "badobject.dds", 8, 13, [](int x, int y, std::mt19937&, uint8_t* p) {
     if ((x / 2 + y / 2) % 2)
@@ -332,6 +341,23 @@ o3d_mesh portal() {
     b.quad(at(a0, r_in, 0), at(a0, r_out, 0), at(a1, r_out, 0), at(a1, r_in, 0));
     b.quad(at(a1, r_in, 0.01f), at(a1, r_out, 0.01f), at(a0, r_out, 0.01f), at(a0, r_in, 0.01f));
   }
+  return b.done();
+}
+
+// A low leafy bush with blossoms on top, within 0.6 units of its origin.
+o3d_mesh flower_bush() {
+  mesh_builder b;
+  b.material("tree1_leaves.dds");
+  auto shade = [](float height, uint8_t* c) {
+    const int light = static_cast<int>(150 + 105 * (height + 1) / 2);
+    c[0] = c[1] = c[2] = clamp_byte(light);
+  };
+  b.ball({0, 0, 0.45f}, 0.6f, 0.75f, 6, 10, 0.15f, 31, shade);
+  b.material("bush1_flowers.dds");
+  auto bright = [](float, uint8_t* c) { c[0] = c[1] = c[2] = 255; };
+  const vec3 blossoms[] = {{0.3f, 0.1f, 0.8f}, {-0.25f, 0.25f, 0.75f}, {0.05f, -0.35f, 0.7f}, {-0.1f, 0.0f, 0.9f}};
+  uint32_t seed = 32;
+  for (const vec3& at : blossoms) b.ball(at, 0.16f, 1.0f, 4, 6, 0.1f, seed++, bright);
   return b.done();
 }
 
@@ -430,6 +456,7 @@ void write_3d_objects(const std::string& data_dir) {
   write_object(data_dir, "3dobjects/portal1.o3d", portal());
   write_object(data_dir, "3dobjects/mine1.o3d", mine());
   write_object(data_dir, "3dobjects/well1.o3d", well());
+  write_object(data_dir, "3dobjects/bush1.o3d", flower_bush(), {1 | 8, 16, 1});
   write_object(data_dir, "3dobjects/arrow1.o3d", arrow());
   write_object(data_dir, "3dobjects/lantern1.o3d", lantern());
   write_object(data_dir, "3dobjects/light2.o3d", street_lamp());

@@ -64,6 +64,7 @@ constexpr int ITEM_CATEGORIES[demo_items::ITEM_COUNT] = {
     DemoStorage::ORES,     // ruby
     DemoStorage::ORES,     // iron ore
     DemoStorage::ORES,     // silver ore
+    DemoStorage::HERBS,    // flowers
 };
 
 // A 10-byte storage record: image id, quantity, storage id, unique id.

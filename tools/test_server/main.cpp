@@ -52,6 +52,7 @@
 #include "test_server/demo_achievements.h"
 #include "test_server/demo_codes.h"
 #include "test_server/demo_quests.h"
+#include "test_server/demo_counters.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -233,6 +234,11 @@ int main(int argc, char** argv) {
   if (world)
     quests = std::make_unique<test_server::DemoQuests>(*world, server, *dialogue, world_options.start_x,
                                                        world_options.start_y);
+  // The flower bush to harvest and the wolf to hunt, for the event counters.
+  std::unique_ptr<test_server::DemoCounters> counters;
+  if (world)
+    counters = std::make_unique<test_server::DemoCounters>(*world, server, world->inventory(), world_options.start_x,
+                                                           world_options.start_y);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -250,6 +256,7 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
+  counters.reset();
   summons.reset();
   quests.reset();
   dialogue.reset();
