@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   counters.reset();
+  arrows.reset();
+  weapons.reset();
   summons.reset();
   quests.reset();
   dialogue.reset();
