@@ -78,8 +78,6 @@ uint32_t clear_text_click_time = 0;
 unsigned char wrapped_text[INVENTORY_TEXT_SIZE * 2 + 3];
 uint64_t wrapped_serial = UINT64_MAX;
 
-void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
-
 void send_bytes(const uint8_t* bytes, int length) { send_message_buffer(bytes, length); }
 
 void put32(uint8_t* at, uint32_t value) {
