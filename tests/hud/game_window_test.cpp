@@ -303,7 +303,9 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   EXPECT_GT(paving[0], paving[1]);
   EXPECT_GT(paving[1], paving[2]);
   // The HUD's strips are drawn beside and below the view, not in the scene's colours.
-  const rgb right_strip = mean(WIDTH - hud_x + 4, hud_default_width() + 10, WIDTH - 4, HEIGHT - hud_y - 4);
+  // The right strip above the misc window, which fills its bottom with the compass and clocks.
+  ASSERT_GT(misc_window_height(), 0);
+  const rgb right_strip = mean(WIDTH - hud_x + 4, hud_default_width() + 10, WIDTH - 4, HEIGHT - misc_window_height() - 4);
   const rgb bottom_strip = mean(10, HEIGHT - hud_y + 4, view_w - 10, HEIGHT - 4);
   // The demo HUD texture: dark slate strips, the logo a gold ring on the slate.
   for (const rgb& strip : {right_strip, bottom_strip}) {
