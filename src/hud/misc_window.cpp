@@ -394,6 +394,8 @@ int draw_misc(ui_window* win) {
     clock_tip = position_tip = research_tip = skills_hovered = false;
     return 1;
   }
+  // The SDL window changed size since the last layout: back into the corner first.
+  if (win->screen_x != window_width - win->width || win->screen_y != window_height - win->height) lay_out(win);
   int y = win->height;
   const int compass_top = draw_compass(win, y);
   y = compass_top;

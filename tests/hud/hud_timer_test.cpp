@@ -22,11 +22,17 @@ class HudTimer : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_hud_timer();
+    saved_sound = hud_timer_sound;
     hud_timer_sound = record_sound;
     hud_timer_keep_state = 0;
     sounds.clear();
   }
-  void TearDown() override { reset_hud_timer(); }
+  void TearDown() override {
+    reset_hud_timer();
+    hud_timer_sound = saved_sound;
+    hud_timer_keep_state = 0;
+  }
+  void (*saved_sound)(const char*) = nullptr;
 };
 
 TEST_F(HudTimer, ACountdownFromThreeEndsOnTheFifthOrSixthTickWithOneAlert) {

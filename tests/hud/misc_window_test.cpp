@@ -36,6 +36,11 @@ using bytes = std::vector<uint8_t>;
 class MiscWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_send = misc_send;
+    saved_chat = misc_chat;
+    saved_sound = misc_sound;
+    saved_watch = misc_watch_skill;
+    saved_timer_sound = hud_timer_sound;
     misc_send = record_send;
     misc_chat = record_chat;
     misc_sound = record_sound;
@@ -51,7 +56,17 @@ class MiscWindow : public ::testing::Test {
   void TearDown() override {
     set_misc_skill_view(0, 0);
     reset_hud_timer();
+    misc_send = saved_send;
+    misc_chat = saved_chat;
+    misc_sound = saved_sound;
+    misc_watch_skill = saved_watch;
+    hud_timer_sound = saved_timer_sound;
   }
+  long (*saved_send)(const uint8_t*, int) = nullptr;
+  void (*saved_chat)(char*, int) = nullptr;
+  void (*saved_sound)(const char*) = nullptr;
+  void (*saved_watch)(int, int) = nullptr;
+  void (*saved_timer_sound)(const char*) = nullptr;
 };
 
 TEST_F(MiscWindow, TheHeightAddsTheDisplaysThatAreOn) {

@@ -43,6 +43,8 @@ class Knowledge : public ::testing::Test {
     player_stats = player_stats_record{};
     player_stats.researching = NO_RESEARCH;
     reset_research_state();
+    saved_chat = knowledge_chat;
+    saved_send = knowledge_send;
     knowledge_chat = record_chat;
     knowledge_send = record_message;
     chat_sent.clear();
@@ -53,7 +55,16 @@ class Knowledge : public ::testing::Test {
   void TearDown() override {
     cleanup_text_buffers();
     strcpy_capped(data_dir, "./", sizeof(data_dir));
+    knowledge_chat = saved_chat;
+    knowledge_send = saved_send;
+    reset_research_state();
+    player_stats = player_stats_record{};
+    player_stats.researching = NO_RESEARCH;
+    for (knowledge_entry& k : knowledge_list) k = knowledge_entry{};
+    knowledge_count = 0;
   }
+  void (*saved_chat)(char*, int) = nullptr;
+  long (*saved_send)(const uint8_t*, int) = nullptr;
   void write_list(const std::string& text) {
     ASSERT_EQ(std::system(("mkdir -p '" + data + "languages/en'").c_str()), 0);
     std::ofstream(data + "languages/en/knowledge.lst", std::ios::binary) << text;
