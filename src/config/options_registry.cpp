@@ -135,7 +135,8 @@ void register_all_options() {
                   "Knowledge Bar", 1, "Show the progress of the knowledge you are researching in the HUD.", 1);
   register_option(
       OPT_BOOL, "view_hud_timer", "timer", &view_hud_timer, flip_option_flag, "Countdown/Stopwatch Timer", 1,
-      "Show the countdown/stopwatch timer in the HUD. Click it to start or stop, and use the mouse wheel to set it.",
+      "Timer controls: Right-click for menu. Shift-left-click to toggle mode. Left-click to start/stop. Mouse "
+      "wheel to reset, up/down to change countdown start time (+ctrl/alt to change step).",
       1);
   register_option(OPT_BOOL, "show_game_seconds", "show_game_seconds", &show_game_seconds, flip_option_flag,
                   "Show Game Seconds", 0, "Show seconds in the digital clock and the clock tooltip.", 1);

@@ -22,6 +22,7 @@
 #include "hud/action_modes.h"
 #include "hud/game_window.h"
 #include "hud/icon_window.h"
+#include "hud/misc_window.h"
 #include "hud/quickbar.h"
 #include "hud/quickspells.h"
 #include "hud/stats_bar.h"
@@ -72,9 +73,6 @@ int hud_y = 49;             // pixels
 // Per run: the layout last set, and whether the minimap was opened for its "open_on_start".
 static int hud_layout = HUD_LAYOUT_NEW_CHARACTER;
 static int minimap_opened_on_start = 0;
-// The misc window; -1 until its module creates it (the icon bar's, the stats bar's and the
-// quickbar's ids are their modules').
-static int misc_win = -1;
 
 // The HUD texture is 256 pixels square; the strips repeat its patterns along their length.
 static constexpr float HUD_TEXTURE_SIZE = 256.0f;
@@ -98,8 +96,9 @@ void set_hud_layout(int mode) {
     set_scene_projection();
     set_icon_mode(icon_mode_main);
     open_stats_bar_window();
-    // The misc window, the quick-spells bar and the indicators lay themselves out here once
-    // their modules exist; the user menus follow `enable_user_menus`.
+    open_misc_window();
+    // The indicators lay themselves out here once their module exists; the user menus follow
+    // `enable_user_menus`.
     open_quickbar_window();
     open_quickspells_window();
     if (mwin_get_id(MW_MINIMAP) < 0 && !minimap_opened_on_start) {
@@ -130,17 +129,13 @@ static void show_if_exists(int window_id, bool show) {
 
 static void hud_windows_shown(bool show) {
   show_if_exists(icon_window_id(), show);
-  show_if_exists(misc_win, show);
+  show_if_exists(misc_window_id(), show);
   show_if_exists(stats_bar_window_id, show);
   show_if_exists(mwin_get_id(MW_QUICKBAR), show);
   show_if_exists(mwin_get_id(MW_QUICKSPELLS), show);
 }
 
 void hud_windows_on() { hud_windows_shown(true); }
-int misc_window_height() {
-  const ui_window* misc = win_get(misc_win);
-  return misc ? misc->height : 0;
-}
 void hud_windows_off() { hud_windows_shown(false); }
 
 void hide_bars_over_root_window() {
@@ -310,12 +305,11 @@ void toggle_window_on_tab(int managed_index, uint32_t tab_collection_id, int tab
 }
 
 void cleanup_hud() {
-  // The indicators and the misc window go with their modules once those exist; the quickbar is
+  // The indicators go with their module once it exists; the quickbar is
   // a managed window. The icon bar's window lives on with the other windows.
   free_icon_window_icons();
   destroy_stats_bar_window();
-  if (win_get(misc_win)) win_destroy(misc_win);
-  misc_win = -1;
+  destroy_misc_window();
   const int quickbar = mwin_get_id(MW_QUICKBAR);
   if (win_get(quickbar)) win_destroy(quickbar);
   mwin_set_id(MW_QUICKBAR, -1);
@@ -329,5 +323,3 @@ void cleanup_hud() {
 void destroy_user_menus() {}
 
 int location_request_mode = 0;
-// The HUD timer comes with the HUD windows.
-void tick_hud_timer() {}

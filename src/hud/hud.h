@@ -93,8 +93,9 @@ void destroy_user_menus();
 // Shows or hides the HUD's own windows: icon bar, misc window, stats bar, then the quickbar,
 // the quick-spells bar and the indicators, each when it exists.
 void hud_windows_on();
-// The misc window's height at the bottom of the right strip, 0 while it does not exist; the
-// quick bars take the room above it.
+// The misc window's height at the bottom of the right strip (hud/misc_window.cpp) with room
+// kept for five skill rows while the skill list is on, and a gap; 0 while it does not exist.
+// The quick bars take the room above it.
 int misc_window_height();
 void hud_windows_off();
 
@@ -104,7 +105,7 @@ extern int location_request_mode;
 // Each frame while neither the game window nor the new-character window is shown: the
 // quickbar and quick-spells bar lying over the main area are hidden.
 void hide_bars_over_root_window();
-// The HUD timer's half-second step (the frame's periodic tasks).
+// The HUD timer's half-second step (hud/hud_timer.h), run by the frame's periodic tasks only.
 void tick_hud_timer();
 
 // Console "exp": each skill's level, experience and next level in the console; returns 1.

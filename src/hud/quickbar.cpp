@@ -45,7 +45,6 @@ quickbar_layout_state quickbar_layout = {QUICKBAR_VERTICAL, 0};
 int quickbar_action_mode = ACTION_USE;
 int quickbar_menu_enabled = 0;
 
-static void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
 void (*quickbar_sound)(const char* name) = play_named_sound;
 
 namespace {

@@ -87,7 +87,6 @@ void set_quickspells_packed_options(uint32_t flags, uint32_t position) {
 }
 
 
-static void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
 void (*quickspells_sound)(const char* name) = play_named_sound;
 
 quickspell_entry* quickspells[QUICKSPELL_SLOTS] = {};

@@ -35,7 +35,6 @@
 int watched_stats_locked = 0;
 int stats_bar_window_id = -1;
 
-static void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
 void (*stats_bar_sound)(const char* name) = play_named_sound;
 
 namespace {

@@ -104,8 +104,6 @@ bool item_problem_notice_shown = false;
 bool valid_slot(int slot) { return slot >= 0 && slot < INVENTORY_SLOT_COUNT; }
 bool holds_item(int slot) { return inventory[slot].quantity > 0; }
 
-void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
-
 void send_bytes(const uint8_t* bytes, int length) { send_message_buffer(bytes, length); }
 
 void put_u32(uint8_t* out, uint32_t value) {

@@ -124,8 +124,6 @@ int editing_preset = -1;
 
 // ---- small helpers ----
 
-void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
-
 bool holds_item(int slot) { return slot >= 0 && slot < INVENTORY_SLOT_COUNT && inventory[slot].quantity > 0; }
 
 bool ctrl_held(int flags) { return (flags & KMOD_CTRL) != 0; }

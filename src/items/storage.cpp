@@ -129,8 +129,6 @@ int listing_next = 0;
 int listing_count = 0;
 int listing_category = -1;
 
-void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
-
 void send_bytes(const uint8_t* bytes, int length) { send_message_buffer(bytes, length); }
 
 bool holds_item(int index) { return index >= 0 && index < STORAGE_ITEM_COUNT && storage_items[index].quantity > 0; }

@@ -77,8 +77,6 @@ char description_line[256];
 uint32_t clear_text_click_time = 0;
 inventory_text_panel text_panel;
 
-void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
-
 void send_bytes(const uint8_t* bytes, int length) { send_message_buffer(bytes, length); }
 
 void put32(uint8_t* at, uint32_t value) {

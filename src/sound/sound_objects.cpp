@@ -572,6 +572,8 @@ sound_cookie add_sound_object_gain(int type, int x, int y, int local, float gain
 
 void play_sound_object(int type, int x, int y, int local) { add_sound_object_gain(type, x, y, local, 1.0f); }
 
+void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
+
 sound_cookie play_sound_at(int type, int x, int y) { return add_sound_object_gain(type, x, y, 0, 1.0f); }
 
 sound_cookie play_sound_object_unique(int type, int x, int y) {

@@ -92,6 +92,8 @@ sound_cookie start_actor_type_sound(const actor_record* actor);
 sound_cookie start_actor_battlecry(const actor_record* actor);
 // The same with gain 1.0; windows and widgets call it with (type, 0, 0, 1).
 void play_sound_object(int type, int x, int y, int local);
+// A window's sound by the name of its sound type ("Button Click", "alert1"), at you.
+void play_named_sound(const char* name);
 // A particle system's sound at its cell: not local, gain 1.0.
 sound_cookie play_sound_at(int type, int x, int y);
 // The same unless an object of that type already sounds within 5 cells in x and y; then 0.

@@ -66,8 +66,6 @@ const float TITLE_COLOUR[3] = {0.77f, 0.57f, 0.39f};
 std::unique_ptr<Achievements::Achievements_System> instance;
 std::thread::id creator_thread;
 
-void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
-
 xmlDoc* read_data_file(const char* path) { return xml_read_with_includes(path, "achievements"); }
 
 void console_line(const std::string& text) { add_coloured_text_line(0, CHAT_SERVER, text.c_str(), -1); }

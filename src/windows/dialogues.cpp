@@ -139,8 +139,6 @@ ui_window* own_window() {
   return win && win_get_handler(win, WHK_DRAW) == reinterpret_cast<win_handler>(draw_dialogue_window) ? win : nullptr;
 }
 
-void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
-
 int round_half(float x) { return static_cast<int>(x + 0.5f); }
 
 int text_width(const char* text, int category, float zoom) {

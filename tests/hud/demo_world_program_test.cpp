@@ -103,7 +103,9 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
   s = capture_when(
       [&](const screenshot& s) { return you_drawn(s) && s.count(240, 0, view_w - 240, view_h, npc_blue) > 0; });
   EXPECT_GT(s.count(view_w / 4 - 50, view_h * 3 / 4 - 50, 100, 100, paving), 8000) << "no paving around you";
-  EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 160, slate), 56 * (HEIGHT - 160) * 8 / 10) << "no right strip";
+  // The strip above the misc window, whose compass, clocks, research bar and timer fill the
+  // strip's lowest 220 pixels or less; the quickbar's slots take a larger share of what is left.
+  EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 320, slate), 56 * (HEIGHT - 320) * 7 / 10) << "no right strip";
   // The icon bar (32 pixels high) lies on the bottom strip's lower part; above it the stats
   // bar draws its gauges and their numbers onto the strip, whose slate shows between them.
   const int strip_rows = HEIGHT - 32 - view_h - 4;

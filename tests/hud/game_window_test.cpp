@@ -45,6 +45,7 @@
 #include "hud/action_modes.h"
 #include "hud/game_window.h"
 #include "hud/hud.h"
+#include "hud/misc_window.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "login/login.h"
@@ -294,6 +295,19 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   EXPECT_EQ(x, 192);
   EXPECT_EQ(y, 192);
 
+  // The misc window keeps its compass alone, so that the small window's strip shows above it.
+  struct compass_alone {
+    int* const options[4] = {&view_analog_clock, &view_digital_clock, &view_knowledge_bar, &view_hud_timer};
+    int saved[4];
+    compass_alone() {
+      for (int i = 0; i < 4; ++i) saved[i] = *options[i], *options[i] = 0;
+      open_misc_window();
+    }
+    ~compass_alone() {
+      for (int i = 0; i < 4; ++i) *options[i] = saved[i];
+      open_misc_window();
+    }
+  } displays;
   // The greetings and the answers to the log-in's requests are drawn over the view, and how
   // many have arrived depends on the machine's speed: the colours read below are the map's.
   clear_text_buffer();
@@ -308,7 +322,12 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
   EXPECT_GT(paving[0], paving[1]);
   EXPECT_GT(paving[1], paving[2]);
   // The HUD's strips are drawn beside and below the view, not in the scene's colours.
-  const rgb right_strip = mean(WIDTH - hud_x + 4, hud_default_width() + 10, WIDTH - 4, HEIGHT - hud_y - 4);
+  // The right strip above the misc window, which fills its bottom with the compass and clocks.
+  const ui_window* misc = win_get(misc_window_id());
+  ASSERT_NE(misc, nullptr);
+  const int strip_top = hud_default_width() + 10, strip_bottom = misc->screen_y - 4;
+  ASSERT_GT(strip_bottom, strip_top + 10) << "the misc window covers the strip";
+  const rgb right_strip = mean(WIDTH - hud_x + 4, strip_top, WIDTH - 4, strip_bottom);
   const rgb bottom_strip = mean(10, HEIGHT - hud_y + 4, view_w - 10, HEIGHT - 4);
   // The demo HUD texture: dark slate strips, the logo a gold ring on the slate.
   for (const rgb& strip : {right_strip, bottom_strip}) {

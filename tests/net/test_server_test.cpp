@@ -32,6 +32,7 @@
 #include "test_server/demo_arrows.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_knowledge.h"
 #include "test_server/demo_glows.h"
 #include "test_server/demo_magic.h"
 #include "test_server/demo_fight.h"
@@ -1815,4 +1816,61 @@ TEST(DemoCounters, FlowersEveryThreeSecondsAndTheWolfHuntToItsDeath) {
   const frames added = client.take(1, 10, 10);  // the log-in's actors came first
   EXPECT_TRUE(std::any_of(added.begin(), added.end(), [](const auto& f) { return f[0] == 3 && f[1] == 0; }))
       << "the wolf stands there again";
+}
+
+// The knowledge feature through the server: the topics known at log-in, the "#research" the
+// client sends and its reply line, a topic's description, the position line, and the research
+// that a dozen cells of walking end.
+TEST(DemoKnowledge, TellsTopicsAnswersResearchAndEndsItAfterAWalk) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server, on_test_clock());
+  test_server::DemoKnowledge knowledge(world, server, false);
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Scholar secret"));
+  using frames = std::vector<std::vector<uint8_t>>;
+  // The next server line that starts so, past the log-in's greetings and notices.
+  auto server_line_from = [&](const std::string& start) {
+    for (int i = 0; i < 10; ++i) {
+      const auto lines = client.take(0, 1);
+      if (lines.empty()) break;
+      const std::string text = text_of(lines[0]);
+      if (lines[0][0] == 3 && text.compare(2, start.size(), start) == 0) return text.substr(2);
+    }
+    return std::string();
+  };
+  // Topics 0, 2, 5, 10, ... 35 of the 40: five bytes, least significant bit first.
+  EXPECT_EQ(client.take(55, 1), (frames{{0x25, 0x84, 0x10, 0x42, 0x08}}));
+
+  client.say("#research");
+  EXPECT_EQ(server_line_from("You are researching"),
+            "You are researching Advanced Alchemy. Research points left: 40/100.");
+
+  const uint8_t topic[2] = {7, 0};
+  client.send(41, topic, 2);
+  const auto text = client.take(57, 1);
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_EQ(text_of(text[0]), "Animal Lore: notes gathered by the scholars of the valley. Read it to learn more.");
+
+  client.send(15, nullptr, 0);
+  int x = 0, y = 0;
+  world.your_cell(&x, &y);
+  EXPECT_EQ(server_line_from("You are in"), "You are in Demo Valley [" + std::to_string(x) + "," + std::to_string(y) + "]");
+
+  // Each step the walker sends is a cell the feature sees; the twelfth ends the research.
+  world.walk_to(x + 20, y);
+  for (int step = 0; step < 11; ++step) {
+    ASSERT_EQ(client.take(2, 1).size(), 1u) << "step " << step;
+    knowledge.tick();
+    EXPECT_TRUE(client.take(56, 1, 1).empty()) << "step " << step;
+  }
+  ASSERT_EQ(client.take(2, 1).size(), 1u);
+  knowledge.tick();
+  EXPECT_EQ(client.take(56, 1), (frames{{12, 0}}));
+  // The tenth cell brought attack experience first.
+  const auto stats = client.take(49, 2);
+  ASSERT_EQ(stats.size(), 2u);
+  EXPECT_EQ(stats.back(), test_server::single_stats({{47, 1024}, {65, 0}, {66, 0}}));
+  client.say("#research");
+  EXPECT_EQ(server_line_from("You are not"), "You are not researching anything.");
 }

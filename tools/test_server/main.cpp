@@ -21,6 +21,7 @@
 #include "test_server/demo_summons.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
+#include "test_server/demo_knowledge.h"
 #include "test_server/demo_pm.h"
 #include "test_server/demo_archery.h"
 #include "test_server/demo_arrows.h"
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
     storage = std::make_unique<test_server::DemoStorage>(*world, server, world_options.start_x, world_options.start_y);
   std::unique_ptr<test_server::DemoBursts> bursts;
   if (world) bursts = std::make_unique<test_server::DemoBursts>(*world, server);
+  std::unique_ptr<test_server::DemoKnowledge> knowledge;
+  if (world) knowledge = std::make_unique<test_server::DemoKnowledge>(*world, server);
   if (world) test_server::add_private_messages(*world, server);
   std::unique_ptr<test_server::DemoArchery> archery;
   if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
