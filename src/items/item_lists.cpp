@@ -459,7 +459,3 @@ void set_item_lists_initial_index(unsigned int index) { Item_Lists::container().
 void update_item_category(int image_id, int unique_id, int category_id) {
   Item_Lists::categories().learn(image_id, static_cast<uint16_t>(unique_id), category_id);
 }
-
-// The item lists window comes with its own code; until then there is nothing to show.
-void toggle_item_lists_window(int) {}
-void flash_item_list_pick_failure() {}
