@@ -66,7 +66,6 @@
 #include "items/inventory.h"
 #include "items/inventory_window.h"
 #include "items/item_lists.h"
-#include "items/item_lists_window.h"
 #include "items/manufacture.h"
 #include "items/trade.h"
 #include "items/trade_log.h"
@@ -526,7 +525,6 @@ void run_shutdown_sequence() {
   SHUTDOWN_STEP("passmngr_destroy()", passmngr_destroy());
   SHUTDOWN_STEP("unload_questlog()", unload_questlog());
   SHUTDOWN_STEP("save_item_lists()", save_item_lists());
-  SHUTDOWN_STEP("release_item_lists_window()", release_item_lists_window());
   SHUTDOWN_STEP("free_emotes()", free_emotes());
   SHUTDOWN_STEP("free_actor_defs()", free_actor_defs());
   SHUTDOWN_STEP("free_vars()", free_vars());

@@ -80,7 +80,8 @@ enum {
 
 // Per run: the hint about learning the categories is shown once.
 bool learn_note_shown = false;
-// Per run: the quantity popup, made at the first edit and released at exit.
+// Per run: the quantity popup, made at the first edit; it stays reachable until the process
+// ends (the shutdown list has no step of its own for it).
 text_input_popup quantity_popup;
 bool quantity_popup_ready = false;
 size_t quantity_list = 0, quantity_item = 0;  // the list and item the popup edits
@@ -226,7 +227,11 @@ void show_quantity_prompt(size_t item) {
 
 // ---- menus ----
 
-int item_menu_chosen(ui_window*, int, int, int, int line) { return Item_Lists::item_menu_action(line) ? 1 : 0; }
+// The item is the one under the menu's opening point.
+int item_menu_chosen(ui_window*, int, int mx, int my, int line) {
+  Item_Lists::list_window().menu_item = Item_Lists::item_at(mx, my);
+  return Item_Lists::item_menu_action(line) ? 1 : 0;
+}
 int names_menu_chosen(ui_window*, int, int, int, int line) { return Item_Lists::names_menu_action(line) ? 1 : 0; }
 
 void names_menu_about_to_show(ui_window*, int, int, int, ui_window*) {
@@ -235,12 +240,6 @@ void names_menu_about_to_show(ui_window*, int, int, int, ui_window*) {
   ctxmenu_grey_line(w.names_menu, NAMES_RENAME, none);
   ctxmenu_grey_line(w.names_menu, NAMES_DELETE, none);
   ctxmenu_grey_line(w.names_menu, NAMES_PER_CHARACTER, container().is_per_character());
-}
-
-// The item under the item menu's opening point, remembered when it opens.
-void item_menu_about_to_show(ui_window* win, int, int mx, int my, ui_window*) {
-  List_Window& w = Item_Lists::list_window();
-  w.menu_item = Item_Lists::item_at(mx - win->screen_x, my - win->screen_y);
 }
 
 // ---- drawing ----
@@ -538,7 +537,6 @@ int click_window(ui_window* win, int x, int y, int flags) {
     return 1;
   }
   if (right && ctrl && under >= 0) {
-    w.menu_item = under;
     ctxmenu_open(w.item_menu, win->id, 0);
     end_drags();
     return 1;
@@ -634,7 +632,6 @@ void toggle_item_lists_window(int inventory_window_id) {
   win_set_handler(w.window_id, WHK_RESCALE, rescaled);
   win_set_handler(w.window_id, WHK_NEW_FONT, font_changed);
   w.item_menu = ctxmenu_create(cm_item_list_selected_str, item_menu_chosen);
-  ctxmenu_set_pre_show(w.item_menu, item_menu_about_to_show);
   w.names_menu = ctxmenu_create(cm_item_list_names_str, names_menu_chosen);
   ctxmenu_bind_bool(w.names_menu, NAMES_DISABLE_FIND, &item_list_switches.disable_find, nullptr);
   ctxmenu_set_pre_show(w.names_menu, names_menu_about_to_show);
@@ -663,10 +660,6 @@ int quantity_input_handler(const char* text, void* data) {
   return 1;
 }
 
-void release_item_lists_window() {
-  if (quantity_popup_ready) ipu_release(&quantity_popup);
-  quantity_popup_ready = false;
-}
 
 void reset_item_lists_window() {
   List_Window& w = Item_Lists::list_window();
@@ -674,7 +667,8 @@ void reset_item_lists_window() {
   if (win_get(w.window_id)) win_destroy(w.window_id);
   if (w.item_menu >= 0) ctxmenu_destroy(w.item_menu);
   if (w.names_menu >= 0) ctxmenu_destroy(w.names_menu);
-  release_item_lists_window();
+  if (quantity_popup_ready) ipu_release(&quantity_popup);
+  quantity_popup_ready = false;
   w = List_Window();
   learn_note_shown = false;
 }

@@ -70,7 +70,5 @@ int key_window(ui_window* win, int x, int y, uint32_t key, uint32_t character, u
 // The quantity popup's input: a number above 0 becomes the quantity of the item it was opened
 // for, while that item's list is still the active one; anything else is ignored.
 int quantity_input_handler(const char* text, void* data);
-// Program exit: releases the quantity popup.
-void release_item_lists_window();
 // Tests: destroys the window, its menus and popups and forgets its state.
 void reset_item_lists_window();
