@@ -615,7 +615,9 @@ void toggle_item_lists_window(int inventory_window_id) {
   const ui_window* inv = win_get(inventory_window_id);
   if (!inv) return;
   container().load();
-  Item_Lists::categories().load();
+  // Categories the storage taught before the window first opened are not yet in the file;
+  // loading again would forget them.
+  if (!Item_Lists::categories().is_loaded()) Item_Lists::categories().load();
   w.find_text.clear();
   w.window_id = win_create(item_list_preview_str, inv->id, 0, inv->width + 5, 0, 0, 0, WINDOW_FLAGS);
   if (!win_get(w.window_id)) {

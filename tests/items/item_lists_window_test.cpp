@@ -203,7 +203,11 @@ TEST_F(ItemListsWindowTest, TheQuantityPopupTakesOnlyNumbersAboveZeroForItsOwnLi
 }
 
 TEST_F(ItemListsWindowTest, APickOfAnItemOfUnknownCategoryFlashesAndHintsOnce) {
+  // What the storage taught before the window opened is kept.
+  Item_Lists::categories().load();
+  Item_Lists::categories().learn(77, 9000, 2);
   open(list_text("a", 3));
+  EXPECT_EQ(Item_Lists::categories().lookup(77, 9000), 2);
   const int lines = last_text_line;
   for (int item : {0, 1}) {
     Item_Lists::click_window(window(), item * list_window().cell + 5, 5, CLICK_FLAG_LEFT);
