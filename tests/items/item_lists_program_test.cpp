@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "items/item_window_finder.h"
+#include "items/banker_program.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -29,15 +29,13 @@ constexpr int CELL = 33;
 constexpr int INVENTORY_WIDTH = 295;
 constexpr int ITM_LST_X = 274 + 10, ITM_LST_Y = 5 * CELL + CELL / 2;
 
-bool npc_blue(int r, int g, int b) { return r < 150 && g > 150 && b > 200; }
 bool text_white(int r, int g, int b) { return r > 230 && g > 230 && b > 230; }
 // The grid lines and "+" of the item lists.
 bool tan(int r, int g, int b) { return r > 180 && r < 210 && g > 130 && g < 160 && b > 85 && b < 115; }
 
-class ItemListsProgram : public DemoClientProgram {
+class ItemListsProgram : public item_windows::BankerProgram {
  protected:
-  ItemListsProgram() : DemoClientProgram(177) {}
-  void keep(const std::string& name) { std::system(("cp '" + dir + "/shot.png' '" + dir + "/" + name + "'").c_str()); }
+  ItemListsProgram() : BankerProgram(177) {}
 };
 
 TEST_F(ItemListsProgram, AListMadeWithPlusPicksItsBreadFromTheBankersStorage) {
@@ -47,31 +45,9 @@ TEST_F(ItemListsProgram, AListMadeWithPlusPicksItsBreadFromTheBankersStorage) {
   test_server::DemoStorage storage(world, server, 192, 192);
   ASSERT_TRUE(start_and_log_in(server, "Lister"));
 
-  const int view_w = WIDTH - 64, view_h = HEIGHT - 49;
-  const int mid_x = view_w / 2, mid_y = view_h / 2;
-  move_to(600, 20);
+  screenshot s = touch_banker(server);
+  ASSERT_TRUE(storage_shown);
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  auto banker_named = [&](const screenshot& s) {
-    return s.bounds(mid_x - 80, 40, 230, mid_y - 120, npc_blue, &x0, &y0, &x1, &y1);
-  };
-  screenshot s = capture_when(banker_named);
-  ASSERT_TRUE(banker_named(s)) << "no banker's name behind you; see " << dir;
-  const int body_x = (x0 + x1) / 2, body_y = y1 + 60;
-  move_to(body_x, body_y);
-  capture();
-  capture();
-  click_at(body_x, body_y);
-  ASSERT_TRUE(server.wait_for(40, 10000)) << "no INTERACT_WITH_ACTOR; see " << dir;
-
-  int store_left = 0, store_top = 0, inv_left = 0, inv_top = 0;
-  auto both_open = [&](const screenshot& s) {
-    return item_windows::find_title_bar(s, WIDTH / 2, WIDTH, 200, &store_left, &store_top) &&
-           item_windows::find_title_bar(s, 0, WIDTH / 2, 200, &inv_left, &inv_top);
-  };
-  move_to(400, 580);
-  s = capture_when(both_open);
-  keep("storage_open.png");
-  ASSERT_TRUE(both_open(s)) << "Storage and Inventory are not both open; see " << dir;
 
   // Food (the second category row) teaches where the bread lies; then Weapons goes on show.
   ASSERT_TRUE(s.bounds(store_left, store_top, 120, 120, text_white, &x0, &y0, &x1, &y1)) << "no categories; see " << dir;
