@@ -23,6 +23,7 @@
 #include "hud/game_window.h"
 #include "items/inventory_demo_fixture.h"
 #include "items/inventory_window.h"
+#include "items/item_lists.h"
 #include "test_server/demo_storage.h"
 #include "ui/context_menus.h"
 #include "ui/managed_windows.h"
@@ -461,6 +462,10 @@ TEST_F(StorageDemo, TheItemListsFindAnItemInItsCategory) {
   click_category(0);
   answers(1);
   (void)requests();
+  // The category's items taught the item lists where they are stored.
+  EXPECT_EQ(Item_Lists::categories().lookup(demo_items::ITEMS[demo_items::AXE].image_id,
+                                            static_cast<uint16_t>(demo_items::ITEMS[demo_items::AXE].unique_id)),
+            0);
   // In the category on show: chosen and dragged at once.
   locate_storage_item(demo_items::ITEMS[demo_items::AXE].image_id, demo_items::ITEMS[demo_items::AXE].unique_id, 0);
   EXPECT_EQ(chosen_storage_id, DemoStorage::storage_id_of(demo_items::AXE));
