@@ -225,7 +225,7 @@ int click_tab(ui_window* win, int x, int y, int flags) {
   const int row = counters_row_at(layout, x, y, scroll_position(), counter_entry_count(counters_selected_category));
   if (row < 0) return 0;
   counters_selected_row = row;
-  play_sound_object(find_sound_type_by_name("Button Click"), 0, 0, 1);
+  play_named_sound("Button Click");
   return 1;
 }
 

@@ -138,7 +138,7 @@ void List::del(size_t i) {
 }
 
 void List::add(size_t position, int image_id, uint16_t item_id, int quantity) {
-  play_sound_object(find_sound_type_by_name("Drop Item"), 0, 0, 1);
+  play_named_sound("Drop Item");
   for (int pass = 0; pass < 2; ++pass)
     for (size_t i = 0; i < quantities.size(); ++i) {
       // Without an id the image decides; with one, its own entry first, then an entry of the

@@ -86,7 +86,6 @@ text_input_popup quantity_popup;
 bool quantity_popup_ready = false;
 size_t quantity_list = 0, quantity_item = 0;  // the list and item the popup edits
 
-void play(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
 
 ui_window* own_window() { return win_get(Item_Lists::list_window().window_id); }
 
@@ -276,10 +275,10 @@ void act_on_click() {
   List_Window& w = Item_Lists::list_window();
   if (!w.clicked) return;
   if (w.name_under_mouse >= 0 && static_cast<size_t>(w.name_under_mouse) < container().size()) {
-    play("Button Click");
+    play_named_sound("Button Click");
     container().set_active(static_cast<size_t>(w.name_under_mouse));
   } else if (w.over_plus) {
-    play("Button Click");
+    play_named_sound("Button Click");
     show_names_prompt(false);
   }
 }
@@ -502,7 +501,7 @@ void pick_item(size_t i) {
   const int image = list.get_image_id(i);
   const int category = categories().lookup(image, id);
   if (category < 0) {
-    play("alert1");
+    play_named_sound("alert1");
     w.pick_failure_time = std::max<uint32_t>(1, item_lists_clock());
     if (!learn_note_shown) {
       learn_note_shown = true;
@@ -568,7 +567,7 @@ int click_window(ui_window* win, int x, int y, int flags) {
   w.saved_selection = quantity_presets.selected;
   set_custom_quantity(quantity);
   if (right) {
-    play("Button Click");
+    play_named_sound("Button Click");
     return 1;
   }
   end_drags();

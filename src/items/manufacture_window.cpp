@@ -113,7 +113,7 @@ uint32_t clear_text_click_time = 0;
 // Per run: the inventory text as wrapped for the window.
 inventory_text_panel text_panel;
 
-void play_click() { play_sound_object(find_sound_type_by_name("Button Click"), 0, 0, 1); }
+void play_click() { play_named_sound("Button Click"); }
 
 int step_of(int flags) { return (flags & STEP_MODIFIERS) ? MODIFIED_STEP : 1; }
 

@@ -34,8 +34,6 @@
 
 namespace {
 
-void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
-
 constexpr float WHITE[3] = {1.0f, 1.0f, 1.0f};
 constexpr float MENU_ENTRY_COLOUR[3] = {0.77f, 0.57f, 0.39f};
 constexpr float SELECTED_LINE_COLOUR[3] = {0.7f, 0.7f, 1.0f};

@@ -141,7 +141,7 @@ int click_tab(ui_window*, int x, int y, int flags) {
   const int row = session_row_at(layout, x, y);
   if (row < 0) return 0;
   session_selected_row = row;
-  play_sound_object(find_sound_type_by_name("Button Click"), 0, 0, 1);
+  play_named_sound("Button Click");
   return 1;
 }
 

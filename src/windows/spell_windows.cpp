@@ -73,7 +73,6 @@ magic_layout base_layout(const ui_window* win, float border) {
   return l;
 }
 
-void play(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
 
 void draw_small(const ui_window* win, int x, int y, const char* text, const float colour[3], int width_limit = 0) {
   win_font_draw(x, y, text, static_cast<int>(strlen(text)), win->font_category, win->small_zoom, colour, width_limit, 0);
@@ -203,7 +202,7 @@ void draw_switch_boxes(const ui_window* win, int variant) {
 bool click_switch(const ui_window* win, int x, int y) {
   const int box = switch_box_at(win, x, y);
   if (!box) return false;
-  play("Button Click");
+  play_named_sound("Button Click");
   if (box == 1)
     switch_magic_window(shown_variant == MAGIC_SIGIL_WINDOW ? last_list_variant : MAGIC_SIGIL_WINDOW);
   else

@@ -68,7 +68,6 @@ int window_id() { return mwin_get_id(MW_BAGS); }
 
 int rows_needed() { return (MAX_GROUND_ITEMS + items_per_row - 1) / items_per_row; }
 
-void play_named(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
 
 void draw_text(int x, int y, const char* text, float zoom, int halign) {
   render_text(x, y, text, strlen(text), FONT_CATEGORY_UI, TEXT_OPTION_SCALE, static_cast<double>(zoom),
@@ -239,7 +238,7 @@ int click_window(ui_window*, int x, int y, int flags) {
   const int slot = ground_items_slot_at(x, y);
   if (slot == GET_ALL_CELL) {
     take_all_ground_items();
-    play_named("Get Item");
+    play_named_sound("Get Item");
     return 1;
   }
   if (slot < 0) return 1;
@@ -247,7 +246,7 @@ int click_window(ui_window*, int x, int y, int flags) {
   if (item.quantity == 0) {
     if (dragged_slot != -1) {
       send_drop_from_inventory(dragged_slot, static_cast<uint32_t>(current_quantity));
-      play_named("Drop Item");
+      play_named_sound("Drop Item");
     }
     return 1;
   }
@@ -257,7 +256,7 @@ int click_window(ui_window*, int x, int y, int flags) {
   }
   const bool whole = (flags & KMOD_CTRL) || current_quantity >= item.quantity;
   take_ground_item(slot, static_cast<uint32_t>(whole ? item.quantity : current_quantity));
-  play_named("Get Item");
+  play_named_sound("Get Item");
   return 1;
 }
 
