@@ -32,9 +32,9 @@
 #include "windows/quest_filter_windows.h"
 #include "windows/questlog.h"
 
-namespace {
-
 void play_named_sound(const char* name) { play_sound_object(find_sound_type_by_name(name), 0, 0, 1); }
+
+namespace {
 
 constexpr float WHITE[3] = {1.0f, 1.0f, 1.0f};
 constexpr float MENU_ENTRY_COLOUR[3] = {0.77f, 0.57f, 0.39f};
