@@ -97,6 +97,7 @@
 #include "windows/encyclopedia.h"
 #include "windows/encyclopedia_window.h"
 #include "windows/invasion.h"
+#include "windows/invasion_window.h"
 #include "windows/knowledge.h"
 #include "windows/floating_texts.h"
 #include "windows/astrology.h"
@@ -405,6 +406,7 @@ void init_stuff() {
   register_magic_window();
   register_ranging_window();
   register_questlog_window();
+  register_invasion_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

@@ -21,6 +21,7 @@
 #include "ui/managed_windows.h"
 #include "ui/text_popup.h"
 #include "ui/windows.h"
+#include "windows/invasion_window.h"
 #include "windows/questlog_window.h"
 
 namespace invasion_window {
@@ -391,12 +392,12 @@ int invasion_commands_enabled = 0;
 void enable_invasion_commands() { invasion_commands_enabled = 1; }
 
 void open_invasion_window_if_enabled() {
-  if (invasion_commands_enabled) mwin_open(MW_INVASION);
+  if (invasion_commands_enabled) iw::open_invasion_window();
 }
 
 int command_invasion_window(char*, int) {
   if (!invasion_commands_enabled) return 0;
-  mwin_open(MW_INVASION);
+  iw::open_invasion_window();
   return 1;
 }
 
@@ -411,6 +412,7 @@ void destroy_invasion_window() {
   if (win_get(iw::window.window_id)) win_destroy(iw::window.window_id);
   if (iw::window.window_id >= 0) mwin_set_id(MW_INVASION, -1);
   iw::window.window_id = -1;
+  iw::release_invasion_window();
   iw::window.command_lists.clear();
   iw::session.reset();
 }
