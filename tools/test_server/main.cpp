@@ -50,6 +50,7 @@
 #include "test_server/demo_achievements.h"
 #include "test_server/demo_codes.h"
 #include "test_server/demo_quests.h"
+#include "test_server/demo_invasion.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -227,6 +228,9 @@ int main(int argc, char** argv) {
   if (world)
     quests = std::make_unique<test_server::DemoQuests>(*world, server, *dialogue, world_options.start_x,
                                                        world_options.start_y);
+  // Moderator text at log-in and the invasion window's commands on the demo map.
+  std::unique_ptr<test_server::DemoInvasion> invasion;
+  if (world) invasion = std::make_unique<test_server::DemoInvasion>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
