@@ -98,6 +98,7 @@
 #include "windows/encyclopedia.h"
 #include "windows/encyclopedia_window.h"
 #include "windows/invasion.h"
+#include "windows/invasion_window.h"
 #include "windows/knowledge.h"
 #include "windows/floating_texts.h"
 #include "windows/astrology.h"
@@ -407,6 +408,7 @@ void init_stuff() {
   register_ranging_window();
   register_manufacture_window();
   register_questlog_window();
+  register_invasion_window();
   read_chan_names();
   if (autoupdate) start_mirror_update();
   if (customupdate) start_custom_update();

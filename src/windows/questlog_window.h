@@ -24,6 +24,8 @@ void register_questlog_window();
 // green), top colour at y, bottom colour at y + height; drawn untextured, texturing on after.
 void draw_gradient_box(int x, int y, int width, int height, int scheme);
 
+// Plays a sound type by its name at the listener.
+void play_named_sound(const char* name);
 // The sounds of the quest windows ("Button Click", "alert1"); a recorder in tests.
 extern void (*questlog_sound)(const char* name);
 

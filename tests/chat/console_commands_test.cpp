@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,10 @@ TEST_F(ConsoleCommandsTest, EachCommandPrintsOrSendsItsOwn) {
   customupdate = 0;
   help_command_enabled = 0;
   invasion_commands_enabled = 1;
+  // The invasion window reads its folder when it opens: an empty one gives no line.
+  std::filesystem::create_directories(invasion_window::lists_folder());
+  for (const char* name : {invasion_window::MAPS_LIST_FILE, invasion_window::MONSTERS_LIST_FILE})
+    std::ofstream(invasion_window::lists_folder() + name) << "";
   expect_commands({
       {"#update", {{0, "Custom updates disabled"}}, NOT_SENT, {}},
       {"#update_status", {{0, "Custom updates disabled"}}, NOT_SENT, {}},
@@ -203,6 +208,7 @@ TEST_F(ConsoleCommandsTest, EachCommandPrintsOrSendsItsOwn) {
       {"#iwin", {}, NOT_SENT, {}},
       {"#stop_invasion_seq", {}, NOT_SENT, {}},
   });
+  destroy_invasion_window();
 }
 
 TEST_F(ConsoleCommandsTest, PingCarriesTheTicks) {

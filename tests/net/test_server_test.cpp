@@ -51,6 +51,8 @@
 #include "test_server/demo_summons.h"
 #include "test_server/demo_achievements.h"
 #include "test_server/demo_counters.h"
+#include "test_server/demo_invasion.h"
+#include "test_server/demo_world_protocol.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
 #include "test_server/demo_weapons.h"
@@ -1873,4 +1875,42 @@ TEST(DemoKnowledge, TellsTopicsAnswersResearchAndEndsItAfterAWalk) {
   EXPECT_EQ(stats.back(), test_server::single_stats({{47, 1024}, {65, 0}, {66, 0}}));
   client.say("#research");
   EXPECT_EQ(server_line_from("You are not"), "You are not researching anything.");
+}
+
+// The invasion window's side of the demo world: a moderator-channel line at log-in, then
+// "#invasion" and "#invasion_cap" on the demo map bring at most ten of the named creature
+// around the cell, and a minute later they go; other maps and creatures are refused.
+TEST(DemoInvasion, ModeratorsInvadeTheDemoMapForAMinute) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  std::atomic<int64_t> ms{3600000};
+  test_server::DemoInvasion invasion(world, server, false, [&ms] {
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms.load());
+  });
+  demo_client client;
+  ASSERT_TRUE(client.log_in(server, world, "Caller secret"));
+  bool moderator_line = false;
+  for (const auto& line : client.take(0, 40, 10))
+    moderator_line |= line == test_server::moderator_line(test_server::DemoInvasion::GREETING);
+  EXPECT_TRUE(moderator_line) << "the log-in brings a line on channel 4";
+  client.take(test_server::protocol::ADD_NEW_ACTOR, 50, 4);
+
+  client.say("#invasion 200 192 1 wolf 12");
+  const auto wolves = client.take(test_server::protocol::ADD_NEW_ACTOR, 11, 20);
+  ASSERT_EQ(wolves.size(), 10u) << "at most ten";
+  EXPECT_EQ(wolves[0], test_server::add_actor_payload(300, 202, 192, 0, test_server::DemoWorld::WOLF_TYPE, 4, 40, 40,
+                                                      0, "Wolf"));
+  client.say("#invasion_cap 192 184 1 wolf_leader 1 20");
+  EXPECT_EQ(client.take(test_server::protocol::ADD_NEW_ACTOR, 1).size(), 1u);
+  client.say("#invasion 200 192 2 wolf 3");
+  client.say("#invasion 200 192 1 dragon 3");
+  EXPECT_TRUE(client.take(test_server::protocol::ADD_NEW_ACTOR, 1, 10).empty()) << "another map or creature brings nobody";
+
+  ms += 59999;
+  invasion.tick();
+  EXPECT_TRUE(client.take(test_server::protocol::REMOVE_ACTOR, 1, 4).empty());
+  ms += 1;
+  invasion.tick();
+  EXPECT_EQ(client.take(test_server::protocol::REMOVE_ACTOR, 12, 20).size(), 11u) << "all go after a minute";
 }

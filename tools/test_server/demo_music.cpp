@@ -11,7 +11,6 @@ using namespace protocol;
 namespace {
 
 // Message types, from the protocol's tables.
-constexpr uint8_t REMOVE_ACTOR = 6;
 constexpr uint8_t PLAY_MUSIC = 54;
 
 // Where the townsfolk stand, in cells from you: a ring close enough to be in view.

@@ -12,6 +12,7 @@ namespace test_server::protocol {
 // Message types from the server.
 constexpr uint8_t RAW_TEXT = 0;
 constexpr uint8_t ADD_NEW_ACTOR = 1;
+constexpr uint8_t REMOVE_ACTOR = 6;
 constexpr uint8_t ACTOR_COMMANDS = 2;
 constexpr uint8_t YOU_ARE = 3;
 constexpr uint8_t NEW_MINUTE = 5;

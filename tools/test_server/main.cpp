@@ -54,6 +54,7 @@
 #include "test_server/demo_codes.h"
 #include "test_server/demo_quests.h"
 #include "test_server/demo_counters.h"
+#include "test_server/demo_invasion.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -242,6 +243,9 @@ int main(int argc, char** argv) {
   if (world)
     counters = std::make_unique<test_server::DemoCounters>(*world, server, world->inventory(), world_options.start_x,
                                                            world_options.start_y);
+  // Moderator text at log-in and the invasion window's commands on the demo map.
+  std::unique_ptr<test_server::DemoInvasion> invasion;
+  if (world) invasion = std::make_unique<test_server::DemoInvasion>(*world, server);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -260,6 +264,7 @@ int main(int argc, char** argv) {
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
   counters.reset();
+  invasion.reset();
   arrows.reset();
   weapons.reset();
   summons.reset();
