@@ -19,7 +19,6 @@ namespace {
 using namespace protocol;
 
 // Message types, from the protocol's tables.
-constexpr uint8_t REMOVE_ACTOR = 6;
 constexpr uint8_t HARVEST_OBJECT = 21;
 constexpr uint8_t ATTACK_ACTOR = 28;
 // Actor commands: the wolf's fall.
