@@ -62,6 +62,8 @@ TEST_F(HudTest, ExperienceTableGrowsByTheRatesOfItsLevelBands) {
 }
 
 TEST_F(HudTest, ExpCommandListsEverySkillInTheDisplayOrder) {
+  // The statistics of a new character, whatever an earlier test gave you.
+  player_stats = player_stats_record{.researching = NO_RESEARCH};
   init_skill_display_table();
   *skill_display_table[0].exp = 150;
   *skill_display_table[0].next_exp = 196;
