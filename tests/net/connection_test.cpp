@@ -485,7 +485,8 @@ TEST(ConnectionFunctions, PlainFunctionsUseTheOneConnection) {
   test_server::Server server(quiet());
   ASSERT_TRUE(server.start());
   EXPECT_EQ(connection_is_down(), 1);
-  get_connection().socket().connect("127.0.0.1", server.port());
+  // A plain connect, with nothing an earlier case's encrypted connect left pending.
+  ASSERT_TRUE(orvane_test::attach_connection_to(server));
   EXPECT_EQ(connection_is_down(), 0);
   loop_time_ms = 500000;
 

@@ -176,7 +176,7 @@ TEST_F(SoundProgram, FootstepsWhileYouWalkAndAServerSoundOnlyNearYou) {
   // About four seconds, less what a busy machine lets the last steps trail the server's cell;
   // had the far sound played, this gap would be its end to the near one, under a second and
   // a half.
-  EXPECT_GT(gap_ms, 2500) << "silent standing and while the far sound waited";
+  EXPECT_GT(gap_ms, 2000) << "silent standing and while the far sound waited";
   const long sound_ms = static_cast<long>(near.last - near.first + 1) * 50;
   EXPECT_NEAR(sound_ms, 600, 200) << "the teleport sound near you, for its length";
 }
