@@ -410,6 +410,9 @@ TEST_F(Interface, TheExitWindsDownDeletesWhatIsLeftAndTheCameraCylinder) {
   ec_effect_handle* stuck = ec_new_effect_handle();
   stuck->effect = new EndlessEffect(&ec_manager, &stuck->position, &stuck->dead);
   ec_manager.push_back_effect(stuck->effect);
+  // The log folds a line that repeats the one before it: an earlier test's wind-down may have
+  // ended the log with the same report.
+  LOG_INFO("An endless effect before the wind-down");
   LogWatch stuck_log;
   ec_destroy_all_effects();
   EXPECT_TRUE(stuck_log.has("void ec_destroy_all_effects(): failed to clear up. references.size()=1"))
