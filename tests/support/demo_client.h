@@ -41,7 +41,8 @@ class DemoClientProgram : public XProgramTest {
   }
 
   // Goes from the opening window to the game as a player does: a key, then the name and the
-  // password typed into the login window and Return; true once the server has the log-in.
+  // password typed into the login window and Return; true once the server has the log-in
+  // and the client shows the game.
   bool log_in(test_server::Server& server, const std::string& name) {
     // A second log-in of a test (after a restart) finds the first connection counted: its
     // wait is the opening request's, as long as a first start's.
@@ -53,7 +54,12 @@ class DemoClientProgram : public XProgramTest {
     key("Tab");
     type("secret");
     key("Return");
-    return server.wait_for(140, 20000).has_value();
+    if (!server.wait_for(140, 20000)) return false;
+    // The server has the log-in before the client has left the login window: a key typed
+    // in between goes to the login window and is lost (a "#" before "demo" would leave a
+    // plain chat line). The game's view has no login sky along its top.
+    capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) < 1000; });
+    return true;
   }
 
   // options: further command-line options ("--name=value") before the server profile word.
