@@ -16,8 +16,9 @@ using namespace orvane_test;
 namespace {
 
 bool near(int v, int want, int by = 40) { return std::abs(v - want) < by; }
-// The notepad's buttons, drawn in the windows' brown.
-bool brown(int r, int g, int b) { return near(r, 196) && near(g, 145) && near(b, 99); }
+// The notepad's buttons, drawn in the windows' brown (196, 145, 99); the square's sunlit
+// paving, a greyer tan, stays out.
+bool brown(int r, int g, int b) { return near(r, 196, 20) && near(g, 145, 20) && near(b, 99, 20); }
 
 // At scale 1 the notepad and URL window opens at its default place with its fixed size: the
 // middles of "New Category" and "Save Notes", the middle of the main tab (where the prompt is
