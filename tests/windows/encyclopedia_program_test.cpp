@@ -5,6 +5,8 @@
 // to its mouse-over tile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -101,9 +103,21 @@ TEST_F(EncyclopediaProgram, HelpKeyShowsTheHelpPageAndALinkLeadsToItsPage) {
   // shows the tile after it, the green diamond, in its place.
   std::vector<row> links = cyan_rows(s);
   ASSERT_GE(links.size(), 4u);
+  // A busy client draws the index a while longer: the signs must be those of the new page,
+  // whose links lie elsewhere.
+  const auto other_page = [&](const screenshot& shot) {
+    const std::vector<row> now = cyan_rows(shot);
+    return now.size() != links.size() ||
+           std::mismatch(now.begin(), now.end(), links.begin(), [](const row& a, const row& b) {
+             return a.top == b.top && a.left == b.left;
+           }).first != now.end();
+  };
   click_at((links[3].left + links[3].right) / 2, (links[3].top + links[3].bottom) / 2);
-  s = capture_when([](const screenshot& s) { return signs(s, sign_red) > 100 && signs(s, sign_green) > 100 &&
-                                                    signs(s, sign_green) < 2 * signs(s, sign_red) + 100; });
+  s = capture_when([&](const screenshot& s) {
+    return other_page(s) && signs(s, sign_red) > 100 && signs(s, sign_green) > 100 &&
+           signs(s, sign_green) < 2 * signs(s, sign_red) + 100;
+  });
+  ASSERT_TRUE(other_page(s)) << "the fourth link leads nowhere";
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ASSERT_TRUE(s.bounds(0, 0, s.w - HUD_WIDTH, s.h - STATS_STRIP, sign_red, &x0, &y0, &x1, &y1)) << "the square's signs are not shown";
   const int red = signs(s, sign_red), green = signs(s, sign_green);
