@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +271,59 @@ inline std::vector<std::string> game_client_settings(const std::string& dir) {
   return {"HOME=" + dir + "/home", "ORVANE_HEADLESS=1", "LIBGL_ALWAYS_SOFTWARE=1"};
 }
 
+// One of the machine's slots for a program under test with its own X server and software GL,
+// held from the test's first start of the program to its end. Test programs run side by side
+// (and other checkouts' tests beside them): without a limit, a few real clients drawing at
+// once leave each of them so few frames that the tests reading their pictures miss what they
+// show. ORVANE_PROGRAM_SLOTS sets the number; by default half the processors, at least one.
+// The slots are locks on files in /tmp, given back by the system when a test program ends.
+class ProgramSlot {
+ public:
+  ProgramSlot() = default;
+  ProgramSlot(const ProgramSlot&) = delete;
+  ProgramSlot& operator=(const ProgramSlot&) = delete;
+  ~ProgramSlot() { release(); }
+
+  // Waits for a free slot (at most 20 minutes, then goes on without one).
+  void acquire() {
+    if (fd_ >= 0) return;
+    const int slots = slot_count();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (int i = 0; i < slots; ++i) {
+        const std::string path = "/tmp/orvane_program_slot_" + std::to_string(i);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+          fd_ = fd;
+          return;
+        }
+        close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    fprintf(stderr, "no free program slot after 20 minutes: going on without one\n");
+  }
+
+  void release() {
+    if (fd_ < 0) return;
+    close(fd_);  // the lock goes with the file
+    fd_ = -1;
+  }
+
+ private:
+  static int slot_count() {
+    if (const char* set = getenv("ORVANE_PROGRAM_SLOTS")) {
+      const int n = atoi(set);
+      if (n > 0) return n;
+    }
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    return std::max(1, static_cast<int>(processors / 2));
+  }
+
+  int fd_ = -1;
+};
+
 // A test that runs one program on a private X server and drives its window: `program` and
 // `window` once `start_program` ran, its output in "out.txt" and "err.txt" of `dir`.
 class XProgramTest : public testing::Test {
@@ -279,10 +333,12 @@ class XProgramTest : public testing::Test {
       kill(program, SIGKILL);
       waitpid(program, nullptr, 0);
     }
+    slot_.release();
   }
 
   void start_program(const std::vector<std::string>& argv, const std::vector<std::string>& settings,
                      const std::string& title_pattern) {
+    slot_.acquire();
     ASSERT_TRUE(x.spawn(argv, settings, dir + "/out.txt", dir + "/err.txt", &program)) << argv[0];
     window = x.wait_for_window(title_pattern);
     ASSERT_NE(window, 0ul);
@@ -323,6 +379,9 @@ class XProgramTest : public testing::Test {
   std::string dir;
   pid_t program = -1;
   unsigned long window = 0;
+
+ private:
+  ProgramSlot slot_;
 };
 
 }  // namespace orvane_test
