@@ -8,9 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ class InvasionProgram : public DemoClientProgram {
   std::string chat_log() const { return read_file(dir + "/home/.local/share/Orvane/demo/chat_log.txt"); }
 
   // How many typed lines the server got with exactly this text.
-  static int lines_sent(const test_server::Server& server, const std::string& text) {
+  int lines_sent(const std::string& text) const {
     int n = 0;
     for (const test_server::Frame& f : server.received())
       n += f.type == test_server::protocol::RAW_TEXT && std::string(f.payload.begin(), f.payload.end()) == text;
@@ -102,11 +103,18 @@ class InvasionProgram : public DemoClientProgram {
     return x1;
   }
 
-  // Logs in, waits until the client took the moderator line (it enables the invasion
+  // Starts the demo world with its invasions, logs in, waits until the client took the moderator line (it enables the invasion
   // commands before the line reaches the chat log) and draws the scene, then types "#iwin"
-  // and waits for the window. Typed while the map still loads, the line would be lost; typed
-  // before the moderator line, it would go to the server.
-  screenshot open_window(test_server::Server& server) {
+  // and waits for the window, titled "Invasion - Safe Mode" (twenty characters). Typed while
+  // the map still loads, the line would be lost; typed before the moderator line, it would go
+  // to the server.
+  screenshot open_window() {
+    if (!server.start()) {
+      ADD_FAILURE() << "no server";
+      return {};
+    }
+    world = std::make_unique<test_server::DemoWorld>(server);
+    invasion = std::make_unique<DemoInvasion>(*world, server);
     if (!start_and_log_in(server, "Moderator")) return capture();
     EXPECT_TRUE(wait_until([&] { return chat_log().find(DemoInvasion::GREETING) != std::string::npos; }, 60))
         << "no moderator line in the chat log";
@@ -116,10 +124,16 @@ class InvasionProgram : public DemoClientProgram {
     EXPECT_GT(s.count(view, paving), view.w * view.h / 8) << "no scene; see " << dir;
     type("'#iwin'");
     key("Return");
-    s = capture_when([](const screenshot& s) { return s.count(LIST_ROW, selected_blue) > 1000; }, 60);
-    EXPECT_EQ(lines_sent(server, "#iwin"), 0) << "\"#iwin\" went to the server";
+    s = capture_when([](const screenshot& s) { return s.count(LIST_ROW, selected_blue) > 1000 && title_of(s, 20); }, 60);
+    EXPECT_TRUE(title_of(s, 20)) << "a title " << title_width(s) << " pixels wide; see " << dir;
+    EXPECT_EQ(lines_sent("#iwin"), 0) << "\"#iwin\" went to the server";
     return s;
   }
+
+  // Destroyed in turn from the last: the invasions, the world, the server.
+  test_server::Server server{test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr}};
+  std::unique_ptr<test_server::DemoWorld> world;
+  std::unique_ptr<DemoInvasion> invasion;
 
   // Points at a command row and waits for its help line under the window, so that the click that
   // follows lands on the row the window knows is hovered.
@@ -142,11 +156,7 @@ class InvasionProgram : public DemoClientProgram {
 };
 
 TEST_F(InvasionProgram, IwinOpensTheSafeModeWindowOverTheSampleList) {
-  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
-  ASSERT_TRUE(server.start());
-  test_server::DemoWorld world(server);
-  DemoInvasion invasion(world, server);
-  screenshot s = open_window(server);
+  screenshot s = open_window();
   ASSERT_FALSE(HasFailure()) << "see " << dir;
 
   // The first list and its first command selected; the other two commands in white.
@@ -159,9 +169,6 @@ TEST_F(InvasionProgram, IwinOpensTheSafeModeWindowOverTheSampleList) {
   }
   EXPECT_LT(s.count(command_row(3), white), 20) << "the list has three commands";
   EXPECT_GT(s.count(TOTAL, total_blue), 100) << "no session total";
-  // "Invasion - Safe Mode": twenty characters.
-  s = capture_when([](const screenshot& s) { return title_of(s, 20); });
-  EXPECT_TRUE(title_of(s, 20)) << "a title " << title_width(s) << " pixels wide; see " << dir;
 
   // Each panel's help line under the window: "Double-click to execute command, ..." over the
   // commands runs much further than "Click to load command list." over the lists.
@@ -180,21 +187,15 @@ TEST_F(InvasionProgram, IwinOpensTheSafeModeWindowOverTheSampleList) {
   s = capture_when([&](const screenshot& s) { return s.count(second, selected_blue) > 2000; });
   EXPECT_GT(s.count(second, selected_blue), 2000) << "the second command is not selected; see " << dir;
   EXPECT_LT(s.count(command_row(0), selected_blue), 100);
-  EXPECT_EQ(lines_sent(server, "#invasion 184 200 1 wolf 2"), 0) << "a single click sent the command";
+  EXPECT_EQ(lines_sent("#invasion 184 200 1 wolf 2"), 0) << "a single click sent the command";
 
   const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
 }
 
 TEST_F(InvasionProgram, ALiveLaunchAsksForTheMapAndThenBringsTheWolves) {
-  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
-  ASSERT_TRUE(server.start());
-  test_server::DemoWorld world(server);
-  DemoInvasion invasion(world, server);
-  screenshot s = open_window(server);
+  screenshot s = open_window();
   ASSERT_FALSE(HasFailure()) << "see " << dir;
-  s = capture_when([](const screenshot& s) { return title_of(s, 20); });
-  EXPECT_TRUE(title_of(s, 20)) << "a title " << title_width(s) << " pixels wide; see " << dir;
   EXPECT_LT(s.count(ABOVE_WINDOW, creature_yellow), 20) << "creatures before the invasion";
 
   // The title menu's "Enable Safe Mode" switches safe mode off: "Invasion - Live".
@@ -209,15 +210,15 @@ TEST_F(InvasionProgram, ALiveLaunchAsksForTheMapAndThenBringsTheWolves) {
   // The first command for map 1 asks first and is not sent.
   ASSERT_TRUE(double_click_command(0, [&] { return capture().count(PROMPT_TEXT, white) > 300; }))
       << "no \"Add Map\" prompt; see " << dir;
-  EXPECT_EQ(lines_sent(server, FIRST_COMMAND), 0) << "the command went out before the map was confirmed";
+  EXPECT_EQ(lines_sent(FIRST_COMMAND), 0) << "the command went out before the map was confirmed";
 
   // "Yes" confirms the map; the command runs on the next double click.
   click_at(YES_X, YES_Y);
   s = capture_when([](const screenshot& s) { return s.count(PROMPT_TEXT, white) < 50; });
   ASSERT_LT(s.count(PROMPT_TEXT, white), 50) << "\"Yes\" left the prompt open; see " << dir;
-  ASSERT_TRUE(double_click_command(0, [&] { return lines_sent(server, FIRST_COMMAND) > 0; }))
+  ASSERT_TRUE(double_click_command(0, [&] { return lines_sent(FIRST_COMMAND) > 0; }))
       << "the command never reached the server";
-  EXPECT_EQ(lines_sent(server, FIRST_COMMAND), 1);
+  EXPECT_EQ(lines_sent(FIRST_COMMAND), 1);
 
   // Three wolves stand up and to the right of you, their names over them.
   s = capture_when([](const screenshot& s) { return s.count(ABOVE_WINDOW, creature_yellow) > 150; });
