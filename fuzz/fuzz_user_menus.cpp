@@ -1,7 +1,7 @@
 // ".menu" files of any content: the input is read as one user menu file, and every command of
 // every line it gives is echoed and rebuilt with answers for its prompts. A menu is valid
-// exactly when its name is not empty, and neither its name nor a line's name keeps the line
-// end's carriage return.
+// exactly when its name is not empty; its name keeps no carriage return of its line end, and
+// no name or command holds a line feed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!menu.is_valid() && !menu.get_lines().empty()) __builtin_trap();
   for (const command_queue::Line& line : menu.get_lines()) {
     const std::string& shown = line.get_name();
-    if (shown.empty() || shown.back() == '\r' || shown.find('\n') != std::string::npos) __builtin_trap();
+    if (shown.empty() || shown.find('\n') != std::string::npos) __builtin_trap();
     for (const command_queue::Command& command : line.get_commands()) {
       std::vector<std::string> answers;
       for (size_t i = 0; i < command.prompt_count(); ++i) answers.push_back(command.get_prompt(i));
       const std::string run = command.with_answers(answers);
-      if (!run.empty() && run.back() == '\r') __builtin_trap();
+      if (run.find('\n') != std::string::npos) __builtin_trap();
       (void)command.shown_text();
     }
   }

@@ -123,7 +123,7 @@ void Menu::parse(const char* data, size_t length) {
     at = end + 1;
     // A file saved with CR LF would otherwise carry the carriage return into the name and into
     // every command sent.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (first) {
       first = false;
       if (line.empty()) return;

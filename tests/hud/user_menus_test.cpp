@@ -114,6 +114,8 @@ TEST_F(UserMenusTest, MenuFilesGiveANameAndTheirCommandLines) {
        {"Hello"}, {1}},
       {"a line without bars", "m\nJust text\n", "m", {"<Error: invalid line>"}, {0}},
       {"the last line needs no line end", "m\nA||a", "m", {"A"}, {1}},
+      {"every carriage return before the line end goes", "m\r\r\nA||a\r\r\n\r\r\n", "m", {"A"}, {1}},
+      {"a carriage return inside a line stays", "m\nA\r||a\n", "m", {"A\r"}, {1}},
   };
   for (const Case& t : cases) {
     const user_menus::Menu menu(t.file.data(), t.file.size());
