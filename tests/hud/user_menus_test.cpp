@@ -1,8 +1,8 @@
 // User menus with the real fonts and a recording text target, without GL: the ".menu" reader
 // (names, comments, separators, carriage returns), the folders and their byte order, the
-// data-folder fallback, the bar's names and clicks, the deferred reload, the standard places
-// and the title bar's return, and the shared queue under "Show Commands", the option switched
-// off and a hidden window.
+// data-folder fallback, the bar's names, clicks and menu-bar switching, the deferred reload,
+// the standard places and the title bar's return, and the shared queue under "Show Commands",
+// the option switched off and a hidden window.
 #include "hud/user_menus.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +216,24 @@ TEST_F(UserMenusTest, ClicksOpenMenusWithLinesAndTheirLinesQueueCommands) {
   ticks += 500;
   c().frame();
   EXPECT_EQ(routed, (std::vector<std::string>{"one", "two", "hello everyone"}));
+}
+
+TEST_F(UserMenusTest, MovingOntoAnotherNameWhileAMenuIsOpenOpensThatOne) {
+  orvane_test::write_file(config_folder + "a.menu", "Greetings\nHi||hi\n");
+  orvane_test::write_file(config_folder + "b.menu", CHANNELS);
+  c().open_window();
+  ASSERT_EQ(c().menus.size(), 2u);
+  const auto hover = handler<win_hover_handler>(WHK_HOVER);
+  hover(window(), name_x(1), 5);
+  EXPECT_EQ(c().highlighted, 1u) << "with no menu open the name under the mouse lights";
+  ASSERT_EQ(handler<win_click_handler>(WHK_CLICK)(window(), name_x(0), 5, CLICK_FLAG_LEFT), 1);
+  EXPECT_EQ(ctxmenu_open_id(), c().menus[0]->get_cm_id());
+  c().highlighted = c().menus.size();
+  hover(window(), name_x(1), 5);
+  EXPECT_EQ(ctxmenu_open_id(), c().menus[1]->get_cm_id());
+  EXPECT_EQ(c().highlighted, c().menus.size()) << "no highlight while a menu is open";
+  hover(window(), name_x(1), 5);
+  EXPECT_EQ(ctxmenu_open_id(), c().menus[1]->get_cm_id()) << "the same name keeps its menu open";
 }
 
 TEST_F(UserMenusTest, AReloadWaitsUntilNoContextMenuIsOpen) {
