@@ -320,7 +320,7 @@ void restore_record(const client_state_record& r, client_state_record_extent ext
   set_user_menus_packed_options(r.user_menus.x, r.user_menus.y, r.user_menus_flags);
   counters_floating_flags = r.counters_floating;
   set_quest_log_option_bits(r.quest_log_bits);
-  set_indicators_position(r.indicators_flags, r.indicators_position);
+  set_indicators_packed_options(r.indicators_flags, r.indicators_position);
   if (extent != RECORD_WITHOUT_QUICKSPELLS) set_quickspells_packed_options(r.quickspells_flags, r.quickspells_position);
   if (r.camera_zoom != 0.0f) rebuild_projection();
 }

@@ -153,7 +153,7 @@ void register_all_options() {
                   "Keep showing the last change of your health next to the health bar, not only for a short time.", 1);
   register_option(OPT_BOOL, "show_indicators", "showindicators", &show_indicators, toggle_indicators,
                   "Show Status Indicators in HUD", 1,
-                  "Show the small status indicators (such as sound, music and AFK) in the HUD.", 1);
+                  "Show status indicators for special day (left click to show day), harvesting, poision and message count (left click to zero). Right-click the window for settings.", 1);
   register_option(OPT_BOOL, "logo_click_to_url", "logoclick", &logo_click_to_url, flip_option_flag, "Logo Click To URL",
                   0, "Open the address given in Logo Link in your browser when you click the logo in the HUD corner.",
                   1);
@@ -230,7 +230,7 @@ void register_all_options() {
                   "Map Boundaries On Continent Map", 1, "Draw the outlines of each map area on the continent map.", 1);
   register_option(OPT_BOOL, "enable_user_menus", "user_menus", &enable_user_menus, toggle_user_menus,
                   "Enable User Menus", 0,
-                  "Load and show your own menus from the user menu files, to send commands with a click.", 1);
+                  "Create .menu files in your config directory.  First line is the menu name. After that, each line is a command using the format \"Menus Text || command || command\".  Prompt for input using \"command text <prompt text>\".", 1);
   register_option(OPT_BOOL, "console_scrollbar_enabled", "console_scrollbar", &console_scrollbar_enabled,
                   toggle_console_scrollbar, "Show Console Scrollbar", 1,
                   "Show a scrollbar next to the chat text in the console.", 1);

@@ -22,10 +22,12 @@
 #include "hud/action_modes.h"
 #include "hud/game_window.h"
 #include "hud/icon_window.h"
+#include "hud/indicators.h"
 #include "hud/misc_window.h"
 #include "hud/quickbar.h"
 #include "hud/quickspells.h"
 #include "hud/stats_bar.h"
+#include "hud/user_menus.h"
 #include "login/newchar.h"
 #include "ui/managed_windows.h"
 #include "ui/map_window.h"
@@ -70,9 +72,11 @@ int hud_strip_height = 49;  // pixels
 int hud_x = 64;             // pixels
 int hud_y = 49;             // pixels
 
-// Per run: the layout last set, and whether the minimap was opened for its "open_on_start".
+// Per run: the layout last set, whether the minimap was opened for its "open_on_start", and
+// whether the in-game HUD windows were made.
 static int hud_layout = HUD_LAYOUT_NEW_CHARACTER;
 static int minimap_opened_on_start = 0;
+static int in_game_windows_made = 0;
 
 // The HUD texture is 256 pixels square; the strips repeat its patterns along their length.
 static constexpr float HUD_TEXTURE_SIZE = 256.0f;
@@ -88,6 +92,7 @@ void update_hud_strip_sizes(float scale) {
 }
 
 int current_hud_layout() { return hud_layout; }
+int in_game_hud_windows_exist() { return in_game_windows_made; }
 
 void set_hud_layout(int mode) {
   if (mode == HUD_LAYOUT_LAST) mode = hud_layout;
@@ -97,10 +102,11 @@ void set_hud_layout(int mode) {
     set_icon_mode(icon_mode_main);
     open_stats_bar_window();
     open_misc_window();
-    // The indicators lay themselves out here once their module exists; the user menus follow
-    // `enable_user_menus`.
+    init_indicators();
     open_quickbar_window();
     open_quickspells_window();
+    in_game_windows_made = 1;
+    if (enable_user_menus) show_user_menus();
     if (mwin_get_id(MW_MINIMAP) < 0 && !minimap_opened_on_start) {
       char section[64];
       mwin_state_key(MW_MINIMAP, section, sizeof(section));
@@ -133,6 +139,10 @@ static void hud_windows_shown(bool show) {
   show_if_exists(stats_bar_window_id, show);
   show_if_exists(mwin_get_id(MW_QUICKBAR), show);
   show_if_exists(mwin_get_id(MW_QUICKSPELLS), show);
+  if (show)
+    show_indicators_window();
+  else
+    hide_indicators_window();
 }
 
 void hud_windows_on() { hud_windows_shown(true); }
@@ -229,13 +239,6 @@ void toggle_window_by_index(int index) {
 
 int use_enlarged_text() { return always_enlarge_text || (SDL_GetModState() & 0x3c0) != 0; }
 
-void toggle_indicators(int* flag) { *flag = !*flag; }
-
-void toggle_user_menus(int* flag) {
-  *flag = !*flag;
-  mark_option_for_save_by_var(flag);
-}
-
 void toggle_all_open_windows() {
   if (pin_minimap)
     mwin_exclude_from_hide_all(MW_MINIMAP);
@@ -305,8 +308,8 @@ void toggle_window_on_tab(int managed_index, uint32_t tab_collection_id, int tab
 }
 
 void cleanup_hud() {
-  // The indicators go with their module once it exists; the quickbar is
-  // a managed window. The icon bar's window lives on with the other windows.
+  // The quickbar is a managed window. The icon bar's window lives on with the other windows.
+  destroy_indicators();
   free_icon_window_icons();
   destroy_stats_bar_window();
   destroy_misc_window();
@@ -319,7 +322,5 @@ void cleanup_hud() {
   mwin_set_id(MW_QUICKSPELLS, -1);
   reset_quickspells_window();
 }
-
-void destroy_user_menus() {}
 
 int location_request_mode = 0;

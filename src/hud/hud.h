@@ -58,6 +58,8 @@ constexpr int HUD_LAYOUT_LAST = 2;
 void set_hud_layout(int mode);
 // The layout last set (0 at start).
 int current_hud_layout();
+// 1 once the in-game layout has made the HUD's windows (the user menus wait for it).
+int in_game_hud_windows_exist();
 
 // Draws the strips and the logo of the root window (game, console, map, new character).
 void render_hud_frame(ui_window* win);

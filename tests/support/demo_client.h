@@ -66,20 +66,20 @@ class DemoClientProgram : public XProgramTest {
   // The demo options' shadows stay off unless the options name "--shadows_on": they cost every
   // frame of the software renderer dearly, and a slow frame switches them off half way. The
   // demo's path finding for far clicks stays off unless they name "--always_pathfinding", so
-  // that a click sends the clicked cell itself.
+  // that a click sends the clicked cell itself. The status indicators and the demo's user
+  // menus stay off unless the options name "--show_indicators" or "--enable_user_menus": their
+  // small windows would otherwise stand in the pictures of every other test.
   void start_client(uint16_t port, const std::vector<std::string>& options = {}) {
     write_file(dir + "/Orvane.app/Contents/Resources/data/servers.lst",
                "main main 127.0.0.1 1 plain Not this one\n"
                "demo demo 127.0.0.1 " + std::to_string(port) + " plain The demo world\n");
     // 800 x 600; the server profile word comes last.
     std::vector<std::string> args = {dir + "/Orvane.app/Contents/MacOS/orvane", "--video_mode=4"};
-    bool shadows_named = false, path_finding_named = false;
-    for (const std::string& option : options) {
-      shadows_named = shadows_named || option.rfind("--shadows_on=", 0) == 0;
-      path_finding_named = path_finding_named || option.rfind("--always_pathfinding=", 0) == 0;
+    for (const char* off : {"--shadows_on=", "--always_pathfinding=", "--show_indicators=", "--enable_user_menus="}) {
+      bool named = false;
+      for (const std::string& option : options) named = named || option.rfind(off, 0) == 0;
+      if (!named) args.push_back(std::string(off) + "0");
     }
-    if (!shadows_named) args.push_back("--shadows_on=0");
-    if (!path_finding_named) args.push_back("--always_pathfinding=0");
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("demo");
     start_program(args, game_client_settings(dir), "^Orvane$");

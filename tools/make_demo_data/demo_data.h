@@ -25,6 +25,8 @@ double value_noise(double x, double y, int frequency, int seed, bool tiling = fa
 double falloff(double r, double core, double edge);
 
 void write_startup_files(const std::string& data_dir);
+// "Greetings.menu" and "channels.menu", the user menus the demo options switch on.
+void write_user_menus(const std::string& data_dir);
 void write_icon(const std::string& data_dir);
 // "textures/font.dds" and the other bitmap font textures, drawn from DejaVu fonts.
 void write_font_textures(const std::string& data_dir);

@@ -48,7 +48,8 @@ void write_startup_files(const std::string& data_dir) {
              "\n"
              "#always_pathfinding= 1\n"
              "\n"
-             "#trade_log_mode= 3\n");
+             "#trade_log_mode= 3\n"
+             "#enable_user_menus= 1\n");
 }
 
 }  // namespace demo

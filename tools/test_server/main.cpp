@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "test_server/demo_bags.h"
+#include "test_server/demo_status.h"
 #include "test_server/demo_summons.h"
 #include "test_server/demo_buddies.h"
 #include "test_server/demo_keys.h"
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<test_server::DemoKnowledge> knowledge;
   if (world) knowledge = std::make_unique<test_server::DemoKnowledge>(*world, server);
   if (world) test_server::add_private_messages(*world, server);
+  if (world) test_server::add_status_news(*world);
   std::unique_ptr<test_server::DemoArchery> archery;
   if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
   if (world) test_server::add_spell_rings(*world);
