@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     demo::write_achievements(argv[1]);
     demo::write_spell_files(argv[1]);
     demo::write_knowledge_list(argv[1]);
+    demo::write_books(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;
