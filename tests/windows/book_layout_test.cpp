@@ -268,6 +268,30 @@ TEST_F(BookLayout, ALongCaptionContinuesAtTheTopOfANewPage) {
   EXPECT_EQ(book.pages[1].blocks[0].text, "2");
 }
 
+TEST_F(BookLayout, TinyPagesEndTheLayoutAndKeepTheCaption) {
+  // A caption line (10) taller than the page (8): the picture is placed, the caption cannot
+  // be, and the layout ends instead of opening pages for it without end.
+  Book tiny(BOOK_KIND_PAPER, "Tiny", 1);
+  tiny.items = {image(0, 0, 4, 4, "caption"), text(BOOK_ITEM_TEXT, "dropped")};
+  tiny.layout(40, 8, 1.0f);
+  ASSERT_EQ(tiny.pages.size(), 1u);
+  EXPECT_EQ(tiny.pages[0].images.size(), 1u);
+  EXPECT_EQ(tiny.pages[0].blocks.size(), 1u);  // the page number only
+
+  // Room on the left by position, but a column of 5 - 10 pixels holds no byte: the caption
+  // goes below the picture whole rather than into an empty block.
+  Book narrow(BOOK_KIND_PAPER, "Narrow", 1);
+  narrow.items = {image(5, 0, 5, 10, "ab cd")};
+  narrow.layout(12, 240, 1.0f);
+  ASSERT_EQ(narrow.pages.size(), 1u);
+  std::vector<std::string> seen;
+  for (const TextBlock& b : blocks(narrow.pages[0], BOOK_BLOCK_CAPTION)) {
+    EXPECT_EQ(b.x, 0);
+    for (const std::string& w : words(b.text)) seen.push_back(w);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"ab", "cd"}));
+}
+
 TEST_F(BookLayout, FewerPagesAfterRelayoutMoveTheShownPageToTheLast) {
   std::string paragraph;
   for (int i = 0; i < 60; ++i) paragraph += (i ? " " : "") + std::string("wordno") + std::to_string(100 + i);
