@@ -58,8 +58,6 @@ constexpr int KNOWLEDGE_BITS_MAX = 128;  // bytes of GET_KNOWLEDGE_LIST
 constexpr int DESCRIPTION_SIZE = 400;
 constexpr int HIGHLIGHT_SIZE = 40;
 constexpr int VISIBLE_ROWS = 16;
-// Knowledge books are numbered after the other books.
-constexpr int KNOWLEDGE_BOOK_BASE = 10000;
 constexpr const char* PROMPT_RESEARCH = "Research points left:";
 constexpr float LABEL_ZOOM = 0.8f;
 constexpr float BAR_LEFT = 140.0f;
@@ -346,7 +344,7 @@ int click_tab(ui_window* win, int x, int y, int flags) {
   }
   if (!(flags & CLICK_FLAG_LEFT)) return 0;
   if (over_book(x, y)) {
-    show_book_by_id(KNOWLEDGE_BOOK_BASE + selected);
+    show_book_by_id(KNOWLEDGE_BOOK_ID_BASE + selected);
     return 1;
   }
   if (y < layout.e || y >= layout.list_bottom) return 0;

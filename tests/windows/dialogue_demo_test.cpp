@@ -122,7 +122,8 @@ TEST_F(DialogueDemo, TheGuardTalksAndAnswersHisSecondResponse) {
   ASSERT_TRUE(win_is_shown(dialogue_window_id()));
   ASSERT_TRUE(npc_responses[1].used);
   EXPECT_STREQ(npc_responses[1].text, "Any news?");
-  EXPECT_FALSE(npc_responses[3].used);
+  EXPECT_STREQ(npc_responses[2].text, "Tell me a story");
+  EXPECT_FALSE(npc_responses[4].used);
 
   choose(1);
   auto frame = server.wait_for(NPC_REPLY, 5000);

@@ -102,14 +102,14 @@ TEST_F(DialogueProgram, TheGuardsPortraitAndAnswerThenTheAstrologersBars) {
   keep("guard.png");
   ASSERT_TRUE(guard_shown(s)) << "no guard's portrait in a cyan frame; see " << dir;
 
-  // "Who are you?", "Any news?", "Farewell." in a row under the guard's words.
+  // "Who are you?", "Any news?", "Tell me a story", "Farewell." in a row under the guard's words.
   answer_row row;
-  auto three_answers = [&](const screenshot& s) {
+  auto four_answers = [&](const screenshot& s) {
     row = answers(s, x0, y1 + 60);
-    return row.runs.size() == 3;
+    return row.runs.size() == 4;
   };
-  s = capture_when(three_answers, 10);
-  ASSERT_EQ(row.runs.size(), 3u) << "the guard's three answers; see " << dir;
+  s = capture_when(four_answers, 10);
+  ASSERT_EQ(row.runs.size(), 4u) << "the guard's four answers; see " << dir;
   click_answer(row, 1);
   auto reply = server.wait_for(29, 10000);
   ASSERT_TRUE(reply) << "no NPC_REPLY; see " << dir;
@@ -119,7 +119,7 @@ TEST_F(DialogueProgram, TheGuardsPortraitAndAnswerThenTheAstrologersBars) {
   move_to(WIDTH / 2, HEIGHT - 120);
   type("'#demo talk astrologer'");
   key("Return");
-  // His portrait and his two answers (the guard's three may stand a frame longer).
+  // His portrait and his two answers (the guard's four may stand a frame longer).
   auto astrologer_shown = [&](const screenshot& s) {
     return find_portrait(s, &x0, &y0, &x1, &y1) && s.count(x0, y0, x1 - x0, y1 - y0, astrologer_violet) > 600 &&
            (row = answers(s, x0, y1 + 60)).runs.size() == 2;

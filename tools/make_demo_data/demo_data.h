@@ -104,6 +104,8 @@ const actor_atlas_region& atlas_region_of(int part);
 void write_map_window_pictures(const std::string& data_dir);
 // The minimap's compass ring "textures/compass.dds".
 void write_compass(const std::string& data_dir);
+// The book windows' textures, the books, their pictures and "knowledge.xml" (books.cpp).
+void write_books(const std::string& data_dir);
 // "languages/en/knowledge.lst" (knowledge_list.cpp).
 void write_knowledge_list(const std::string& data_dir);
 // The NPC portraits "textures/portraits1.dds", 16 faces (portraits.cpp).

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     demo::write_spell_files(argv[1]);
     demo::write_knowledge_list(argv[1]);
     demo::write_user_menus(argv[1]);
+    demo::write_books(argv[1]);
   } catch (const std::exception& e) {
     fprintf(stderr, "make_demo_data: %s\n", e.what());
     return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "test_server/demo_books.h"
 #include "test_server/demo_commands.h"
 #include "test_server/demo_storage.h"
 #include "test_server/demo_world_players.h"
@@ -52,6 +53,7 @@ const std::vector<Npc>& npcs() {
        "Halt, traveller. The square is quiet today, and I mean to keep it so.",
        {{"Who are you?", DemoDialogue::GUARD_WHO},
         {"Any news?", DemoDialogue::GUARD_NEWS},
+        {"Tell me a story", DemoDialogue::GUARD_STORY},
         {"Farewell.", DemoDialogue::GUARD_FAREWELL}}},
       {DemoStorage::BANKER_ID, DemoStorage::BANKER_NAME, DemoDialogue::BANKER_PORTRAIT,
        "Welcome to the bank. Your goods are safe with me.",
@@ -167,6 +169,10 @@ void DemoDialogue::on_reply(const Frame& frame) {
       server_.send(NPC_TEXT, npc_text("A wolf prowls south of the square. Keep your sword at hand, and "
                                       "visit the astrologer north of here if you wish to know your luck."));
       server_.send(NPC_OPTIONS_LIST, options_payload(npc->id, npc->options));
+      break;
+    case GUARD_STORY:
+      server_.send(NPC_TEXT, npc_text("Sit, then, and read how the long night went."));
+      server_.send(OPEN_BOOK, open_story_payload());
       break;
     case BANKER_STORAGE:
       if (storage_) storage_->open_for_banker();

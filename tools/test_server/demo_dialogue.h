@@ -2,7 +2,8 @@
 // stands north of the square, sent with the players at every log-in and resend) makes the NPC
 // talk: SEND_NPC_INFO (name and portrait), NPC_TEXT and NPC_OPTIONS_LIST. The world answers
 // NPC_REPLY as a game server does:
-// - the guard's "Any news?" and "Who are you?" bring more text and his list again;
+// - the guard's "Any news?" and "Who are you?" bring more text and his list again; his
+//   "Tell me a story" opens the story book (demo_books.h), which the client asks for;
 // - the banker's "Open storage" opens your storage (demo_storage.h) with its category list;
 // - the astrologer's "My fortune?" sends two forecasts as server lines, a pair of quantities
 //   ("To hit: 4, To damage: -6") and one at three horizons ("Make rare, 20 Minutes: 400, ...").
@@ -38,6 +39,7 @@ class DemoDialogue {
     GUARD_WHO = 1,
     GUARD_NEWS = 2,
     GUARD_FAREWELL = 3,
+    GUARD_STORY = 4,
     BANKER_STORAGE = 10,
     BANKER_NOTHING = 11,
     ASTROLOGER_FORTUNE = 20,

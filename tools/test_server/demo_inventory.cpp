@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "demo_items.h"
+#include "test_server/demo_books.h"
 #include "test_server/demo_item_window.h"
 #include "test_server/demo_world.h"
 #include "test_server/demo_world_protocol.h"
@@ -335,6 +336,8 @@ void DemoInventory::on_activate(const Frame& frame) {
     send_text("You drink the healing potion and feel better.");
   } else if (s.item == demo_items::BOOK) {
     send_text("You leaf through the book of herbs. Reading it takes a while.");
+    // A letter lies between its pages.
+    server_.send(READ_BOOK, letter_payload());
   } else if (s.item >= 0) {
     send_text("Nothing happens.");
   }

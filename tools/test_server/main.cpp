@@ -50,6 +50,7 @@
 #include "test_server/demo_storage.h"
 #include "test_server/demo_trade.h"
 #include "test_server/demo_world.h"
+#include "test_server/demo_books.h"
 #include "test_server/demo_bursts.h"
 #include "test_server/demo_achievements.h"
 #include "test_server/demo_codes.h"
@@ -207,6 +208,9 @@ int main(int argc, char** argv) {
   if (world) bursts = std::make_unique<test_server::DemoBursts>(*world, server);
   std::unique_ptr<test_server::DemoKnowledge> knowledge;
   if (world) knowledge = std::make_unique<test_server::DemoKnowledge>(*world, server);
+  // The letter, the guard's story and its parts.
+  std::unique_ptr<test_server::DemoBooks> books;
+  if (world) books = std::make_unique<test_server::DemoBooks>(*world, server);
   if (world) test_server::add_private_messages(*world, server);
   if (world) test_server::add_status_news(*world);
   std::unique_ptr<test_server::DemoArchery> archery;
