@@ -141,7 +141,7 @@ TEST_F(Strings, EveryEnglishTextSurvivesBeingReadBackFromItsFile) {
 #undef ORVANE_NAME_DESC
 #undef ORVANE_NAME_SHORT
   };
-  EXPECT_EQ(sizeof(texts) / sizeof(texts[0]), 756u - 26u - 39u);  // less the sigils and statistics
+  EXPECT_EQ(sizeof(texts) / sizeof(texts[0]), 757u - 26u - 39u);  // less the sigils and statistics
   for (const auto& t : texts) {
     EXPECT_STREQ(t.buffer, t.text) << t.group << "/" << t.key;
     std::string escaped;
