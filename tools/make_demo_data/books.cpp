@@ -1,9 +1,10 @@
 // The demo's books: the two-page book's cover "textures/book1.dds" (two parchment pages on
-// brown leather), the letter's sheet "textures/paper1.dds", the pictures the books show
+// brown leather), the pictures the books show
 // ("textures/book_leaf.dds", "textures/book_tower.dds"), the six race books, two knowledge
 // books and a letter under "languages/en/books/", and the knowledge books' index
 // "knowledge.xml". Every book has titles, text over several pages and captioned pictures
-// beside, across and below the text.
+// beside, across and below the text. The letter's sheet is the map window's parchment,
+// "textures/paper1.dds".
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -45,18 +46,6 @@ void write_cover(const std::string& data_dir) {
             static_cast<int>(168 + 12 * grain), 255);
     }
   write_dds(data_dir + "/textures/book1.dds", W, H, rgba);
-}
-
-void write_paper(const std::string& data_dir) {
-  constexpr int W = 256, H = 256;
-  picture rgba(static_cast<size_t>(W) * H * 4);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const double grain = value_noise(x / 256.0, y / 256.0, 16, 9);
-      put(rgba, W, x, y, static_cast<int>(238 + 12 * grain), static_cast<int>(228 + 12 * grain),
-          static_cast<int>(196 + 10 * grain), 255);
-    }
-  write_dds(data_dir + "/textures/paper1.dds", W, H, rgba);
 }
 
 // A green leaf on nothing, and a grey tower under a blue sky.
@@ -122,7 +111,6 @@ std::string two_page_book(const std::string& title, const std::string& author, c
 
 void write_books(const std::string& data_dir) {
   write_cover(data_dir);
-  write_paper(data_dir);
   write_pictures(data_dir);
   const struct {
     const char* file;
