@@ -5,6 +5,8 @@
 // already knows is refused with the server's reason.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -63,7 +65,8 @@ class NewCharacterProgram : public DemoClientProgram {
     key(scroll_then_return);
     // The countdown lets Return through after 15 s; then the screen's black panel shows.
     bool shown = false;
-    for (int i = 0; i < 60 && !shown; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
       key("Return");
       const screenshot now = capture();
       shown = now.count(WIDTH - 150, 100, 100, 300, panel_black) > 20000;
