@@ -25,6 +25,15 @@ class CustomUpdateProgram : public DemoClientProgram {
  protected:
   CustomUpdateProgram() : DemoClientProgram(232) {}
 
+  // Pixels of the colour in the chat lines over the top of the game view (the scene below
+  // holds both colours too, Mira's new clothes among them).
+  static int in_chat(const screenshot& s, bool (*colour)(int, int, int)) { return s.count(0, 20, WIDTH - 64, 160, colour); }
+  // Waits until the earlier lines of the colour have faded from over the game view (a row
+  // every four seconds), so that the next command's line shows as new.
+  void wait_for_chat_without(bool (*colour)(int, int, int)) {
+    capture_when([&](const screenshot& s) { return in_chat(s, colour) == 0; }, 90);
+  }
+
   // The text goes through a shell: quoted, so that "#" starts no comment.
   void command(const std::string& text) {
     type("'" + text + "'");
@@ -50,11 +59,10 @@ TEST_F(CustomUpdateProgram, UpdateBuildsTheArchiveAndTheStatusTurnsGreen) {
   ASSERT_TRUE(wait_until([&] { return client_log().find("OV custom updates: No server in file") != std::string::npos; },
                          30))
       << client_log();
-  // The scene may hold either colour somewhere: the lines must add to what was there.
-  const int orange_before = capture().count_all(status_orange);
+  wait_for_chat_without(status_orange);
   command("#update_status");
-  screenshot s = capture_when([&](const screenshot& s) { return s.count_all(status_orange) > orange_before + 40; });
-  EXPECT_GT(s.count_all(status_orange), orange_before + 40) << "no orange status line";
+  screenshot s = capture_when([&](const screenshot& s) { return in_chat(s, status_orange) > 40; });
+  EXPECT_GT(in_chat(s, status_orange), 40) << "no orange status line";
 
   write_file(dir + "/Orvane.app/Contents/Resources/data/custom_mirrors.lst",
              "127.0.0.1:" + std::to_string(mirror.port()) + "\n");
@@ -65,10 +73,10 @@ TEST_F(CustomUpdateProgram, UpdateBuildsTheArchiveAndTheStatusTurnsGreen) {
   EXPECT_EQ(mirror.request_count("/updates/custom/player/mira/textures/actors/human_shirt_green_torso.dds"), 1u);
   EXPECT_NE(read_file(user + "custom_clothes.zip").find("custom/player/mira/textures/actors/human_shirt_green_torso.dds"),
             std::string::npos);
-  const int green_before = capture().count_all(status_green);
+  wait_for_chat_without(status_green);
   command("#update_status");
-  s = capture_when([&](const screenshot& s) { return s.count_all(status_green) > green_before + 40; });
-  EXPECT_GT(s.count_all(status_green), green_before + 40) << "no green status line";
+  s = capture_when([&](const screenshot& s) { return in_chat(s, status_green) > 40; });
+  EXPECT_GT(in_chat(s, status_green), 40) << "no green status line";
 
   // A second run finds the list unchanged by its MD5 file and leaves the archive alone.
   const std::string archive = read_file(user + "custom_clothes.zip");
