@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -21,6 +23,24 @@ namespace {
 constexpr uint8_t PRIVATE_TEXT = 2;
 // The URL list draws its current entry in pure green.
 bool current_green(int r, int g, int b) { return r < 40 && g > 220 && b < 40; }
+
+// The box of the pure green pixels of `now` that were not pure green `before` (the health
+// bars over you and Mira are pure green too); false when there are fewer than 40.
+bool new_green_box(const screenshot& before, const screenshot& now, int* x0, int* y0, int* x1, int* y1) {
+  if (before.w != now.w || before.h != now.h) return false;
+  int n = 0;
+  *x0 = now.w, *y0 = now.h, *x1 = -1, *y1 = -1;
+  for (int y = 0; y < now.h; ++y)
+    for (int x = 0; x < now.w; ++x) {
+      const size_t at = (static_cast<size_t>(y) * now.w + x) * 4;
+      const Uint8* p = &now.rgba[at];
+      const Uint8* q = &before.rgba[at];
+      if (!current_green(p[0], p[1], p[2]) || current_green(q[0], q[1], q[2])) continue;
+      ++n;
+      *x0 = std::min(*x0, x), *y0 = std::min(*y0, y), *x1 = std::max(*x1, x), *y1 = std::max(*y1, y);
+    }
+  return n > 40;
+}
 
 class AwayProgram : public DemoClientProgram {
  protected:
@@ -56,12 +76,12 @@ TEST_F(AwayProgram, TheGreetingsAddressOpensAndAwayAnswersOnce) {
   ASSERT_TRUE(start_and_log_in(server, "Wanderer", {"--browser=" + make_browser_stub(), "--auto_afk_time=0"}));
 
   move_to(400, 300);
+  const screenshot before = capture();
   key("ctrl+F2");
-  auto listed = [](const screenshot& s) { return s.count_all(current_green) > 40; };
+  int x0, y0, x1, y1;
+  auto listed = [&](const screenshot& s) { return new_green_box(before, s, &x0, &y0, &x1, &y1); };
   screenshot s = capture_when(listed);
   ASSERT_TRUE(listed(s)) << "the greeting's address is not listed";
-  int x0, y0, x1, y1;
-  ASSERT_TRUE(s.bounds(current_green, &x0, &y0, &x1, &y1));
   // On a loaded machine a click can come before the tab takes input: click again (more than
   // the second apart that a repeated open waits) until the browser was started.
   std::string opened;
