@@ -66,10 +66,12 @@ TEST_F(QuestLogProgram, TheEldersQuestFlashesTheIconAndIsListedAtExit) {
 
   type("'#demo quest'");
   key("Return");
+  // The flash lasts two and a half seconds from the entry's arrival: watched for at once
+  // (the server keeps the client's frames until they are taken).
+  s = capture_when([](const screenshot& s) { return bright_in_quest_icon(s) > 150; }, 20);
   auto ask = server.wait_for(63, 20000);
   ASSERT_TRUE(ask) << "no ASK_QUEST_TITLE";
   EXPECT_EQ(ask->payload, (std::vector<uint8_t>{DemoQuests::WOLF_QUEST, 0}));
-  s = capture_when([](const screenshot& s) { return bright_in_quest_icon(s) > 150; }, 10);
   write_file(dir + "/flash.png", read_file(dir + "/shot.png"));
   EXPECT_GT(bright_in_quest_icon(s), 150) << "the quest icon did not flash; see " << dir;
   ask = server.wait_for(63, 20000);
