@@ -82,17 +82,22 @@ class QuestLog : public window_test::WindowFixture {
     sent.clear();
     npc_name[0] = '\0';
     set_quest_log_option_bits(0);
-    for (const char* name : {"quest_quester.list", "quest_quester.log", "quest_other.list", "quest_other.log",
-                             "quest.log"})
-      std::remove(config_file(name).c_str());
+    remove_files();
   }
   void TearDown() override {
     reset_questlog();
+    // A former "quest.log" left behind would be copied into the next test's log-in.
+    remove_files();
     // The other tests of the program talk to a server through the real sender.
     questlog_send = send_message_buffer;
     questlog_clock = SDL_GetTicks;
     npc_name[0] = '\0';
     WindowFixture::TearDown();
+  }
+  static void remove_files() {
+    for (const char* name : {"quest_quester.list", "quest_quester.log", "quest_other.list", "quest_other.log",
+                             "quest.log"})
+      std::remove(config_file(name).c_str());
   }
   // Logs in as name: the files of that character are read.
   static void log_in(const char* name) {
