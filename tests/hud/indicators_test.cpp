@@ -16,6 +16,7 @@
 #include "gfx/gl_window.h"
 #include "gfx/text.h"
 #include "hud/hud.h"
+#include "hud/icon_window.h"
 #include "support/test_support.h"
 #include "ui/context_menus.h"
 #include "ui/windows.h"
@@ -70,6 +71,8 @@ class IndicatorsTest : public ::testing::Test {
     window_width = 800;
     window_height = 600;
     show_indicators = 1;
+    // Icons an earlier test loaded would take the bottom row's width.
+    free_icon_window_icons();
     hud_x = 64;
     update_hud_strip_sizes(1.0f);
     sounds.clear();
