@@ -24,14 +24,18 @@ constexpr uint8_t PRIVATE_TEXT = 2;
 // The URL list draws its current entry in pure green.
 bool current_green(int r, int g, int b) { return r < 40 && g > 220 && b < 40; }
 
-// The box of the pure green pixels of `now` that were not pure green `before` (the health
-// bars over you and Mira are pure green too); false when there are fewer than 40.
+// Where the notepad and URL window opens at scale 1 (its default place and fixed size).
+constexpr int URL_WINDOW_X0 = 113, URL_WINDOW_Y0 = 60, URL_WINDOW_X1 = 624, URL_WINDOW_Y1 = 470;
+
+// The box of the pure green pixels of `now` inside the URL window that were not pure green
+// `before` (the health bars over you and Mira are pure green too); false when there are fewer
+// than 40.
 bool new_green_box(const screenshot& before, const screenshot& now, int* x0, int* y0, int* x1, int* y1) {
   if (before.w != now.w || before.h != now.h) return false;
   int n = 0;
   *x0 = now.w, *y0 = now.h, *x1 = -1, *y1 = -1;
-  for (int y = 0; y < now.h; ++y)
-    for (int x = 0; x < now.w; ++x) {
+  for (int y = URL_WINDOW_Y0; y < std::min(URL_WINDOW_Y1, now.h); ++y)
+    for (int x = URL_WINDOW_X0; x < std::min(URL_WINDOW_X1, now.w); ++x) {
       const size_t at = (static_cast<size_t>(y) * now.w + x) * 4;
       const Uint8* p = &now.rgba[at];
       const Uint8* q = &before.rgba[at];
