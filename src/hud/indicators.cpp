@@ -149,9 +149,7 @@ int menu_handler(ui_window* win, int widget_id, int mx, int my, int line);
 void make_options_menu(ui_window* win) {
   std::string text = cm_indicators_str;
   for (const auto& ind : c.list) text += ind->menu_label() + "\n";
-  if (ctxmenu_is_valid(win->title_menu)) ctxmenu_destroy(win->title_menu);
-  c.menu = win_add_title_menu(win, cm_title_menu_str, menu_handler);
-  win->title_menu = c.menu;
+  c.menu = win_replace_title_menu(win, cm_title_menu_str, menu_handler);
   ctxmenu_add_text(c.menu, text.c_str(), nullptr);
   ctxmenu_attach_window(c.menu, c.window);
   ctxmenu_bind_bool(c.menu, MENU_MOVABLE, &c.movable, nullptr);

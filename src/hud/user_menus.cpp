@@ -280,9 +280,7 @@ void Container::open_window() {
   win_set_handler(window_id, WHK_CLICK, click_window);
   win_set_handler(window_id, WHK_RESCALE, rescale_window);
   win_set_handler(window_id, WHK_NEW_FONT, font_changed);
-  if (ctxmenu_is_valid(win->title_menu)) ctxmenu_destroy(win->title_menu);
-  options_menu = win_add_title_menu(win, cm_title_menu_str, options_handler);
-  win->title_menu = options_menu;
+  options_menu = win_replace_title_menu(win, cm_title_menu_str, options_handler);
   ctxmenu_add_text(options_menu, cm_user_menu_str, nullptr);
   ctxmenu_attach_window(options_menu, window_id);
   ctxmenu_bind_bool(options_menu, OPT_MOVABLE, &title_on, nullptr);

@@ -690,6 +690,12 @@ int64_t win_add_title_menu(ui_window* win, const char* text, win_menu_handler ha
   return menu;
 }
 
+int64_t win_replace_title_menu(ui_window* win, const char* text, win_menu_handler handler) {
+  if (ctxmenu_is_valid(win->title_menu)) ctxmenu_destroy(win->title_menu);
+  win->title_menu = win_add_title_menu(win, text, handler);
+  return win->title_menu;
+}
+
 int win_title_menu_handler(ui_window* win, int widget_id, int mx, int my, int line) {
   (void)widget_id;
   (void)mx;

@@ -194,6 +194,9 @@ void win_set_scroll_top(int window_id, int offset);
 using win_menu_handler = int (*)(ui_window* win, int widget_id, int mx, int my, int line);
 // Makes the title-bar context menu of a window; the menu id.
 int64_t win_add_title_menu(ui_window* win, const char* text, win_menu_handler handler);
+// Puts a title menu of the window's own (the manager's lines, then those it adds) in place of
+// the one the window was made with, which is destroyed; the new menu's id.
+int64_t win_replace_title_menu(ui_window* win, const char* text, win_menu_handler handler);
 int win_title_menu_handler(ui_window* win, int widget_id, int mx, int my, int line);
 void win_play_close_sound();
 
