@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,8 @@ namespace {
 // leaves blow, holds no other effect.
 constexpr region GARDEN = {0, 60, 736, 300};
 constexpr region YOU = {270, 140, 190, 240};
+// On the all-kinds map Mira stands at your left: her white name is left out with you.
+constexpr region MIRAS_NAME = {140, 200, 130, 30};
 constexpr region GRASS = {0, 250, 260, 170};
 
 // The flames, the lamp's glow and the teleporter's light: near white.
@@ -42,8 +45,10 @@ bool leaf(int r, int, int) { return r >= 110; }
 
 // A busy test machine draws few frames a second: the client would switch its shadows off for
 // that, and the engine would show a tenth of the flakes. Full detail from 2 frames a second.
-const std::vector<std::string> FULL_DETAIL = {"--no_adjust_shadows=1", "--min_ec_framerate=1",
-                                              "--max_ec_framerate=2"};
+// White text would count as glow: one line of chat stays above the garden's region, and the
+// skill gains of the log-in do not float over it.
+const std::vector<std::string> FULL_DETAIL = {"--no_adjust_shadows=1", "--min_ec_framerate=1", "--max_ec_framerate=2",
+                                              "--max_chat_lines=1", "--use_floating_messages=0"};
 
 // The demo world walks you to the generator's viewpoint of the garden.
 static_assert(test_server::CODES_VIEW_X == static_cast<int>(demo::DEMO_CODES_VIEW[0] * 2) &&
@@ -56,9 +61,12 @@ class MapCodesProgram : public ec_test::NightProgram {
   void keep(const std::string& name) {
     EXPECT_EQ(std::system(("cp '" + dir + "/shot.png' '" + dir + "/" + name + "'").c_str()), 0);
   }
-  // Glowing pixels of the region, but for those of the box left out.
-  static int glow_outside(const screenshot& s, const region& r, const region& out) {
-    return s.count(r, glowing) - s.count(out, glowing);
+  // Glowing pixels of the region, but for those of the boxes left out (which lie inside it
+  // and apart).
+  static int glow_outside(const screenshot& s, const region& r, std::initializer_list<region> out) {
+    int n = s.count(r, glowing);
+    for (const region& o : out) n -= s.count(o, glowing);
+    return n;
   }
 };
 
@@ -82,10 +90,12 @@ TEST_F(MapCodesProgram, TheDemoMapsCodesShowInTheirGardenAndTheLeavesDrift) {
       60))
       << "the walk ends at (" << cx << ", " << cy << ")";
 
-  constexpr int GLOW = 1500;  // pixels of the flames, glows and light column at least
-  screenshot s = capture_when([](const screenshot& s) { return glow_outside(s, GARDEN, YOU) > GLOW; }, 60);
+  // Pixels of the flames, glows and light column at least, at some moment: the flames flicker,
+  // and the count with them (from about 400 to 1800 here; none without the effects).
+  constexpr int GLOW = 800;
+  screenshot s = capture_when([](const screenshot& s) { return glow_outside(s, GARDEN, {YOU}) > GLOW; }, 60);
   keep("garden.png");
-  EXPECT_GT(glow_outside(s, GARDEN, YOU), GLOW) << "the garden's fires, lamp and teleporter burn before you";
+  EXPECT_GT(glow_outside(s, GARDEN, {YOU}), GLOW) << "the garden's fires, lamp and teleporter burn before you";
 
   // Two pictures half a second apart: leaves blow over the grass and move there (the camera
   // has come to rest, and nothing else in that grass moves).
@@ -120,10 +130,13 @@ TEST_F(MapCodesProgram, TheAllKindsTestMapShowsEveryKind) {
   ASSERT_TRUE(log_in(server, "Surveyor")) << "no log-in";
 
   // The same garden as on the demo map, round you as you arrive.
-  constexpr int GLOW = 1500;
-  screenshot s = capture_when([](const screenshot& s) { return glow_outside(s, GARDEN, YOU) > GLOW; }, 60);
+  // Over the grass here, rather than the square's pale stones, the glows whiten fewer pixels
+  // (from about 180 to 730).
+  constexpr int GLOW = 400;
+  screenshot s =
+      capture_when([](const screenshot& s) { return glow_outside(s, GARDEN, {YOU, MIRAS_NAME}) > GLOW; }, 60);
   keep("all_kinds.png");
-  EXPECT_GT(glow_outside(s, GARDEN, YOU), GLOW) << "the fires, lamp and teleporter burn before you";
+  EXPECT_GT(glow_outside(s, GARDEN, {YOU, MIRAS_NAME}), GLOW) << "the fires, lamp and teleporter burn before you";
   const std::string log = client_log();
   EXPECT_EQ(log.find("no vertex for its area"), std::string::npos) << "every area code carries its area";
 

@@ -1648,7 +1648,9 @@ TEST(DemoArrows, GuardShootsAMissAHitAndACriticalHit) {
 TEST(DemoWeapons, KnightsSwingTheirWeaponsAndTakeThemOff) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
-  test_server::DemoWorld world(server);
+  test_server::DemoWorld::Options options;
+  options.mira_helmet_ms = 0;  // her helmet would come off among the knights' weapons
+  test_server::DemoWorld world(server, options);
   std::atomic<int64_t> ms{3600000};
   test_server::DemoWeapons weapons(world, server, false, [&ms] {
     return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);

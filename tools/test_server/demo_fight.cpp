@@ -43,15 +43,16 @@ void DemoFight::fight(Server& server) {
     server.send(RAW_TEXT_MESSAGE, notice_line("The guard is fighting the wolf already."));
     return;
   }
+  // The clock is read before the sends: once the client has the frames, time may move on.
+  // The first strike comes once the guard has turned.
+  next_strike_ = clock_() + STRIKE_INTERVAL;
+  strikes_left_ = STRIKES;
   std::vector<uint8_t> start = actor_command_payload(DemoWorld::GUARD_ID, turn_to(TOWARD_WOLF_HEADING));
   const std::vector<uint8_t> combat = actor_command_payload(DemoWorld::GUARD_ID, COMMAND_ENTER_COMBAT);
   start.insert(start.end(), combat.begin(), combat.end());
   server.send(ACTOR_COMMANDS_MESSAGE, start);
   world_.walk_to(watch_x_, watch_y_);
   server.send(RAW_TEXT_MESSAGE, notice_line("The guard attacks the wolf; you go over to watch."));
-  strikes_left_ = STRIKES;
-  // The first strike comes once the guard has turned.
-  next_strike_ = clock_() + STRIKE_INTERVAL;
 }
 
 void DemoFight::tick() {

@@ -43,6 +43,9 @@ void DemoWeapons::arm(Server& server) {
     server.send(RAW_TEXT, notice_line("The knights take up their weapons again."));
     return;
   }
+  // The clock is read before the sends: once the client has the knights, time may move on.
+  next_swing_ = clock_() + SWING_INTERVAL;
+  knights_here_ = true;
   int x = 0, y = 0;
   world_.your_cell(&x, &y);
   for (int i = 0; i < KNIGHTS; ++i) {
@@ -58,8 +61,6 @@ void DemoWeapons::arm(Server& server) {
     knight.name = "Knight" + std::to_string(i + 1);
     server.send(ADD_NEW_ENHANCED_ACTOR, enhanced_actor_payload(knight));
   }
-  knights_here_ = true;
-  next_swing_ = clock_() + SWING_INTERVAL;
   server.send(RAW_TEXT, notice_line("Eleven knights line up behind you and swing their magic weapons."));
 }
 
