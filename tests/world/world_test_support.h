@@ -19,6 +19,7 @@
 #include "core/cache.h"
 #include "core/misc.h"
 #include "core/startup.h"
+#include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/gfx_test_support.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
@@ -54,6 +55,8 @@ class MapFixture : public ::testing::Test {
     // A map's particle entries leave systems and loaded definitions behind, which the next
     // test's data folder does not hold.
     destroy_all_particles();
+    // With eye candy on, its teleporters, fires and lamps are the effect engine's.
+    ec_destroy_all_effects();
     free_particle_defs();
     destroy_all_2d_object_defs();
     delete_o3d_cache();
