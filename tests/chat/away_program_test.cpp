@@ -28,8 +28,9 @@ bool current_green(int r, int g, int b) { return r < 40 && g > 220 && b < 40; }
 constexpr int URL_WINDOW_X0 = 113, URL_WINDOW_Y0 = 60, URL_WINDOW_X1 = 624, URL_WINDOW_Y1 = 470;
 
 // The box of the pure green pixels of `now` inside the URL window that were not pure green
-// `before` (the health bars over you and Mira are pure green too); false when there are fewer
-// than 40.
+// `before`; false when there are fewer than 40, or when they do not begin at the window's left
+// edge as the list's rows do: the health bars over you and Mira are pure green too, and they
+// move while the camera settles after the log-in.
 bool new_green_box(const screenshot& before, const screenshot& now, int* x0, int* y0, int* x1, int* y1) {
   if (before.w != now.w || before.h != now.h) return false;
   int n = 0;
@@ -43,7 +44,7 @@ bool new_green_box(const screenshot& before, const screenshot& now, int* x0, int
       ++n;
       *x0 = std::min(*x0, x), *y0 = std::min(*y0, y), *x1 = std::max(*x1, x), *y1 = std::max(*y1, y);
     }
-  return n > 40;
+  return n > 40 && *x0 < URL_WINDOW_X0 + 30;
 }
 
 class AwayProgram : public DemoClientProgram {
