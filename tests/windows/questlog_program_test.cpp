@@ -129,8 +129,13 @@ TEST_F(QuestLogProgram, TheQuestIconOpensTheLogFilteredByTheQuestList) {
 
   // "The Wolf at the Well" in the quest list: only the elder's wolf line, two long lines, and
   // the row marked in the selected row's blue.
+  // The row is marked in the frame of the click; the log may show its filtered lines a frame later.
   click_at(360, 515);
-  s = capture_when([&](const screenshot& s) { return s.count(WOLF_ROW, selected_row) > 200; }, 10);
+  s = capture_when(
+      [&](const screenshot& s) {
+        return s.count(WOLF_ROW, selected_row) > 200 && s.count(SECOND_LINE, white) > short_second_line + 300;
+      },
+      10);
   EXPECT_GT(s.count(WOLF_ROW, selected_row), 200) << "the quest row is not marked; see " << dir;
   EXPECT_GT(s.count(SECOND_LINE, white), short_second_line + 300) << "the log does not show the wolf line; see " << dir;
   EXPECT_GT(s.count(NAME, npc_name_blue), 20);
