@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/demo_client.h"
 #include "support/x_session.h"
@@ -24,10 +25,13 @@ class NightProgram : public orvane_test::DemoClientProgram {
     return s.count(0, 0, VIEW_W, VIEW_H, night_ground) * 2 > VIEW_W * VIEW_H;
   }
   // Starts the client against the server (without the low-frame-rate switch, which a busy
-  // machine would trip), logs in under the name and brings the night; false when the log-in
-  // or the night fails.
-  bool log_in_at_night(test_server::Server& server, const std::string& name) {
-    start_client(server.port(), {"--no_adjust_shadows=1"});
+  // machine would trip, and with any further options), logs in under the name and brings the
+  // night; false when the log-in or the night fails.
+  bool log_in_at_night(test_server::Server& server, const std::string& name,
+                       const std::vector<std::string>& options = {}) {
+    std::vector<std::string> all = {"--no_adjust_shadows=1"};
+    all.insert(all.end(), options.begin(), options.end());
+    start_client(server.port(), all);
     if (!log_in(server, name)) return false;
     say("#demo night");
     return night(capture_when(night, 60));

@@ -343,6 +343,8 @@ TEST_F(InventoryWindowDemo, PresetKeysTakeFiveDigitsAndEnterOnEmptyRestoresTheDe
 }
 
 TEST(InventoryPresets, ResettingAnIndexOutsideTheSixIsRefusedAndLogged) {
+  // From the default amounts, whatever an earlier test set.
+  for (int i = 0; i < QUANTITY_PRESET_COUNT; ++i) reset_quantity_preset(i);
   orvane_test::LogWatch log;
   set_quantity_preset(2, 77);
   reset_quantity_preset(6);

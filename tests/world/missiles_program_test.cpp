@@ -35,8 +35,9 @@ bool ring_sparkle(int r, int g, int b) { return b > 120 && b > r + 40 && r > 70 
 class MissilesProgram : public ec_test::NightProgram {
  protected:
   MissilesProgram() : NightProgram(930) {}
-  // Above you, where the guard (right) and the wolf (left) stand.
-  static constexpr int SKY_X = 40, SKY_Y = 20, SKY_W = VIEW_W - 80, SKY_H = VIEW_H / 2 - 40;
+  // Above you, where the guard (right) and the wolf (left) stand, below the one line of chat
+  // the archery test keeps (white and red text would read as traces, and fade meanwhile).
+  static constexpr int SKY_X = 40, SKY_Y = 56, SKY_W = VIEW_W - 80, SKY_H = VIEW_H / 2 - 76;
   // Around your actor, who stands where the camera looks.
   static constexpr int BOX_X = VIEW_W / 2 - 100, BOX_Y = VIEW_H / 2 - 140, BOX_W = 200, BOX_H = 260;
   test_server::Server server{test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr}};
@@ -49,7 +50,7 @@ TEST_F(MissilesProgram, TheGuardsArrowsFlyAtTheWolf) {
   test_server::DemoFires fires(world, time);
   const test_server::DemoWorld::Options places;
   test_server::DemoArchery archery(world, server, places.start_x, places.start_y);
-  ASSERT_TRUE(log_in_at_night(server, "Bowyer")) << "logged in, and night fell";
+  ASSERT_TRUE(log_in_at_night(server, "Bowyer", {"--max_chat_lines=1"})) << "logged in, and night fell";
   const screenshot s = capture();
   const int grey = s.count(SKY_X, SKY_Y, SKY_W, SKY_H, grey_trace);
   const int blue = s.count(SKY_X, SKY_Y, SKY_W, SKY_H, blue_trace);
