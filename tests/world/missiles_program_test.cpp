@@ -35,9 +35,14 @@ bool ring_sparkle(int r, int g, int b) { return b > 120 && b > r + 40 && r > 70 
 class MissilesProgram : public ec_test::NightProgram {
  protected:
   MissilesProgram() : NightProgram(930) {}
-  // Above you, where the guard (right) and the wolf (left) stand, below the one line of chat
-  // the archery test keeps (white and red text would read as traces, and fade meanwhile).
-  static constexpr int SKY_X = 40, SKY_Y = 56, SKY_W = VIEW_W - 80, SKY_H = VIEW_H / 2 - 76;
+  // Above you, between the guard (right) and the wolf (left), where the arrows fly: below the
+  // one line of chat the archery test keeps (white and red text would read as traces, and fade
+  // meanwhile), right of the well, whose white and blue sparkles over red roses come and go by
+  // the hundred, and left of the guard, whose blue shirt the bow's poses hide and show.
+  static constexpr int SKY_X = 250, SKY_Y = 56, SKY_W = 270, SKY_H = VIEW_H / 2 - 76;
+  static int sky_count(const screenshot& s, bool (*match)(int, int, int)) {
+    return s.count(SKY_X, SKY_Y, SKY_W, SKY_H, match);
+  }
   // Around your actor, who stands where the camera looks.
   static constexpr int BOX_X = VIEW_W / 2 - 100, BOX_Y = VIEW_H / 2 - 140, BOX_W = 200, BOX_H = 260;
   test_server::Server server{test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr}};
@@ -52,9 +57,9 @@ TEST_F(MissilesProgram, TheGuardsArrowsFlyAtTheWolf) {
   test_server::DemoArchery archery(world, server, places.start_x, places.start_y);
   ASSERT_TRUE(log_in_at_night(server, "Bowyer", {"--max_chat_lines=1"})) << "logged in, and night fell";
   const screenshot s = capture();
-  const int grey = s.count(SKY_X, SKY_Y, SKY_W, SKY_H, grey_trace);
-  const int blue = s.count(SKY_X, SKY_Y, SKY_W, SKY_H, blue_trace);
-  const int red = s.count(SKY_X, SKY_Y, SKY_W, SKY_H, red_trace);
+  const int grey = sky_count(s, grey_trace);
+  const int blue = sky_count(s, blue_trace);
+  const int red = sky_count(s, red_trace);
   // Ten shots three seconds apart: hits, critical hits and short misses among them. A busy
   // machine reads the window back a few times a second only, so all three are watched for at
   // once, and the word is said again when the ten have flown unseen.
@@ -65,9 +70,9 @@ TEST_F(MissilesProgram, TheGuardsArrowsFlyAtTheWolf) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(31);
     while (!(hit && critical && miss) && std::chrono::steady_clock::now() < until) {
       const screenshot shot = capture();
-      hit = hit || shot.count(SKY_X, SKY_Y, SKY_W, SKY_H, grey_trace) > grey + SHOWS;
-      critical = critical || shot.count(SKY_X, SKY_Y, SKY_W, SKY_H, blue_trace) > blue + SHOWS;
-      miss = miss || shot.count(SKY_X, SKY_Y, SKY_W, SKY_H, red_trace) > red + SHOWS;
+      hit = hit || sky_count(shot, grey_trace) > grey + SHOWS;
+      critical = critical || sky_count(shot, blue_trace) > blue + SHOWS;
+      miss = miss || sky_count(shot, red_trace) > red + SHOWS;
     }
   }
   EXPECT_TRUE(hit) << "a hit's grey trace";
