@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../eye_candy/night_program.h"
+#include "../eye_candy/picture_change.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
@@ -39,10 +40,7 @@ class MissilesProgram : public ec_test::NightProgram {
   // one line of chat the archery test keeps (white and red text would read as traces, and fade
   // meanwhile), right of the well, whose white and blue sparkles over red roses come and go by
   // the hundred, and left of the guard, whose blue shirt the bow's poses hide and show.
-  static constexpr int SKY_X = 250, SKY_Y = 56, SKY_W = 270, SKY_H = VIEW_H / 2 - 76;
-  static int sky_count(const screenshot& s, bool (*match)(int, int, int)) {
-    return s.count(SKY_X, SKY_Y, SKY_W, SKY_H, match);
-  }
+  static constexpr ec_test::region SKY = {250, 56, 270, VIEW_H / 2 - 76};
   // Around your actor, who stands where the camera looks.
   static constexpr int BOX_X = VIEW_W / 2 - 100, BOX_Y = VIEW_H / 2 - 140, BOX_W = 200, BOX_H = 260;
   test_server::Server server{test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr}};
@@ -57,9 +55,9 @@ TEST_F(MissilesProgram, TheGuardsArrowsFlyAtTheWolf) {
   test_server::DemoArchery archery(world, server, places.start_x, places.start_y);
   ASSERT_TRUE(log_in_at_night(server, "Bowyer", {"--max_chat_lines=1"})) << "logged in, and night fell";
   const screenshot s = capture();
-  const int grey = sky_count(s, grey_trace);
-  const int blue = sky_count(s, blue_trace);
-  const int red = sky_count(s, red_trace);
+  const int grey = s.count(SKY, grey_trace);
+  const int blue = s.count(SKY, blue_trace);
+  const int red = s.count(SKY, red_trace);
   // Ten shots three seconds apart: hits, critical hits and short misses among them. A busy
   // machine reads the window back a few times a second only, so all three are watched for at
   // once, and the word is said again when the ten have flown unseen.
@@ -70,9 +68,9 @@ TEST_F(MissilesProgram, TheGuardsArrowsFlyAtTheWolf) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(31);
     while (!(hit && critical && miss) && std::chrono::steady_clock::now() < until) {
       const screenshot shot = capture();
-      hit = hit || sky_count(shot, grey_trace) > grey + SHOWS;
-      critical = critical || sky_count(shot, blue_trace) > blue + SHOWS;
-      miss = miss || sky_count(shot, red_trace) > red + SHOWS;
+      hit = hit || shot.count(SKY, grey_trace) > grey + SHOWS;
+      critical = critical || shot.count(SKY, blue_trace) > blue + SHOWS;
+      miss = miss || shot.count(SKY, red_trace) > red + SHOWS;
     }
   }
   EXPECT_TRUE(hit) << "a hit's grey trace";
