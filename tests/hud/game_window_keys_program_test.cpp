@@ -28,8 +28,9 @@ bool tunic(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
 bool dark(int r, int g, int b) { return r + g + b < 150; }
 // The map's grass.
 bool grass(int r, int g, int b) { return g > r + 30 && g > b + 30; }
-// The tan of a window's frame, title and selected tab (not your skin, which is lighter).
-bool window_tan(int r, int g, int b) { return r > 170 && g > 120 && g < 170 && b < 130 && r - b > 70; }
+// The brown of a window's title bar and selected tab: well apart from the pale paving, the
+// chat's text and the guild tags' orange.
+bool title_brown(int r, int g, int b) { return r > 110 && r - b > 60 && g > b + 20 && g < r - 20; }
 
 class GameWindowKeysProgram : public DemoClientProgram {
  protected:
@@ -74,10 +75,9 @@ TEST_F(GameWindowKeysProgram, SitStatisticsMapAndConsoleByTheirKeys) {
   EXPECT_GT(paving_in_view(s), paving_before * 8 / 10) << "still the game view";
 
   // ctrl+z shows the statistics on their session tab, ctrl+a turns them to the first tab:
-  // the window stands in the middle of the view; ctrl+a again hides it.
-  auto statistics_shown = [](const screenshot& s) {
-    return s.count(MID_X - 120, MID_Y - 50, 240, 70, window_tan) > 200;
-  };
+  // the window spans the view below the chat's tabs, its title bar a long brown strip near
+  // the top (about 13,000 pixels of this region; under 200 without it); ctrl+a again hides it.
+  auto statistics_shown = [](const screenshot& s) { return s.count(20, 40, 700, 80, title_brown) > 6000; };
   EXPECT_FALSE(statistics_shown(s));
   key("ctrl+z");
   key("ctrl+a");
