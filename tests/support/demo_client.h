@@ -25,9 +25,11 @@ class DemoClientProgram : public XProgramTest {
   static constexpr int WIDTH = 800;
   static constexpr int HEIGHT = 600;
 
-  // first_display: where the search for a free X display number starts; with
-  // shared_framebuffer the screen can be read without the X server (XSession::screen_bytes).
-  explicit DemoClientProgram(int first_display, bool shared_framebuffer = false)
+  // first_display: where the search for a free X display number starts. With
+  // shared_framebuffer (the default) the screen is read from Xvfb's file without the X server
+  // (XSession::screen_bytes, and capture): quick enough on a busy machine to catch pictures
+  // that last a second. The pointer's picture is kept off that screen.
+  explicit DemoClientProgram(int first_display, bool shared_framebuffer = true)
       : first_display_(first_display), shared_framebuffer_(shared_framebuffer) {}
 
   void SetUp() override {

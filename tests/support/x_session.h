@@ -86,12 +86,18 @@ inline std::string run_command(const std::string& command, bool* ok) {
   return out;
 }
 
+// Keeps the pointer's picture off the screen of the X server at display until the returned
+// connection is given to show_pointer_picture; null when it cannot.
+void* hide_pointer_picture(const std::string& display);
+void show_pointer_picture(void* connection);
+
 class XSession {
  public:
   XSession() = default;
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
   ~XSession() {
+    show_pointer_picture(pointer_hidden_);
     if (xvfb_ > 0) {
       kill(xvfb_, SIGTERM);
       waitpid(xvfb_, nullptr, 0);
@@ -151,6 +157,9 @@ class XSession {
         waitpid(pid, nullptr, 0);
       }
     }
+    // The framebuffer holds the pointer's picture wherever the pointer stands: hidden, so that
+    // it reads as what a player sees under the pointer.
+    if (!display_.empty() && !framebuffer_dir_.empty()) pointer_hidden_ = hide_pointer_picture(display_);
     return !display_.empty();
   }
 
@@ -159,23 +168,8 @@ class XSession {
   // The whole screen's pixels as they are now (in the server's own layout), read from the
   // shared framebuffer; empty without one.
   std::string screen_bytes() const {
-    if (framebuffer_dir_.empty()) return std::string();
-    FILE* f = fopen((framebuffer_dir_ + "/Xvfb_screen0").c_str(), "rb");
-    if (!f) return std::string();
-    std::string all;
-    char block[65536];
-    size_t n;
-    while ((n = fread(block, 1, sizeof(block), f)) > 0) all.append(block, n);
-    fclose(f);
-    // An XWD file: a header of big-endian 32-bit fields whose first is the header's size,
-    // the colour map (12 bytes an entry, their count at byte 76), then the pixels.
-    auto field = [&](size_t at) {
-      return at + 4 <= all.size() ? (uint32_t(uint8_t(all[at])) << 24 | uint32_t(uint8_t(all[at + 1])) << 16 |
-                                      uint32_t(uint8_t(all[at + 2])) << 8 | uint32_t(uint8_t(all[at + 3])))
-                                   : 0u;
-    };
-    const size_t pixels = size_t(field(0)) + size_t(field(76)) * 12;
-    return pixels < all.size() ? all.substr(pixels) : std::string();
+    const xwd_screen screen = read_screen();
+    return screen.pixels < screen.file.size() ? screen.file.substr(screen.pixels) : std::string();
   }
 
   // Starts `argv` (argv[0] is the program's path) on this X server with this process's
@@ -237,8 +231,12 @@ class XSession {
     return out;
   }
 
+  // The window's picture, also written to scratch_file as PNG. With a shared framebuffer it
+  // is cut from the screen Xvfb keeps in its file: no request waits for a busy client and no
+  // picture goes through a PNG and back, so a slow machine still catches short-lived pictures.
   screenshot capture(unsigned long window, const std::string& scratch_file) {
     screenshot s;
+    if (!framebuffer_dir_.empty() && capture_shared(window, scratch_file, &s)) return s;
     bool ok = false;
     std::string out = run_command("DISPLAY=" + display_ + " timeout 20 import -silent -window " +
                                       std::to_string(window) + " " + scratch_file + " 2>&1",
@@ -260,9 +258,84 @@ class XSession {
   }
 
  private:
+  // Xvfb's screen file as it is now: an XWD file, whose header holds big-endian 32-bit fields
+  // (its size first, the screen's width at byte 16, height 20, byte order 28, bits per pixel
+  // 44, bytes per line 48, colour map entries at 76, 12 bytes each), then the pixels.
+  struct xwd_screen {
+    std::string file;
+    size_t pixels = 0, width = 0, height = 0, line = 0, bits_per_pixel = 0;
+    bool lsb_first = false;
+  };
+  xwd_screen read_screen() const {
+    xwd_screen screen;
+    if (framebuffer_dir_.empty()) return screen;
+    FILE* f = fopen((framebuffer_dir_ + "/Xvfb_screen0").c_str(), "rb");
+    if (!f) return screen;
+    std::string& all = screen.file;
+    char block[65536];
+    size_t n;
+    while ((n = fread(block, 1, sizeof(block), f)) > 0) all.append(block, n);
+    fclose(f);
+    auto field = [&](size_t at) {
+      return at + 4 <= all.size() ? (uint32_t(uint8_t(all[at])) << 24 | uint32_t(uint8_t(all[at + 1])) << 16 |
+                                      uint32_t(uint8_t(all[at + 2])) << 8 | uint32_t(uint8_t(all[at + 3])))
+                                   : 0u;
+    };
+    screen.pixels = size_t(field(0)) + size_t(field(76)) * 12;
+    screen.width = field(16);
+    screen.height = field(20);
+    screen.lsb_first = field(28) == 0;
+    screen.bits_per_pixel = field(44);
+    screen.line = field(48);
+    return screen;
+  }
+
+  // The window's rectangle cut from the shared framebuffer; false when the window's place or
+  // the screen could not be read, or the window does not lie on it.
+  bool capture_shared(unsigned long window, const std::string& scratch_file, screenshot* s) {
+    bool ok = false;
+    const std::string geometry = run_command("DISPLAY=" + display_ + " timeout 20 xdotool getwindowgeometry --shell " +
+                                                 std::to_string(window) + " 2>&1",
+                                             &ok);
+    auto value = [&](const char* name) {
+      const size_t at = geometry.find(std::string("\n") + name + "=");
+      const size_t first = at == std::string::npos ? geometry.rfind(std::string(name) + "=", 0) : at + 1;
+      return first == std::string::npos ? -1 : atoi(geometry.c_str() + first + strlen(name) + 1);
+    };
+    const int wx = value("X"), wy = value("Y"), ww = value("WIDTH"), wh = value("HEIGHT");
+    if (!ok || wx < 0 || wy < 0 || ww <= 0 || wh <= 0) return false;
+    const xwd_screen screen = read_screen();
+    const std::string& all = screen.file;
+    if (screen.bits_per_pixel != 32 || !screen.lsb_first || size_t(wx) + ww > screen.width ||
+        size_t(wy) + wh > screen.height || screen.pixels + screen.line * screen.height > all.size())
+      return false;
+    const size_t pixels = screen.pixels, line = screen.line;
+    s->w = ww;
+    s->h = wh;
+    s->rgba.resize(static_cast<size_t>(ww) * wh * 4);
+    for (int y = 0; y < wh; ++y) {
+      const auto* from = reinterpret_cast<const Uint8*>(&all[pixels + (size_t(wy) + y) * line + size_t(wx) * 4]);
+      Uint8* to = &s->rgba[static_cast<size_t>(y) * ww * 4];
+      for (int x = 0; x < ww; ++x, from += 4, to += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+        to[3] = 255;
+      }
+    }
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(s->rgba.data(), ww, wh, 32, ww * 4, SDL_PIXELFORMAT_RGBA32);
+    if (picture) {
+      IMG_SavePNG(picture, scratch_file.c_str());
+      SDL_FreeSurface(picture);
+    }
+    return true;
+  }
+
   std::string display_;
   pid_t xvfb_ = -1;
   std::string framebuffer_dir_;  // where Xvfb keeps the screen, when it shares it
+  void* pointer_hidden_ = nullptr;  // the connection that keeps the pointer's picture hidden
 };
 
 // The settings the game client runs with here: a home folder of its own under `dir`, fatal
