@@ -52,6 +52,8 @@ class TopDownDraw : public actor_test::DemoDataTest {
     ec_idles_this_second = 0;
     saved_sun_ = sun_is_up;
     sun_is_up = 1;  // no particle lights
+    // The particles' randomness the same in any order of the tests.
+    srand(1);
     SDL_GetWindowSize(game_window, &width, &height);
   }
   void TearDown() override {
