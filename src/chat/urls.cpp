@@ -105,8 +105,11 @@ bool ends_address(unsigned char c) {
 // "www." right after a letter is inside a word ("awww.") and is passed over.
 int find_prefix(const char* text, int length_in, int from, const char* prefix) {
   const int n = static_cast<int>(strlen(prefix));
+  // Every prefix starts with a letter: its two cases are the only bytes that equal it once
+  // 0x20 is set, which passes over most places without the library's compare.
+  const char first = static_cast<char>(prefix[0] | 0x20);
   for (int i = from; i + n <= length_in; ++i) {
-    if (strncasecmp(text + i, prefix, static_cast<size_t>(n)) != 0) continue;
+    if ((text[i] | 0x20) != first || strncasecmp(text + i, prefix, static_cast<size_t>(n)) != 0) continue;
     const bool www_in_word = prefix == WWW && i > 0 && strncmp(text + i, WWW, 4) == 0 &&
                              isalpha(static_cast<unsigned char>(text[i - 1]));
     if (!www_in_word) return i;
