@@ -34,7 +34,7 @@ struct BloodCase {
 
 class BloodProgram : public DemoClientProgram, public testing::WithParamInterface<BloodCase> {
  protected:
-  BloodProgram() : DemoClientProgram(930, true) {}
+  BloodProgram() : DemoClientProgram(930) {}
   // Where the wolf stands on screen once you watch from three cells away.
   static constexpr int WOLF_X = 100, WOLF_Y = 262, WOLF_W = 85, WOLF_H = 110;
   void say(const std::string& line) {

@@ -95,7 +95,7 @@ size_t count_of(const test_server::Server& server, uint8_t type) {
 
 class HostileServerProgram : public DemoClientProgram {
  protected:
-  HostileServerProgram() : DemoClientProgram(700, true) {}
+  HostileServerProgram() : DemoClientProgram(700) {}
 
   // Sends a probe and waits until the client echoed it: everything sent before is handled.
   static bool caught_up(test_server::Server& server, const std::string& mark, int timeout_ms) {
