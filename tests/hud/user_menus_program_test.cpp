@@ -95,8 +95,15 @@ class UserMenusProgram : public DemoClientProgram {
       int l, t, r, b;
       return menu_box(before, s, name_x, &l, &t, &r, &b);
     };
-    const screenshot s = capture_when(opened, 10);
-    return menu_box(before, s, name_x, left, top, right, bottom);
+    capture_when(opened, 10);
+    // The same box in two pictures in a row: the menu is drawn whole.
+    int l = -1, t = -1, r = -1, b = -1;
+    for (int tries = 0; tries < 20; ++tries) {
+      if (!menu_box(before, capture(), name_x, left, top, right, bottom)) continue;
+      if (*left == l && *top == t && *right == r && *bottom == b) return true;
+      l = *left, t = *top, r = *right, b = *bottom;
+    }
+    return false;
   }
 
   // The next text the client sends that is one of the wanted ones; "" when none comes.

@@ -304,7 +304,15 @@ class XSession {
     };
     const int wx = value("X"), wy = value("Y"), ww = value("WIDTH"), wh = value("HEIGHT");
     if (!ok || wx < 0 || wy < 0 || ww <= 0 || wh <= 0) return false;
-    const xwd_screen screen = read_screen();
+    // The server may be writing a frame while the file is read: a picture counts once two
+    // reads in a row agree.
+    xwd_screen screen = read_screen();
+    for (int tries = 0; tries < 10; ++tries) {
+      xwd_screen again = read_screen();
+      const bool same = again.file == screen.file;
+      screen = std::move(again);
+      if (same) break;
+    }
     const std::string& all = screen.file;
     if (screen.bits_per_pixel != 32 || !screen.lsb_first || size_t(wx) + ww > screen.width ||
         size_t(wy) + wh > screen.height || screen.pixels + screen.line * screen.height > all.size())
