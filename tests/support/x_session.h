@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -356,8 +357,9 @@ inline std::vector<std::string> game_client_settings(const std::string& dir) {
 // held from the test's first start of the program to its end. Test programs run side by side
 // (and other checkouts' tests beside them): without a limit, a few real clients drawing at
 // once leave each of them so few frames that the tests reading their pictures miss what they
-// show. ORVANE_PROGRAM_SLOTS sets the number; by default half the processors, at least one.
-// The slots are locks on files in /tmp, given back by the system when a test program ends.
+// show. ORVANE_PROGRAM_SLOTS sets the number; by default half the processors this process may
+// use, at least one. The slots are locks on files in TMPDIR (or /tmp), given back by the
+// system when a test program ends.
 class ProgramSlot {
  public:
   ProgramSlot() = default;
@@ -372,7 +374,7 @@ class ProgramSlot {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     while (std::chrono::steady_clock::now() < deadline) {
       for (int i = 0; i < slots; ++i) {
-        const std::string path = "/tmp/orvane_program_slot_" + std::to_string(i);
+        const std::string path = slot_folder() + "/orvane_program_slot_" + std::to_string(i);
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -398,8 +400,18 @@ class ProgramSlot {
       const int n = atoi(set);
       if (n > 0) return n;
     }
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    // The processors this process may run on (a machine shared through taskset or a
+    // container's share has fewer than it shows).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const long processors =
+        sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : sysconf(_SC_NPROCESSORS_ONLN);
     return std::max(1, static_cast<int>(processors / 2));
+  }
+  // TMPDIR, or /tmp: runs given folders of their own keep slots of their own.
+  static std::string slot_folder() {
+    const char* set = getenv("TMPDIR");
+    return set && *set ? set : "/tmp";
   }
 
   int fd_ = -1;
