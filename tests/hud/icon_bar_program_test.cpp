@@ -154,7 +154,7 @@ TEST_F(IconBarProgram, IconsOpenWindowsSeatYouAndRunTheirMenuLines) {
     echoed = read_file(chat_log).find("Iconist: hello there") != std::string::npos;
     if (!echoed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  capture();
+  capture_after_two_frames();
   save_as("greeting.png");
   EXPECT_TRUE(echoed) << "the greeting did not come back as chat:\n" << read_file(chat_log);
 

@@ -165,7 +165,7 @@ TEST_F(UserMenusProgram, MenusSendTheirLinesAndIndicatorsShowTheDay) {
   // The prompt opens centred with the next frames; keys go to the window under the pointer.
   move_to(WIDTH / 2, HEIGHT / 2);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  capture();
+  capture_after_two_frames();
   save_as("prompt.png");
   type("3");
   key("Return");

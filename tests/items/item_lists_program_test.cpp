@@ -61,12 +61,12 @@ TEST_F(ItemListsProgram, AListMadeWithPlusPicksItsBreadFromTheBankersStorage) {
   auto food = server.wait_for(LIST_STORAGE_CATEGORY, 10000);
   ASSERT_TRUE(food) << "no LIST_STORAGE_CATEGORY for Food; see " << dir;
   EXPECT_EQ(food->payload, (std::vector<uint8_t>{1}));
-  capture();
+  capture_after_two_frames();
   click_at(weapons_x, weapons_y);
   auto weapons = server.wait_for(LIST_STORAGE_CATEGORY, 10000);
   ASSERT_TRUE(weapons) << "no LIST_STORAGE_CATEGORY for Weapons; see " << dir;
   EXPECT_EQ(weapons->payload, (std::vector<uint8_t>{0}));
-  capture();
+  capture_after_two_frames();
 
   // "Itm Lst", then "+" right of the grid, half a cell below its top.
   click_at(inv_left + ITM_LST_X, inv_top + ITM_LST_Y);
@@ -77,7 +77,7 @@ TEST_F(ItemListsProgram, AListMadeWithPlusPicksItsBreadFromTheBankersStorage) {
   keep("lists_open.png");
   ASSERT_TRUE(lists_open(s)) << "no Item lists grid beside the inventory; see " << dir;
   click_at(lists_left + 6 * CELL + 3 + 10, inv_top + 3 * CELL / 2);
-  capture();
+  capture_after_two_frames();
   type("supplies");
   key("Return");
   // The list holds what you carry in slot order: the coins, then the bread.
@@ -87,7 +87,7 @@ TEST_F(ItemListsProgram, AListMadeWithPlusPicksItsBreadFromTheBankersStorage) {
   ASSERT_TRUE(list_made(s)) << "no list name under the grid; see " << dir;
   click_at(lists_left + CELL + CELL / 2, inv_top + CELL / 2);
   auto picked = server.wait_for(LIST_STORAGE_CATEGORY, 10000);
-  capture();
+  capture_after_two_frames();
   keep("picked.png");
   ASSERT_TRUE(picked) << "the pick asked for no category; see " << dir;
   EXPECT_EQ(picked->payload, (std::vector<uint8_t>{1}));

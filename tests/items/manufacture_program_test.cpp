@@ -108,7 +108,7 @@ TEST_F(ManufactureProgram, TwoHerbsAndAFlaskMakeAPotionAndTheStoredRecipeTakesIt
   ASSERT_TRUE(wait_until([&] { return world.inventory().holding(2).quantity == 4; }, 10))
       << "no fourth potion: " << world.inventory().holding(2).quantity;
   move_to(700, 20);
-  capture();
+  capture_after_two_frames();
   keep("potion_made.png");
 
   // The arrow shows the recipe list under the window: its first row holds the stored herbs.

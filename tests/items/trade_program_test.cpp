@@ -75,11 +75,11 @@ TEST_F(TradeProgram, ATradeWithMiraShowsBothOffersTurnsGreenAndIsLogged) {
   // a left click asks her.
   const int her_x = (x0 + x1) / 2, her_y = (y0 + y1) / 2;
   move_to(her_x, her_y);
-  capture();
-  capture();
+  capture_after_two_frames();
+  capture_after_two_frames();
   right_click_at(her_x, her_y);
-  capture();
-  capture();
+  capture_after_two_frames();
+  capture_after_two_frames();
   keep("trade_cursor.png");
   click_at(her_x, her_y);
   auto asked = server.wait_for(32, 10000);
@@ -127,7 +127,7 @@ TEST_F(TradeProgram, ATradeWithMiraShowsBothOffersTurnsGreenAndIsLogged) {
   std::vector<uint8_t> destinations(16, 0);
   destinations[0] = 1;
   EXPECT_EQ(agreed->payload, destinations);
-  capture();
+  capture_after_two_frames();
   click_at(win_x + YOUR_LABEL_X, win_y + LABELS_MID_Y);
   ASSERT_TRUE(server.wait_for(33, 10000)) << "no second TRADE_AGREE; see " << dir;
   move_to(780, 590);

@@ -152,7 +152,7 @@ class NewCharacterProgram : public DemoClientProgram {
     key("Tab");
     type("hidden9pw");
     click(done);
-    capture();
+    capture_after_two_frames();
     click(done);
   }
 
@@ -190,7 +190,7 @@ TEST_F(NewCharacterProgram, DesignsNamesAndEntersTheGame) {
   const point done = done_button(after, left);
   ASSERT_GT(done.x, 0) << "no Done button";
   click(done);
-  capture();
+  capture_after_two_frames();
   create("Newbie", done);
   const auto request = server.wait_for(141, 20000);
   ASSERT_TRUE(request) << "no creation request; the client's log:\n" << client_log();
@@ -209,7 +209,7 @@ TEST_F(NewCharacterProgram, ATakenNameShowsTheServersReason) {
   const point done = done_button(s, left);
   ASSERT_GT(done.x, 0) << "no Done button";
   click(done);
-  capture();
+  capture_after_two_frames();
   create("guard", done);
   ASSERT_TRUE(server.wait_for(141, 20000)) << "no creation request";
   const std::string reason = std::string("Error: ") + test_server::NAME_TAKEN_REASON;

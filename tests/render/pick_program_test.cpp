@@ -103,7 +103,7 @@ TEST_F(PickProgram, ThePointerFollowsWhatLiesUnderItAndALookClickExaminesAHouse)
   below_name(s, npc_blue, 80, &gx, &gy);
   move_to(gx, gy);
   EXPECT_EQ(pointer_becomes(POINTER_TALK), POINTER_TALK) << "over the guard at " << gx << ", " << gy;
-  capture();
+  capture_after_two_frames();
   keep_screenshot("pick_guard.png");
   // Beside him on the bare paving the pointer walks again.
   move_to(gx - 150, gy + 250);
@@ -117,7 +117,7 @@ TEST_F(PickProgram, ThePointerFollowsWhatLiesUnderItAndALookClickExaminesAHouse)
   below_name(s, creature_yellow, 60, &wx, &wy);
   move_to(wx, wy);
   EXPECT_EQ(pointer_becomes(POINTER_ATTACK), POINTER_ATTACK) << "over the wolf at " << wx << ", " << wy;
-  capture();
+  capture_after_two_frames();
   keep_screenshot("pick_wolf.png");
 
   // Beside the house in the morning sun: its shadow lies over the paving next to you.

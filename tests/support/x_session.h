@@ -234,10 +234,12 @@ class XSession {
 
   // The window's picture, also written to scratch_file as PNG. With a shared framebuffer it
   // is cut from the screen Xvfb keeps in its file: no request waits for a busy client and no
-  // picture goes through a PNG and back, so a slow machine still catches short-lived pictures.
-  screenshot capture(unsigned long window, const std::string& scratch_file) {
+  // picture goes through a PNG and back, so a slow machine still catches pictures that last a
+  // second. after_frames: the picture of the client's second frame from now, for a test that
+  // lets the client take its input (an X server's own read took about that long).
+  screenshot capture(unsigned long window, const std::string& scratch_file, bool after_frames = false) {
     screenshot s;
-    if (!framebuffer_dir_.empty() && capture_shared(window, scratch_file, &s)) return s;
+    if (!framebuffer_dir_.empty() && capture_shared(window, scratch_file, after_frames, &s)) return s;
     bool ok = false;
     std::string out = run_command("DISPLAY=" + display_ + " timeout 20 import -silent -window " +
                                       std::to_string(window) + " " + scratch_file + " 2>&1",
@@ -293,7 +295,7 @@ class XSession {
 
   // The window's rectangle cut from the shared framebuffer; false when the window's place or
   // the screen could not be read, or the window does not lie on it.
-  bool capture_shared(unsigned long window, const std::string& scratch_file, screenshot* s) {
+  bool capture_shared(unsigned long window, const std::string& scratch_file, bool after_frames, screenshot* s) {
     bool ok = false;
     const std::string geometry = run_command("DISPLAY=" + display_ + " timeout 20 xdotool getwindowgeometry --shell " +
                                                  std::to_string(window) + " 2>&1",
@@ -305,6 +307,19 @@ class XSession {
     };
     const int wx = value("X"), wy = value("Y"), ww = value("WIDTH"), wh = value("HEIGHT");
     if (!ok || wx < 0 || wy < 0 || ww <= 0 || wh <= 0) return false;
+    // After input: the picture of the second frame the client shows from here (at most a
+    // second and a half of waiting: a still screen shows no new frame). The client reads input
+    // once a frame, so that frame has taken what was sent before.
+    std::string last = after_frames ? read_screen().file : std::string();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int frames = 0; after_frames && frames < 2 && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::string now = read_screen().file;
+      if (now != last) {
+        ++frames;
+        last = std::move(now);
+      }
+    }
     // The server may be writing a frame while the file is read: a picture counts once two
     // reads in a row agree.
     xwd_screen screen = read_screen();
@@ -449,6 +464,8 @@ class XProgramTest : public testing::Test {
   }
 
   screenshot capture() { return x.capture(window, dir + "/shot.png"); }
+  // After input: lets the client take it, then the picture (see XSession::capture).
+  screenshot capture_after_two_frames() { return x.capture(window, dir + "/shot.png", true); }
 
   // Reads the window back until `drawn` holds (or `seconds` passed); the last read.
   screenshot capture_when(const std::function<bool(const screenshot&)>& drawn, int seconds = 30) {

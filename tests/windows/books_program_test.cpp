@@ -113,7 +113,7 @@ TEST_F(BooksProgram, TheGuardsStoryOpensTheBookAndItsLastPageFetchesTheNextPart)
   ASSERT_EQ(runs.size(), 4u) << "the guard's four answers; see " << dir;
   const int story_x = (runs[2].first + runs[2].second) / 2;
   move_to(story_x, answers_y + 5);
-  capture();
+  capture_after_two_frames();
   click_at(story_x, answers_y + 5);
 
   auto asked = server.wait_for(test_server::REQUEST_BOOK_PAGES, 10000);
@@ -152,7 +152,7 @@ TEST_F(BooksProgram, TheGuardsStoryOpensTheBookAndItsLastPageFetchesTheNextPart)
     click_at(cx, cy);
     // Once the client has taken the click, off the labels again, so that none is drawn in its
     // hover colour.
-    capture();
+    capture_after_two_frames();
     move_to(cx, by1 - 40);
     second_asked = server.wait_for(test_server::REQUEST_BOOK_PAGES, turns < 1 ? 1500 : 2500).has_value();
   }

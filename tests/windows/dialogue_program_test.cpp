@@ -74,8 +74,8 @@ class DialogueProgram : public DemoClientProgram {
   void click_answer(const answer_row& row, size_t index) {
     const int x = (row.runs[index].first + row.runs[index].second) / 2, y = row.top + 5;
     move_to(x, y);
-    capture();
-    capture();
+    capture_after_two_frames();
+    capture_after_two_frames();
     click_at(x, y);
   }
 };
