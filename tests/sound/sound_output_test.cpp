@@ -6,7 +6,10 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cmath>
@@ -30,7 +33,13 @@ namespace {
 constexpr const char* CHILD_OUT = "ORVANE_SOUND_CHILD_OUT";
 constexpr const char* PLAYED_FILE = "sound/connected.ogg";
 
+// How long a child may take: the music child plays 24 s in real time, slower under
+// ThreadSanitizer on a busy machine. One that takes longer is stopped and counts as failed.
+constexpr int CHILD_LIMIT_S = 300;
+
 // Runs the test program with only the named test, the OpenAL variables replaced by extra.
+// Answers the child's exit status, or -1 when it could not start, died of a signal or was
+// stopped at the limit (said on stderr).
 int run_child(const std::string& test, const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
@@ -45,8 +54,19 @@ int run_child(const std::string& test, const std::vector<std::string>& extra) {
   pid_t pid = 0;
   if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(CHILD_LIMIT_S);
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() > limit) {
+      fprintf(stderr, "%s ran past %d s and was stopped\n", test.c_str(), CHILD_LIMIT_S);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(20000);
+  }
 }
 
 // Where a child writes what it found; null outside a child run.
@@ -363,7 +383,8 @@ TEST_F(SoundChild, StreamMusicThroughItsFades) {
   const Uint64 opened = SDL_GetTicks64();
   int sleep_ms = 300;
   auto pump = [&](int ms, int x, int y) {
-    for (Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(ms); SDL_GetTicks64() < until;) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
       run_stream_pass(x, y, 1, &sleep_ms);
       SDL_Delay(static_cast<Uint32>(sleep_ms));
     }
