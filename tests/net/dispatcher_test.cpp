@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -587,7 +588,10 @@ TEST_F(DispatcherTest, DateCacheAnswersAtOnceUntilANewDayBegins) {
 TEST_F(DispatcherTest, ClientVersionText) {
   char text[80];
   format_client_version(text, sizeof(text));
-  EXPECT_EQ(std::string(text), std::string("Orvane Version 1.9.7 (") + __DATE__ + ")");
+  // The date is the library's build date, which is not the test's own when the two were
+  // compiled on either side of a midnight: only its form is known here.
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(Orvane Version 1\.9\.7 \([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}\))")))
+      << text;
 }
 
 // ---- server marks ----
