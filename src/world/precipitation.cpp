@@ -243,10 +243,12 @@ ORVANE_AVX int step_drops_by_eight(precipitation_drop* drops, head_rows& heads, 
   const __m256 low_x = _mm256_set1_ps(s.x - DROP_BOX_HALF_SIZE), high_x = _mm256_set1_ps(s.x + DROP_BOX_HALF_SIZE);
   const __m256 low_y = _mm256_set1_ps(s.y - DROP_BOX_HALF_SIZE), high_y = _mm256_set1_ps(s.y + DROP_BOX_HALF_SIZE);
   int index = random.index;
-  // Where the velocity factors of the next drop's x, y and z numbers start.
+  // The velocity factors of the next drop's x, y and z numbers are at factors[c] + q.
   const float* factors[3];
-  auto factors_at = [&factors](int at) {
+  int q = 0;
+  auto factors_at = [&factors, &q](int at) {
     for (int c = 0; c < 3; ++c) factors[c] = factor_run(at + 1 + c);
+    q = 0;
   };
   factors_at(index);
   // Which drops go to the top is known two eights ahead, so that the branch on it is settled
@@ -264,9 +266,9 @@ ORVANE_AVX int step_drops_by_eight(precipitation_drop* drops, head_rows& heads, 
     __m256 ua, ub, uc;  // the velocity factors of x, y and z
     int taken;
     if (__builtin_expect(to_top_bits == 0, 1)) {
-      ua = _mm256_loadu_ps(factors[0]);
-      ub = _mm256_loadu_ps(factors[1]);
-      uc = _mm256_loadu_ps(factors[2]);
+      ua = _mm256_loadu_ps(factors[0] + q);
+      ub = _mm256_loadu_ps(factors[1] + q);
+      uc = _mm256_loadu_ps(factors[2] + q);
       taken = 24;
     } else {
       const eight_runs& runs = EIGHT_RUNS[static_cast<size_t>(to_top_bits)];
@@ -278,10 +280,10 @@ ORVANE_AVX int step_drops_by_eight(precipitation_drop* drops, head_rows& heads, 
       uc = _mm256_sub_ps(spread_base, _mm256_mul_ps(spread, rc));
       taken = runs.taken;
     }
-    // Every drop takes a multiple of three numbers: the rows of factors move on by a third of
-    // them, and are found anew only when the index wraps.
+    // Every drop takes a multiple of three numbers: the factors move on in their rows by a
+    // third of them, and are found anew only when the index wraps.
     index += taken;
-    for (const float*& f : factors) f += taken / 3;
+    q += taken / 3;
     if (index >= WEATHER_RANDOM_TABLE_SIZE) {
       index -= WEATHER_RANDOM_TABLE_SIZE;
       factors_at(index);
@@ -289,8 +291,16 @@ ORVANE_AVX int step_drops_by_eight(precipitation_drop* drops, head_rows& heads, 
     const __m256 vx = _mm256_mul_ps(drift_x, ua);
     const __m256 vy = _mm256_mul_ps(drift_y, ub);
     const __m256 vz = _mm256_mul_ps(fall, uc);
-    __m256 hx = wrap_into_box(_mm256_add_ps(px, _mm256_mul_ps(vx, seconds)), low_x, high_x);
-    __m256 hy = wrap_into_box(_mm256_add_ps(py, _mm256_mul_ps(vy, seconds)), low_y, high_y);
+    __m256 hx = _mm256_add_ps(px, _mm256_mul_ps(vx, seconds));
+    __m256 hy = _mm256_add_ps(py, _mm256_mul_ps(vy, seconds));
+    // Heads leave the box seldom (the camera must move): the wrap is skipped unless one does.
+    const __m256 leaving = _mm256_or_ps(
+        _mm256_or_ps(_mm256_cmp_ps(hx, low_x, _CMP_LT_OQ), _mm256_cmp_ps(hx, high_x, _CMP_GT_OQ)),
+        _mm256_or_ps(_mm256_cmp_ps(hy, low_y, _CMP_LT_OQ), _mm256_cmp_ps(hy, high_y, _CMP_GT_OQ)));
+    if (__builtin_expect(_mm256_movemask_ps(leaving) != 0, 0)) {
+      hx = wrap_into_box(hx, low_x, high_x);
+      hy = wrap_into_box(hy, low_y, high_y);
+    }
     __m256 hz = _mm256_add_ps(pz, _mm256_mul_ps(vz, seconds));
     if (__builtin_expect(to_top_bits != 0, 0)) {
       const eight_runs& runs = EIGHT_RUNS[static_cast<size_t>(to_top_bits)];
