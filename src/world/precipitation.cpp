@@ -15,7 +15,7 @@
 #include "render/sky_definitions.h"
 #include "world/particles.h"
 
-// Per map. Aligned so that the step's stores of eight drops fill whole cache lines' halves.
+// Per map. Aligned so that none of the step's 32-byte stores straddles two cache lines.
 alignas(32) precipitation_drop precipitation_drops[WEATHER_KINDS][MAX_DROPS_PER_KIND];
 int precipitation_drop_count[WEATHER_KINDS] = {};
 
@@ -227,7 +227,7 @@ constexpr std::array<eight_runs, 256> EIGHT_RUNS = [] {
 // How far ahead of the numbers in use the table is fetched into the cache: the eights with a
 // drop going to the top read it at places no other read comes near, too seldom for the
 // processor to see a stream in them.
-constexpr int TABLE_FETCH_AHEAD = 128;  // numbers
+constexpr int TABLE_FETCH_AHEAD = 128;  // numbers; the fetch reads 32 and stops at the repeat
 
 // Which of the eight drops from i on are below the floor, bit j for drop i + j.
 ORVANE_AVX inline int below_floor(const head_rows& heads, int i, __m256 floor) {
@@ -261,8 +261,9 @@ ORVANE_AVX int step_drops_by_eight(precipitation_drop* drops, head_rows& heads, 
     const __m256 px = _mm256_load_ps(&heads.x[i]), py = _mm256_load_ps(&heads.y[i]);
     const __m256 pz = _mm256_load_ps(&heads.z[i]);
     const float* r = &weather_random_table[index + 1];
-    _mm_prefetch(reinterpret_cast<const char*>(r + TABLE_FETCH_AHEAD), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(r + TABLE_FETCH_AHEAD + 16), _MM_HINT_T0);
+    const float* fetch = &weather_random_table[std::min(index + 1 + TABLE_FETCH_AHEAD, WEATHER_RANDOM_TABLE_SIZE)];
+    _mm_prefetch(reinterpret_cast<const char*>(fetch), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(fetch + 16), _MM_HINT_T0);
     __m256 ua, ub, uc;  // the velocity factors of x, y and z
     int taken;
     if (__builtin_expect(to_top_bits == 0, 1)) {

@@ -23,7 +23,8 @@ struct precipitation_drop {
   float p1[3];  // tail: where the head was 0.02 s ago
 };
 
-// Per map: moved by the weather's update, emptied by clear_precipitation_drops.
+// Per map: filled by the weather's update, emptied by clear_precipitation_drops. The update
+// writes them from the heads it keeps for itself, so they are for drawing and reading only.
 extern precipitation_drop precipitation_drops[WEATHER_KINDS][MAX_DROPS_PER_KIND];
 extern int precipitation_drop_count[WEATHER_KINDS];  // 0-10000; entry 0 stays 0
 
@@ -39,8 +40,8 @@ extern wind_state wind;
 // Per run: the number table and the index of the last number taken (the first taken is
 // entry 0). The table's first numbers follow again after its end, so that the numbers of a
 // run of drops are read in a row without a wrap; the index wraps at the table's size.
-// The step moves up to eight drops at a time: eight take at most 8 x 6 numbers in a frame,
-// and their reads, four numbers wide, reach one number past the last one taken.
+// The step moves up to eight drops at a time: eight take at most 8 x 6 numbers, and their
+// reads, four numbers wide, reach one number past the last one taken.
 constexpr int WEATHER_RANDOM_TABLE_REPEAT = 8 * 6 + 1;
 extern float weather_random_table[WEATHER_RANDOM_TABLE_SIZE + WEATHER_RANDOM_TABLE_REPEAT];
 extern int weather_random_index;
