@@ -3,11 +3,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "render/lights.h"
@@ -15,8 +15,8 @@
 #include "render/sky_definitions.h"
 #include "world/particles.h"
 
-// Per map.
-precipitation_drop precipitation_drops[WEATHER_KINDS][MAX_DROPS_PER_KIND];
+// Per map. Aligned so that none of the step's 32-byte stores straddles two cache lines.
+alignas(32) precipitation_drop precipitation_drops[WEATHER_KINDS][MAX_DROPS_PER_KIND];
 int precipitation_drop_count[WEATHER_KINDS] = {};
 
 // Per run.
@@ -49,16 +49,31 @@ constexpr int QUAD_CORNERS = 4;
 // sprite kind drawn.
 quad_vertex quad_buffer[MAX_DROPS_PER_KIND * QUAD_CORNERS];
 
-// Per map: the drops' heads as rows of x, y and z, the state the step moves. Four of a row
+// Per run: every number of the table as the factor 1.1 - 0.2 r it gives a velocity, in three
+// rows by its place modulo 3 (the table's repeat included), so that the factors of eight
+// drops' x, y or z, every third number, lie in a row. Made with the table.
+constexpr int FACTOR_ROW_SIZE = (WEATHER_RANDOM_TABLE_SIZE + WEATHER_RANDOM_TABLE_REPEAT + 2) / 3;
+float velocity_factors[3][FACTOR_ROW_SIZE];
+
+// The factor of the table's number at place t, followed by those of t + 3, t + 6 ...
+const float* factor_run(int t) { return &velocity_factors[t % 3][t / 3]; }
+
+// Per map: the drops' heads as rows of x, y and z, the state the step moves. Eight of a row
 // are read and written as they stand, where picking them out of precipitation_drops' head-
 // and-tail pairs would cost the step more than its arithmetic; the pairs are written from
-// them every frame and never read back. Entries from the kind's count on are stale.
+// them every frame and never read back. Entries from the kind's count on are stale; the
+// rows run on past the last drop for the step's look ahead.
+constexpr int HEAD_ROW_SIZE = MAX_DROPS_PER_KIND + 16;
 struct head_rows {
-  alignas(16) float x[MAX_DROPS_PER_KIND];
-  alignas(16) float y[MAX_DROPS_PER_KIND];
-  alignas(16) float z[MAX_DROPS_PER_KIND];
+  alignas(32) float x[HEAD_ROW_SIZE];
+  alignas(32) float y[HEAD_ROW_SIZE];
+  alignas(32) float z[HEAD_ROW_SIZE];
 };
 head_rows drop_heads[WEATHER_KINDS];
+
+// Per run: whether the step takes the drops eight at a time, found at start-up; until then
+// they go one by one.
+bool step_by_eight = false;
 
 // A step of one towards the target.
 int step_towards(int value, int target) { return value + (target > value) - (target < value); }
@@ -118,172 +133,208 @@ void step_drop(precipitation_drop& drop, head_rows& heads, int i, table_reader& 
   heads.x[i] = drop.p0[0] = p[0];
   heads.y[i] = drop.p0[1] = p[1];
   heads.z[i] = drop.p0[2] = p[2];
-  drop.p1[0] = p[0] - DROP_TAIL_SECONDS * v[0];
-  drop.p1[1] = p[1] - DROP_TAIL_SECONDS * v[1];
-  drop.p1[2] = p[2] - DROP_TAIL_SECONDS * v[2];
+  for (int k = 0; k < 3; ++k) drop.p1[k] = p[k] - DROP_TAIL_SECONDS * v[k];
 }
 
-#if defined(__has_builtin)
-#if __has_builtin(__builtin_shufflevector)
-#define ORVANE_DROPS_BY_FOUR 1
-#endif
+#if defined(__x86_64__) || defined(__i386__)
+#define ORVANE_DROPS_BY_EIGHT 1
 #endif
 
-#ifdef ORVANE_DROPS_BY_FOUR
-// Four drops at a time, one a lane, in the compilers' generic vectors (SSE2 on x86-64, the
-// baseline; NEON elsewhere). The heads' rows and the numbers, turned into rows of x, y and z
-// in registers, are moved by exactly the operations, in the same order, of step_drop, and
-// the new heads and tails turned into head-and-tail pairs: every drop comes out bit for bit
-// as step_drop leaves it.
-typedef float float4 __attribute__((vector_size(16)));
-typedef int32_t int4 __attribute__((vector_size(16)));
+#ifdef ORVANE_DROPS_BY_EIGHT
+// Eight drops at a time, one a lane, with the AVX instructions of processors that have them
+// (the others take the drops one by one). The heads and the numbers are moved by exactly the
+// operations, in the same order, of step_drop: every drop comes out bit for bit as step_drop
+// leaves it.
+#define ORVANE_AVX __attribute__((target("avx")))
 
-inline float4 load4(const float* p) {
-  float4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store4(float* p, float4 v) { std::memcpy(p, &v, sizeof v); }
-inline float4 splat(float f) { return float4{f, f, f, f}; }
-
-// Bit j set for lane j of a comparison's result.
-inline int lane_bits(int4 mask) {
-#if defined(__SSE2__)
-  return _mm_movemask_ps(reinterpret_cast<__m128>(mask));
-#else
-  return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
-#endif
+// Four floats from each of two places, the low half from the first. (A broadcast read and a
+// blend rather than an insert: the blend runs on every vector unit, the insert only on the
+// two that every shuffle here needs.)
+ORVANE_AVX inline __m256 halves(const float* low, const float* high) {
+  return _mm256_blend_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)),
+                         _mm256_broadcast_ps(reinterpret_cast<const __m128*>(high)), 0xf0);
 }
 
-// The first three lanes of rows a-d as three columns.
-inline void columns_of_rows(float4 a, float4 b, float4 c, float4 d, float4& x, float4& y, float4& z) {
-  const float4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-  const float4 cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-  const float4 ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-  const float4 cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-  x = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
-  y = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
-  z = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
+// Rows a-d, each with drop j (0-3) in its low half and drop j + 4 in its high half, as the
+// columns of their first three floats, in drop order.
+ORVANE_AVX inline void columns_of_rows(__m256 a, __m256 b, __m256 c, __m256 d, __m256& x, __m256& y, __m256& z) {
+  const __m256 ab_low = _mm256_unpacklo_ps(a, b), cd_low = _mm256_unpacklo_ps(c, d);
+  const __m256 ab_high = _mm256_unpackhi_ps(a, b), cd_high = _mm256_unpackhi_ps(c, d);
+  x = _mm256_shuffle_ps(ab_low, cd_low, _MM_SHUFFLE(1, 0, 1, 0));
+  y = _mm256_shuffle_ps(ab_low, cd_low, _MM_SHUFFLE(3, 2, 3, 2));
+  z = _mm256_shuffle_ps(ab_high, cd_high, _MM_SHUFFLE(1, 0, 1, 0));
 }
 
-// Twelve numbers in a row, three a drop, as the columns of the drops' first, second and
-// third numbers.
-inline void columns_of_threes(const float* r, float4& a, float4& b, float4& c) {
-  const float4 r0 = load4(r), r1 = load4(r + 4), r2 = load4(r + 8);
-  const float4 a2b2a3b3 = __builtin_shufflevector(r1, r2, 2, 3, 5, 6);
-  const float4 b0c0b1c1 = __builtin_shufflevector(r0, r1, 1, 2, 4, 5);
-  a = __builtin_shufflevector(r0, a2b2a3b3, 0, 3, 4, 6);
-  b = __builtin_shufflevector(b0c0b1c1, a2b2a3b3, 0, 2, 5, 7);
-  c = __builtin_shufflevector(b0c0b1c1, r2, 1, 3, 4, 7);
+// Eight runs of numbers, the j-th at starts[j], as the columns of their first three.
+ORVANE_AVX inline void columns_of_runs(const float* r, const int8_t starts[8], __m256& a, __m256& b, __m256& c) {
+  columns_of_rows(halves(r + starts[0], r + starts[4]), halves(r + starts[1], r + starts[5]),
+                  halves(r + starts[2], r + starts[6]), halves(r + starts[3], r + starts[7]), a, b, c);
 }
 
-// wrap_into_box on four lanes: the wrap adds +16 or -16, and a lane that stays adds -0,
+// a where the lane of mask is set, else b. (Not a blend instruction: with a comparison for
+// its mask, the compiler turns one into eight tests and jumps when AVX is only the function's.)
+ORVANE_AVX inline __m256 select(__m256 mask, __m256 a, __m256 b) {
+  return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+}
+
+// wrap_into_box on eight lanes: the wrap adds +16 or -16, and a lane that stays adds -0,
 // which leaves every value, a -0 too, as it was.
-inline float4 wrap_into_box(float4 value, float low, float high) {
-  const int4 below = value < splat(low);
-  const int4 above = value > splat(high);
-  const int4 width = reinterpret_cast<int4>(splat(DROP_BOX_SIZE));
-  const int4 sign = reinterpret_cast<int4>(splat(-0.0f));
-  return value + reinterpret_cast<float4>(((below | above) & width) ^ (~below & sign));
+ORVANE_AVX inline __m256 wrap_into_box(__m256 value, __m256 low, __m256 high) {
+  const __m256 below = _mm256_cmp_ps(value, low, _CMP_LT_OQ);
+  const __m256 above = _mm256_cmp_ps(value, high, _CMP_GT_OQ);
+  const __m256 width = _mm256_and_ps(_mm256_or_ps(below, above), _mm256_set1_ps(DROP_BOX_SIZE));
+  return _mm256_add_ps(value, _mm256_xor_ps(width, _mm256_andnot_ps(below, _mm256_set1_ps(-0.0f))));
 }
 
-// Four drops' heads and tails, in rows of x, y and z, back into their head-and-tail pairs.
-inline void store_drops(float* f, float4 x, float4 y, float4 z, float4 tx, float4 ty, float4 tz) {
-  const float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-  const float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-  const float4 ztx01 = __builtin_shufflevector(z, tx, 0, 4, 1, 5);
-  const float4 ztx23 = __builtin_shufflevector(z, tx, 2, 6, 3, 7);
-  const float4 tyz01 = __builtin_shufflevector(ty, tz, 0, 4, 1, 5);
-  const float4 tyz23 = __builtin_shufflevector(ty, tz, 2, 6, 3, 7);
-  store4(f, __builtin_shufflevector(xy01, ztx01, 0, 1, 4, 5));
-  store4(f + 4, __builtin_shufflevector(tyz01, xy01, 0, 1, 6, 7));
-  store4(f + 8, __builtin_shufflevector(ztx01, tyz01, 2, 3, 6, 7));
-  store4(f + 12, __builtin_shufflevector(xy23, ztx23, 0, 1, 4, 5));
-  store4(f + 16, __builtin_shufflevector(tyz23, xy23, 0, 1, 6, 7));
-  store4(f + 20, __builtin_shufflevector(ztx23, tyz23, 2, 3, 6, 7));
+// Eight drops' heads and tails, in rows of x, y and z, into their head-and-tail pairs from f
+// on: within each half, two drops' twelve floats are three runs of four.
+ORVANE_AVX inline void store_drops(float* f, __m256 x, __m256 y, __m256 z, __m256 tx, __m256 ty, __m256 tz) {
+  __m256 runs[6];
+  for (int pair = 0; pair < 2; ++pair) {
+    const __m256 a = pair ? _mm256_unpackhi_ps(x, y) : _mm256_unpacklo_ps(x, y);       // x y of two drops
+    const __m256 b = pair ? _mm256_unpackhi_ps(z, tx) : _mm256_unpacklo_ps(z, tx);     // z, tail x
+    const __m256 c = pair ? _mm256_unpackhi_ps(ty, tz) : _mm256_unpacklo_ps(ty, tz);   // tail y z
+    runs[3 * pair] = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0));
+    runs[3 * pair + 1] = _mm256_blend_ps(c, a, 0xcc);
+    runs[3 * pair + 2] = _mm256_shuffle_ps(b, c, _MM_SHUFFLE(3, 2, 3, 2));
+  }
+  for (int k = 0; k < 6; k += 2) {
+    _mm256_storeu_ps(f + 4 * k, _mm256_permute2f128_ps(runs[k], runs[k + 1], 0x20));
+    _mm256_storeu_ps(f + 24 + 4 * k, _mm256_permute2f128_ps(runs[k], runs[k + 1], 0x31));
+  }
 }
 
-// Where each of four drops' numbers start, for every set of them that goes back to the top
+// Where each of eight drops' numbers start, for every set of them that goes back to the top
 // (bit j for drop j): three numbers a drop, six for one going to the top; and how many the
-// four take together.
-struct four_runs {
-  int8_t start[4];
+// eight take together.
+struct eight_runs {
+  int8_t start[8];
   int8_t taken;
 };
-constexpr four_runs runs_for(int to_top) {
-  four_runs runs{};
-  int start = 0;
-  for (int j = 0; j < 4; ++j) {
-    runs.start[j] = static_cast<int8_t>(start);
-    start += (to_top >> j & 1) ? 6 : 3;
-  }
-  runs.taken = static_cast<int8_t>(start);
-  return runs;
-}
-constexpr four_runs FOUR_RUNS[16] = {runs_for(0),  runs_for(1),  runs_for(2),  runs_for(3),
-                                     runs_for(4),  runs_for(5),  runs_for(6),  runs_for(7),
-                                     runs_for(8),  runs_for(9),  runs_for(10), runs_for(11),
-                                     runs_for(12), runs_for(13), runs_for(14), runs_for(15)};
-
-// Steps the drops four at a time while four are left and returns how many it stepped.
-// Most fours have no drop below the floor and no head leaving the box: their twelve numbers
-// lie in a row and the wrap is skipped; the others take the lanes' numbers where each
-// starts and place the fallen heads at the top.
-int step_drops_by_four(precipitation_drop* drops, head_rows& heads, int count, table_reader& random,
-                       const drop_step& s) {
-  const float4 drift_x = splat(s.drift[0]), drift_y = splat(s.drift[1]), fall = splat(-s.speed);
-  const float4 seconds = splat(s.seconds), floor = splat(s.floor), tail = splat(DROP_TAIL_SECONDS);
-  const float4 spread_base = splat(1.1f), spread = splat(0.2f);
-  const float low_x = s.x - DROP_BOX_HALF_SIZE, high_x = s.x + DROP_BOX_HALF_SIZE;
-  const float low_y = s.y - DROP_BOX_HALF_SIZE, high_y = s.y + DROP_BOX_HALF_SIZE;
-  int index = random.index;
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    float* f = drops[i].p0;
-    const float4 px = load4(&heads.x[i]), py = load4(&heads.y[i]), pz = load4(&heads.z[i]);
-    const int4 to_top = pz < floor;
-    const int to_top_bits = lane_bits(to_top);
-    const float* r = &weather_random_table[index + 1];
-    float4 ra, rb, rc;
-    if (__builtin_expect(to_top_bits == 0, 1)) {
-      columns_of_threes(r, ra, rb, rc);
-      index += 12;
-    } else {
-      const four_runs& runs = FOUR_RUNS[to_top_bits];
-      columns_of_rows(load4(r + runs.start[0]), load4(r + runs.start[1]), load4(r + runs.start[2]),
-                      load4(r + runs.start[3]), ra, rb, rc);
-      index += runs.taken;
+constexpr std::array<eight_runs, 256> EIGHT_RUNS = [] {
+  std::array<eight_runs, 256> table{};
+  for (int to_top = 0; to_top < 256; ++to_top) {
+    int start = 0;
+    for (int j = 0; j < 8; ++j) {
+      table[to_top].start[j] = static_cast<int8_t>(start);
+      start += (to_top >> j & 1) ? 6 : 3;
     }
-    if (index >= WEATHER_RANDOM_TABLE_SIZE) index -= WEATHER_RANDOM_TABLE_SIZE;
-    const float4 vx = drift_x * (spread_base - spread * ra);
-    const float4 vy = drift_y * (spread_base - spread * rb);
-    const float4 vz = fall * (spread_base - spread * rc);
-    float4 hx = px + vx * seconds, hy = py + vy * seconds, hz = pz + vz * seconds;
-    const int4 leaving = (hx < splat(low_x)) | (hx > splat(high_x)) | (hy < splat(low_y)) | (hy > splat(high_y));
-    if (__builtin_expect(lane_bits(leaving) != 0, 0)) {
+    table[to_top].taken = static_cast<int8_t>(start);
+  }
+  return table;
+}();
+
+// How far ahead of the numbers in use the table is fetched into the cache: the eights with a
+// drop going to the top read it at places no other read comes near, too seldom for the
+// processor to see a stream in them.
+constexpr int TABLE_FETCH_AHEAD = 128;  // numbers; the fetch reads 32 and stops at the repeat
+
+// Which of the eight drops from i on are below the floor, bit j for drop i + j.
+ORVANE_AVX inline int below_floor(const head_rows& heads, int i, __m256 floor) {
+  return _mm256_movemask_ps(_mm256_cmp_ps(_mm256_load_ps(&heads.z[i]), floor, _CMP_LT_OQ));
+}
+
+// Steps the drops eight at a time while eight are left and returns how many it stepped.
+ORVANE_AVX int step_drops_by_eight(precipitation_drop* drops, head_rows& heads, int count, table_reader& random,
+                                   const drop_step& s) {
+  const __m256 drift_x = _mm256_set1_ps(s.drift[0]), drift_y = _mm256_set1_ps(s.drift[1]);
+  const __m256 fall = _mm256_set1_ps(-s.speed), seconds = _mm256_set1_ps(s.seconds);
+  const __m256 floor = _mm256_set1_ps(s.floor), tail = _mm256_set1_ps(DROP_TAIL_SECONDS);
+  const __m256 low_x = _mm256_set1_ps(s.x - DROP_BOX_HALF_SIZE), high_x = _mm256_set1_ps(s.x + DROP_BOX_HALF_SIZE);
+  const __m256 low_y = _mm256_set1_ps(s.y - DROP_BOX_HALF_SIZE), high_y = _mm256_set1_ps(s.y + DROP_BOX_HALF_SIZE);
+  int index = random.index;
+  // The velocity factors of the next drop's x, y and z numbers are at factors[c] + q.
+  const float* factors[3];
+  int q = 0;
+  auto factors_at = [&factors, &q](int at) {
+    for (int c = 0; c < 3; ++c) factors[c] = factor_run(at + 1 + c);
+    q = 0;
+  };
+  factors_at(index);
+  // Which drops go to the top is known two eights ahead, so that the branch on it is settled
+  // long before its eight's arithmetic: eight bits an eight, the current one lowest.
+  int ahead = below_floor(heads, 0, floor) | below_floor(heads, 8, floor) << 8;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const int to_top_bits = ahead & 0xff;
+    ahead = ahead >> 8 | below_floor(heads, i + 16, floor) << 8;
+    const __m256 px = _mm256_load_ps(&heads.x[i]), py = _mm256_load_ps(&heads.y[i]);
+    const __m256 pz = _mm256_load_ps(&heads.z[i]);
+    const float* r = &weather_random_table[index + 1];
+    const float* fetch = &weather_random_table[std::min(index + 1 + TABLE_FETCH_AHEAD, WEATHER_RANDOM_TABLE_SIZE)];
+    _mm_prefetch(reinterpret_cast<const char*>(fetch), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(fetch + 16), _MM_HINT_T0);
+    __m256 ua, ub, uc;  // the velocity factors of x, y and z
+    int taken;
+    if (__builtin_expect(to_top_bits == 0, 1)) {
+      ua = _mm256_loadu_ps(factors[0] + q);
+      ub = _mm256_loadu_ps(factors[1] + q);
+      uc = _mm256_loadu_ps(factors[2] + q);
+      taken = 24;
+    } else {
+      const eight_runs& runs = EIGHT_RUNS[static_cast<size_t>(to_top_bits)];
+      __m256 ra, rb, rc;
+      columns_of_runs(r, runs.start, ra, rb, rc);
+      const __m256 spread_base = _mm256_set1_ps(1.1f), spread = _mm256_set1_ps(0.2f);
+      ua = _mm256_sub_ps(spread_base, _mm256_mul_ps(spread, ra));
+      ub = _mm256_sub_ps(spread_base, _mm256_mul_ps(spread, rb));
+      uc = _mm256_sub_ps(spread_base, _mm256_mul_ps(spread, rc));
+      taken = runs.taken;
+    }
+    // Every drop takes a multiple of three numbers: the factors move on in their rows by a
+    // third of them, and are found anew only when the index wraps.
+    index += taken;
+    q += taken / 3;
+    if (index >= WEATHER_RANDOM_TABLE_SIZE) {
+      index -= WEATHER_RANDOM_TABLE_SIZE;
+      factors_at(index);
+    }
+    const __m256 vx = _mm256_mul_ps(drift_x, ua);
+    const __m256 vy = _mm256_mul_ps(drift_y, ub);
+    const __m256 vz = _mm256_mul_ps(fall, uc);
+    __m256 hx = _mm256_add_ps(px, _mm256_mul_ps(vx, seconds));
+    __m256 hy = _mm256_add_ps(py, _mm256_mul_ps(vy, seconds));
+    // Heads leave the box seldom (the camera must move): the wrap is skipped unless one does.
+    const __m256 leaving = _mm256_or_ps(
+        _mm256_or_ps(_mm256_cmp_ps(hx, low_x, _CMP_LT_OQ), _mm256_cmp_ps(hx, high_x, _CMP_GT_OQ)),
+        _mm256_or_ps(_mm256_cmp_ps(hy, low_y, _CMP_LT_OQ), _mm256_cmp_ps(hy, high_y, _CMP_GT_OQ)));
+    if (__builtin_expect(_mm256_movemask_ps(leaving) != 0, 0)) {
       hx = wrap_into_box(hx, low_x, high_x);
       hy = wrap_into_box(hy, low_y, high_y);
     }
+    __m256 hz = _mm256_add_ps(pz, _mm256_mul_ps(vz, seconds));
     if (__builtin_expect(to_top_bits != 0, 0)) {
-      const four_runs& runs = FOUR_RUNS[to_top_bits];
-      float4 ta, tb, tc;
-      columns_of_rows(load4(r + runs.start[0] + 3), load4(r + runs.start[1] + 3), load4(r + runs.start[2] + 3),
-                      load4(r + runs.start[3] + 3), ta, tb, tc);
+      const eight_runs& runs = EIGHT_RUNS[static_cast<size_t>(to_top_bits)];
+      const __m256 to_top = _mm256_cmp_ps(pz, floor, _CMP_LT_OQ);
+      __m256 ta, tb, tc;
+      columns_of_runs(r + 3, runs.start, ta, tb, tc);
       // place_at_top's sums, lane by lane.
-      hx = to_top ? splat(s.x - DROP_BOX_HALF_SIZE) + splat(DROP_BOX_SIZE) * ta : hx;
-      hy = to_top ? splat(s.y - DROP_BOX_HALF_SIZE) + splat(DROP_BOX_SIZE) * tb : hy;
-      hz = to_top ? splat(s.z + DROP_START_HEIGHT) + splat(DROP_START_SPREAD) * tc : hz;
+      const __m256 width = _mm256_set1_ps(DROP_BOX_SIZE);
+      hx = select(to_top, _mm256_add_ps(low_x, _mm256_mul_ps(width, ta)), hx);
+      hy = select(to_top, _mm256_add_ps(low_y, _mm256_mul_ps(width, tb)), hy);
+      hz = select(to_top,
+                  _mm256_add_ps(_mm256_set1_ps(s.z + DROP_START_HEIGHT),
+                                _mm256_mul_ps(_mm256_set1_ps(DROP_START_SPREAD), tc)),
+                  hz);
     }
-    store4(&heads.x[i], hx);
-    store4(&heads.y[i], hy);
-    store4(&heads.z[i], hz);
-    store_drops(f, hx, hy, hz, hx - tail * vx, hy - tail * vy, hz - tail * vz);
+    _mm256_store_ps(&heads.x[i], hx);
+    _mm256_store_ps(&heads.y[i], hy);
+    _mm256_store_ps(&heads.z[i], hz);
+    store_drops(drops[i].p0, hx, hy, hz, _mm256_sub_ps(hx, _mm256_mul_ps(tail, vx)),
+                _mm256_sub_ps(hy, _mm256_mul_ps(tail, vy)), _mm256_sub_ps(hz, _mm256_mul_ps(tail, vz)));
   }
   random.index = index;
   return i;
 }
+
+// Whether this processor has the instructions of step_drops_by_eight.
+bool can_step_by_eight() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
 #else
-int step_drops_by_four(precipitation_drop*, head_rows&, int, table_reader&, const drop_step&) { return 0; }
+int step_drops_by_eight(precipitation_drop*, head_rows&, int, table_reader&, const drop_step&) { return 0; }
+bool can_step_by_eight() { return false; }
 #endif
 
 void draw_lines(int kind, const float tint[3]) {
@@ -328,7 +379,10 @@ void setup_precipitation() {
     weather_random_table[i] = static_cast<float>(weather_rand() * std::ldexp(1.0, -31));
   for (int i = 0; i < WEATHER_RANDOM_TABLE_REPEAT; ++i)
     weather_random_table[WEATHER_RANDOM_TABLE_SIZE + i] = weather_random_table[i];
+  for (int t = 0; t < WEATHER_RANDOM_TABLE_SIZE + WEATHER_RANDOM_TABLE_REPEAT; ++t)
+    velocity_factors[t % 3][t / 3] = 1.1f - 0.2f * weather_random_table[t];
   weather_random_index = WEATHER_RANDOM_TABLE_SIZE - 1;
+  step_by_eight = can_step_by_eight();
   static const float CORNERS[QUAD_CORNERS][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int i = 0; i < MAX_DROPS_PER_KIND * QUAD_CORNERS; ++i) {
     quad_buffer[i].u = CORNERS[i % QUAD_CORNERS][0];
@@ -383,7 +437,7 @@ void update_precipitation_drops(int kind, int dt, float x, float y, float z) {
   precipitation_drop* drops = precipitation_drops[kind];
   head_rows& heads = drop_heads[kind];
   table_reader random{weather_random_index};
-  for (int i = step_drops_by_four(drops, heads, count, random, step); i < count; ++i)
+  for (int i = step_by_eight ? step_drops_by_eight(drops, heads, count, random, step) : 0; i < count; ++i)
     step_drop(drops[i], heads, i, random, step);
   for (int i = count; i < target; ++i) {
     precipitation_drop& drop = drops[i];

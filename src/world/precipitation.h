@@ -40,9 +40,9 @@ extern wind_state wind;
 // Per run: the number table and the index of the last number taken (the first taken is
 // entry 0). The table's first numbers follow again after its end, so that the numbers of a
 // run of drops are read in a row without a wrap; the index wraps at the table's size.
-// The step moves four drops at a time: four take at most 4 x 6 numbers in a frame, and
-// their reads, four numbers wide, reach one number past the last one taken.
-constexpr int WEATHER_RANDOM_TABLE_REPEAT = 4 * 6 + 1;
+// The step moves up to eight drops at a time: eight take at most 8 x 6 numbers, and their
+// reads, four numbers wide, reach one number past the last one taken.
+constexpr int WEATHER_RANDOM_TABLE_REPEAT = 8 * 6 + 1;
 extern float weather_random_table[WEATHER_RANDOM_TABLE_SIZE + WEATHER_RANDOM_TABLE_REPEAT];
 extern int weather_random_index;
 
