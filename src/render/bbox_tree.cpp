@@ -257,16 +257,16 @@ inline uint32_t edge_bits(float v) {
 // digit come from one reading of the keys, and a digit that all keys share (the high bits
 // of most maps' heights) is left out. The result is in `keys` or in `scratch`; returns which.
 uint64_t* radix_sort(split_orders& orders, uint64_t* keys, uint64_t* scratch, uint32_t count, int low_bit) {
-  const int low_digit = low_bit / RADIX_BITS;
+  const int digits = (64 - low_bit + RADIX_BITS - 1) / RADIX_BITS;
   auto& start = orders.radix_counts;
-  memset(start[low_digit], 0, sizeof(start[0]) * (RADIX_DIGITS - low_digit));
+  memset(start, 0, sizeof(start[0]) * digits);
   for (uint32_t i = 0; i < count; ++i)
-    for (int digit = low_digit; digit < RADIX_DIGITS; ++digit)
-      ++start[digit][(keys[i] >> (digit * RADIX_BITS)) & (RADIX_BUCKETS - 1)];
+    for (int digit = 0; digit < digits; ++digit)
+      ++start[digit][(keys[i] >> (low_bit + digit * RADIX_BITS)) & (RADIX_BUCKETS - 1)];
   uint64_t* from = keys;
   uint64_t* to = scratch;
-  for (int digit = low_digit; digit < RADIX_DIGITS && count; ++digit) {
-    const int shift = digit * RADIX_BITS;
+  for (int digit = 0; digit < digits && count; ++digit) {
+    const int shift = low_bit + digit * RADIX_BITS;
     uint32_t* bucket_start = start[digit];
     if (bucket_start[(from[0] >> shift) & (RADIX_BUCKETS - 1)] == count) continue;
     uint32_t sum = 0;
@@ -332,8 +332,16 @@ uint32_t choose_split(split_orders& orders, const build_job& job, const bbox_nod
   const float extent[3] = {node.build_box[3] - node.build_box[0], node.build_box[4] - node.build_box[1],
                            node.build_box[5] - node.build_box[2]};
   int axes[3] = {0, 1, 2};
-  // Stable: on equal extents x comes before y and y before z.
-  std::stable_sort(axes, axes + 3, [&](int a, int b) { return extent[a] > extent[b]; });
+  // Stable: on equal extents x comes before y and y before z. Three numbers are put in
+  // order by hand, as the library's stable sort would (it takes a buffer from the heap for
+  // every node); an extent that is no number leaves the order to the library itself.
+  const auto longer = [&](int a, int b) { return extent[a] > extent[b]; };
+  if (extent[0] == extent[0] && extent[1] == extent[1] && extent[2] == extent[2]) {
+    for (int i = 1; i < 3; ++i)
+      for (int k = i; k > 0 && longer(axes[k], axes[k - 1]); --k) std::swap(axes[k], axes[k - 1]);
+  } else {
+    std::stable_sort(axes, axes + 3, longer);
+  }
   float* right_volume = orders.right_volume.data();
   // The sweeps take four items a round: the boxes still grow one item at a time, in the
   // order of the sweep, but the four volumes and costs are worked out side by side.
