@@ -291,6 +291,15 @@ void reference_split(std::vector<bbox_item>& items, std::vector<uint32_t>& place
   }
 }
 
+// The reference's nodes over the items, which it leaves in the order of the nodes.
+std::vector<reference_node> reference_build(std::vector<bbox_item>& items) {
+  std::vector<uint32_t> place_of(items.size());
+  for (uint32_t i = 0; i < place_of.size(); ++i) place_of[i] = i;
+  std::vector<reference_node> nodes(1);
+  reference_split(items, place_of, 0, static_cast<uint32_t>(items.size()), nodes, 0);
+  return nodes;
+}
+
 TEST_F(CullingTree, TheSplitBuildsTheNodesThatSortingEveryNodeGives) {
   std::mt19937 random(99);
   std::uniform_real_distribution<float> place(0, 200), size(0.2f, 6);
@@ -309,10 +318,7 @@ TEST_F(CullingTree, TheSplitBuildsTheNodesThatSortingEveryNodeGives) {
   build(items);
 
   std::vector<bbox_item> reference_items = items;
-  std::vector<uint32_t> place_of(items.size());
-  for (uint32_t i = 0; i < place_of.size(); ++i) place_of[i] = i;
-  std::vector<reference_node> nodes(1);
-  reference_split(reference_items, place_of, 0, static_cast<uint32_t>(items.size()), nodes, 0);
+  const std::vector<reference_node> nodes = reference_build(reference_items);
 
   ASSERT_EQ(tree->node_count, nodes.size());
   for (uint32_t n = 0; n < tree->node_count; ++n) {
@@ -382,10 +388,7 @@ TEST_F(CullingTree, UnusualScenesSplitAsSortingEveryNodeDoes) {
       build(items);
 
       std::vector<bbox_item> reference_items = items;
-      std::vector<uint32_t> place_of(items.size());
-      for (uint32_t i = 0; i < place_of.size(); ++i) place_of[i] = i;
-      std::vector<reference_node> nodes(1);
-      reference_split(reference_items, place_of, 0, static_cast<uint32_t>(items.size()), nodes, 0);
+      const std::vector<reference_node> nodes = reference_build(reference_items);
 
       ASSERT_GT(nodes.size(), 1u);
       ASSERT_EQ(tree->node_count, nodes.size());
