@@ -212,6 +212,7 @@ struct split_orders {
   // it.
   std::vector<split_entry> by_height;
   std::vector<uint8_t> goes_left;  // by item: 1 in the left part of the split being made, else 0
+  std::vector<uint32_t> place_in_node;  // by item: its place in the order a height sort starts from
   std::vector<float> right_volume;
   std::vector<uint64_t> sort_keys, sort_scratch;
   uint32_t radix_counts[RADIX_DIGITS][RADIX_BUCKETS];  // per digit: the keys in each bucket, then where it starts
@@ -307,19 +308,24 @@ void sort_list_along_axis(split_orders& orders, uint32_t count, int axis) {
 }
 
 // The node's items ordered by height into the same range of by_height: keyed by edge and
-// then by place in the list, since the node's items come in another axis's order.
+// then by place in the list, since the node's items come in another axis's order. The
+// entries are copied from that order, which the node's sweeps have just read.
 void sort_node_by_height(split_orders& orders, const build_job& job) {
   const uint32_t n = job.end - job.first;
   const split_entry* from = axis_order(orders, job, 0) + job.first;
   uint64_t* keys = orders.sort_keys.data();
-  for (uint32_t i = 0; i < n; ++i)
+  uint32_t* place = orders.place_in_node.data();
+  for (uint32_t i = 0; i < n; ++i) {
     keys[i] = static_cast<uint64_t>(edge_bits(from[i].lo[HEIGHT_AXIS])) << 32 | from[i].item;
+    place[from[i].item] = i;
+  }
   const uint64_t* sorted = keys;
   if (n < RADIX_MIN_COUNT)
     std::sort(keys, keys + n);
   else
     sorted = radix_sort(orders, keys, orders.sort_scratch.data(), n, 0);
-  gather_entries(orders.items, sorted, n, orders.by_height.data() + job.first);
+  split_entry* order = orders.by_height.data() + job.first;
+  for (uint32_t i = 0; i < n; ++i) order[i] = from[place[static_cast<uint32_t>(sorted[i])]];
 }
 
 // The axes by decreasing extent of the node's box (z first only if longer than both others,
@@ -442,6 +448,8 @@ void partition_orders(split_orders& orders, int axis, build_job& job, uint32_t s
   }
   left.store(left_box);
   right.store(right_box);
+  // Parts too small to split again become leaves in the order of this split.
+  if (split <= LEAF_MAX_ITEMS && end - first - split <= LEAF_MAX_ITEMS) return;
   for (int other = 0; other < KEPT_AXES; ++other) {
     if (other == axis) continue;
     const split_entry* from = orders.by_axis[other][job.array[other]].data();
@@ -475,6 +483,7 @@ void build_nodes(bbox_tree* tree) {
   for (int axis = 0; axis < KEPT_AXES; ++axis) sort_list_along_axis(orders, count, axis);
   orders.by_height.resize(count);
   orders.goes_left.resize(count);
+  orders.place_in_node.resize(count);
   orders.right_volume.resize(count);
 
   bbox_item* placed = static_cast<bbox_item*>(malloc(static_cast<size_t>(count) * sizeof(bbox_item)));
