@@ -200,8 +200,12 @@ char* strip_trailing_blanks(char* text) {
 size_t copy_path_lowercase(char* dest, const char* src, size_t size) {
   if (size == 0) return 0;
   size_t i = 0;
-  for (; i + 1 < size && src[i]; ++i)
-    dest[i] = src[i] == '\\' ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(src[i])));
+  // The program keeps the C locale, where only A-Z have lower-case forms: done here without
+  // the library's call per byte, which a map load makes for thousands of names.
+  for (; i + 1 < size && src[i]; ++i) {
+    const char c = src[i];
+    dest[i] = c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
   dest[i] = '\0';
   return i;
 }

@@ -46,14 +46,28 @@ bbox_item make_item(uint32_t id, uint8_t type, uint32_t key, const float box[6])
   return item;
 }
 
-void append(bbox_build_list* list, const bbox_item& item) {
+// Writes the item straight into the list's array. The box is read float by float: callers
+// have just stored it so, and one wider read of those fresh stores would wait for them.
+void append(bbox_build_list* list, uint32_t id, uint8_t type, uint32_t key, const float box[6]) {
   if (!list) return;
   if (list->count == list->capacity) {
     const uint32_t capacity = list->capacity ? list->capacity * 2 : BUILD_LIST_MIN_CAPACITY;
     list->items = static_cast<bbox_item*>(realloc(list->items, capacity * sizeof(bbox_item)));
     list->capacity = capacity;
   }
-  list->items[list->count++] = item;
+  bbox_item& item = list->items[list->count++];
+  const float b0 = box[0], b1 = box[1], b2 = box[2], b3 = box[3], b4 = box[4], b5 = box[5];
+  item.box[0] = b0;
+  item.box[1] = b1;
+  item.box[2] = b2;
+  item.box[3] = b3;
+  item.box[4] = b4;
+  item.box[5] = b5;
+  item.sort_key = key;
+  item.id = id;
+  item.type = type;
+  item.path_flag = PATH_NONE;
+  item.cluster = current_cluster;
 }
 
 void grow_box(float box[6], const float other[6]) {
@@ -110,7 +124,6 @@ inline float edge_key(float v) { return v != v ? INFINITY : v; }
 // Four floats handled as one by the build's sweeps (the compilers' vector extension, so
 // that no one instruction set is assumed); the fourth lane is padding or the item number.
 using box_lanes = float __attribute__((vector_size(16)));
-using lane_mask = int32_t __attribute__((vector_size(16)));
 
 // One item in a per-axis order of the build: its box's minima and maxima, each in the first
 // three lanes of a vector, and its place in the built list in the minima's fourth.
@@ -133,19 +146,12 @@ inline box_lanes entry_hi(const split_entry& e) {
   return v;
 }
 
-// std::min(box, other) and std::max(box, other) in every lane, with their answers for a
-// lane that is no number: the box's value unless `other` compares less (greater).
-inline box_lanes lanes_min(box_lanes box, box_lanes other) {
-  const lane_mask take = other < box;
-  return reinterpret_cast<box_lanes>((reinterpret_cast<lane_mask>(other) & take) |
-                                     (reinterpret_cast<lane_mask>(box) & ~take));
-}
-
-inline box_lanes lanes_max(box_lanes box, box_lanes other) {
-  const lane_mask take = box < other;
-  return reinterpret_cast<box_lanes>((reinterpret_cast<lane_mask>(other) & take) |
-                                     (reinterpret_cast<lane_mask>(box) & ~take));
-}
+// std::min(box, other) and std::max(box, other) in every lane: the box's value unless
+// `other` compares less (greater), so a lane of `other` that is no number changes nothing.
+// Written as the comparison and the choice, which is what one min (max) instruction does on
+// the common machines, so the compilers make that instruction of it.
+inline box_lanes lanes_min(box_lanes box, box_lanes other) { return other < box ? other : box; }
+inline box_lanes lanes_max(box_lanes box, box_lanes other) { return box < other ? other : box; }
 
 // The union of boxes swept so far, as box_volume measures it.
 struct swept_box {
@@ -155,8 +161,9 @@ struct swept_box {
     lo = lanes_min(lo, entry_lo(e));
     hi = lanes_max(hi, entry_hi(e));
   }
+  box_lanes extent() const { return hi - lo; }
   float volume() const {
-    const box_lanes d = hi - lo;
+    const box_lanes d = extent();
     return d[0] * d[1] * d[2];
   }
   void store(float box[6]) const {
@@ -167,16 +174,48 @@ struct swept_box {
   }
 };
 
-// The build keeps the items of each node sorted along all three axes at once: every axis is
-// sorted once for the whole list, and a split divides each order in two without changing
-// the order within either part (a stable partition). So a node's items are in the order its
-// own sort would give, with equal edges in list order, at the cost of one pass per level.
+// The volumes of four boxes from their extents, one in each lane: the extents turned from
+// one box a vector into one axis a vector, then multiplied as box_volume does.
+inline box_lanes volumes_of(box_lanes a, box_lanes b, box_lanes c, box_lanes d) {
+  const box_lanes ab_xy = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const box_lanes cd_xy = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const box_lanes ab_z = __builtin_shufflevector(a, b, 2, 6, 2, 6);
+  const box_lanes cd_z = __builtin_shufflevector(c, d, 2, 6, 2, 6);
+  const box_lanes x = __builtin_shufflevector(ab_xy, cd_xy, 0, 1, 4, 5);
+  const box_lanes y = __builtin_shufflevector(ab_xy, cd_xy, 2, 3, 6, 7);
+  const box_lanes z = __builtin_shufflevector(ab_z, cd_z, 0, 1, 4, 5);
+  return x * y * z;
+}
+
+// The build keeps each node's items in the order that sorting them by an axis would give
+// (the box minimum, equal edges in list order). The two ground axes, x and y, are sorted
+// once for the whole list, and a split divides their orders in two without changing the
+// order within either part (a stable partition): one pass per level instead of a sort per
+// node. Each has two arrays: a split reads a node's range from one and writes its parts over
+// the same range of the other, so nothing is copied back. Heights are sorted only for the
+// node that tries them: a map is wide and flat, so height is the shortest side of every node
+// but small ones near the leaves, and keeping its order through every split would cost more
+// than those few sorts.
+constexpr int KEPT_AXES = 2;
+constexpr int HEIGHT_AXIS = 2;
+
+constexpr int RADIX_BITS = 11;
+constexpr uint32_t RADIX_BUCKETS = 1u << RADIX_BITS;
+constexpr int RADIX_DIGITS = (64 + RADIX_BITS - 1) / RADIX_BITS;
+constexpr uint32_t RADIX_MIN_COUNT = 256;  // fewer keys are sorted by comparison
+
 struct split_orders {
-  std::vector<split_entry> by_axis[3];
-  std::vector<split_entry> scratch;
+  const bbox_item* items = nullptr;  // the list being built, in its own order
+  std::vector<split_entry> by_axis[KEPT_AXES][2];
+  // Heights: the order of the node that last sorted them, over that node's range. A split on
+  // heights leaves each part's order in its own range, where a child that stays a leaf finds
+  // it.
+  std::vector<split_entry> by_height;
   std::vector<uint8_t> goes_left;  // by item: 1 in the left part of the split being made, else 0
+  std::vector<uint32_t> place_in_node;  // by item: its place in the order a height sort starts from
   std::vector<float> right_volume;
   std::vector<uint64_t> sort_keys, sort_scratch;
+  uint32_t radix_counts[RADIX_DIGITS][RADIX_BUCKETS];  // per digit: the keys in each bucket, then where it starts
 };
 
 // Per run: the build's working arrays, kept from one map's build to the next (a map change
@@ -185,9 +224,14 @@ split_orders build_arrays;
 
 struct build_job {
   uint32_t node, first, end;
-  int order;     // the axis whose order the node's items are in; -1: the list's own order
-  float box[6];  // the union of the items' boxes, known from the parent's split
+  int order;                  // the axis whose order the node's items are in; -1: the list's own order
+  uint8_t array[KEPT_AXES];   // per kept axis, which of its two arrays holds the node's range
+  float box[6];               // the union of the items' boxes, known from the parent's split
 };
+
+const split_entry* axis_order(const split_orders& orders, const build_job& job, int axis) {
+  return axis == HEIGHT_AXIS ? orders.by_height.data() : orders.by_axis[axis][job.array[axis]].data();
+}
 
 void set_node_box(bbox_node& node, const float box[6], uint32_t first, uint32_t end) {
   memcpy(node.build_box, box, sizeof(node.build_box));
@@ -197,45 +241,6 @@ void set_node_box(bbox_node& node, const float box[6], uint32_t first, uint32_t 
   node.dynamic_items = nullptr;
   node.first_static = first;
   node.static_count = end - first;
-}
-
-// The axes by decreasing extent of the node's box (z first only if longer than both others,
-// y before x only if strictly longer); each axis's items are swept for the split whose
-// volumes cost least. Returns the number of items of the left part, or 0 when no split costs
-// less than keeping the node whole; `axis` is the axis of the split, else the last one tried,
-// and `left_box` the union of the left part's boxes.
-uint32_t choose_split(split_orders& orders, const bbox_node& node, int& axis, float left_box[6]) {
-  const uint32_t first = node.first_static;
-  const uint32_t n = node.static_count;
-  const float extent[3] = {node.build_box[3] - node.build_box[0], node.build_box[4] - node.build_box[1],
-                           node.build_box[5] - node.build_box[2]};
-  int axes[3] = {0, 1, 2};
-  // Stable: on equal extents x comes before y and y before z.
-  std::stable_sort(axes, axes + 3, [&](int a, int b) { return extent[a] > extent[b]; });
-  float* right_volume = orders.right_volume.data();
-  for (int a : axes) {
-    axis = a;
-    const split_entry* items = orders.by_axis[a].data() + first;
-    swept_box box;
-    for (uint32_t j = n; j-- > 0;) {
-      box.grow(items[j]);
-      right_volume[j] = box.volume();
-    }
-    float best = static_cast<float>(static_cast<double>(n - 3) * right_volume[0]);
-    uint32_t split = 0;
-    box = swept_box();
-    for (uint32_t j = 1; j < n; ++j) {
-      box.grow(items[j - 1]);
-      const float cost = static_cast<float>(j) * box.volume() + static_cast<float>(n - j) * right_volume[j];
-      if (cost < best) {
-        best = cost;
-        split = j;
-        box.store(left_box);
-      }
-    }
-    if (split) return split;
-  }
-  return 0;
 }
 
 // A box edge as an unsigned key in the order of edge_key: the sign bit flipped for positive
@@ -248,36 +253,39 @@ inline uint32_t edge_bits(float v) {
   return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
 }
 
-constexpr int RADIX_BITS = 11;
-constexpr uint32_t RADIX_BUCKETS = 1u << RADIX_BITS;
-constexpr int RADIX_PASSES = (32 + RADIX_BITS - 1) / RADIX_BITS;
-
-// The items ordered by their box's minimum along the axis, equal edges in list order: a
-// least-significant-digit radix sort of (edge, item) pairs, stable by nature, in a few passes
-// over the list; the boxes are gathered once at the end.
-void sort_along_axis(const bbox_item* items, uint32_t count, int axis, std::vector<split_entry>& order,
-                     std::vector<uint64_t>& pairs, std::vector<uint64_t>& scratch) {
-  pairs.resize(count);
-  scratch.resize(count);
-  for (uint32_t i = 0; i < count; ++i) pairs[i] = static_cast<uint64_t>(edge_bits(items[i].box[axis])) << 32 | i;
-  uint64_t* from = pairs.data();
-  uint64_t* to = scratch.data();
-  for (int pass = 0; pass < RADIX_PASSES; ++pass) {
-    const int shift = 32 + pass * RADIX_BITS;
-    uint32_t start[RADIX_BUCKETS] = {};
-    for (uint32_t i = 0; i < count; ++i) ++start[(from[i] >> shift) & (RADIX_BUCKETS - 1)];
+// Sorts the keys on their bits from `low_bit` up (the bits below are in order already, or
+// need not be): a least-significant-digit radix sort, stable by nature. The counts of every
+// digit come from one reading of the keys, and a digit that all keys share (the high bits
+// of most maps' heights) is left out. The result is in `keys` or in `scratch`; returns which.
+uint64_t* radix_sort(split_orders& orders, uint64_t* keys, uint64_t* scratch, uint32_t count, int low_bit) {
+  const int digits = (64 - low_bit + RADIX_BITS - 1) / RADIX_BITS;
+  auto& start = orders.radix_counts;
+  memset(start, 0, sizeof(start[0]) * digits);
+  for (uint32_t i = 0; i < count; ++i)
+    for (int digit = 0; digit < digits; ++digit)
+      ++start[digit][(keys[i] >> (low_bit + digit * RADIX_BITS)) & (RADIX_BUCKETS - 1)];
+  uint64_t* from = keys;
+  uint64_t* to = scratch;
+  for (int digit = 0; digit < digits && count; ++digit) {
+    const int shift = low_bit + digit * RADIX_BITS;
+    uint32_t* bucket_start = start[digit];
+    if (bucket_start[(from[0] >> shift) & (RADIX_BUCKETS - 1)] == count) continue;
     uint32_t sum = 0;
-    for (uint32_t& bucket : start) {
-      const uint32_t size = bucket;
-      bucket = sum;
+    for (uint32_t b = 0; b < RADIX_BUCKETS; ++b) {
+      const uint32_t size = bucket_start[b];
+      bucket_start[b] = sum;
       sum += size;
     }
-    for (uint32_t i = 0; i < count; ++i) to[start[(from[i] >> shift) & (RADIX_BUCKETS - 1)]++] = from[i];
+    for (uint32_t i = 0; i < count; ++i) to[bucket_start[(from[i] >> shift) & (RADIX_BUCKETS - 1)]++] = from[i];
     std::swap(from, to);
   }
-  order.resize(count);
+  return from;
+}
+
+// Writes the entries of the items named in the low halves of the keys, in the keys' order.
+void gather_entries(const bbox_item* items, const uint64_t* keys, uint32_t count, split_entry* order) {
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t item = static_cast<uint32_t>(from[i]);
+    const uint32_t item = static_cast<uint32_t>(keys[i]);
     split_entry& e = order[i];
     memcpy(e.lo, items[item].box, sizeof(e.lo));
     memcpy(e.hi, items[item].box + 3, sizeof(e.hi));
@@ -286,36 +294,177 @@ void sort_along_axis(const bbox_item* items, uint32_t count, int axis, std::vect
   }
 }
 
-// Divides the other two axes' orders of [first, end) as the split axis divides its own:
-// the first `split` entries of that axis go left, each part keeping its order. The union of
-// the right part's boxes comes out in right_box.
-void partition_orders(split_orders& orders, int axis, uint32_t first, uint32_t end, uint32_t split,
+// The whole list ordered along a kept axis: the items are in list order, so only the edges
+// need sorting.
+void sort_list_along_axis(split_orders& orders, uint32_t count, int axis) {
+  orders.sort_keys.resize(count);
+  orders.sort_scratch.resize(count);
+  uint64_t* keys = orders.sort_keys.data();
+  for (uint32_t i = 0; i < count; ++i) keys[i] = static_cast<uint64_t>(edge_bits(orders.items[i].box[axis])) << 32 | i;
+  const uint64_t* sorted = radix_sort(orders, keys, orders.sort_scratch.data(), count, 32);
+  orders.by_axis[axis][0].resize(count);
+  orders.by_axis[axis][1].resize(count);
+  gather_entries(orders.items, sorted, count, orders.by_axis[axis][0].data());
+}
+
+// The node's items ordered by height into the same range of by_height: keyed by edge and
+// then by place in the list, since the node's items come in another axis's order. The
+// entries are copied from that order, which the node's sweeps have just read.
+void sort_node_by_height(split_orders& orders, const build_job& job) {
+  const uint32_t n = job.end - job.first;
+  const split_entry* from = axis_order(orders, job, 0) + job.first;
+  uint64_t* keys = orders.sort_keys.data();
+  uint32_t* place = orders.place_in_node.data();
+  for (uint32_t i = 0; i < n; ++i) {
+    keys[i] = static_cast<uint64_t>(edge_bits(from[i].lo[HEIGHT_AXIS])) << 32 | from[i].item;
+    place[from[i].item] = i;
+  }
+  const uint64_t* sorted = keys;
+  if (n < RADIX_MIN_COUNT)
+    std::sort(keys, keys + n);
+  else
+    sorted = radix_sort(orders, keys, orders.sort_scratch.data(), n, 0);
+  split_entry* order = orders.by_height.data() + job.first;
+  for (uint32_t i = 0; i < n; ++i) order[i] = from[place[static_cast<uint32_t>(sorted[i])]];
+}
+
+// The axes by decreasing extent of the node's box (z first only if longer than both others,
+// y before x only if strictly longer); each axis's items are swept for the split whose
+// volumes cost least. Returns the number of items of the left part, or 0 when no split costs
+// less than keeping the node whole; `axis` is the axis of the split, else the last one tried.
+uint32_t choose_split(split_orders& orders, const build_job& job, const bbox_node& node, int& axis) {
+  const uint32_t first = node.first_static;
+  const uint32_t n = node.static_count;
+  const float extent[3] = {node.build_box[3] - node.build_box[0], node.build_box[4] - node.build_box[1],
+                           node.build_box[5] - node.build_box[2]};
+  int axes[3] = {0, 1, 2};
+  // Stable: on equal extents x comes before y and y before z. Three numbers are put in
+  // order by hand, as the library's stable sort would (it takes a buffer from the heap for
+  // every node); an extent that is no number leaves the order to the library itself.
+  const auto longer = [&](int a, int b) { return extent[a] > extent[b]; };
+  if (extent[0] == extent[0] && extent[1] == extent[1] && extent[2] == extent[2]) {
+    for (int i = 1; i < 3; ++i)
+      for (int k = i; k > 0 && longer(axes[k], axes[k - 1]); --k) std::swap(axes[k], axes[k - 1]);
+  } else {
+    std::stable_sort(axes, axes + 3, longer);
+  }
+  float* right_volume = orders.right_volume.data();
+  // The sweeps take four items a round: the boxes still grow one item at a time, in the
+  // order of the sweep, but the four volumes and costs are worked out side by side.
+  const uint32_t rounds = n <= INT32_MAX ? (n - 1) / 4 : 0;
+  for (int a : axes) {
+    axis = a;
+    if (a == HEIGHT_AXIS) sort_node_by_height(orders, job);
+    const split_entry* items = axis_order(orders, job, a) + first;
+
+    // right_volume[j]: the volume of the union of items j..n-1.
+    swept_box box;
+    uint32_t j = n;
+    for (; j > 4 * rounds; --j) {
+      box.grow(items[j - 1]);
+      right_volume[j - 1] = box.volume();
+    }
+    for (; j; j -= 4) {
+      box.grow(items[j - 1]);
+      const box_lanes d3 = box.extent();
+      box.grow(items[j - 2]);
+      const box_lanes d2 = box.extent();
+      box.grow(items[j - 3]);
+      const box_lanes d1 = box.extent();
+      box.grow(items[j - 4]);
+      const box_lanes volumes = volumes_of(box.extent(), d1, d2, d3);
+      memcpy(right_volume + j - 4, &volumes, sizeof(volumes));
+    }
+
+    // The cost of ending the left part after item j - 1, for j = 1 .. n-1; a strictly smaller
+    // cost than the best so far (from the baseline of keeping the node whole) becomes the
+    // best. Each lane keeps the best of every fourth j with its first j; the lanes are then
+    // joined, the smallest j winning among equal costs, and the last few j follow one by one.
+    const float baseline = static_cast<float>(static_cast<double>(n - 3) * right_volume[0]);
+    using count_lanes = int32_t __attribute__((vector_size(16)));
+    box_lanes best_lanes = {baseline, baseline, baseline, baseline};
+    count_lanes split_lanes = {0, 0, 0, 0};
+    count_lanes on_left = {1, 2, 3, 4};
+    const count_lanes all = {static_cast<int32_t>(n), static_cast<int32_t>(n), static_cast<int32_t>(n),
+                             static_cast<int32_t>(n)};
+    box = swept_box();
+    for (uint32_t r = 0; r < rounds; ++r, on_left += 4) {
+      const split_entry* four = items + 4 * r;
+      box.grow(four[0]);
+      const box_lanes d0 = box.extent();
+      box.grow(four[1]);
+      const box_lanes d1 = box.extent();
+      box.grow(four[2]);
+      const box_lanes d2 = box.extent();
+      box.grow(four[3]);
+      box_lanes right;
+      memcpy(&right, right_volume + 4 * r + 1, sizeof(right));
+      const box_lanes cost = __builtin_convertvector(on_left, box_lanes) * volumes_of(d0, d1, d2, box.extent()) +
+                             __builtin_convertvector(all - on_left, box_lanes) * right;
+      const count_lanes better = cost < best_lanes;
+      best_lanes = better ? cost : best_lanes;
+      split_lanes = better ? on_left : split_lanes;
+    }
+    float best = baseline;
+    uint32_t split = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!split_lanes[lane]) continue;
+      const uint32_t lane_split = static_cast<uint32_t>(split_lanes[lane]);
+      if (best_lanes[lane] < best || (best_lanes[lane] == best && lane_split < split)) {
+        best = best_lanes[lane];
+        split = lane_split;
+      }
+    }
+    for (j = 4 * rounds + 1; j < n; ++j) {
+      box.grow(items[j - 1]);
+      const float cost = static_cast<float>(j) * box.volume() + static_cast<float>(n - j) * right_volume[j];
+      if (cost < best) {
+        best = cost;
+        split = j;
+      }
+    }
+    if (split) return split;
+  }
+  return 0;
+}
+
+// Divides the kept orders of the job's range as the split axis divides its own: the first
+// `split` entries of that axis go left, each part keeping its order. The kept axes other
+// than the split's are written into their second arrays, which the job's array marks then
+// name. The unions of the two parts' boxes come out in left_box and right_box.
+void partition_orders(split_orders& orders, int axis, build_job& job, uint32_t split, float left_box[6],
                       float right_box[6]) {
-  const split_entry* sorted = orders.by_axis[axis].data();
-  swept_box right;
-  for (uint32_t i = first; i < first + split; ++i) orders.goes_left[sorted[i].item] = 1;
+  const uint32_t first = job.first, end = job.end;
+  const split_entry* sorted = axis_order(orders, job, axis);
+  uint8_t* goes_left = orders.goes_left.data();
+  swept_box left, right;
+  for (uint32_t i = first; i < first + split; ++i) {
+    goes_left[sorted[i].item] = 1;
+    left.grow(sorted[i]);
+  }
   for (uint32_t i = first + split; i < end; ++i) {
-    orders.goes_left[sorted[i].item] = 0;
+    goes_left[sorted[i].item] = 0;
     right.grow(sorted[i]);
   }
+  left.store(left_box);
   right.store(right_box);
-  for (int other = 0; other < 3; ++other) {
+  // Parts too small to split again become leaves in the order of this split.
+  if (split <= LEAF_MAX_ITEMS && end - first - split <= LEAF_MAX_ITEMS) return;
+  for (int other = 0; other < KEPT_AXES; ++other) {
     if (other == axis) continue;
-    split_entry* entries = orders.by_axis[other].data();
-    split_entry* rest = orders.scratch.data();
-    const uint8_t* goes_left = orders.goes_left.data();
-    uint32_t left = first, right = 0;
-    // Each entry is written to both sides and only the count of its own side moves on: the
-    // side is as good as random, and a branch on it would be mispredicted half the time.
+    const split_entry* from = orders.by_axis[other][job.array[other]].data();
+    split_entry* to = orders.by_axis[other][job.array[other] ^ 1].data();
+    job.array[other] ^= 1;
+    uint32_t to_left = first, to_right = first + split;
+    // The side is as good as random: the place is picked by arithmetic, not by a branch,
+    // which would be mispredicted half the time.
     for (uint32_t i = first; i < end; ++i) {
-      const split_entry entry = entries[i];
-      const uint32_t to_left = goes_left[entry.item];
-      entries[left] = entry;  // never ahead of i
-      rest[right] = entry;
-      left += to_left;
-      right += to_left ^ 1u;
+      const split_entry& entry = from[i];
+      const uint32_t is_left = goes_left[entry.item];
+      to[to_right ^ ((to_right ^ to_left) & (0u - is_left))] = entry;
+      to_left += is_left;
+      to_right += is_left ^ 1u;
     }
-    memcpy(entries + left, orders.scratch.data(), right * sizeof(split_entry));
   }
 }
 
@@ -330,32 +479,33 @@ void build_nodes(bbox_tree* tree) {
   uint32_t next_free = 1;
 
   split_orders& orders = build_arrays;
-  orders.scratch.resize(count);
-  for (int axis = 0; axis < 3; ++axis)
-    sort_along_axis(tree->items, count, axis, orders.by_axis[axis], orders.sort_keys, orders.sort_scratch);
+  orders.items = tree->items;
+  for (int axis = 0; axis < KEPT_AXES; ++axis) sort_list_along_axis(orders, count, axis);
+  orders.by_height.resize(count);
   orders.goes_left.resize(count);
+  orders.place_in_node.resize(count);
   orders.right_volume.resize(count);
 
   bbox_item* placed = static_cast<bbox_item*>(malloc(static_cast<size_t>(count) * sizeof(bbox_item)));
-  build_job root{0, 0, count, -1, {}};
+  build_job root{0, 0, count, -1, {0, 0}, {}};
   empty_box(root.box);
   for (uint32_t i = 0; i < count; ++i) grow_box(root.box, tree->items[i].box);
   std::vector<build_job> jobs{root};
   while (!jobs.empty()) {
-    const build_job job = jobs.back();
+    build_job job = jobs.back();
     jobs.pop_back();
     bbox_node& node = tree->nodes[job.node];
     set_node_box(node, job.box, job.first, job.end);
     int axis = job.order;
     uint32_t split = 0;
     float left_box[6], right_box[6];
-    if (job.end - job.first > LEAF_MAX_ITEMS) split = choose_split(orders, node, axis, left_box);
+    if (job.end - job.first > LEAF_MAX_ITEMS) split = choose_split(orders, job, node, axis);
     if (!split) {
-      for (uint32_t i = job.first; i < job.end; ++i)
-        placed[i] = tree->items[axis < 0 ? i : orders.by_axis[axis][i].item];
+      const split_entry* order = axis < 0 ? nullptr : axis_order(orders, job, axis);
+      for (uint32_t i = job.first; i < job.end; ++i) placed[i] = tree->items[order ? order[i].item : i];
       continue;
     }
-    partition_orders(orders, axis, job.first, job.end, split, right_box);
+    partition_orders(orders, axis, job, split, left_box, right_box);
     if (next_free + 2 >= capacity) {
       capacity *= 2;
       tree->nodes = static_cast<bbox_node*>(realloc(tree->nodes, capacity * sizeof(bbox_node)));
@@ -365,13 +515,14 @@ void build_nodes(bbox_tree* tree) {
     tree->nodes[job.node].left = static_cast<int>(left);
     tree->nodes[job.node].right = static_cast<int>(right);
     // The left part is built first, so its nodes take the lower indices.
-    build_job right_job{right, job.first + split, job.end, axis, {}};
-    build_job left_job{left, job.first, job.first + split, axis, {}};
+    build_job right_job{right, job.first + split, job.end, axis, {job.array[0], job.array[1]}, {}};
+    build_job left_job{left, job.first, job.first + split, axis, {job.array[0], job.array[1]}, {}};
     memcpy(right_job.box, right_box, sizeof(right_box));
     memcpy(left_job.box, left_box, sizeof(left_box));
     jobs.push_back(right_job);
     jobs.push_back(left_job);
   }
+  orders.items = nullptr;
   free(tree->items);
   tree->items = placed;
   tree->nodes = static_cast<bbox_node*>(realloc(tree->nodes, next_free * sizeof(bbox_node)));
@@ -817,32 +968,31 @@ void free_bbox_build_list(bbox_build_list* list) {
 
 void add_2d_object_to_build_list(bbox_build_list* list, uint32_t id, int own_alpha, texture_handle texture,
                                  const float box[6]) {
-  append(list, make_item(id, own_alpha ? BBOX_2D_OBJECT_OWN_ALPHA : BBOX_2D_OBJECT, texture, box));
+  append(list, id, own_alpha ? BBOX_2D_OBJECT_OWN_ALPHA : BBOX_2D_OBJECT, texture, box);
 }
 
 void add_3d_object_to_build_list(bbox_build_list* list, uint32_t id, int blended, int no_normals, int alpha,
                                  int self_lit, const float box[6], texture_handle texture) {
-  append(list, make_item(id, static_cast<uint8_t>(object3d_item_type(blended, no_normals, alpha, self_lit)),
-                         texture, box));
+  append(list, id, static_cast<uint8_t>(object3d_item_type(blended, no_normals, alpha, self_lit)), texture, box);
 }
 
 void add_particle_system_to_build_list(bbox_build_list* list, uint32_t id, uint32_t source_factor,
                                        uint32_t destination_factor, const float box[6]) {
-  append(list, make_item(id, BBOX_PARTICLE_SYSTEM, particle_blend_code(source_factor, destination_factor), box));
+  append(list, id, BBOX_PARTICLE_SYSTEM, particle_blend_code(source_factor, destination_factor), box);
 }
 
 void add_light_to_build_list(bbox_build_list* list, uint32_t id, const float box[6]) {
-  append(list, make_item(id, BBOX_LIGHT, 0, box));
+  append(list, id, BBOX_LIGHT, 0, box);
 }
 
 void add_ground_tile_to_build_list(bbox_build_list* list, uint32_t tile_id, int tile_number, const float box[6]) {
-  append(list, make_item(tile_id, BBOX_GROUND_TILE, static_cast<uint32_t>(tile_number), box));
+  append(list, tile_id, BBOX_GROUND_TILE, static_cast<uint32_t>(tile_number), box);
 }
 
 void add_water_tile_to_build_list(bbox_build_list* list, uint32_t tile_id, int tile_number, int reflecting,
                                   const float box[6]) {
-  append(list, make_item(tile_id, reflecting ? BBOX_REFLECTING_WATER_TILE : BBOX_WATER_TILE,
-                         static_cast<uint32_t>(tile_number), box));
+  append(list, tile_id, reflecting ? BBOX_REFLECTING_WATER_TILE : BBOX_WATER_TILE, static_cast<uint32_t>(tile_number),
+         box);
 }
 
 void build_bbox_tree(bbox_tree* tree, bbox_build_list* list) {

@@ -138,14 +138,16 @@ void give_objects_their_clusters() {
 void add_tiles_to_build_list(const map_file_layout& map) {
   const int width = map.header.width;
   const int height = map.header.height;
-  for (int y = 0; y < height; ++y)
+  // A row's boxes are all written before the first is added: the adder reads each box whole,
+  // and reading one just written float by float would wait for those stores to land.
+  std::vector<float> row_boxes(static_cast<size_t>(width) * 6);
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      current_cluster = cluster_map ? cluster_map[static_cast<size_t>(CELLS_PER_TILE) * y * CELLS_PER_TILE * width +
-                                                  static_cast<size_t>(CELLS_PER_TILE) * x]
-                                    : 0;  // the cluster of cell (6x, 6y)
-      const int tile = tile_map[static_cast<size_t>(y) * width + x];
-      if (tile == TILE_NONE) continue;
-      float box[6] = {3.0f * x, 3.0f * y, 0, 3.0f * x + 3, 3.0f * y + 3, 0};
+      float* box = &row_boxes[static_cast<size_t>(x) * 6];
+      box[0] = 3.0f * x;
+      box[1] = 3.0f * y;
+      box[3] = 3.0f * x + 3;
+      box[4] = 3.0f * y + 3;
       if (x == 0)
         box[0] -= map_edge_margin;
       else if (x == width - 1)
@@ -154,14 +156,22 @@ void add_tiles_to_build_list(const map_file_layout& map) {
         box[1] -= map_edge_margin;
       else if (y == height - 1)
         box[4] += map_edge_margin;
-      const uint32_t id = static_cast<uint32_t>(y) * 4096u + static_cast<uint32_t>(x);
-      if (tile_is_ground(tile)) {
-        add_ground_tile_to_build_list(map_bbox_build_list, id, tile, box);
-      } else {
-        box[2] = box[5] = WATER_TILE_Z;
-        add_water_tile_to_build_list(map_bbox_build_list, id, tile, tile_is_reflecting_water(tile), box);
-      }
+      box[2] = box[5] = tile_is_ground(tile_map[static_cast<size_t>(y) * width + x]) ? 0.0f : WATER_TILE_Z;
     }
+    for (int x = 0; x < width; ++x) {
+      current_cluster = cluster_map ? cluster_map[static_cast<size_t>(CELLS_PER_TILE) * y * CELLS_PER_TILE * width +
+                                                  static_cast<size_t>(CELLS_PER_TILE) * x]
+                                    : 0;  // the cluster of cell (6x, 6y)
+      const int tile = tile_map[static_cast<size_t>(y) * width + x];
+      if (tile == TILE_NONE) continue;
+      const float* box = &row_boxes[static_cast<size_t>(x) * 6];
+      const uint32_t id = static_cast<uint32_t>(y) * 4096u + static_cast<uint32_t>(x);
+      if (tile_is_ground(tile))
+        add_ground_tile_to_build_list(map_bbox_build_list, id, tile, box);
+      else
+        add_water_tile_to_build_list(map_bbox_build_list, id, tile, tile_is_reflecting_water(tile), box);
+    }
+  }
 }
 
 void load_lights(const map_file_layout& map, const char* file_name, bool debug) {

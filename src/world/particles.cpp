@@ -797,8 +797,13 @@ void add_lantern_fireflies(const object3d_instance* object) {
       {"/light2.o3d", 0.4f, {0, 0, 2.95f}, true, 0.0125f},     {"/light3.o3d", 0.33f, {-0.33f, 0, 3.5f}, true, 0.015f},
       {"/light4.o3d", 0.4f, {0, 0, 1.75f}, false, 0.0075f},
   };
+  // Every lantern's name begins "/l": a name without that pair is none of them, and most
+  // map objects are told so without a search for each.
+  const char* slash = strchr(object->file_name, '/');
+  while (slash && slash[1] != 'l') slash = strchr(slash + 1, '/');
+  if (!slash) return;
   for (const lantern& l : lanterns) {
-    if (!strstr(object->file_name, l.name)) continue;
+    if (!strstr(slash, l.name)) continue;
     ec_polygon_bounds bounds = ec_new_polygon_bounds();
     ec_bounds_add_vertex(bounds, 2.0f, l.radius);
     float offset[3] = {l.offset[0], l.offset[1], l.offset[2]};

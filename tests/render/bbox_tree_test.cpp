@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "render_test_support.h"
@@ -289,6 +291,15 @@ void reference_split(std::vector<bbox_item>& items, std::vector<uint32_t>& place
   }
 }
 
+// The reference's nodes over the items, which it leaves in the order of the nodes.
+std::vector<reference_node> reference_build(std::vector<bbox_item>& items) {
+  std::vector<uint32_t> place_of(items.size());
+  for (uint32_t i = 0; i < place_of.size(); ++i) place_of[i] = i;
+  std::vector<reference_node> nodes(1);
+  reference_split(items, place_of, 0, static_cast<uint32_t>(items.size()), nodes, 0);
+  return nodes;
+}
+
 TEST_F(CullingTree, TheSplitBuildsTheNodesThatSortingEveryNodeGives) {
   std::mt19937 random(99);
   std::uniform_real_distribution<float> place(0, 200), size(0.2f, 6);
@@ -307,10 +318,7 @@ TEST_F(CullingTree, TheSplitBuildsTheNodesThatSortingEveryNodeGives) {
   build(items);
 
   std::vector<bbox_item> reference_items = items;
-  std::vector<uint32_t> place_of(items.size());
-  for (uint32_t i = 0; i < place_of.size(); ++i) place_of[i] = i;
-  std::vector<reference_node> nodes(1);
-  reference_split(reference_items, place_of, 0, static_cast<uint32_t>(items.size()), nodes, 0);
+  const std::vector<reference_node> nodes = reference_build(reference_items);
 
   ASSERT_EQ(tree->node_count, nodes.size());
   for (uint32_t n = 0; n < tree->node_count; ++n) {
@@ -326,6 +334,73 @@ TEST_F(CullingTree, TheSplitBuildsTheNodesThatSortingEveryNodeGives) {
   for (uint32_t i = 0; i < tree->item_count; ++i) {
     ASSERT_EQ(tree->items[i].id, reference_items[i].id) << i;
     ASSERT_EQ(tree->items[i].type, reference_items[i].type) << i;
+  }
+}
+
+// Scenes whose splits take the build's less common roads: heights as the longest side of
+// large nodes, costs that tie, minima of both signs of zero, and counts of every remainder
+// of four. The nodes, their boxes to the bit and the items' order must be the reference's.
+TEST_F(CullingTree, UnusualScenesSplitAsSortingEveryNodeDoes) {
+  struct scene {
+    const char* what;
+    std::function<std::vector<bbox_item>(std::mt19937&)> make;
+  };
+  auto box_item = [](uint32_t id, float x, float y, float z, float w, float d, float h) {
+    return item_of(BBOX_LIGHT, id, {x, y, z, x + w, y + d, z + h});
+  };
+  const scene scenes[] = {
+      {"poles on one ground: heights the longest side of large nodes, every minimum tied",
+       [&](std::mt19937& random) {
+         std::uniform_real_distribution<float> ground(0, 4), size(0.1f, 1), height(1, 500);
+         std::vector<bbox_item> items;
+         for (uint32_t i = 0; i < 1500; ++i)
+           items.push_back(box_item(i, ground(random), ground(random), 0, size(random), size(random), height(random)));
+         return items;
+       }},
+      {"a lattice of equal boxes: many splits cost the same",
+       [&](std::mt19937&) {
+         std::vector<bbox_item> items;
+         for (uint32_t i = 0; i < 24 * 24; ++i)
+           items.push_back(box_item(i, static_cast<float>(i % 24), static_cast<float>(i / 24), 0, 1, 1, 1));
+         return items;
+       }},
+      {"minima of both signs of zero on every axis",
+       [&](std::mt19937& random) {
+         std::uniform_int_distribution<int> sign(0, 1);
+         std::uniform_real_distribution<float> size(0.5f, 4), place(-5, 5);
+         std::vector<bbox_item> items;
+         for (uint32_t i = 0; i < 400; ++i) {
+           const float zero = sign(random) ? -0.0f : 0.0f;
+           const int axis = static_cast<int>(i % 3);
+           items.push_back(box_item(i, axis == 0 ? zero : place(random), axis == 1 ? zero : place(random),
+                                    axis == 2 ? zero : place(random), size(random), size(random), size(random)));
+         }
+         return items;
+       }},
+  };
+  for (const scene& sc : scenes) {
+    for (uint32_t trim = 0; trim < 4; ++trim) {
+      SCOPED_TRACE(::testing::Message() << sc.what << ", " << trim << " left out");
+      std::mt19937 random(7 + trim);
+      std::vector<bbox_item> items = sc.make(random);
+      items.resize(items.size() - trim);
+      clear_bbox_tree(tree);
+      build(items);
+
+      std::vector<bbox_item> reference_items = items;
+      const std::vector<reference_node> nodes = reference_build(reference_items);
+
+      ASSERT_GT(nodes.size(), 1u);
+      ASSERT_EQ(tree->node_count, nodes.size());
+      for (uint32_t n = 0; n < tree->node_count; ++n) {
+        const bbox_node& node = tree->nodes[n];
+        ASSERT_EQ(node.left, nodes[n].left) << n;
+        ASSERT_EQ(node.first_static, nodes[n].first) << n;
+        ASSERT_EQ(node.static_count, nodes[n].count) << n;
+        ASSERT_EQ(memcmp(node.build_box, nodes[n].box, sizeof(node.build_box)), 0) << n;
+      }
+      for (uint32_t i = 0; i < tree->item_count; ++i) ASSERT_EQ(tree->items[i].id, reference_items[i].id) << i;
+    }
   }
 }
 
