@@ -139,6 +139,28 @@ class Interface : public testing::Test {
     return a;
   }
 
+  // A map of 12 by 12 cells, split by an empty column into two clusters, with the player in
+  // the left one (cells x 0 to 4).
+  actor_record* enter_two_clusters() {
+    map_width = map_height = 2;
+    uint8_t occupancy[12 * 12];
+    for (int cy = 0; cy < 12; ++cy)
+      for (int cx = 0; cx < 12; ++cx) occupancy[cy * 12 + cx] = cx == 5 ? 0 : 1;
+    compute_cluster_map(occupancy);
+    your_actor_id = 305;
+    actor_record* you = add_actor(305, 1.0, 1.0);
+    refresh_your_actor();
+    return you;
+  }
+  void leave_two_clusters() {
+    your_actor_id = -1;
+    remove_actor_by_id(305);
+    actor_ids.clear();
+    refresh_your_actor();
+    free_cluster_map();
+    map_width = map_height = 0;
+  }
+
   std::deque<o3d_model> models;
   std::deque<object3d_instance> objects;
   std::vector<int> actor_ids;
@@ -278,16 +300,8 @@ TEST_F(Interface, AnchoredEffectsFollowTheirActors) {
 }
 
 TEST_F(Interface, EffectsOfOtherClustersAreSwitchedOffAndNotMoved) {
-  // A map of 12 by 12 cells, split by an empty column into two clusters.
-  map_width = map_height = 2;
-  uint8_t occupancy[12 * 12];
-  for (int cy = 0; cy < 12; ++cy)
-    for (int cx = 0; cx < 12; ++cx) occupancy[cy * 12 + cx] = cx == 5 ? 0 : 1;
-  compute_cluster_map(occupancy);
+  actor_record* you = enter_two_clusters();
   ASSERT_NE(cluster_at_cell(2, 2), cluster_at_cell(10, 2));
-  your_actor_id = 305;
-  actor_record* you = add_actor(305, 1.0, 1.0);
-  refresh_your_actor();
   ASSERT_EQ(your_actor_cluster(), cluster_at_cell(2, 2));
 
   struct where_case {
@@ -313,12 +327,44 @@ TEST_F(Interface, EffectsOfOtherClustersAreSwitchedOffAndNotMoved) {
     if (c.follows) EXPECT_FLOAT_EQ(h.position.x, static_cast<float>(you->x) + 0.25f) << c.why;
   }
 
-  your_actor_id = -1;
-  remove_actor_by_id(305);
-  actor_ids.clear();
-  refresh_your_actor();
-  free_cluster_map();
-  map_width = map_height = 0;
+  leave_two_clusters();
+}
+
+TEST_F(Interface, AClusterChangeFreezesTheEffectsLeftBehind) {
+  actor_record* you = enter_two_clusters();
+  ec_test::sample_frame_rate(1000);  // nothing passed over by the thinning
+  // An effect in each cluster, both near the camera, each with a particle drifting along x.
+  struct side {
+    float x, y;
+    int cell_x;
+  } sides[] = {{1.0f, 3.0f, 2}, {5.0f, 1.0f, 10}};
+  std::vector<ec_test::SettableParticle*> drifting;
+  for (const side& s : sides) {
+    made m = make_effect(ec::EC_LAMP, s.x, s.y);
+    drifting.push_back(new ec_test::SettableParticle(m.effect, m.handle->position, ec::Vec3(1, 0, 0)));
+    drifting.back()->can_remove = false;
+    ASSERT_TRUE(ec_manager.push_back_particle(drifting.back()));
+  }
+  // The player crosses from one cluster to the other and back.
+  const int visits[] = {0, 1, 0};
+  for (int visit : visits) {
+    SCOPED_TRACE(testing::Message() << "in cluster of side " << visit);
+    you->cluster = static_cast<uint16_t>(cluster_at_cell(sides[visit].cell_x, 2));
+    tick_at(fake_now + 25000);  // the change takes effect
+    float before[2];
+    for (int k = 0; k < 2; ++k) before[k] = drifting[k]->pos.x;
+    const int steps_before[2] = {drifting[0]->steps, drifting[1]->steps};
+    for (int i = 0; i < 4; ++i) tick_at(fake_now + 25000);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      const bool here = k == visit;
+      EXPECT_EQ(drifting[k]->pos.x > before[k], here);
+      EXPECT_EQ(drifting[k]->steps - steps_before[k], here ? 4 : 0);
+      EXPECT_EQ(drifting[k]->effect->active, here);
+    }
+  }
+  ec_test::sample_frame_rate(0);
+  leave_two_clusters();
 }
 
 TEST_F(Interface, RecallAtAPointComparesExactly) {
