@@ -393,6 +393,16 @@ void rebuild_obstruction_lists() {
   release_actor_registry(token);
 }
 
+// Runs f with the modelview turned from world to engine space: engine space has y up, and
+// turned by 90 degrees about x it lands on the world's axes.
+template <typename F>
+void in_engine_space(F f) {
+  glPushMatrix();
+  glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+  f();
+  glPopMatrix();
+}
+
 }  // namespace
 
 void ec_update_effects() {
@@ -438,7 +448,8 @@ void ec_update_effects() {
   const ec::Usec now2 = ec::get_time();
   const int64_t cycles = std::max(1, max_idle_cycles_per_second);
   if (static_cast<int64_t>(now2 % USEC_PER_SECOND) >= int64_t{ec_idles_this_second} * 1000000 / cycles) {
-    ec_manager.idle();
+    // In the draw's engine space: a fill before the first draw takes its view from here.
+    in_engine_space([] { ec_manager.idle(); });
     ++ec_idles_this_second;
   }
   ec_in_tick = false;
@@ -460,11 +471,7 @@ void ec_render_effects() {
     // Swarms of other clusters keep what the culling gave them.
     if (cluster == 0 || cluster == player_cluster) h.effect->active = fireflies;
   });
-  // Engine space has y up: turned by 90 degrees about x it lands on the world's axes.
-  glPushMatrix();
-  glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
-  ec_manager.draw();
-  glPopMatrix();
+  in_engine_space([] { ec_manager.draw(); });
 }
 
 // ---- recall ----
