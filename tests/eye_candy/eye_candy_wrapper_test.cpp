@@ -45,6 +45,17 @@ class EndlessEffect : public SettableEffect {
   bool step(ec::Usec) override { return true; }
 };
 
+// A particle that fades over the time its steps add up to, the clock aside.
+class FadingParticle : public ec_test::SettableParticle {
+ public:
+  FadingParticle(SettableEffect* effect, ec::Usec life) : SettableParticle(effect, ec::Vec3()), left(life) {}
+  bool step(ec::Usec usec) override {
+    left -= std::min(left, usec);
+    return left > 0;
+  }
+  ec::Usec left;  // microseconds of steps
+};
+
 bool listed(const ec::ObstructionList& list, const ec::Obstruction* o) {
   return std::find(list.begin(), list.end(), o) != list.end();
 }
@@ -450,6 +461,21 @@ TEST_F(Interface, TheExitWindsDownDeletesWhatIsLeftAndTheCameraCylinder) {
   EXPECT_EQ(ec_object_obstruction_count(), objects_before);
   EXPECT_EQ(ec_actor_obstruction_count(), actors_before);
   EXPECT_FALSE(log.has("failed to clear up")) << log.text();
+
+  // Recalled effects whose particles fade over steps end within the passes, though the clock
+  // stands still: each pass steps by 0.4 s, always.
+  ec_setup_engine();
+  ec_test::sample_frame_rate(40);
+  std::vector<made> fading;
+  for (int i = 0; i < 3; ++i) {
+    fading.push_back(make_effect(ec::EC_LAMP, 1.0f + i, 1.0f));
+    ASSERT_TRUE(ec_manager.push_back_particle(new FadingParticle(fading.back().effect, 5000000 * (i + 1))));  // to 15 s
+  }
+  tick_at(fake_now + 25000);
+  LogWatch fading_log;
+  ec_destroy_all_effects();
+  EXPECT_FALSE(fading_log.has("failed to clear up")) << fading_log.text();
+  ec_test::sample_frame_rate(0);
 
   // An effect that never ends is deleted after 50 passes, reported.
   ec_setup_engine();
