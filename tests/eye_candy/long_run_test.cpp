@@ -26,6 +26,7 @@
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "render/camera.h"
+#include "settable_effect.h"
 #include "support/test_support.h"
 #include "world/missiles.h"
 
@@ -73,7 +74,7 @@ class EffectsLongRun : public orvane_test::GameWindowTest {
       ec_destroy_all_effects();
       reset_missiles();
       missile_types[MISSILE_TYPE] = missile_type{};
-      ec_test_restore();
+      ec_test::restore_manager_defaults(ec_manager);
       free_texture_cache();
       cache_delete(cache_system);
       clear_zip_archives();
@@ -82,11 +83,6 @@ class EffectsLongRun : public orvane_test::GameWindowTest {
     ec::set_time_source(nullptr);
     GameWindowTest::TearDown();
   }
-  static void ec_test_restore() {
-    ec_manager.set_thresholds(10000, 13.0f, 37.0f);
-    ec_manager.last_forced_LOD = 10;
-  }
-
   // One frame: the tick and the draw in a view from above, on a small viewport (the run is
   // about the engine's memory, not the rasteriser's time).
   static void frame() {
