@@ -453,7 +453,10 @@ class EffectManager {
   bool draw_shapes = true;
   uint16_t last_forced_LOD = 10;
   float billboard_scalar = 0.2f;
+  // The billboard corners of the current modelview; set by every draw, and by the first fill
+  // when no draw came before it (zero corners would make every quad of that fill a point).
   Vec3 corner_offset[2];
+  bool corners_known = false;
   std::vector<Effect*> effects;
   // Every live particle. After a step: each effect's particles together, effects in list
   // order and each effect's particles in the order they were pushed, then particles of
@@ -467,6 +470,8 @@ class EffectManager {
   void destroy_particle(Particle* p);
   size_t alive_particles() const { return particle_list.size() + late_arrivals_.size() - removed_in_pass_; }
   void switch_off_lights();
+  // corner_offset from GL's current modelview.
+  void face_modelview();
 
   // The particle pass of the step (thinning, moves, steps, removals), over the particles in
   // the order of particle_list after it, which it rebuilds.

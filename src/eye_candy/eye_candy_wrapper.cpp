@@ -393,9 +393,21 @@ void rebuild_obstruction_lists() {
   release_actor_registry(token);
 }
 
-}  // namespace
+// Runs f with the modelview turned from world to engine space: engine space has y up, and
+// turned by 90 degrees about x it lands on the world's axes.
+template <typename F>
+void in_engine_space(F f) {
+  glPushMatrix();
+  glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+  f();
+  glPopMatrix();
+}
 
-void ec_update_effects() {
+// The tick. The exit's passes follow each other within microseconds: on the clock the engine
+// would step once at most (the limiter holds it to its share of the second) and by almost no
+// time, and effects that fade out when recalled (mines, impacts, auras) would never end. An
+// exit pass therefore always steps, by the longest step: 50 passes give them 20 s.
+void tick(bool exit_pass) {
   if (ec_in_tick || (!use_eye_candy && !ec_cleanup_pending)) return;
   ec_in_tick = true;
   ec_cleanup_pending = false;
@@ -423,7 +435,9 @@ void ec_update_effects() {
 
   ec_manager.use_lights = !sun_is_up;
   // A clock that went back counts as the longest step.
-  ec_manager.time_diff = ec_last_tick == 0 ? FIRST_STEP_USEC : std::min(now - ec_last_tick, MAX_STEP_USEC);
+  ec_manager.time_diff = exit_pass         ? MAX_STEP_USEC
+                         : ec_last_tick == 0 ? FIRST_STEP_USEC
+                                             : std::min(now - ec_last_tick, MAX_STEP_USEC);
   ec_last_framerate = ec_manager.framerate = average_fps();
   const ec::Usec old = ec_last_tick;
   ec_last_tick = now;
@@ -437,12 +451,17 @@ void ec_update_effects() {
   // product in 64 bits: a large N must not overflow it.)
   const ec::Usec now2 = ec::get_time();
   const int64_t cycles = std::max(1, max_idle_cycles_per_second);
-  if (static_cast<int64_t>(now2 % USEC_PER_SECOND) >= int64_t{ec_idles_this_second} * 1000000 / cycles) {
-    ec_manager.idle();
+  if (exit_pass || static_cast<int64_t>(now2 % USEC_PER_SECOND) >= int64_t{ec_idles_this_second} * 1000000 / cycles) {
+    // In the draw's engine space: a fill before the first draw takes its view from here.
+    in_engine_space([] { ec_manager.idle(); });
     ++ec_idles_this_second;
   }
   ec_in_tick = false;
 }
+
+}  // namespace
+
+void ec_update_effects() { tick(false); }
 
 // ---- the draw ----
 
@@ -460,11 +479,7 @@ void ec_render_effects() {
     // Swarms of other clusters keep what the culling gave them.
     if (cluster == 0 || cluster == player_cluster) h.effect->active = fireflies;
   });
-  // Engine space has y up: turned by 90 degrees about x it lands on the world's axes.
-  glPushMatrix();
-  glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
-  ec_manager.draw();
-  glPopMatrix();
+  in_engine_space([] { ec_manager.draw(); });
 }
 
 // ---- recall ----
@@ -534,7 +549,7 @@ void ec_destroy_all_effects() {
   if (!references.empty()) {
     for (int pass = 0; pass < EXIT_PASSES && !references.empty(); ++pass) {
       ec_recall_all_effects();
-      ec_update_effects();
+      tick(true);
     }
     if (!references.empty())
       LOG_ERROR("%s: failed to clear up. references.size()=%zu", "void ec_destroy_all_effects()", references.size());

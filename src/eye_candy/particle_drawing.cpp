@@ -246,8 +246,20 @@ void EffectManager::switch_off_lights() {
   for (int light : lights) glDisable(static_cast<GLenum>(light));
 }
 
+void EffectManager::face_modelview() {
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  const Vec3 right(m[0], m[4], m[8]);
+  const Vec3 up(m[1], m[5], m[9]);
+  corner_offset[0] = (right + up) * billboard_scalar;
+  corner_offset[1] = (right - up) * billboard_scalar;
+  corners_known = true;
+}
+
 void EffectManager::fill_vertex_buffers() {
   if (!drawing_supported()) return;
+  // The first fill comes before any draw has set the corners.
+  if (!corners_known) face_modelview();
   for (Effect* e : effects)
     if (e->active) e->fill_vertex_buffer(time_diff);
   GlBuffer::unbind(GL_ARRAY_BUFFER_ARB);
@@ -262,12 +274,7 @@ void EffectManager::start_draw() {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
 
-  GLfloat m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  const Vec3 right(m[0], m[4], m[8]);
-  const Vec3 up(m[1], m[5], m[9]);
-  corner_offset[0] = (right + up) * billboard_scalar;
-  corner_offset[1] = (right - up) * billboard_scalar;
+  face_modelview();
 
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   p_glActiveTextureARB(GL_TEXTURE0);

@@ -17,6 +17,7 @@
 #include "core/key_bindings.h"
 #include "core/main_loop.h"
 #include "core/misc.h"
+#include "engine/logging.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/gl_window.h"
 #include "gfx/text.h"
@@ -606,6 +607,8 @@ void count_frame_for_sample(uint32_t now) {
   int total = fps;
   for (int s : frame_rate.older_samples) total += s;
   frame_rate.average = static_cast<float>(total) / 5.0f;
+  // For the frame-rate checks of a debug run: one line a second.
+  LOG_DEBUG("Frame rate: %d frames a second, %.1f averaged", fps, static_cast<double>(frame_rate.average));
 }
 
 int picking_interval(int fps) {

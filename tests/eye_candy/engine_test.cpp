@@ -428,6 +428,53 @@ TEST_F(Engine, FrameRateZeroPassesOverEveryParticle) {
   EXPECT_EQ(manager.last_forced_LOD, 1);
 }
 
+TEST_F(Engine, ThinningTakesOnlyRemovableParticlesOfInactiveEffects) {
+  struct thin_case {
+    const char* what;
+    bool far;  // beyond the culling distance: inactive
+    bool recalled;
+    bool removable;
+    bool kept;
+  };
+  const thin_case cases[] = {
+      {"near, removable", false, false, true, true},   {"near, not removable", false, false, false, true},
+      {"far, removable", true, false, true, false},    {"far, not removable", true, false, false, true},
+      {"far and recalled, removable", true, true, true, false},
+      {"far and recalled, not removable", true, true, false, true},
+  };
+  // Level 1 at 5 frames a second: half the particles are passed over each step, so in twenty
+  // steps every particle is passed over at least once.
+  manager.framerate = 5.0f;
+  manager.time_diff = 100000;
+  ec::Vec3 near_point, far_point(0, 0, 100.0f);
+  std::vector<std::vector<SettableParticle*>> made;
+  for (const thin_case& c : cases) {
+    SettableEffect* e = add_effect(c.far ? &far_point : &near_point, &flag());
+    e->recall = c.recalled;
+    auto& group = made.emplace_back();
+    for (int i = 0; i < 10; ++i) {
+      group.push_back(new SettableParticle(e, ec::Vec3(), ec::Vec3(1, 0, 0)));
+      group.back()->can_remove = c.removable;
+      ASSERT_TRUE(manager.push_back_particle(group.back()));
+    }
+  }
+  for (int i = 0; i < 20; ++i) manager.advance();
+  const std::set<ec::Particle*> alive(manager.particle_list.begin(), manager.particle_list.end());
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const thin_case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    for (SettableParticle* p : made[k]) {
+      ASSERT_EQ(alive.count(p), c.kept ? 1u : 0u);
+      if (!c.kept) continue;
+      // Frozen while far and not recalled; otherwise moved on every step not passed over.
+      const bool frozen = c.far && !c.recalled;
+      EXPECT_EQ(p->steps == 0, frozen);
+      EXPECT_EQ(p->pos.x == 0.0f, frozen);
+      EXPECT_LT(p->steps, 20);
+    }
+  }
+}
+
 TEST_F(Engine, ThinningPassesOverAShareOfParticlesEvenlySpread) {
   struct thinning_case {
     float framerate;

@@ -45,6 +45,17 @@ class EndlessEffect : public SettableEffect {
   bool step(ec::Usec) override { return true; }
 };
 
+// A particle that fades over the time its steps add up to, the clock aside.
+class FadingParticle : public ec_test::SettableParticle {
+ public:
+  FadingParticle(SettableEffect* effect, ec::Usec life) : SettableParticle(effect, ec::Vec3()), left(life) {}
+  bool step(ec::Usec usec) override {
+    left -= std::min(left, usec);
+    return left > 0;
+  }
+  ec::Usec left;  // microseconds of steps
+};
+
 bool listed(const ec::ObstructionList& list, const ec::Obstruction* o) {
   return std::find(list.begin(), list.end(), o) != list.end();
 }
@@ -137,6 +148,28 @@ class Interface : public testing::Test {
     actor_ids.push_back(id);
     ec_new_actor_obstruction(a, 3.0f);
     return a;
+  }
+
+  // A map of 12 by 12 cells, split by an empty column into two clusters, with the player in
+  // the left one (cells x 0 to 4).
+  actor_record* enter_two_clusters() {
+    map_width = map_height = 2;
+    uint8_t occupancy[12 * 12];
+    for (int cy = 0; cy < 12; ++cy)
+      for (int cx = 0; cx < 12; ++cx) occupancy[cy * 12 + cx] = cx == 5 ? 0 : 1;
+    compute_cluster_map(occupancy);
+    your_actor_id = 305;
+    actor_record* you = add_actor(305, 1.0, 1.0);
+    refresh_your_actor();
+    return you;
+  }
+  void leave_two_clusters() {
+    your_actor_id = -1;
+    remove_actor_by_id(305);
+    actor_ids.clear();
+    refresh_your_actor();
+    free_cluster_map();
+    map_width = map_height = 0;
   }
 
   std::deque<o3d_model> models;
@@ -278,16 +311,8 @@ TEST_F(Interface, AnchoredEffectsFollowTheirActors) {
 }
 
 TEST_F(Interface, EffectsOfOtherClustersAreSwitchedOffAndNotMoved) {
-  // A map of 12 by 12 cells, split by an empty column into two clusters.
-  map_width = map_height = 2;
-  uint8_t occupancy[12 * 12];
-  for (int cy = 0; cy < 12; ++cy)
-    for (int cx = 0; cx < 12; ++cx) occupancy[cy * 12 + cx] = cx == 5 ? 0 : 1;
-  compute_cluster_map(occupancy);
+  actor_record* you = enter_two_clusters();
   ASSERT_NE(cluster_at_cell(2, 2), cluster_at_cell(10, 2));
-  your_actor_id = 305;
-  actor_record* you = add_actor(305, 1.0, 1.0);
-  refresh_your_actor();
   ASSERT_EQ(your_actor_cluster(), cluster_at_cell(2, 2));
 
   struct where_case {
@@ -313,12 +338,44 @@ TEST_F(Interface, EffectsOfOtherClustersAreSwitchedOffAndNotMoved) {
     if (c.follows) EXPECT_FLOAT_EQ(h.position.x, static_cast<float>(you->x) + 0.25f) << c.why;
   }
 
-  your_actor_id = -1;
-  remove_actor_by_id(305);
-  actor_ids.clear();
-  refresh_your_actor();
-  free_cluster_map();
-  map_width = map_height = 0;
+  leave_two_clusters();
+}
+
+TEST_F(Interface, AClusterChangeFreezesTheEffectsLeftBehind) {
+  actor_record* you = enter_two_clusters();
+  ec_test::sample_frame_rate(1000);  // nothing passed over by the thinning
+  // An effect in each cluster, both near the camera, each with a particle drifting along x.
+  struct side {
+    float x, y;
+    int cell_x;
+  } sides[] = {{1.0f, 3.0f, 2}, {5.0f, 1.0f, 10}};
+  std::vector<ec_test::SettableParticle*> drifting;
+  for (const side& s : sides) {
+    made m = make_effect(ec::EC_LAMP, s.x, s.y);
+    drifting.push_back(new ec_test::SettableParticle(m.effect, m.handle->position, ec::Vec3(1, 0, 0)));
+    drifting.back()->can_remove = false;
+    ASSERT_TRUE(ec_manager.push_back_particle(drifting.back()));
+  }
+  // The player crosses from one cluster to the other and back.
+  const int visits[] = {0, 1, 0};
+  for (int visit : visits) {
+    SCOPED_TRACE(testing::Message() << "in cluster of side " << visit);
+    you->cluster = static_cast<uint16_t>(cluster_at_cell(sides[visit].cell_x, 2));
+    tick_at(fake_now + 25000);  // the change takes effect
+    float before[2];
+    for (int k = 0; k < 2; ++k) before[k] = drifting[k]->pos.x;
+    const int steps_before[2] = {drifting[0]->steps, drifting[1]->steps};
+    for (int i = 0; i < 4; ++i) tick_at(fake_now + 25000);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      const bool here = k == visit;
+      EXPECT_EQ(drifting[k]->pos.x > before[k], here);
+      EXPECT_EQ(drifting[k]->steps - steps_before[k], here ? 4 : 0);
+      EXPECT_EQ(drifting[k]->effect->active, here);
+    }
+  }
+  ec_test::sample_frame_rate(0);
+  leave_two_clusters();
 }
 
 TEST_F(Interface, RecallAtAPointComparesExactly) {
@@ -404,6 +461,21 @@ TEST_F(Interface, TheExitWindsDownDeletesWhatIsLeftAndTheCameraCylinder) {
   EXPECT_EQ(ec_object_obstruction_count(), objects_before);
   EXPECT_EQ(ec_actor_obstruction_count(), actors_before);
   EXPECT_FALSE(log.has("failed to clear up")) << log.text();
+
+  // Recalled effects whose particles fade over steps end within the passes, though the clock
+  // stands still: each pass steps by 0.4 s, always.
+  ec_setup_engine();
+  ec_test::sample_frame_rate(40);
+  std::vector<made> fading;
+  for (int i = 0; i < 3; ++i) {
+    fading.push_back(make_effect(ec::EC_LAMP, 1.0f + i, 1.0f));
+    ASSERT_TRUE(ec_manager.push_back_particle(new FadingParticle(fading.back().effect, 5000000 * (i + 1))));  // to 15 s
+  }
+  tick_at(fake_now + 25000);
+  LogWatch fading_log;
+  ec_destroy_all_effects();
+  EXPECT_FALSE(fading_log.has("failed to clear up")) << fading_log.text();
+  ec_test::sample_frame_rate(0);
 
   // An effect that never ends is deleted after 50 passes, reported.
   ec_setup_engine();

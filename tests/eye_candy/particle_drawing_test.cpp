@@ -13,6 +13,7 @@
 #include "config/string_utils.h"
 #include "core/cache.h"
 #include "eye_candy/eye_candy.h"
+#include "eye_candy/eye_candy_interface.h"
 #include "eye_candy/eye_candy_wrapper.h"
 #include "gfx/extensions.h"
 #include "gfx/framebuffers.h"
@@ -82,16 +83,18 @@ class Drawing : public orvane_test::GameWindowTest {
     return p;
   }
   // One engine step and one drawn frame over the background. A step writes its quads facing
-  // the camera of the draw before it, so a first draw sets the view up.
+  // the camera of the draw before it; the first, the camera it finds.
   void frame() {
-    manager->draw();
-    glClearColor(BACKGROUND, BACKGROUND, BACKGROUND, 1);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear_view();
     manager->time_diff = 100000;
     manager->idle();
     manager->draw();
     glFinish();
+  }
+  static void clear_view() {
+    glClearColor(BACKGROUND, BACKGROUND, BACKGROUND, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   std::array<float, 3> pixel(int x, int y) const {
     uint8_t p[4];
@@ -156,18 +159,58 @@ TEST_F(Drawing, BurningQuadsAddAndBlendedQuadsCover) {
   p_glActiveTextureARB(GL_TEXTURE0);
 }
 
-TEST_F(Drawing, QuadsFaceTheCamera) {
-  SettableEffect* e = add_effect();
-  SettableParticle* p = add_particle(e, ec::Vec3(), 12.5f);
-  p->burn = 1.0f;
-  p->color[1] = 0.0f;  // magenta
-  // Turned about the view axis, the quad still covers the centre; turned by 90 degrees about
-  // the vertical it still faces the view and does not collapse to a line.
-  glRotatef(90, 0, 1, 0);
-  frame();
-  expect_colour(centre(), 1.0f, 0.0f, 1.0f);
-  expect_colour(pixel(width / 2 + width / 25, height / 2), 1.0f, 0.0f, 1.0f);
+TEST_F(Drawing, QuadsFaceTheCameraFromTheFirstStep) {
+  struct view_case {
+    const char* what;
+    float angle, x, y, z;  // the modelview's turn
+  };
+  // Turned about the view axis, the quad still covers the centre; turned about the vertical
+  // or the horizontal it still faces the view and does not collapse to a line. The first step
+  // comes before any draw.
+  const view_case cases[] = {{"straight", 0, 0, 0, 1},
+                             {"about the vertical", 90, 0, 1, 0},
+                             {"about the horizontal", 60, 1, 0, 0},
+                             {"about the view axis", 30, 0, 0, 1}};
+  for (const view_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager->clear();
+    manager = std::make_unique<ec::EffectManager>();
+    manager->load_textures();
+    manager->framerate = 1e9f;
+    manager->use_lights = false;
+    SettableEffect* e = add_effect();
+    SettableParticle* p = add_particle(e, ec::Vec3(), 12.5f);
+    p->burn = 1.0f;
+    p->color[1] = 0.0f;  // magenta
+    glLoadIdentity();
+    glRotatef(c.angle, c.x, c.y, c.z);
+    frame();
+    expect_colour(centre(), 1.0f, 0.0f, 1.0f);
+    expect_colour(pixel(width / 2 + width / 25, height / 2), 1.0f, 0.0f, 1.0f);
+  }
   glLoadIdentity();
+}
+
+TEST_F(Drawing, TheInterfacesFirstTickFacesTheDrawsView) {
+  // The tick fills before its draw turns the view into engine space: its first fill must
+  // take the same turn, or the quads would stand edge-on to the camera.
+  ec_setup_engine();
+  ec_manager.corners_known = false;
+  ec_effect_handle* h = ec_new_effect_handle();
+  auto* e = new SettableEffect(&ec_manager, &h->position, &h->dead);
+  h->effect = e;
+  ec_manager.push_back_effect(e);
+  auto* p = new SettableParticle(e, ec::Vec3(), ec::Vec3(), 12.5f);
+  ASSERT_TRUE(ec_manager.push_back_particle(p));
+  p->color[1] = 0.0f;
+  clear_view();
+  ec_update_effects();
+  ec_render_effects();
+  glFinish();
+  expect_colour(centre(), 1.0f, 0.0f, 1.0f);
+  p->lives = false;
+  ec_destroy_all_effects();
+  EXPECT_TRUE(ec_manager.effects.empty());
 }
 
 TEST_F(Drawing, VertexBuffersGrowInSteps) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -360,11 +361,20 @@ void at_the_square(int* x, int* y) {
   *y = 200;
 }
 
+// Seconds of the long run: ORVANE_LONG_RUN_SECONDS, or the few a normal test run gives it.
+double long_run_seconds() {
+  const char* text = getenv("ORVANE_LONG_RUN_SECONDS");
+  const double seconds = text ? atof(text) : 0.0;
+  return seconds > 0.0 ? seconds : 3.0;
+}
+
 }  // namespace
 
-// The sound thread streams on its own while the main thread does what server messages and
-// map changes do: PLAY_MUSIC, the map's list read again, all sounds stopped, the song asked
-// for, people coming and going. Run under ThreadSanitizer as well.
+// The sound thread streams on its own while the main thread does what server messages, map
+// changes and the options do: PLAY_MUSIC, the map's list read again, all sounds stopped, the
+// song asked for, people coming and going, sound and music switched off and on (both off
+// shuts the engine down, and on again starts it anew). Run under ThreadSanitizer as well,
+// for minutes by the long-run script.
 TEST_F(SoundStreams, PlayMusicAndMapChangesWhileTheSoundThreadStreams) {
   music("map.ogg", 2.0);
   music("server.ogg", 1.0);
@@ -373,7 +383,11 @@ TEST_F(SoundStreams, PlayMusicAndMapChangesWhileTheSoundThreadStreams) {
   sound_thread_world.map_is_loaded = map_loaded_always;
   sound_thread_world.your_cell_position = at_the_square;
   start("0 0 1000 1000 2 map.ogg\n", true);
-  for (Uint64 until = SDL_GetTicks64() + 3000; SDL_GetTicks64() < until;) {
+  const Uint64 until = SDL_GetTicks64() + static_cast<Uint64>(long_run_seconds() * 1000.0);
+  for (int round = 0; SDL_GetTicks64() < until; ++round) {
+    if (round % 5 == 1) flip_enable_sound(&enable_sound);
+    if (round % 10 == 3) flip_enable_music(&enable_music);
+    if (round % 5 == 4 && !enable_music) flip_enable_music(&enable_music);
     read_server_music_list(2);
     SDL_Delay(40);
     show_current_song();
@@ -383,6 +397,9 @@ TEST_F(SoundStreams, PlayMusicAndMapChangesWhileTheSoundThreadStreams) {
     SDL_Delay(40);
     stop_all_sounds();
   }
+  if (!enable_music) flip_enable_music(&enable_music);
+  if (!enable_sound) flip_enable_sound(&enable_sound);
+  ASSERT_TRUE(sound_inited);
   // Left alone, the thread starts the map's music again.
   bool playing = false;
   for (Uint64 until = SDL_GetTicks64() + 10000; !playing && SDL_GetTicks64() < until; SDL_Delay(50)) {
