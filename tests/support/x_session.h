@@ -389,11 +389,12 @@ class ProgramSlot {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     while (std::chrono::steady_clock::now() < deadline) {
       for (int i = 0; i < slots; ++i) {
-        const std::string path = slot_folder() + "/orvane_program_slot_" + std::to_string(i);
+        const std::string path = slot_path(i);
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
           fd_ = fd;
+          index_ = i;
           return;
         }
         close(fd);
@@ -403,7 +404,47 @@ class ProgramSlot {
     fprintf(stderr, "no free program slot after 20 minutes: going on without one\n");
   }
 
+  // Waits until it holds every slot, so that no other program under test runs beside this
+  // one (at most 20 minutes, then goes on with what it holds). Only one test may ask for this
+  // at a time: two would each hold a part and wait for the other's.
+  void acquire_all() {
+    acquire();
+    const int slots = slot_count();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
+    std::vector<bool> held(static_cast<size_t>(slots), false);
+    if (fd_ >= 0 && index_ < slots) held[static_cast<size_t>(index_)] = true;
+    int missing = static_cast<int>(std::count(held.begin(), held.end(), false));
+    while (missing > 0 && std::chrono::steady_clock::now() < deadline) {
+      for (int i = 0; i < slots; ++i) {
+        if (held[static_cast<size_t>(i)]) continue;
+        const std::string path = slot_path(i);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+          held[static_cast<size_t>(i)] = true;
+          more_.push_back(fd);
+          --missing;
+        } else {
+          close(fd);
+        }
+      }
+      if (missing > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (missing > 0) fprintf(stderr, "%d program slots still in use after 20 minutes: going on beside them\n", missing);
+  }
+
+  // The processors this process may run on (a machine shared through taskset or a
+  // container's share has fewer than it shows).
+  static int processors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return static_cast<int>(sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                                : sysconf(_SC_NPROCESSORS_ONLN));
+  }
+
   void release() {
+    for (int fd : more_) close(fd);
+    more_.clear();
     if (fd_ < 0) return;
     close(fd_);  // the lock goes with the file
     fd_ = -1;
@@ -415,14 +456,9 @@ class ProgramSlot {
       const int n = atoi(set);
       if (n > 0) return n;
     }
-    // The processors this process may run on (a machine shared through taskset or a
-    // container's share has fewer than it shows).
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const long processors =
-        sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : sysconf(_SC_NPROCESSORS_ONLN);
-    return std::max(1, static_cast<int>(processors / 2));
+    return std::max(1, processors() / 2);
   }
+  static std::string slot_path(int i) { return slot_folder() + "/orvane_program_slot_" + std::to_string(i); }
   // TMPDIR, or /tmp: runs given folders of their own keep slots of their own.
   static std::string slot_folder() {
     const char* set = getenv("TMPDIR");
@@ -430,6 +466,8 @@ class ProgramSlot {
   }
 
   int fd_ = -1;
+  int index_ = -1;
+  std::vector<int> more_;  // the other slots, while it holds them all
 };
 
 // A test that runs one program on a private X server and drives its window: `program` and
@@ -446,7 +484,10 @@ class XProgramTest : public testing::Test {
 
   void start_program(const std::vector<std::string>& argv, const std::vector<std::string>& settings,
                      const std::string& title_pattern) {
-    slot_.acquire();
+    if (whole_machine)
+      slot_.acquire_all();
+    else
+      slot_.acquire();
     ASSERT_TRUE(x.spawn(argv, settings, dir + "/out.txt", dir + "/err.txt", &program)) << argv[0];
     window = x.wait_for_window(title_pattern);
     ASSERT_NE(window, 0ul);
@@ -487,6 +528,8 @@ class XProgramTest : public testing::Test {
 
   XSession x;
   std::string dir;
+  // Set before the program starts: no other program under test runs beside it.
+  bool whole_machine = false;
   pid_t program = -1;
   unsigned long window = 0;
 

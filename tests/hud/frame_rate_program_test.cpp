@@ -3,6 +3,7 @@
 // magic" and the ring of "#demo summon" running, for 20 seconds. The frame rate the client
 // samples each second (logged at the debug level) must not fall below a floor far under what
 // the scene normally holds: the check catches a gross slow-down of the effects, not a drift.
+// The test holds every program slot, so that no other client draws beside it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "night_program.h"
+#include "eye_candy/night_program.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "test_server/demo_spells.h"
@@ -25,6 +26,9 @@ namespace {
 
 // Frames a second below which the scene counts as broken.
 constexpr double FLOOR = 20.0;
+// The sanitised client holds about 30 frames a second on six processors of its own; on fewer
+// its rate says nothing of the scene, and the floor is not asked.
+constexpr int FLOOR_PROCESSORS = 6;
 constexpr int MEASURED_SECONDS = 20;
 
 // The one-second samples of the frame rate logged in text.
@@ -40,7 +44,7 @@ std::vector<int> frame_rate_samples(const std::string& text) {
 
 class FrameRateProgram : public ec_test::NightProgram {
  protected:
-  FrameRateProgram() : NightProgram(965) {}
+  FrameRateProgram() : NightProgram(965) { whole_machine = true; }
 };
 
 TEST_F(FrameRateProgram, TheFullDemoSceneHoldsItsFloor) {
@@ -68,7 +72,11 @@ TEST_F(FrameRateProgram, TheFullDemoSceneHoldsItsFloor) {
   const double mean = sum / static_cast<double>(samples.size() - before);
   RecordProperty("frames_a_second", std::to_string(mean));
   printf("%.1f frames a second over %zu s\n", mean, samples.size() - before);
-  EXPECT_GE(mean, FLOOR);
+  if (orvane_test::ProgramSlot::processors() >= FLOOR_PROCESSORS)
+    EXPECT_GE(mean, FLOOR);
+  else
+    printf("the floor of %.0f frames a second is not asked on %d processors\n", FLOOR,
+           orvane_test::ProgramSlot::processors());
 
   const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
