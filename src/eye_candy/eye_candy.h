@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -356,6 +357,14 @@ inline void move_run(ParticleMover* mover, Particle* const* run, size_t count, U
   }
 }
 
+// The first word of a polymorphic object: the pointer to its class's table of virtual
+// functions, the same for every object of one most derived class.
+inline const void* class_word(const Particle* p) {
+  const void* word;
+  std::memcpy(&word, static_cast<const void*>(p), sizeof word);
+  return word;
+}
+
 // The base of a particle class that is stepped in batches: `class Spark final : public
 // ec::ParticleKind<Spark>`. The manager's step then moves a run of Sparks (each stretch that
 // shares a mover in one call) and steps them in one loop, calling Spark::step without a
@@ -368,8 +377,14 @@ class ParticleKind : public Particle {
   size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep) override {
     static_assert(std::is_final_v<Kind>, "a particle class stepped in batches must be final");
     size_t i = 0;
-    // The run goes on while the particles' type_info is this class's own object. (A copy of
-    // it in another library would only end the run early: the next particle starts its own.)
+    // The run goes on while the particles' class is this one's (this particle is a Kind: the
+    // class is final). The class is told by the particle's first word, the pointer to its
+    // class's table of virtual functions, which every particle of one class shares: one load
+    // from the particle's first cache line, where typeid would load once more from the table.
+    // (A second copy of the table in another library would only end the run early: the next
+    // particle starts its own.)
+    const void* const kind = class_word(this);
+    const auto same_kind = [run, kind](size_t k) { return class_word(run[k]) == kind; };
     do {
       ParticleMover* const mover = run[i]->mover;
       if (mover && typeid(*mover) == typeid(ParticleMover)) {
@@ -380,14 +395,14 @@ class ParticleKind : public Particle {
           Kind* const p = static_cast<Kind*>(run[i]);
           move_by(p->pos, p->velocity, seconds);
           keep[i] = p->Kind::step(usec);
-        } while (++i < count && &typeid(*run[i]) == &typeid(Kind) && run[i]->mover == mover);
+        } while (++i < count && same_kind(i) && run[i]->mover == mover);
         continue;
       }
       size_t end = i + 1;
-      while (end < count && &typeid(*run[end]) == &typeid(Kind) && run[end]->mover == mover) ++end;
+      while (end < count && same_kind(end) && run[end]->mover == mover) ++end;
       move_run(mover, run + i, end - i, usec);
       for (; i < end; ++i) keep[i] = static_cast<Kind*>(run[i])->Kind::step(usec);
-    } while (i < count && &typeid(*run[i]) == &typeid(Kind));
+    } while (i < count && same_kind(i));
     return i;
   }
 };
@@ -492,11 +507,21 @@ class EffectManager {
   // The thinning of the running pass.
   double thin_accumulator_ = 0.0;
   double thin_skip_ = 0.0;
+  double thin_per_skip_ = 0.0;  // 1 / thin_skip_
   bool thinning_ = false;
   size_t pass_index_ = 0;       // particles of the pass so far
   size_t pass_run_start_ = 0;   // first particle since the last one passed over
   size_t next_pass_ = 0;        // index of the next particle passed over
   std::vector<Particle*> next_list_;  // particle_list being rebuilt; kept for its capacity
+  size_t next_count_ = 0;             // the particles of next_list_ written in this pass
+  // The next particle of the list being rebuilt.
+  void keep_next(Particle* p) {
+    if (next_count_ < next_list_.size())
+      next_list_[next_count_] = p;
+    else
+      next_list_.push_back(p);
+    ++next_count_;
+  }
   std::vector<Particle*> group_;      // one effect's newcomers while they are stepped
 };
 
