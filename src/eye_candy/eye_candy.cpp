@@ -114,6 +114,8 @@ void Obstruction::add_pushes(Particle* const* run, RunPositions& at, Vec3* push)
   }
 }
 
+bool Obstruction::reach_box(PositionBox&) const { return false; }
+
 void RunPositions::gather(Particle* const* run, size_t n) {
   count = n;
   for (size_t i = 0; i < n; ++i) {
@@ -557,6 +559,8 @@ void EffectManager::step_particles() {
   pass_index_ = 0;
   pass_run_start_ = 0;
   next_pass_ = next_pass_index();
+  static uint64_t passes = 0;  // of every manager, so that no two passes share a number
+  pass_serial_ = ++passes;
   in_particle_pass_ = true;
   // Every particle the groups and strays keep is one of particle_list: the new list is written
   // into place, and cut to length once they are done. (Its slots past the old length are the

@@ -151,6 +151,11 @@ struct PositionBox {
     lo = Vec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
     hi = Vec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
   }
+  // The two boxes lie apart along some axis. (A bound that is no number keeps them together.)
+  bool apart(const PositionBox& other) const {
+    return other.hi.x < lo.x || other.lo.x > hi.x || other.hi.y < lo.y || other.lo.y > hi.y || other.hi.z < lo.z ||
+           other.lo.z > hi.z;
+  }
 };
 
 // The positions of a run of particles, one array per axis, and the box that holds them, as
@@ -187,6 +192,11 @@ class Obstruction {
   // added to push[i] by guarded addition; a particle moved back out is written back to `at`.
   // The base asks force_on for each.
   virtual void add_pushes(Particle* const* run, RunPositions& at, Vec3* push);
+  // A box, a little wide, outside which the obstruction neither pushes nor moves a particle
+  // now (until its followed point moves): the movers take it once for a run and pass over
+  // the run's chunks whose positions' box lies apart from it, before add_pushes is asked.
+  // False when the kind gives none: every chunk is then asked about. The base gives none.
+  virtual bool reach_box(PositionBox& box) const;
 
   float max_distance;
   float max_distance_squared;
@@ -428,6 +438,10 @@ class EffectManager {
   bool has_room() const { return alive_particles() < static_cast<size_t>(std::max(0, max_particles)); }
   // The particles alive now, those taken out during the running step not counted.
   size_t particle_count() const { return alive_particles(); }
+  // While the step moves particles: a number that no other particle pass of any manager has
+  // had; 0 otherwise. What holds still during a pass (the points that obstructions follow)
+  // may be worked out once for it.
+  uint64_t particle_pass() const { return in_particle_pass_ ? pass_serial_ : 0; }
 
   // One engine step: advance() and then fill_vertex_buffers().
   void idle();
@@ -503,6 +517,7 @@ class EffectManager {
   std::vector<Particle*> strays_;
   // Within the particle pass: particles pushed during it, stepped after everything else.
   bool in_particle_pass_ = false;
+  uint64_t pass_serial_ = 0;  // of the running or last particle pass
   std::vector<Particle*> late_arrivals_;
   // The thinning of the running pass.
   double thin_accumulator_ = 0.0;
