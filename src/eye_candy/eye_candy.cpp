@@ -74,6 +74,20 @@ bool all_true(const bool* flags, size_t n) {
   return all == ALL_TRUE;
 }
 
+// Copies from[0 .. count) to to[0 .. count), two pointers a move. The step copies its blocks
+// of particle pointers a stretch at a time: written as std::copy or memcpy, each stretch is a
+// call or a string move, whose start costs more than the stretch.
+void copy_pointers(Particle** to, Particle* const* from, size_t count) {
+  static_assert(sizeof(lanes::mask) == 2 * sizeof(Particle*), "a move carries two pointers");
+  size_t j = 0;
+  for (; j + 2 <= count; j += 2) {
+    lanes::mask two;
+    std::memcpy(&two, from + j, sizeof two);
+    std::memcpy(to + j, &two, sizeof two);
+  }
+  if (j < count) to[j] = from[j];
+}
+
 }  // namespace
 
 ObstructionList null_obstructions;
@@ -517,7 +531,7 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
       const size_t to_pass = next_pass_ - pass_index_;  // huge when none is due
       const size_t stop = to_pass < len - j ? j + to_pass : len;
       pass_index_ += stop - j;
-      std::copy(block + j, block + stop, moving + n);
+      copy_pointers(moving + n, block + j, stop - j);
       n += stop - j;
       j = stop;
       if (j < len) {
@@ -531,10 +545,9 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     bool all_stay = n == len || !drops_passed;
     if (moves && all_stay) all_stay = all_true(keep, n);
     if (all_stay) {
-      if (len == STEP_BLOCK && next_count_ + STEP_BLOCK <= next_list_.size()) {
-        // A copy of a known size is a few moves, not a call.
-        std::memcpy(next_list_.data() + next_count_, block, sizeof(Particle*) * STEP_BLOCK);
-        next_count_ += STEP_BLOCK;
+      if (next_count_ + len <= next_list_.size()) {
+        copy_pointers(next_list_.data() + next_count_, block, len);
+        next_count_ += len;
       } else {
         for (size_t j = 0; j < len; ++j) keep_next(block[j]);
       }
