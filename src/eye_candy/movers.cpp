@@ -259,17 +259,22 @@ struct gradient_chunk {
       const size_t left = count - i;  // at least 1
       const motion a = read_motion(chunk[i]), b = read_motion(chunk[left > 1 ? i + 1 : 0]),
                    c = read_motion(chunk[left > 2 ? i + 2 : 0]), d = read_motion(chunk[left > 3 ? i + 3 : 0]);
-      const floats x{a.head[3], b.head[3], c.head[3], d.head[3]};
-      const floats y{a.tail[0], b.tail[0], c.tail[0], d.tail[0]};
-      const floats z{a.tail[1], b.tail[1], c.tail[1], d.tail[1]};
+      // The heads turned into lanes of vx, vy, vz and x; the tails' pairs into y and z.
+      floats head[WIDTH];
+      transpose(a.head, b.head, c.head, d.head, head);
+      const floats ab = __builtin_shufflevector(a.tail, b.tail, 0, 1, 2, 3);
+      const floats cd = __builtin_shufflevector(c.tail, d.tail, 0, 1, 2, 3);
+      const floats x = head[3];
+      const floats y = __builtin_shufflevector(ab, cd, 0, 2, 4, 6);
+      const floats z = __builtin_shufflevector(ab, cd, 1, 3, 5, 7);
       store(at.x + i, x), store(at.y + i, y), store(at.z + i, z);
       lx = min(lx, x), ly = min(ly, y), lz = min(lz, z);
       hx = max(hx, x), hy = max(hy, y), hz = max(hz, z);
       floats fx, fy, fz;
       field_at(i, x, y, z, fx, fy, fz);
-      floats ux = floats{a.head[0], b.head[0], c.head[0], d.head[0]} + fx * t;
-      floats uy = floats{a.head[1], b.head[1], c.head[1], d.head[1]} + fy * t;
-      floats uz = floats{a.head[2], b.head[2], c.head[2], d.head[2]} + fz * t;
+      floats ux = head[0] + fx * t;
+      floats uy = head[1] + fy * t;
+      floats uz = head[2] + fz * t;
       const mask ok = lanes::all_finite(ux, uy, uz);
       ux = select(ok, ux, floats{}), uy = select(ok, uy, floats{}), uz = select(ok, uz, floats{});
       store(vx + i, ux), store(vy + i, uy), store(vz + i, uz);
