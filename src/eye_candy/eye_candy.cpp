@@ -219,11 +219,25 @@ size_t Particle::step_run(Particle* const*, size_t, Usec usec, bool* keep) {
 
 namespace {
 
-// Slots of one size (a multiple of the cache line), handed out last freed first. Blocks are
-// kept for the run: the particle cap bounds them.
+// Slots of one size (a multiple of the cache line), handed out last freed first, but for a
+// pool whose slots are all free. Blocks are kept for the run: the particle cap bounds them.
 struct particle_pool {
   std::vector<void*> free_slots;
   std::vector<void*> blocks;
+  size_t slots = 0;  // in all blocks
+
+  // Hands the slots out in address order again, the blocks in the order they were made.
+  // Particles freed in any order leave the free list scattered, and the particles made next
+  // scattered over the slabs, where the step's walk waits on memory for each; once every
+  // slot is free (the effects all ended: a new map, or a new scene) the next ones may lie
+  // in order again.
+  void order_free_slots(size_t slot_size) {
+    free_slots.clear();
+    const size_t per_block = slots / blocks.size();
+    for (size_t b = blocks.size(); b > 0; --b)
+      for (size_t i = per_block; i > 0; --i)
+        free_slots.push_back(static_cast<char*>(blocks[b - 1]) + (i - 1) * slot_size);
+  }
 };
 
 constexpr size_t CACHE_LINE = 64;
@@ -249,6 +263,7 @@ void* Particle::operator new(size_t size) {
     char* block = static_cast<char*>(::operator new(slot * count, std::align_val_t(CACHE_LINE)));
     POISON_SLOT(block, slot * count);
     pool.blocks.push_back(block);
+    pool.slots += count;
     // Pushed last to first, so that a fresh block is handed out in address order.
     for (size_t i = count; i > 0; --i) pool.free_slots.push_back(block + (i - 1) * slot);
   }
@@ -262,7 +277,9 @@ void Particle::operator delete(void* p, size_t size) {
   if (!p) return;
   const size_t lines = (size + CACHE_LINE - 1) / CACHE_LINE;
   POISON_SLOT(p, lines * CACHE_LINE);
-  particle_pools()[lines - 1].free_slots.push_back(p);
+  particle_pool& pool = particle_pools()[lines - 1];
+  pool.free_slots.push_back(p);
+  if (pool.free_slots.size() == pool.slots) pool.order_free_slots(lines * CACHE_LINE);
 }
 
 float Particle::light_strength() { return alpha * size / 1500.0f; }
