@@ -41,6 +41,8 @@ constexpr Usec NEVER = Usec{1} << 63;
 constexpr int LOD_PERCENTS[9] = {97, 94, 91, 88, 85, 82, 79, 76, 73};
 // Particles moved and stepped together in the step's runs.
 constexpr size_t STEP_BLOCK = 64;
+// Particles of the next block asked for ahead of their step.
+constexpr size_t PREFETCH_AHEAD = 16;
 
 Usec wall_clock() {
   timeval tv;
@@ -55,6 +57,35 @@ uint16_t round_level(float level) {
   if (!(level > 0.0f)) return 0;
   if (level >= 65535.0f) return 65535;
   return static_cast<uint16_t>(std::lround(level));
+}
+
+// Whether none of flags[0 .. n) is false, eight at a time: a call to memchr for every block
+// of the step costs more than the test.
+bool all_true(const bool* flags, size_t n) {
+  constexpr uint64_t ALL_TRUE = 0x0101010101010101u;
+  uint64_t all = ALL_TRUE;
+  size_t i = 0;
+  for (; i + sizeof all <= n; i += sizeof all) {
+    uint64_t eight;
+    std::memcpy(&eight, flags + i, sizeof eight);
+    all &= eight;
+  }
+  for (; i < n; ++i) all &= flags[i] ? ALL_TRUE : 0u;
+  return all == ALL_TRUE;
+}
+
+// Copies from[0 .. count) to to[0 .. count), two pointers a move. The step copies its blocks
+// of particle pointers a stretch at a time: written as std::copy or memcpy, each stretch is a
+// call or a string move, whose start costs more than the stretch.
+void copy_pointers(Particle** to, Particle* const* from, size_t count) {
+  static_assert(sizeof(lanes::mask) == 2 * sizeof(Particle*), "a move carries two pointers");
+  size_t j = 0;
+  for (; j + 2 <= count; j += 2) {
+    lanes::mask two;
+    std::memcpy(&two, from + j, sizeof two);
+    std::memcpy(to + j, &two, sizeof two);
+  }
+  if (j < count) to[j] = from[j];
 }
 
 }  // namespace
@@ -96,6 +127,8 @@ void Obstruction::add_pushes(Particle* const* run, RunPositions& at, Vec3* push)
     at.moved(i, run[i]->pos);
   }
 }
+
+bool Obstruction::reach_box(PositionBox&) const { return false; }
 
 void RunPositions::gather(Particle* const* run, size_t n) {
   count = n;
@@ -186,11 +219,25 @@ size_t Particle::step_run(Particle* const*, size_t, Usec usec, bool* keep) {
 
 namespace {
 
-// Slots of one size (a multiple of the cache line), handed out last freed first. Blocks are
-// kept for the run: the particle cap bounds them.
+// Slots of one size (a multiple of the cache line), handed out last freed first, but for a
+// pool whose slots are all free. Blocks are kept for the run: the particle cap bounds them.
 struct particle_pool {
   std::vector<void*> free_slots;
   std::vector<void*> blocks;
+  size_t slots = 0;  // in all blocks
+
+  // Hands the slots out in address order again, the blocks in the order they were made.
+  // Particles freed in any order leave the free list scattered, and the particles made next
+  // scattered over the slabs, where the step's walk waits on memory for each; once every
+  // slot is free (the effects all ended: a new map, or a new scene) the next ones may lie
+  // in order again.
+  void order_free_slots(size_t slot_size) {
+    free_slots.clear();
+    const size_t per_block = slots / blocks.size();
+    for (size_t b = blocks.size(); b > 0; --b)
+      for (size_t i = per_block; i > 0; --i)
+        free_slots.push_back(static_cast<char*>(blocks[b - 1]) + (i - 1) * slot_size);
+  }
 };
 
 constexpr size_t CACHE_LINE = 64;
@@ -216,6 +263,7 @@ void* Particle::operator new(size_t size) {
     char* block = static_cast<char*>(::operator new(slot * count, std::align_val_t(CACHE_LINE)));
     POISON_SLOT(block, slot * count);
     pool.blocks.push_back(block);
+    pool.slots += count;
     // Pushed last to first, so that a fresh block is handed out in address order.
     for (size_t i = count; i > 0; --i) pool.free_slots.push_back(block + (i - 1) * slot);
   }
@@ -229,7 +277,9 @@ void Particle::operator delete(void* p, size_t size) {
   if (!p) return;
   const size_t lines = (size + CACHE_LINE - 1) / CACHE_LINE;
   POISON_SLOT(p, lines * CACHE_LINE);
-  particle_pools()[lines - 1].free_slots.push_back(p);
+  particle_pool& pool = particle_pools()[lines - 1];
+  pool.free_slots.push_back(p);
+  if (pool.free_slots.size() == pool.slots) pool.order_free_slots(lines * CACHE_LINE);
 }
 
 float Particle::light_strength() { return alpha * size / 1500.0f; }
@@ -416,6 +466,7 @@ void EffectManager::advance() {
   const float keep = std::pow(2.0f, -5.0f / (level * level * rate));
   thin_skip_ = 1.0 - static_cast<double>(keep);
   thinning_ = thin_skip_ > 0.0;
+  thin_per_skip_ = thinning_ ? 1.0 / thin_skip_ : 0.0;
   thin_accumulator_ = random_unit();
   step_particles();
 
@@ -425,8 +476,13 @@ void EffectManager::advance() {
 size_t EffectManager::next_pass_index() const {
   constexpr size_t NEVER_INDEX = std::numeric_limits<size_t>::max();
   if (!thinning_) return NEVER_INDEX;
-  const double n = std::floor(thin_accumulator_ / thin_skip_);  // particles that still keep a at or above 0
-  return n < 1e15 ? pass_run_start_ + static_cast<size_t>(n) : NEVER_INDEX;
+  // The particles that still keep a at or above 0: a / skip, rounded down (a is never
+  // negative, so the conversion rounds down). The reciprocal is taken once a step; where it
+  // rounds a pass one particle later than the quotient would, the share passed over and its
+  // spread stay the same.
+  const double n = thin_accumulator_ * thin_per_skip_;
+  if (!(n < 1e15)) return NEVER_INDEX;
+  return pass_run_start_ + (n > 0.0 ? static_cast<size_t>(n) : 0);
 }
 
 bool EffectManager::passed_over() {
@@ -451,7 +507,7 @@ void EffectManager::step_one(Particle* p) {
     ++removed_in_pass_;
     destroy_particle(p);
   } else {
-    next_list_.push_back(p);
+    keep_next(p);
   }
 }
 
@@ -469,10 +525,11 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
     Particle* const* block = run + first;
     const size_t len = std::min(STEP_BLOCK, count - first);
     // The particles are scattered over the slabs, and the step is first held up by reading
-    // each one: the next block's are asked for while this one is worked on. (Their first
-    // cache line, which the moves and most steps read: asking for more only waits on the
-    // memory system's queue.)
-    const size_t ahead = std::min(STEP_BLOCK, count - first - len);
+    // each one: the start of the next block is asked for while this one is worked on. (Their
+    // first cache line, which the moves and most steps read. A longer burst only waits on the
+    // memory system's queue, which takes so many requests at once, and stalls the step; the
+    // processor itself reads ahead once the particles come in address order.)
+    const size_t ahead = std::min(PREFETCH_AHEAD, count - first - len);
     for (size_t j = 0; j < ahead; ++j) __builtin_prefetch(block[len + j]);
     // The thinning's next particle passed over is known at once; those between are gathered
     // into one run, so that a mover takes the block's particles in as few calls as it can,
@@ -485,12 +542,13 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
       n = len;
       steps = block;
     }
+    // (Cleared whole: a clear of a known size is a few stores, one of each stretch a call.)
+    if (n < len) std::memset(passed, 0, sizeof passed);
     for (size_t j = n; j < len;) {
       const size_t to_pass = next_pass_ - pass_index_;  // huge when none is due
       const size_t stop = to_pass < len - j ? j + to_pass : len;
       pass_index_ += stop - j;
-      std::copy(block + j, block + stop, moving + n);
-      std::fill(passed + j, passed + stop, false);
+      copy_pointers(moving + n, block + j, stop - j);
       n += stop - j;
       j = stop;
       if (j < len) {
@@ -502,9 +560,14 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
       for (size_t k = 0; k < n;) k += steps[k]->step_run(steps + k, n - k, usec, keep + k);
     // A block that loses nothing (the usual case) goes on whole, in one copy.
     bool all_stay = n == len || !drops_passed;
-    if (moves && all_stay) all_stay = !std::memchr(keep, false, n);
+    if (moves && all_stay) all_stay = all_true(keep, n);
     if (all_stay) {
-      next_list_.insert(next_list_.end(), block, block + len);
+      if (next_count_ + len <= next_list_.size()) {
+        copy_pointers(next_list_.data() + next_count_, block, len);
+        next_count_ += len;
+      } else {
+        for (size_t j = 0; j < len; ++j) keep_next(block[j]);
+      }
       continue;
     }
     // Back in list order: the survivors kept, the rest deleted.
@@ -513,7 +576,7 @@ void EffectManager::step_group(Effect* e, Particle* const* run, size_t count) {
       Particle* p = block[j];
       const bool stays = steps == block || !passed[j] ? !moves || keep[m++] : !(drops_passed && p->removable());
       if (stays) {
-        next_list_.push_back(p);
+        keep_next(p);
       } else {
         ++removed_in_pass_;
         destroy_particle(p);
@@ -526,9 +589,14 @@ void EffectManager::step_particles() {
   pass_index_ = 0;
   pass_run_start_ = 0;
   next_pass_ = next_pass_index();
+  static uint64_t passes = 0;  // of every manager, so that no two passes share a number
+  pass_serial_ = ++passes;
   in_particle_pass_ = true;
-  next_list_.clear();
-  next_list_.reserve(particle_list.size());
+  // Every particle the groups and strays keep is one of particle_list: the new list is written
+  // into place, and cut to length once they are done. (Its slots past the old length are the
+  // only ones cleared.)
+  next_count_ = 0;
+  if (next_list_.size() < particle_list.size()) next_list_.resize(particle_list.size());
   // Effect by effect: the particles of its group, then its newcomers. An effect's particles
   // are found through its own bookkeeping, never by reading the particles. A particle's step
   // may push an effect (a spell's burst), which moves `effects`: the walk goes by index over
@@ -536,26 +604,27 @@ void EffectManager::step_particles() {
   const size_t effect_count = effects.size();
   for (size_t i = 0; i < effect_count; ++i) {
     Effect* e = effects[i];
-    const size_t first = next_list_.size();
+    const size_t first = next_count_;
     step_group(e, particle_list.data() + e->list_first, e->list_count);
     group_.swap(e->newcomers);
     step_group(e, group_.data(), group_.size());
     group_.clear();
     e->list_first = first;
-    e->list_count = next_list_.size() - first;
+    e->list_count = next_count_ - first;
   }
   // Particles of effects the manager does not hold, and those pushed during the pass (they
   // may push more), one by one.
   std::vector<Particle*> strays;
   strays.swap(strays_);
-  const size_t strays_first = next_list_.size();
+  const size_t strays_first = next_count_;
   for (Particle* p : strays) step_one(p);
+  next_list_.resize(next_count_);
   strays_.assign(next_list_.begin() + static_cast<std::ptrdiff_t>(strays_first), next_list_.end());
   for (size_t i = 0; i < late_arrivals_.size(); ++i) {
     Particle* p = late_arrivals_[i];
-    const size_t before = next_list_.size();
+    const size_t before = next_count_;
     step_one(p);
-    if (next_list_.size() == before) continue;
+    if (next_count_ == before) continue;
     if (p->effect->managed)
       p->effect->newcomers.push_back(p);
     else

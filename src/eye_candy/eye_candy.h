@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -150,6 +151,11 @@ struct PositionBox {
     lo = Vec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
     hi = Vec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
   }
+  // The two boxes lie apart along some axis. (A bound that is no number keeps them together.)
+  bool apart(const PositionBox& other) const {
+    return other.hi.x < lo.x || other.lo.x > hi.x || other.hi.y < lo.y || other.lo.y > hi.y || other.hi.z < lo.z ||
+           other.lo.z > hi.z;
+  }
 };
 
 // The positions of a run of particles, one array per axis, and the box that holds them, as
@@ -186,6 +192,11 @@ class Obstruction {
   // added to push[i] by guarded addition; a particle moved back out is written back to `at`.
   // The base asks force_on for each.
   virtual void add_pushes(Particle* const* run, RunPositions& at, Vec3* push);
+  // A box, a little wide, outside which the obstruction neither pushes nor moves a particle
+  // now (until its followed point moves): the movers take it once for a run and pass over
+  // the run's chunks whose positions' box lies apart from it, before add_pushes is asked.
+  // False when the kind gives none: every chunk is then asked about. The base gives none.
+  virtual bool reach_box(PositionBox& box) const;
 
   float max_distance;
   float max_distance_squared;
@@ -356,6 +367,14 @@ inline void move_run(ParticleMover* mover, Particle* const* run, size_t count, U
   }
 }
 
+// The first word of a polymorphic object: the pointer to its class's table of virtual
+// functions, the same for every object of one most derived class.
+inline const void* class_word(const Particle* p) {
+  const void* word;
+  std::memcpy(&word, static_cast<const void*>(p), sizeof word);
+  return word;
+}
+
 // The base of a particle class that is stepped in batches: `class Spark final : public
 // ec::ParticleKind<Spark>`. The manager's step then moves a run of Sparks (each stretch that
 // shares a mover in one call) and steps them in one loop, calling Spark::step without a
@@ -368,8 +387,14 @@ class ParticleKind : public Particle {
   size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep) override {
     static_assert(std::is_final_v<Kind>, "a particle class stepped in batches must be final");
     size_t i = 0;
-    // The run goes on while the particles' type_info is this class's own object. (A copy of
-    // it in another library would only end the run early: the next particle starts its own.)
+    // The run goes on while the particles' class is this one's (this particle is a Kind: the
+    // class is final). The class is told by the particle's first word, the pointer to its
+    // class's table of virtual functions, which every particle of one class shares: one load
+    // from the particle's first cache line, where typeid would load once more from the table.
+    // (A second copy of the table in another library would only end the run early: the next
+    // particle starts its own.)
+    const void* const kind = class_word(this);
+    const auto same_kind = [run, kind](size_t k) { return class_word(run[k]) == kind; };
     do {
       ParticleMover* const mover = run[i]->mover;
       if (mover && typeid(*mover) == typeid(ParticleMover)) {
@@ -380,14 +405,14 @@ class ParticleKind : public Particle {
           Kind* const p = static_cast<Kind*>(run[i]);
           move_by(p->pos, p->velocity, seconds);
           keep[i] = p->Kind::step(usec);
-        } while (++i < count && &typeid(*run[i]) == &typeid(Kind) && run[i]->mover == mover);
+        } while (++i < count && same_kind(i) && run[i]->mover == mover);
         continue;
       }
       size_t end = i + 1;
-      while (end < count && &typeid(*run[end]) == &typeid(Kind) && run[end]->mover == mover) ++end;
+      while (end < count && same_kind(end) && run[end]->mover == mover) ++end;
       move_run(mover, run + i, end - i, usec);
       for (; i < end; ++i) keep[i] = static_cast<Kind*>(run[i])->Kind::step(usec);
-    } while (i < count && &typeid(*run[i]) == &typeid(Kind));
+    } while (i < count && same_kind(i));
     return i;
   }
 };
@@ -413,6 +438,10 @@ class EffectManager {
   bool has_room() const { return alive_particles() < static_cast<size_t>(std::max(0, max_particles)); }
   // The particles alive now, those taken out during the running step not counted.
   size_t particle_count() const { return alive_particles(); }
+  // While the step moves particles: a number that no other particle pass of any manager has
+  // had; 0 otherwise. What holds still during a pass (the points that obstructions follow)
+  // may be worked out once for it.
+  uint64_t particle_pass() const { return in_particle_pass_ ? pass_serial_ : 0; }
 
   // One engine step: advance() and then fill_vertex_buffers().
   void idle();
@@ -493,15 +522,26 @@ class EffectManager {
   std::vector<Particle*> strays_;
   // Within the particle pass: particles pushed during it, stepped after everything else.
   bool in_particle_pass_ = false;
+  uint64_t pass_serial_ = 0;  // of the running or last particle pass
   std::vector<Particle*> late_arrivals_;
   // The thinning of the running pass.
   double thin_accumulator_ = 0.0;
   double thin_skip_ = 0.0;
+  double thin_per_skip_ = 0.0;  // 1 / thin_skip_
   bool thinning_ = false;
   size_t pass_index_ = 0;       // particles of the pass so far
   size_t pass_run_start_ = 0;   // first particle since the last one passed over
   size_t next_pass_ = 0;        // index of the next particle passed over
   std::vector<Particle*> next_list_;  // particle_list being rebuilt; kept for its capacity
+  size_t next_count_ = 0;             // the particles of next_list_ written in this pass
+  // The next particle of the list being rebuilt.
+  void keep_next(Particle* p) {
+    if (next_count_ < next_list_.size())
+      next_list_[next_count_] = p;
+    else
+      next_list_.push_back(p);
+    ++next_count_;
+  }
   std::vector<Particle*> group_;      // one effect's newcomers while they are stepped
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "eye_candy/bounding_ranges.h"
 #include "eye_candy/lanes.h"
@@ -99,12 +100,55 @@ inline void turn_and_move(float& vx, float& vy, float& vz, float px, float py, f
   z = sum_ok ? az : bz;
 }
 
+// The obstructions of an effect's list, in list order, each with the box of its reach
+// (Obstruction::reach_box). The boxes are taken once a particle pass of the manager's step
+// for a list, as the effects of a scene share it: the points obstructions follow hold still
+// during a pass (the world moves them between steps). Outside a pass (a mover asked on its
+// own) they are taken for every run. Main thread only, and no run starts another.
+struct obstruction_reach {
+  Obstruction* obstruction;
+  PositionBox box;
+  bool boxed;  // the kind gave a box
+};
+
+const std::vector<obstruction_reach>& run_obstructions(const ObstructionList& obstructions,
+                                                        const EffectManager* manager) {
+  static std::vector<obstruction_reach> reaches;
+  static const ObstructionList* list = nullptr;  // whose boxes `reaches` holds
+  static uint64_t taken_in = 0;                  // the pass they were taken in
+  const uint64_t pass = manager ? manager->particle_pass() : 0;
+  bool same = pass != 0 && pass == taken_in && &obstructions == list && obstructions.size() == reaches.size();
+  for (size_t i = 0; same && i < reaches.size(); ++i) same = reaches[i].obstruction == obstructions[i];
+  if (same) return reaches;
+  reaches.clear();
+  for (Obstruction* o : obstructions) {
+    obstruction_reach r{o, PositionBox{}, false};
+    r.boxed = o->reach_box(r.box);
+    reaches.push_back(r);
+  }
+  list = &obstructions;
+  taken_in = pass;
+  return reaches;
+}
+
+// Far enough from the world's positions that no offset between two points within it leaves
+// the finite floats.
+constexpr float TAME_COORDINATE = 1e18f;
+
 // The pushes of the effect's obstructions on a chunk, each obstruction asking about the
 // chunk at once and adding to push (zero before); `at` holds the chunk's positions and
-// their box, moved back ones included.
-void add_obstruction_pushes(const ObstructionList& obstructions, Particle* const* chunk, RunPositions& at,
+// their box, moved back ones included. An obstruction whose reach box lies apart from the
+// positions' box is passed over without a call.
+void add_obstruction_pushes(const std::vector<obstruction_reach>& reaches, Particle* const* chunk, RunPositions& at,
                             Vec3* push) {
-  for (Obstruction* o : obstructions) o->add_pushes(chunk, at, push);
+  for (const obstruction_reach& r : reaches) {
+    const PositionBox& b = at.box;  // grows with every particle moved back
+    const bool tame = std::fabs(b.lo.x) < TAME_COORDINATE && std::fabs(b.lo.y) < TAME_COORDINATE &&
+                      std::fabs(b.lo.z) < TAME_COORDINATE && std::fabs(b.hi.x) < TAME_COORDINATE &&
+                      std::fabs(b.hi.y) < TAME_COORDINATE && std::fabs(b.hi.z) < TAME_COORDINATE;
+    if (r.boxed && tame && r.box.apart(b)) continue;
+    r.obstruction->add_pushes(chunk, at, push);
+  }
 }
 
 // Whether any of push[0 .. n) has a bit set (a push of -0 counts): sixteen bytes at a time.
@@ -215,17 +259,22 @@ struct gradient_chunk {
       const size_t left = count - i;  // at least 1
       const motion a = read_motion(chunk[i]), b = read_motion(chunk[left > 1 ? i + 1 : 0]),
                    c = read_motion(chunk[left > 2 ? i + 2 : 0]), d = read_motion(chunk[left > 3 ? i + 3 : 0]);
-      const floats x{a.head[3], b.head[3], c.head[3], d.head[3]};
-      const floats y{a.tail[0], b.tail[0], c.tail[0], d.tail[0]};
-      const floats z{a.tail[1], b.tail[1], c.tail[1], d.tail[1]};
+      // The heads turned into lanes of vx, vy, vz and x; the tails' pairs into y and z.
+      floats head[WIDTH];
+      transpose(a.head, b.head, c.head, d.head, head);
+      const floats ab = __builtin_shufflevector(a.tail, b.tail, 0, 1, 2, 3);
+      const floats cd = __builtin_shufflevector(c.tail, d.tail, 0, 1, 2, 3);
+      const floats x = head[3];
+      const floats y = __builtin_shufflevector(ab, cd, 0, 2, 4, 6);
+      const floats z = __builtin_shufflevector(ab, cd, 1, 3, 5, 7);
       store(at.x + i, x), store(at.y + i, y), store(at.z + i, z);
       lx = min(lx, x), ly = min(ly, y), lz = min(lz, z);
       hx = max(hx, x), hy = max(hy, y), hz = max(hz, z);
       floats fx, fy, fz;
       field_at(i, x, y, z, fx, fy, fz);
-      floats ux = floats{a.head[0], b.head[0], c.head[0], d.head[0]} + fx * t;
-      floats uy = floats{a.head[1], b.head[1], c.head[1], d.head[1]} + fy * t;
-      floats uz = floats{a.head[2], b.head[2], c.head[2], d.head[2]} + fz * t;
+      floats ux = head[0] + fx * t;
+      floats uy = head[1] + fy * t;
+      floats uz = head[2] + fz * t;
       const mask ok = lanes::all_finite(ux, uy, uz);
       ux = select(ok, ux, floats{}), uy = select(ok, uy, floats{}), uz = select(ok, uz, floats{});
       store(vx + i, ux), store(vy + i, uy), store(vz + i, uz);
@@ -329,6 +378,8 @@ template <typename Mover>
 void gradient_run(Mover& mover, Particle* const* run, size_t count, Usec usec) {
   const float t = usec_to_seconds(usec);
   const ObstructionList* obstructions = obstructions_of(mover.effect);
+  const std::vector<obstruction_reach>* reaches =
+      obstructions ? &run_obstructions(*obstructions, mover.base) : nullptr;
   // Kept between runs: the arrays stay warm in the cache and are not set up for every run.
   // (Main thread only, and no run starts another.)
   static gradient_chunk c;
@@ -342,7 +393,7 @@ void gradient_run(Mover& mover, Particle* const* run, size_t count, Usec usec) {
         cap_speed(c.vx[i], c.vy[i], c.vz[i], c.vx[i] * c.vx[i] + c.vy[i] * c.vy[i] + c.vz[i] * c.vz[i]);
     c.pushed = false;
     if (obstructions) {
-      add_obstruction_pushes(*obstructions, chunk, c.at, c.push);
+      add_obstruction_pushes(*reaches, chunk, c.at, c.push);
       c.take_pushes();
     }
     c.turn_move_and_write_back(chunk, t);
@@ -517,6 +568,7 @@ void GravityMover::advance_run(Particle* const* run, size_t count, Usec usec) {
   const gravity_step s{static_cast<float>(std::min(usec, cap)) / 1000000.0f, mass * GRAVITATIONAL_CONSTANT,
                        center.x != old_center.x || center.y != old_center.y || center.z != old_center.z};
   const ObstructionList* obstructions = obstructions_of(effect);
+  const std::vector<obstruction_reach>* reaches = obstructions ? &run_obstructions(*obstructions, base) : nullptr;
   RunPositions at;
   float budget[RUN_CHUNK];
   Vec3 v[RUN_CHUNK];
@@ -530,7 +582,7 @@ void GravityMover::advance_run(Particle* const* run, size_t count, Usec usec) {
     }
     if (obstructions) {
       at.gather(chunk, n);
-      add_obstruction_pushes(*obstructions, chunk, at, push);
+      add_obstruction_pushes(*reaches, chunk, at, push);
     }
     for (size_t i = 0; i < n; ++i) finish_fall(chunk[i], v[i], push[i], budget[i]);
   }

@@ -109,6 +109,21 @@ void push_inside(Particle* const* run, RunPositions& at, const Vec3& c, Vec3* ou
   }
 }
 
+// The box of a reach r about c, across and, with `with_height`, up and down; the height
+// without it is unbounded. Widened past any rounding of the kinds' own tests: by a 1/1024
+// share of the reach (its square and its root round by far less) and by a share of c's size
+// (the box's bounds round with it). None about a point or reach that is no finite number:
+// one particle's test then counts the offset as zero, which no box says.
+bool reach_about(const Vec3& c, float r, bool with_height, PositionBox& box) {
+  const float reach = std::fabs(r);
+  if (!c.is_valid() || !std::isfinite(reach)) return false;
+  const float wide = reach + reach / 1024.0f + (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z)) / 65536.0f;
+  constexpr float ANY = std::numeric_limits<float>::infinity();
+  box.lo = Vec3(c.x - wide, with_height ? c.y - wide : -ANY, c.z - wide);
+  box.hi = Vec3(c.x + wide, with_height ? c.y + wide : ANY, c.z + wide);
+  return true;
+}
+
 }  // namespace
 
 // --- vertical cylinders -----------------------------------------------------------------
@@ -132,6 +147,10 @@ void SimpleCylinderObstruction::add_pushes(Particle* const* run, RunPositions& a
         return reach_squared > horizontal_squared(dx, dz);
       },
       [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
+}
+
+bool SimpleCylinderObstruction::reach_box(PositionBox& box) const {
+  return reach_about(*center, max_distance, false, box);
 }
 
 CappedSimpleCylinderObstruction::CappedSimpleCylinderObstruction(Vec3* center_, float max_distance_, float force_,
@@ -158,6 +177,14 @@ void CappedSimpleCylinderObstruction::add_pushes(Particle* const* run, RunPositi
         return ~(low > y) & ~(y > high) & (reach_squared > horizontal_squared(dx, dz));
       },
       [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
+}
+
+bool CappedSimpleCylinderObstruction::reach_box(PositionBox& box) const {
+  if (!reach_about(*center, max_distance, false, box)) return false;
+  // The caps compare the particle's own height, so they bound the box as they are.
+  box.lo.y = bottom;
+  box.hi.y = top;
+  return true;
 }
 
 // --- capsule ----------------------------------------------------------------------------
@@ -221,6 +248,8 @@ void SphereObstruction::add_pushes(Particle* const* run, RunPositions& at, Vec3*
       },
       [this, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, &at, i); });
 }
+
+bool SphereObstruction::reach_box(PositionBox& box) const { return reach_about(*center, max_distance, true, box); }
 
 // --- box --------------------------------------------------------------------------------
 
@@ -335,6 +364,11 @@ void BoxObstruction::add_pushes(Particle* const* run, RunPositions& at, Vec3* pu
                ~(bx > hi.x) & ~(by > hi.y) & ~(bz > hi.z);
       },
       [this, &t, &at](Particle* p, float seconds, size_t i) { return push_on(p, seconds, t, &at, i); });
+}
+
+bool BoxObstruction::reach_box(PositionBox& box) const {
+  // Whatever the turn, the box lies within its reject test's sphere.
+  return reach_about(*center, std::sqrt(bounding_range_squared), true, box);
 }
 
 }  // namespace ec

@@ -23,6 +23,7 @@ class SimpleCylinderObstruction : public Obstruction {
   SimpleCylinderObstruction(Vec3* center, float max_distance, float force);
   Vec3 force_on(Particle* p) override;
   void add_pushes(Particle* const* run, RunPositions& at, Vec3* push) override;
+  bool reach_box(PositionBox& box) const override;
 
   Vec3* center;
 
@@ -37,6 +38,7 @@ class CappedSimpleCylinderObstruction : public Obstruction {
   CappedSimpleCylinderObstruction(Vec3* center, float max_distance, float force, float bottom, float top);
   Vec3 force_on(Particle* p) override;
   void add_pushes(Particle* const* run, RunPositions& at, Vec3* push) override;
+  bool reach_box(PositionBox& box) const override;
 
   Vec3* center;
   float bottom;
@@ -70,6 +72,7 @@ class SphereObstruction : public Obstruction {
   SphereObstruction(Vec3* center, float max_distance, float force);
   Vec3 force_on(Particle* p) override;
   void add_pushes(Particle* const* run, RunPositions& at, Vec3* push) override;
+  bool reach_box(PositionBox& box) const override;
 
   Vec3* center;
 
@@ -89,6 +92,7 @@ class BoxObstruction : public Obstruction {
                  float* unrot1_cos, float* unrot2_sin, float* unrot2_cos, float* unrot3_sin, float* unrot3_cos);
   Vec3 force_on(Particle* p) override;
   void add_pushes(Particle* const* run, RunPositions& at, Vec3* push) override;
+  bool reach_box(PositionBox& box) const override;
 
   Vec3 start;
   Vec3 end;

@@ -1,6 +1,7 @@
 // Obstructions: the push on a particle and the half step back for one inside, kind by kind
-// (capped and plain vertical cylinders, spheres, segment capsules, turned boxes), and a run
-// asked at once getting what each particle asked alone gets.
+// (capped and plain vertical cylinders, spheres, segment capsules, turned boxes), a run
+// asked at once getting what each particle asked alone gets, and the box of each kind's
+// reach holding every particle it pushes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,6 +151,53 @@ TEST_F(Obstructions, ARunAskedAtOnceGetsWhatEachParticleGetsAlone) {
     else
       EXPECT_EQ(pushed, 0);
   }
+}
+
+TEST_F(Obstructions, TheReachBoxHoldsEveryParticleTheKindPushes) {
+  // Far from the origin the box's bounds round coarsely: it must still hold the particles
+  // just inside the reach, which the movers would otherwise pass over.
+  turn_values skewed(20.0f, 35.0f, -60.0f);
+  ec::Vec3 far(3000.5f, 40.0f, -2500.25f);
+  struct reach_case {
+    const char* what;
+    ec::Obstruction* o;
+    ec::Vec3* around;
+    float reach;  // of the particles sampled about `around`
+  };
+  const reach_case cases[] = {
+      {"capped cylinder", obstruction<ec::CappedSimpleCylinderObstruction>(&origin, 0.45f, 3.0f, 0.0f, 0.9f), &origin,
+       0.45f},
+      {"capped cylinder, far", obstruction<ec::CappedSimpleCylinderObstruction>(&far, 0.55f, 3.0f, 39.5f, 40.4f), &far,
+       0.55f},
+      {"cylinder", obstruction<ec::SimpleCylinderObstruction>(&pole_at, 0.5f, 3.0f), &pole_at, 0.5f},
+      {"cylinder, far", obstruction<ec::SimpleCylinderObstruction>(&far, 0.5f, 3.0f), &far, 0.5f},
+      {"sphere", obstruction<ec::SphereObstruction>(&ball_at, 0.6f, 1.0f), &ball_at, 0.6f},
+      {"sphere, far", obstruction<ec::SphereObstruction>(&far, 0.6f, 1.0f), &far, 0.6f},
+      {"turned box", box(ec::Vec3(-0.5f, 0, -0.3f), ec::Vec3(0.5f, 1.5f, 0.3f), &crate_at, skewed), &crate_at, 1.6f},
+      {"turned box, far", box(ec::Vec3(-0.5f, 0, -0.3f), ec::Vec3(0.5f, 1.5f, 0.3f), &far, skewed), &far, 1.6f},
+  };
+  for (const reach_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ec::PositionBox reach;
+    ASSERT_TRUE(c.o->reach_box(reach));
+    int inside = 0;
+    for (int i = 0; i < 4000; ++i) {
+      // Half on the reach's edge (a hair either side), half anywhere within it.
+      const float r = i % 2 ? c.reach * (1.0f + (ec::random_unit() - 0.5f) * 1e-5f) : c.reach * ec::random_unit();
+      const ec::Vec3 at = *c.around + ec::random_direction(r) + ec::Vec3(0, 0.45f, 0);
+      Mote* p = mote(nullptr, at, ec::Vec3(1.0f, 0.0f, 0.0f));
+      (void)c.o->force_on(p);
+      if (p->pos.x == at.x) continue;  // outside: not moved back
+      ++inside;
+      EXPECT_FALSE(reach.apart(ec::PositionBox{at, at})) << at.x << ", " << at.y << ", " << at.z;
+    }
+    EXPECT_GT(inside, 100);
+  }
+  // A capsule gives no box, and neither does a point gone to infinity: every run is asked.
+  ec::Vec3 lost(INFINITY, 0.0f, 0.0f);
+  ec::PositionBox unused;
+  EXPECT_FALSE(obstruction<ec::CylinderObstruction>(&origin, &segment_end, 0.5f, 1.0f)->reach_box(unused));
+  EXPECT_FALSE(obstruction<ec::SphereObstruction>(&lost, 1.0f, 2.0f)->reach_box(unused));
 }
 
 TEST_F(Obstructions, NonFiniteOffsetsCountAsZero) {
