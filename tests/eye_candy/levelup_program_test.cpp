@@ -27,7 +27,8 @@ namespace {
 bool green_glow(int r, int g, int b) { return g > 150 && r < 110 && b < 110 && std::abs(r - b) < 20; }
 bool red_glow(int r, int g, int b) { return r > 150 && g < 90 && b < 90 && std::abs(g - b) < 20; }
 bool white_text(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
-bool blue_shirt(int r, int g, int b) { return b > 120 && b > r + 50 && b > g + 30; }
+// Your shirt's blue, dark at night.
+bool blue_shirt(int r, int g, int b) { return b > 60 && b > r + 35 && b > g + 25; }
 
 class LevelUpProgram : public ec_test::NightProgram {
  protected:
@@ -36,6 +37,8 @@ class LevelUpProgram : public ec_test::NightProgram {
   // Around your actor, who stands where the camera looks: hands, body and the ground below,
   // under your health bar (which comes and goes with what the server tells of your health).
   static constexpr int BOX_X = VIEW_W / 2 - 120, BOX_Y = VIEW_H / 2 - 55, BOX_W = 240, BOX_H = 215;
+  // Your body, at the middle of the view (the flowers beside you are blue as well).
+  static constexpr int SHIRT_X = VIEW_W / 2 - 40, SHIRT_Y = VIEW_H / 2 - 40, SHIRT_W = 80, SHIRT_H = 80;
   // Your name above them.
   static constexpr int NAME_Y = VIEW_H / 2 - 110, NAME_H = 40;
   static int around_you(const screenshot& s, bool (*match)(int, int, int)) {
@@ -55,7 +58,8 @@ TEST_F(LevelUpProgram, LevelsMakeGlowsAroundYouThatEnd) {
   // clothes have their textures (made on the texture threads, a while after you appear), with
   // the red of your tool and the green of your shield.
   screenshot s = capture_when([](const screenshot& shot) {
-    return shot.count(BOX_X, NAME_Y, BOX_W, NAME_H, white_text) > 30 && around_you(shot, blue_shirt) > 150;
+    return shot.count(BOX_X, NAME_Y, BOX_W, NAME_H, white_text) > 30 &&
+           shot.count(SHIRT_X, SHIRT_Y, SHIRT_W, SHIRT_H, blue_shirt) > 150;
   });
   const int green_before = around_you(s, green_glow);
   const int red_before = around_you(s, red_glow);

@@ -84,8 +84,9 @@ TEST_F(CountersProgram, TheWolfAndTheFlowersShowInTheCountersTab) {
       << "the hunt did not end";
 
   key("ctrl+a");
-  // The Counters tab's tag on the window's tab row.
-  capture_when([&](const screenshot& s) { return s.count(150, 70, 350, 40, white) > 100; }, 30);
+  // The Counters tab's tag on the window's tab row, its tags' tan lines on black.
+  auto tag_tan = [](int r, int g, int b) { return std::abs(r - 196) < 20 && std::abs(g - 145) < 20 && std::abs(b - 99) < 20; };
+  capture_when([&](const screenshot& s) { return s.count(150, 70, 350, 40, tag_tan) > 500; }, 30);
   click_at(COUNTERS_TAG_X, COUNTERS_TAG_Y);
   auto red_rows = [&](const screenshot& s) { return s.count(ROWS_LEFT, ROWS_TOP, ROWS_WIDTH, ROWS_HEIGHT, extra_red); };
   auto white_rows = [&](const screenshot& s) { return s.count(ROWS_LEFT, ROWS_TOP, ROWS_WIDTH, ROWS_HEIGHT, white); };

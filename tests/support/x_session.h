@@ -388,32 +388,39 @@ class ProgramSlot {
     const int slots = slot_count();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      for (int i = 0; i < slots; ++i) {
-        const std::string path = slot_path(i);
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-          fd_ = fd;
-          index_ = i;
-          return;
+      // A test waiting for every slot holds the gate: no new slot is taken until it ran.
+      const int gate = open(gate_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (gate >= 0 && flock(gate, LOCK_SH | LOCK_NB) == 0) {
+        for (int i = 0; i < slots && fd_ < 0; ++i) {
+          const int fd = open(slot_path(i).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+          if (fd < 0) continue;
+          if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+          } else {
+            close(fd);
+          }
         }
-        close(fd);
       }
+      if (gate >= 0) close(gate);
+      if (fd_ >= 0) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     fprintf(stderr, "no free program slot after 20 minutes: going on without one\n");
   }
 
   // Waits until it holds every slot, so that no other program under test runs beside this
-  // one (at most 20 minutes, then goes on with what it holds). Only one test may ask for this
-  // at a time: two would each hold a part and wait for the other's.
+  // one (at most 20 minutes, then goes on with what it holds). While it waits, no other test
+  // takes a slot that frees; two such tests take their turns at the gate.
   void acquire_all() {
-    acquire();
-    const int slots = slot_count();
+    if (!more_.empty()) return;
+    // The gate first (the others take no new slot from then on), then the slots as they free.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
+    gate_ = open(gate_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    while (gate_ >= 0 && flock(gate_, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int slots = slot_count();
     std::vector<bool> held(static_cast<size_t>(slots), false);
-    if (fd_ >= 0 && index_ < slots) held[static_cast<size_t>(index_)] = true;
-    int missing = static_cast<int>(std::count(held.begin(), held.end(), false));
+    int missing = slots;
     while (missing > 0 && std::chrono::steady_clock::now() < deadline) {
       for (int i = 0; i < slots; ++i) {
         if (held[static_cast<size_t>(i)]) continue;
@@ -445,6 +452,8 @@ class ProgramSlot {
   void release() {
     for (int fd : more_) close(fd);
     more_.clear();
+    if (gate_ >= 0) close(gate_);
+    gate_ = -1;
     if (fd_ < 0) return;
     close(fd_);  // the lock goes with the file
     fd_ = -1;
@@ -459,6 +468,7 @@ class ProgramSlot {
     return std::max(1, processors() / 2);
   }
   static std::string slot_path(int i) { return slot_folder() + "/orvane_program_slot_" + std::to_string(i); }
+  static std::string gate_path() { return slot_folder() + "/orvane_program_slots_gate"; }
   // TMPDIR, or /tmp: runs given folders of their own keep slots of their own.
   static std::string slot_folder() {
     const char* set = getenv("TMPDIR");
@@ -466,8 +476,8 @@ class ProgramSlot {
   }
 
   int fd_ = -1;
-  int index_ = -1;
   std::vector<int> more_;  // the other slots, while it holds them all
+  int gate_ = -1;
 };
 
 // A test that runs one program on a private X server and drives its window: `program` and
@@ -512,7 +522,15 @@ class XProgramTest : public testing::Test {
   screenshot capture_when(const std::function<bool(const screenshot&)>& drawn, int seconds = 30) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     screenshot s = capture();
-    while (!drawn(s) && std::chrono::steady_clock::now() < deadline) s = capture();
+    while (!drawn(s)) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        // The test goes on with the last picture; said, as a wait that always runs out costs
+        // its seconds in every run.
+        fprintf(stderr, "capture_when: not drawn after %d s\n", seconds);
+        break;
+      }
+      s = capture();
+    }
     return s;
   }
 

@@ -79,8 +79,6 @@ TEST_F(BooksProgram, TheGuardsStoryOpensTheBookAndItsLastPageFetchesTheNextPart)
   test_server::DemoDialogue dialogue(world, server, nullptr, 192, 192);
   test_server::DemoBooks books(world, server);
   ASSERT_TRUE(start_and_log_in(server, "Reader"));
-  auto grass = [](int r, int g, int b) { return g > r && g > b; };
-  capture_when([&](const screenshot& s) { return s.count_all(grass) > WIDTH * HEIGHT / 5; });
 
   move_to(WIDTH / 2, HEIGHT / 2);
   type("'#demo talk guard'");

@@ -87,8 +87,6 @@ TEST_F(DialogueProgram, TheGuardsPortraitAndAnswerThenTheAstrologersBars) {
   test_server::DemoStorage storage(world, server, 192, 192);
   test_server::DemoDialogue dialogue(world, server, &storage, 192, 192);
   ASSERT_TRUE(start_and_log_in(server, "Talker"));
-  auto grass = [](int r, int g, int b) { return g > r && g > b; };
-  capture_when([&](const screenshot& s) { return s.count_all(grass) > WIDTH * HEIGHT / 5; });
 
   move_to(WIDTH / 2, HEIGHT / 2);
   type("'#demo talk guard'");

@@ -126,13 +126,16 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
       << "a cell by the bag";
   // The camera follows you: the bag now lies left of your feet.
   const int near_x = mid_x - 170, near_y = mid_y - 20, near_w = 140, near_h = 130;
-  // Read back until the view stands still: the camera glides after you for a moment.
+  // Read back until the view stands still: the camera glides after you for a moment. The
+  // pictures compared lie two of the client's frames apart (a slow client can show one frame
+  // to two reads in a row).
   box near_bag, before;
-  s = capture_when([&](const screenshot& s) {
+  for (int read = 0; read < 60; ++read) {
+    s = capture_after_two_frames();
     before = near_bag;
     near_bag = find(s, near_x, near_y, near_w, near_h, cloth);
-    return near_bag.n > 30 && near_bag.x0 == before.x0 && near_bag.y0 == before.y0 && near_bag.n == before.n;
-  });
+    if (near_bag.n > 30 && near_bag.x0 == before.x0 && near_bag.y0 == before.y0 && near_bag.n == before.n) break;
+  }
   ASSERT_GT(near_bag.n, 30) << "the bag beside you";
 
   // A click on it opens it: the window with the items' pictures and quantities.
