@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "eye_candy/night_program.h"
+#include "eye_candy_programs/night_program.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "test_server/demo_spells.h"

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <string>
 
-#include "../eye_candy/night_program.h"
-#include "../eye_candy/picture_change.h"
+#include "eye_candy_programs/night_program.h"
+#include "eye_candy_programs/picture_change.h"
 #include "support/demo_client.h"
 #include "support/test_support.h"
 #include "support/x_session.h"
