@@ -1,8 +1,8 @@
 // Four floats worked on at once (one SSE register), for the movers' and obstructions' loops over a run's arrays.
 // Written with the compiler's vector types rather than left to its loop vectoriser: the
-// sanitizer build (where the benchmarks run) compiles at -O1 with checks in every loop,
-// which no vectoriser takes, while these types give the same vector instructions in every
-// build. Each operation is the IEEE operation of the scalar code on every lane, so a loop
+// sanitizer build compiles at -O1 with checks in every loop, which no vectoriser takes, while
+// these types give the same vector instructions in every build, the tests' and the
+// benchmarks' alike. Each operation is the IEEE operation of the scalar code on every lane, so a loop
 // written with them gives what the one-particle path gives, to the bit, on every lane.
 // Header only; no state.
 #pragma once
