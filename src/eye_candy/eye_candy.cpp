@@ -199,6 +199,10 @@ Particle::Particle(Effect* effect_, ParticleMover* mover_, const Vec3& pos_, con
   mover = mover_;
   pos = pos_;
   velocity = velocity_;
+  // Phases in birth order, spread over the 16 bits by an odd multiplier (every value comes
+  // once in 65536 births); the same births give the same phases in every run.
+  static uint16_t births = 0;
+  flare_phase = static_cast<int16_t>(static_cast<uint16_t>(++births * 40503u));
   energy = mover ? mover->initial_energy(this) : 0.0f;
   born = get_time();
   if (mover) mover->on_particle_created(this);
@@ -290,10 +294,7 @@ float Particle::flare() const {
   ORVANE_ASSERT(flare_frequency);
   if (flare_max == 1.0f) return 1.0f;
   ORVANE_ASSERT(pos.is_valid());
-  // The phase comes from the particle's address, so neighbours flare at different moments.
-  const uintptr_t id = reinterpret_cast<uintptr_t>(this);
-  const auto phase = static_cast<int16_t>(static_cast<uint16_t>((id >> 4) ^ (id >> 20)));
-  const float s = std::sin((pos.x + pos.y + pos.z + static_cast<float>(phase)) / flare_frequency);
+  const float s = std::sin((pos.x + pos.y + pos.z + static_cast<float>(flare_phase)) / flare_frequency);
   const auto v = static_cast<float>(1.0 / (std::pow(std::fabs(static_cast<double>(s)), flare_exp) + 0.00001));
   if (!std::isfinite(v)) return 1.0f;
   return std::min(flare_max, v);

@@ -324,6 +324,8 @@ class Particle {
   float flare_exp = 1.0f;
   float flare_frequency = 1.0f;
   uint16_t state = 0;
+  // The flare's phase, fixed at birth: neighbours flare at different moments.
+  int16_t flare_phase = 0;
   EffectManager* base;
   std::unique_ptr<MotionBlurPoint[]> motion_blur;
   int cur_motion_blur_point = 0;

@@ -138,8 +138,13 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
   }
   ASSERT_GT(near_bag.n, 30) << "the bag beside you";
 
-  // A click on it opens it: the window with the items' pictures and quantities.
-  click_at(near_bag.mid_x(), near_bag.mid_y());
+  // A click on it opens it: the window with the items' pictures and quantities. The client
+  // knows what lies under the pointer from a frame drawn with the pointer there: two frames
+  // between the move and the click.
+  move_to(near_bag.mid_x(), near_bag.mid_y());
+  capture_after_two_frames();
+  capture_after_two_frames();
+  x.xdotool("click 1");
   auto open = server.wait_for(25, 10000);
   ASSERT_TRUE(open) << "no OPEN_GROUND_BAG";
   EXPECT_EQ(open->payload, std::vector<uint8_t>{0});
