@@ -25,11 +25,12 @@
 // Measured 2026-12-18 (scripts/bench, g++ Release, medians of 5, a shared 8-processor machine
 // at a load of about 9), the scene at 13,300 particles on average, level of detail 6:
 //   (a) step 72.8 ns per particle, plain loop 1.48 ns per point: 49.8 times (the goal of 5
-//       is not met; the square's other scenes measured 16 to 36 times in the same hour);
+//       is not met; a repeat run gave 51.5, the other scenes at the cap 12 to 34 and the
+//       bare engine 4.7 in it);
 //   (b) 163 particles made and 166 removed per step; 527 ns per particle a burst makes,
 //       130 ns per removal: about a tenth of the step;
 //   (c) 86.8 ns per quad, 13,974 quads (the full engine's fill: 39.8 ns per particle); the
-//       software GL's figure wanders (248 ns per quad in a short run the same hour);
+//       software GL's figure wanders (112 in the repeat run, 248 in a short run);
 //   (d) worst tick 2.44 ms with 3,807 particles dying at once, against 1.96 ms for the
 //       ordinary step before it (184 removed) in the same loop: 53 times the plain loop.
 #include <GL/gl.h>
