@@ -10,6 +10,29 @@
 // round the camera;
 // then, under an X display, the GL side: refilling every effect's vertex buffer and drawing
 // the frame. Figures are nanoseconds per particle.
+//
+// The every-kind scene: all of the square's effects at once from a fixed seed (20 lamps, 5
+// campfires, 2 fountains, chimney smoke, a mist bank, fireflies, buffed actors' auras, a fight,
+// the area of wind round the 10 boxes) with the bursts of every spell, summon, mine and
+// harvesting kind in turn, at the cap, measured against the plain loop moving 15,000 points
+// in the same run (alternated within each iteration, thread processor time):
+//   (a) the step, ns per particle, and its ratio to the plain loop (the goal: within 5x);
+//   (b) the particles made and removed at each step, what the bursts' making costs per
+//       particle made, and what a removal costs (from (d));
+//   (c) under an X display, the vertex fill, ns per quad;
+//   (d) the worst tick: the step in which thousands of particles die at once (the field
+//       effects recalled), against an ordinary step and the plain loop.
+// Measured 2026-12-18 (scripts/bench, g++ Release, medians of 5, a shared 8-processor machine
+// at a load of about 9), the scene at 13,300 particles on average, level of detail 6:
+//   (a) step 72.8 ns per particle, plain loop 1.48 ns per point: 49.8 times (the goal of 5
+//       is not met; a repeat run gave 51.5, the other scenes at the cap 12 to 34 and the
+//       bare engine 4.7 in it);
+//   (b) 163 particles made and 166 removed per step; 527 ns per particle a burst makes,
+//       130 ns per removal: about a tenth of the step;
+//   (c) 86.8 ns per quad, 13,974 quads (the full engine's fill: 39.8 ns per particle); the
+//       software GL's figure wanders (112 in the repeat run, 248 in a short run);
+//   (d) worst tick 2.44 ms with 3,807 particles dying at once, against 1.96 ms for the
+//       ordinary step before it (184 removed) in the same loop: 53 times the plain loop.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -31,11 +54,13 @@
 #include "eye_candy/effect_firefly.h"
 #include "eye_candy/effect_fountain.h"
 #include "eye_candy/effect_glow.h"
+#include "eye_candy/effect_harvesting.h"
 #include "eye_candy/effect_impact.h"
 #include "eye_candy/effect_lamp.h"
 #include "eye_candy/effect_mine.h"
 #include "eye_candy/effect_missile.h"
 #include "eye_candy/effect_ongoing.h"
+#include "eye_candy/effect_selfmagic.h"
 #include "eye_candy/effect_smoke.h"
 #include "eye_candy/effect_summon.h"
 #include "eye_candy/effect_sword.h"
@@ -148,26 +173,35 @@ double thread_ns() {
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
+// The processor time `f` takes on this thread, in nanoseconds.
+template <typename F>
+double timed_ns(F f) {
+  const double t0 = thread_ns();
+  f();
+  return thread_ns() - t0;
+}
+
 // A step and the plain loop side by side, alternating within each iteration, so that the
 // ratio holds while the machine's load changes. `step` is one engine step with whatever the
-// game does beside it.
-template <typename Step>
-void step_against_plain_loop(benchmark::State& state, Step step) {
+// game does beside it; `after`, untimed, follows each step (to count what the step did).
+template <typename Step, typename After>
+void step_against_plain_loop(benchmark::State& state, Step step, After after) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
-    const double t0 = thread_ns();
-    move_points(points);
-    const double t1 = thread_ns();
-    step();
-    const double t2 = thread_ns();
-    plain_ns += t1 - t0;
-    step_ns += t2 - t1;
+    plain_ns += timed_ns([&points] { move_points(points); });
+    step_ns += timed_ns(step);
+    after();
   }
   const double n = static_cast<double>(state.iterations()) * CAP;
   state.counters["plain_ns_per_point"] = plain_ns / n;
   state.counters["step_ns_per_particle"] = step_ns / n;
   state.counters["step_over_plain"] = step_ns / plain_ns;
+}
+
+template <typename Step>
+void step_against_plain_loop(benchmark::State& state, Step step) {
+  step_against_plain_loop(state, step, [] {});
 }
 
 void step_against_plain_loop(benchmark::State& state, ec::EffectManager& manager) {
@@ -181,7 +215,8 @@ void BM_StepAgainstPlainLoop(benchmark::State& state) {
 BENCHMARK(BM_StepAgainstPlainLoop);
 
 // A particle of a field-moved effect: it rises or swirls, fades as it ages, and starts again
-// near its effect's position when it has faded, so that the scene stays as it began.
+// near its effect's position when it has faded, so that the scene stays as it began; it dies
+// once its effect is recalled.
 class DriftingParticle final : public ec::ParticleKind<DriftingParticle> {
  public:
   DriftingParticle(ec_test::SettableEffect* effect, const ec::Vec3& position, const ec::Vec3& velocity)
@@ -196,7 +231,7 @@ class DriftingParticle final : public ec::ParticleKind<DriftingParticle> {
       pos = *effect->pos + ec::random_direction(0.5f);
       velocity = ec::random_direction(0.3f);
     }
-    return true;
+    return !effect->recall;  // a recalled effect's particles all go at once
   }
   int pick_texture() override { return base->get_texture(1); }
   float base_light() override { return 0.002f; }
@@ -344,8 +379,14 @@ struct square_engine {
     // The lamps, fires, auras, fountains, smoke and area effects at their fill, then the field
     // effects up to the cap.
     for (int i = 0; i < 40; ++i) manager.advance();
-    for (int e = 0; manager.particle_list.size() < static_cast<size_t>(CAP - room); e = (e + 1) % EFFECTS) {
-      if (!field_effects[e]) {
+    fill(static_cast<size_t>(CAP - room));
+  }
+  // The field effects' particles, spread over the field effects in turn, until `count`
+  // particles are alive; a field effect that has ended is made again.
+  void fill(size_t count) {
+    for (int e = 0; manager.particle_list.size() < count; e = (e + 1) % EFFECTS) {
+      if (!field_effects[e] || field_dead[e]) {
+        field_dead[e] = false;
         field_positions[e] = ec::Vec3(static_cast<float>(e % 6) - 3.0f, 0.2f, static_cast<float>(e / 6) - 2.5f);
         field_effects[e] = new ec_test::SettableEffect(&manager, &field_positions[e], &field_dead[e]);
         field_effects[e]->mover = std::make_unique<ec::SmokeMover>(field_effects[e], 1.0f);
@@ -355,6 +396,19 @@ struct square_engine {
       manager.push_back_particle(new DriftingParticle(
           field_effects[e], field_positions[e] + ec::random_direction(0.5f), ec::random_direction(0.3f)));
     }
+  }
+  // Every field effect winds down: its particles all go at the next step, and it ends at the
+  // step after.
+  void recall_field() {
+    for (int e = 0; e < EFFECTS; ++e)
+      if (field_effects[e] && !field_dead[e]) field_effects[e]->recall = true;
+  }
+  // Whether every recalled field effect has ended (the thinning may have passed over a few of
+  // their particles in the step that took the rest).
+  bool field_ended() const {
+    for (int e = 0; e < EFFECTS; ++e)
+      if (field_effects[e] && !field_dead[e] && field_effects[e]->recall) return false;
+    return true;
   }
   busy_scene scene;
   ec::EffectManager manager;
@@ -731,40 +785,209 @@ void BM_WeaponsAndMissilesStepAgainstPlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_WeaponsAndMissilesStepAgainstPlainLoop);
 
-// The square with an area of wind of density 1 (kind 0: 1,440 leaves at level 10) round the
-// camera centre joined, its leaves pushed round the scene's 10 boxes and two cylinders; the
-// field effects leave the leaves their room of the cap. The goal: within five times the plain
-// loop.
-struct wind_scene {
-  static constexpr int ROOM = 1441;  // the leaves, and the one over their count a step may make
-  wind_scene() : square(0, false, ROOM) {
+// An area of wind of density 1 (kind 0: 1,440 leaves at level 10) round the camera centre,
+// its leaves pushed round the square's 10 boxes and two cylinders. What the leaves point at
+// lives here: it is declared before the square whose manager deletes them.
+struct wind_area {
+  static constexpr int LEAVES_ROOM = 1441;  // the leaves, and the one over their count a step may make
+  void start(square_engine& square) {
     bounds.elements.push_back(ec::SmoothPolygonElement{0.0f, 30.0f});  // the whole camera circle
     wind = new ec::WindEffect(&square.manager, &dead, &position, &square.scene.list, &bounds, 0.1f, 1.0f, 1.0f, 1.0f,
                               0, ec::Vec3(1.0f, 0.0f, -0.25f));
     square.manager.push_back_effect(wind);
-    for (int i = 0; i < 4; ++i) square.manager.advance();
-    // The engine's level of detail at the cap asks fewer leaves than the room left: the field
-    // effects fill up the rest again.
-    ec_test::SettableEffect* field = square.field_effects[0];
-    while (field && square.manager.particle_list.size() < static_cast<size_t>(CAP))
-      square.manager.push_back_particle(
-          new DriftingParticle(field, *field->pos + ec::random_direction(0.5f), ec::random_direction(0.3f)));
   }
-  // What the leaves point at outlives the manager that deletes them.
   ec::Vec3 position;
   ec::SmoothPolygonBoundingRange bounds;
   bool dead = false;
-  square_engine square;
   ec::WindEffect* wind = nullptr;
+};
+
+// The square with the area of wind joined; the field effects leave the leaves their room of
+// the cap. The goal: within five times the plain loop.
+struct wind_scene {
+  wind_scene() : square(0, false, wind_area::LEAVES_ROOM) {
+    area.start(square);
+    for (int i = 0; i < 4; ++i) square.manager.advance();
+    // The engine's level of detail at the cap asks fewer leaves than the room left: the field
+    // effects fill up the rest again.
+    square.fill(CAP);
+  }
+  wind_area area;
+  square_engine square;
 };
 
 void BM_SquareWithWindStepAgainstPlainLoop(benchmark::State& state) {
   wind_scene scene;
   if (scene.square.manager.particle_list.size() != CAP) state.SkipWithError("the engine did not reach its cap");
   step_against_plain_loop(state, scene.square.manager);
-  state.counters["leaves"] = static_cast<double>(scene.wind->particles.size());
+  state.counters["leaves"] = static_cast<double>(scene.area.wind->particles.size());
 }
 BENCHMARK(BM_SquareWithWindStepAgainstPlainLoop);
+
+// One burst of every spell kind (self magic 0 to 10, target magic 0 to 7), summon kind (0 to
+// 35), mine kind (0 to 9) and harvesting kind (0 to 7, the last between two points) in turn,
+// SLOTS of them at once on the square: a slot whose burst has ended starts the next kind.
+// The bursts end as the game's do: each kind's expiry recalls it, or it ends by itself. What
+// they point at lives here: it is declared before the square whose manager deletes them.
+struct burst_kinds {
+  static constexpr int SLOTS = 8;
+  static constexpr int SELFMAGIC = ec::SELFMAGIC_LAST_KIND + 1;
+  static constexpr int TARGETMAGIC = ec::TARGETMAGIC_LAST_KIND + 1;
+  static constexpr int MINES = static_cast<int>(ec::MINE_LAST_KIND) + 1;
+  static constexpr int HARVESTING = ec::HARVESTING_RING_KIND + 1;
+  static constexpr int KINDS = SELFMAGIC + TARGETMAGIC + ec::SUMMON_KINDS + MINES + HARVESTING;
+  burst_kinds() {
+    for (int s = 0; s < SLOTS; ++s) {
+      at[s] = ec::Vec3(static_cast<float>(s % 4) * 1.5f - 2.25f, 0.5f, static_cast<float>(s / 4) * 2.0f - 1.0f);
+      target[s] = at[s] + ec::Vec3(1.0f, 0.5f, 1.5f);
+      dead[s] = true;
+    }
+  }
+  bool any_ended() const { return std::any_of(std::begin(dead), std::end(dead), [](bool d) { return d; }); }
+  void renew(ec::EffectManager& manager, ec::ObstructionList* obstructions) {
+    for (int s = 0; s < SLOTS; ++s) {
+      if (!dead[s]) continue;
+      dead[s] = false;
+      manager.push_back_effect(make(manager, s, next_kind, obstructions));
+      next_kind = (next_kind + 1) % KINDS;
+    }
+  }
+  ec::Effect* make(ec::EffectManager& manager, int s, int k, ec::ObstructionList* obstructions) {
+    if (k < SELFMAGIC) return new ec::SelfMagicEffect(&manager, &dead[s], &at[s], k, 10);
+    k -= SELFMAGIC;
+    if (k < TARGETMAGIC)
+      return new ec::TargetMagicEffect(&manager, &dead[s], &at[s], &target[s], k, obstructions, 10);
+    k -= TARGETMAGIC;
+    if (k < ec::SUMMON_KINDS) return new ec::SummonEffect(&manager, &dead[s], &at[s], k, 10);
+    k -= ec::SUMMON_KINDS;
+    if (k < MINES) return new ec::MineEffect(&manager, &dead[s], &at[s], static_cast<uint32_t>(k), 10);
+    k -= MINES;
+    if (k < ec::HARVESTING_RING_KIND) return new ec::HarvestingEffect(&manager, &dead[s], &at[s], k, 10);
+    return new ec::HarvestingEffect(&manager, &dead[s], &at[s], &target[s], ec::HARVESTING_RING_KIND, 10);
+  }
+  ec::Vec3 at[SLOTS], target[SLOTS];
+  bool dead[SLOTS];
+  int next_kind = 0;
+};
+
+// The same start for every run: the random source's seed and the clock. The engine's clock
+// stays the benchmark's while the scene lives (it is declared first, so it goes last).
+struct fixed_start {
+  explicit fixed_start(unsigned seed) {
+    std::srand(seed);
+    bench_now = 1000000000;
+    ec::set_time_source(bench_clock);
+  }
+  ~fixed_start() { ec::set_time_source(nullptr); }
+};
+
+// Every effect kind at the cap, from a fixed seed: the square's 20 lamps and 5 campfires
+// under its 10 boxes, its 2 fountains and six chimneys' smoke, its mist bank and firefly
+// swarm, five buffed actors' auras, the area of wind round the boxes, a fight's breath and
+// blood impacts, and the bursts of every spell, summon, mine and harvesting kind in turn. The
+// field effects fill the cap but ROOM, what the leaves and the bursts take. Besides the step
+// it counts the particles made and removed at each step, and times the bursts' making.
+struct every_kind_scene {
+  static constexpr unsigned SEED = 107;
+  static constexpr int ROOM = wind_area::LEAVES_ROOM + 4000;
+  static constexpr int BUFFED = 5;        // actors with both buff auras
+  static constexpr int WARM_STEPS = 120;  // bursts of several kinds in every phase
+  every_kind_scene() : square(BUFFED, true, ROOM, true) {
+    wind.start(square);
+    for (int i = 0; i < WARM_STEPS; ++i) step();
+    made = removed = 0;
+    burst_made = 0;
+    burst_ns = 0;
+    steps = 0;
+    mark();
+  }
+  // One step of the game: the clock moves, ended bursts and fight effects start anew, then
+  // the engine steps.
+  void step() {
+    bench_now += STEP;
+    if (bursts.any_ended()) {
+      const size_t before = square.manager.particle_count();
+      burst_ns += timed_ns([this] { bursts.renew(square.manager, &square.scene.list); });
+      burst_made += static_cast<double>(square.manager.particle_count() - before);
+    }
+    fight.renew(square.manager, &square.scene.list);
+    square.manager.advance();
+  }
+  // After a step: the particles it made (born at its time) and those it removed are added
+  // to the counts; returns those removed.
+  size_t count_churn() {
+    const std::vector<ec::Particle*>& list = square.manager.particle_list;
+    const auto born_now = static_cast<size_t>(
+        std::count_if(list.begin(), list.end(), [](const ec::Particle* p) { return p->born == bench_now; }));
+    const size_t after = square.manager.particle_count();
+    const size_t gone = last_count + born_now - after;
+    made += static_cast<double>(born_now);
+    removed += static_cast<double>(gone);
+    particles += static_cast<double>(after);
+    ++steps;
+    last_count = after;
+    return gone;
+  }
+  // The particle count the next count_churn starts from.
+  void mark() { last_count = square.manager.particle_count(); }
+
+  fixed_start start{SEED};
+  fight_effects fight;
+  wind_area wind;
+  burst_kinds bursts;
+  square_engine square;
+  size_t last_count = 0;
+  double made = 0, removed = 0, particles = 0, steps = 0;
+  double burst_made = 0, burst_ns = 0;
+};
+
+// (a) and (b): the every-kind scene's step against the plain loop in the same run, and the
+// particles made and removed at each step; the bursts' making per particle made.
+void BM_EveryKindStepAgainstPlainLoop(benchmark::State& state) {
+  every_kind_scene scene;
+  step_against_plain_loop(
+      state, [&scene] { scene.step(); }, [&scene] { scene.count_churn(); });
+  state.counters["particles"] = scene.particles / scene.steps;
+  state.counters["made_per_step"] = scene.made / scene.steps;
+  state.counters["removed_per_step"] = scene.removed / scene.steps;
+  state.counters["burst_make_ns_per_particle"] = scene.burst_ns / std::max(1.0, scene.burst_made);
+  state.counters["level_of_detail"] = scene.square.manager.last_forced_LOD;
+}
+BENCHMARK(BM_EveryKindStepAgainstPlainLoop);
+
+// (d) The worst tick: in each iteration the plain loop, an ordinary step of the every-kind
+// scene, then the step in which the field effects, recalled, lose all their particles at
+// once (thousands); then, untimed, the recalled field effects end and the field fills the cap
+// again. What the worst tick costs over the ordinary one, per particle removed beyond the
+// ordinary removals, is the price of a removal.
+void BM_EveryKindWorstTickAgainstPlainLoop(benchmark::State& state) {
+  every_kind_scene scene;
+  std::vector<moving_point> points = make_points();
+  double plain_ns = 0, ordinary_ns = 0, worst_ns = 0, ordinary_removed = 0, worst_removed = 0;
+  const auto step = [&scene] { scene.step(); };
+  for (auto _ : state) {
+    plain_ns += timed_ns([&points] { move_points(points); });
+    ordinary_ns += timed_ns(step);
+    ordinary_removed += static_cast<double>(scene.count_churn());
+    const size_t full = scene.square.manager.particle_count();
+    scene.square.recall_field();
+    worst_ns += timed_ns(step);
+    worst_removed += static_cast<double>(scene.count_churn());
+    while (!scene.square.field_ended()) scene.step();
+    scene.square.fill(full);
+    scene.mark();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["plain_us"] = plain_ns / n / 1000.0;
+  state.counters["ordinary_tick_us"] = ordinary_ns / n / 1000.0;
+  state.counters["worst_tick_us"] = worst_ns / n / 1000.0;
+  state.counters["worst_tick_removed"] = worst_removed / n;
+  state.counters["ordinary_tick_removed"] = ordinary_removed / n;
+  state.counters["worst_over_plain"] = worst_ns / plain_ns;
+  state.counters["remove_ns_per_particle"] =
+      (worst_ns - ordinary_ns) / std::max(1.0, worst_removed - ordinary_removed);
+}
+BENCHMARK(BM_EveryKindWorstTickAgainstPlainLoop);
 
 // A hidden window with Mesa's GL and the generated effect textures.
 class gl_setup {
@@ -802,34 +1025,56 @@ class gl_setup {
   SDL_GLContext context_ = nullptr;
 };
 
-// Runs `body` on a full engine whose textures are loaded and whose quads face the camera.
-template <typename Body>
+ec::EffectManager& manager_of(full_engine& engine) { return engine.manager; }
+ec::EffectManager& manager_of(every_kind_scene& scene) { return scene.square.manager; }
+
+// Runs `body` on the manager of a `Scene` whose textures are loaded and whose quads face the
+// camera.
+template <typename Scene, typename Body>
 void with_gl_engine(benchmark::State& state, Body body) {
   gl_setup gl;
   if (!gl.ready()) {
     state.SkipWithError("needs an X display with GL");
     return;
   }
-  full_engine engine;
-  engine.manager.load_textures();
-  engine.manager.draw();  // the camera-facing corners
-  engine.manager.fill_vertex_buffers();
-  for (auto _ : state) body(engine.manager);
-  per_particle(state);
-  engine.manager.clear();  // its buffers go while the context lives
+  Scene scene;
+  ec::EffectManager& manager = manager_of(scene);
+  manager.load_textures();
+  manager.draw();  // the camera-facing corners
+  manager.fill_vertex_buffers();
+  for (auto _ : state) body(manager);
+  manager.clear();  // its buffers go while the context lives
 }
 
 void BM_EngineFillAtCap(benchmark::State& state) {
-  with_gl_engine(state, [](ec::EffectManager& manager) { manager.fill_vertex_buffers(); });
+  with_gl_engine<full_engine>(state, [](ec::EffectManager& manager) { manager.fill_vertex_buffers(); });
+  per_particle(state);
 }
 BENCHMARK(BM_EngineFillAtCap)->Unit(benchmark::kMicrosecond);
 
+// (c) The every-kind scene's vertex fill, per quad written (trails give some particles
+// several).
+void BM_EveryKindFillPerQuad(benchmark::State& state) {
+  double quads = 0;
+  with_gl_engine<every_kind_scene>(state, [&quads](ec::EffectManager& manager) {
+    manager.fill_vertex_buffers();
+    // Every fill writes the same quads: counted once.
+    if (quads == 0)
+      for (const ec::Effect* e : manager.effects) quads += e->active ? e->quad_count : 0;
+  });
+  state.counters["quads"] = quads;
+  state.counters["ns_per_quad"] =
+      benchmark::Counter(quads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EveryKindFillPerQuad)->Unit(benchmark::kMicrosecond);
+
 void BM_EngineDrawAtCap(benchmark::State& state) {
-  with_gl_engine(state, [](ec::EffectManager& manager) {
+  with_gl_engine<full_engine>(state, [](ec::EffectManager& manager) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     manager.draw();
     glFinish();
   });
+  per_particle(state);
 }
 BENCHMARK(BM_EngineDrawAtCap)->Unit(benchmark::kMicrosecond);
 
