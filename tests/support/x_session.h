@@ -391,15 +391,7 @@ class ProgramSlot {
       // A test waiting for every slot holds the gate: no new slot is taken until it ran.
       const int gate = open(gate_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
       if (gate >= 0 && flock(gate, LOCK_SH | LOCK_NB) == 0) {
-        for (int i = 0; i < slots && fd_ < 0; ++i) {
-          const int fd = open(slot_path(i).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-          if (fd < 0) continue;
-          if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            fd_ = fd;
-          } else {
-            close(fd);
-          }
-        }
+        for (int i = 0; i < slots && fd_ < 0; ++i) fd_ = try_slot(i);
       }
       if (gate >= 0) close(gate);
       if (fd_ >= 0) return;
@@ -412,32 +404,22 @@ class ProgramSlot {
   // one (at most 20 minutes, then goes on with what it holds). While it waits, no other test
   // takes a slot that frees; two such tests take their turns at the gate.
   void acquire_all() {
-    if (!more_.empty()) return;
+    if (!every_.empty()) return;
     // The gate first (the others take no new slot from then on), then the slots as they free.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     gate_ = open(gate_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     while (gate_ >= 0 && flock(gate_, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const int slots = slot_count();
-    std::vector<bool> held(static_cast<size_t>(slots), false);
-    int missing = slots;
-    while (missing > 0 && std::chrono::steady_clock::now() < deadline) {
-      for (int i = 0; i < slots; ++i) {
-        if (held[static_cast<size_t>(i)]) continue;
-        const std::string path = slot_path(i);
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-          held[static_cast<size_t>(i)] = true;
-          more_.push_back(fd);
-          --missing;
-        } else {
-          close(fd);
-        }
-      }
-      if (missing > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    every_.assign(static_cast<size_t>(slot_count()), -1);
+    auto missing = [&] { return std::count(every_.begin(), every_.end(), -1); };
+    while (missing() > 0 && std::chrono::steady_clock::now() < deadline) {
+      for (size_t i = 0; i < every_.size(); ++i)
+        if (every_[i] < 0) every_[i] = try_slot(static_cast<int>(i));
+      if (missing() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    if (missing > 0) fprintf(stderr, "%d program slots still in use after 20 minutes: going on beside them\n", missing);
+    if (missing() > 0)
+      fprintf(stderr, "%ld program slots still in use after 20 minutes: going on beside them\n",
+              static_cast<long>(missing()));
   }
 
   // The processors this process may run on (a machine shared through taskset or a
@@ -450,8 +432,9 @@ class ProgramSlot {
   }
 
   void release() {
-    for (int fd : more_) close(fd);
-    more_.clear();
+    for (int fd : every_)
+      if (fd >= 0) close(fd);
+    every_.clear();
     if (gate_ >= 0) close(gate_);
     gate_ = -1;
     if (fd_ < 0) return;
@@ -468,6 +451,15 @@ class ProgramSlot {
     return std::max(1, processors() / 2);
   }
   static std::string slot_path(int i) { return slot_folder() + "/orvane_program_slot_" + std::to_string(i); }
+  // Slot i's lock file, locked for this process; -1 while another holds it.
+  static int try_slot(int i) {
+    const int fd = open(slot_path(i).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
   static std::string gate_path() { return slot_folder() + "/orvane_program_slots_gate"; }
   // TMPDIR, or /tmp: runs given folders of their own keep slots of their own.
   static std::string slot_folder() {
@@ -476,7 +468,7 @@ class ProgramSlot {
   }
 
   int fd_ = -1;
-  std::vector<int> more_;  // the other slots, while it holds them all
+  std::vector<int> every_;  // every slot (-1 for one not yet had), while it holds them all
   int gate_ = -1;
 };
 
