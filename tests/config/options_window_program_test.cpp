@@ -49,7 +49,7 @@ class OptionsWindowProgram : public XProgramTest {
   void SetUp() override {
     ASSERT_TRUE(x.start(800, 600, 560)) << "no free X display";
     dir = make_scratch_dir("options_program");
-    ASSERT_EQ(std::system(("cp -a '" + orvane_test::bundle_dir() + "' '" + dir + "/Orvane.app'").c_str()), 0);
+    ASSERT_TRUE(copy_bundle(dir + "/Orvane.app"));
     config = dir + "/home/.local/share/Orvane/main/";
     ASSERT_EQ(std::system(("mkdir -p '" + config + "'").c_str()), 0);
     write_file(config + "ov.ini", PLAYER_INI);

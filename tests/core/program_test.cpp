@@ -26,9 +26,8 @@ struct ProgramRun {
   std::string home;
 };
 
-std::string copy_bundle(const std::string& dir) {
-  std::string cmd = "cp -a '" + orvane_test::bundle_dir() + "' '" + dir + "/Orvane.app'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+std::string bundle_copy_in(const std::string& dir) {
+  EXPECT_TRUE(orvane_test::copy_bundle(dir + "/Orvane.app"));
   return dir + "/Orvane.app";
 }
 
@@ -88,7 +87,7 @@ int exit_code(const ProgramRun& run) { return WIFEXITED(run.status) ? WEXITSTATU
 }  // namespace
 
 TEST(Program, StartsAndShutsDownInOrderOnSigterm) {
-  std::string bundle = copy_bundle(make_scratch_dir("bundle"));
+  std::string bundle = bundle_copy_in(make_scratch_dir("bundle"));
   ProgramRun run = run_program(bundle + "/Contents/MacOS/orvane", {"--log_level=debug_verbose"}, true);
   ASSERT_EQ(exit_code(run), 0) << run.err;
   auto out_lines = split_lines(run.out);
@@ -159,7 +158,7 @@ TEST(Program, FailedStartsEndWithTheirExitCodes) {
       {"actor_defs/actor_defs.xml", 1, "Failed to read actor defs. See logs, going to exit."},
   };
   for (const auto& c : cases) {
-    std::string bundle = copy_bundle(make_scratch_dir("bundle"));
+    std::string bundle = bundle_copy_in(make_scratch_dir("bundle"));
     ASSERT_EQ(std::remove((bundle + "/Contents/Resources/data/" + c.remove).c_str()), 0);
     ProgramRun run = run_program(bundle + "/Contents/MacOS/orvane", {}, false);
     EXPECT_EQ(exit_code(run), c.code) << c.remove << "\n" << run.err;
@@ -170,9 +169,11 @@ TEST(Program, FailedStartsEndWithTheirExitCodes) {
 
 TEST(Program, GoesOnInItsOwnFolderWhenNoBundleDataFolderIsBesideIt) {
   // A program placed inside the data folder itself: "../Resources/data" is not beside it.
-  std::string bundle = copy_bundle(make_scratch_dir("loose"));
+  std::string bundle = bundle_copy_in(make_scratch_dir("loose"));
   std::string data = bundle + "/Contents/Resources/data";
-  ASSERT_EQ(std::system(("cp '" + bundle + "/Contents/MacOS/orvane' '" + data + "/orvane'").c_str()), 0);
+  const std::string program = bundle + "/Contents/MacOS/orvane";
+  const std::string link = "ln '" + program + "' '" + data + "/orvane' 2>/dev/null";
+  ASSERT_EQ(std::system((link + " || cp '" + program + "' '" + data + "/orvane'").c_str()), 0);
   ProgramRun run = run_program(data + "/orvane", {"-ll=d"}, true, "/");
   EXPECT_NE(run.err.find("Failed to change to data directory path"), std::string::npos);
   EXPECT_EQ(exit_code(run), 0) << run.err;
@@ -180,7 +181,7 @@ TEST(Program, GoesOnInItsOwnFolderWhenNoBundleDataFolderIsBesideIt) {
 
 TEST(Program, TakesTheLaunchersArgumentsAndCommandLineOptions) {
   // As the launcher starts it: display mode, then the server word.
-  std::string bundle = copy_bundle(make_scratch_dir("bundle"));
+  std::string bundle = bundle_copy_in(make_scratch_dir("bundle"));
   ProgramRun run = run_program(bundle + "/Contents/MacOS/orvane",
                                {"-ll=d", "--limit_fps=30", "-AppleMagnifiedMode", "NO", "test"}, true);
   ASSERT_EQ(exit_code(run), 0) << run.err;
@@ -208,7 +209,7 @@ TEST(Program, ChoosesTheServerProfileOrEndsWithoutOne) {
        "Fatal error: Fallback server profile ID [main] not found in servers.lst."},
   };
   for (const Case& c : cases) {
-    std::string bundle = copy_bundle(make_scratch_dir("bundle"));
+    std::string bundle = bundle_copy_in(make_scratch_dir("bundle"));
     std::string data = bundle + "/Contents/Resources/data/";
     if (c.servers) {
       write_file(data + "servers.lst", c.servers);

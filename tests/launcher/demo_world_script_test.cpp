@@ -65,7 +65,7 @@ class DemoWorldScript : public orvane_test::XProgramTest {
     fs::create_directories(build + "/Orvane_Launcher.app/Contents/MacOS");
     fs::copy_file(orvane_test::tools_dir() + "/test_server", build + "/tools/test_server");
     fs::copy_file(orvane_test::launcher_program(), launcher());
-    ASSERT_EQ(std::system(("cp -a '" + orvane_test::bundle_dir() + "' '" + build + "/Orvane.app'").c_str()), 0);
+    ASSERT_TRUE(orvane_test::copy_bundle(build + "/Orvane.app"));
     for (uint16_t& port : ports) port = free_port();
     orvane_test::write_file(build + "/Orvane.app/Contents/Resources/data/servers.lst",
                             "# id folder host port crypt description\n"

@@ -40,8 +40,7 @@ class PregameProgram : public XProgramTest {
   void SetUp() override {
     ASSERT_TRUE(x.start(800, 600, 520)) << "no free X display";
     dir = make_scratch_dir("pregame");
-    std::string cmd = "cp -a '" + orvane_test::bundle_dir() + "' '" + dir + "/Orvane.app'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(copy_bundle(dir + "/Orvane.app"));
   }
 
   void start_client(uint16_t port) {

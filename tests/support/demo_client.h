@@ -35,7 +35,7 @@ class DemoClientProgram : public XProgramTest {
   void SetUp() override {
     ASSERT_TRUE(x.start(WIDTH, HEIGHT, first_display_, shared_framebuffer_)) << "no free X display";
     dir = make_scratch_dir("demo_client");
-    ASSERT_EQ(std::system(("cp -a '" + orvane_test::bundle_dir() + "' '" + dir + "/Orvane.app'").c_str()), 0);
+    ASSERT_TRUE(copy_bundle(dir + "/Orvane.app"));
     const std::string profile = dir + "/home/.local/share/Orvane/demo";
     ASSERT_EQ(std::system(("mkdir -p '" + profile + "'").c_str()), 0);
     write_file(profile + "/client_state.json", "{\"login\":{\"have_language\":true,\"rules_accepted\":true}}\n");

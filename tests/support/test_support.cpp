@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -54,6 +56,33 @@ std::string make_scratch_dir(const std::string& name) {
   std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("cannot make " + dir);
   return dir;
+}
+
+bool copy_bundle(const std::string& to) {
+  namespace fs = std::filesystem;
+  const fs::path contents = fs::path(bundle_dir()) / "Contents";
+  std::error_code error;
+  fs::create_directories(fs::path(to) / "Contents", error);
+  if (error) {
+    fprintf(stderr, "cannot make %s: %s\n", to.c_str(), error.message().c_str());
+    return false;
+  }
+  // cp -a keeps the files' times and modes as the build left them.
+  for (const auto& entry : fs::directory_iterator(contents, error)) {
+    const std::string from = entry.path().string(), into = to + "/Contents/";
+    const std::string copy = "cp -a '" + from + "' '" + into + "'";
+    // Links left half made go before the plain copy.
+    const std::string command = entry.path().filename() == "MacOS"
+                                    ? "cp -a --link '" + from + "' '" + into + "' 2>/dev/null || { rm -rf '" + into +
+                                          "MacOS' && " + copy + "; }"
+                                    : copy;
+    if (std::system(command.c_str()) != 0) {
+      fprintf(stderr, "cannot copy %s to %s\n", from.c_str(), into.c_str());
+      return false;
+    }
+  }
+  if (error) fprintf(stderr, "cannot read %s: %s\n", contents.c_str(), error.message().c_str());
+  return !error;
 }
 
 std::string read_file(const std::string& path) {

@@ -30,6 +30,12 @@ const std::string& test_home();
 // A new empty folder under the test program's scratch area.
 std::string make_scratch_dir(const std::string& name);
 
+// Copies the build's bundle to `to` (a path ending in "Orvane.app") for a test that starts
+// the client from it and may write into its data folder. The programs are hard links to the
+// build's (copies where the two folders lie on different file systems): a client test then
+// costs the disk its data folder only. False, with the reason on stderr, when it failed.
+bool copy_bundle(const std::string& to);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 std::vector<std::string> split_lines(const std::string& text);

@@ -17,10 +17,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -390,10 +393,16 @@ class ProgramSlot {
     while (std::chrono::steady_clock::now() < deadline) {
       // A test waiting for every slot holds the gate: no new slot is taken until it ran.
       const int gate = open(gate_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-      if (gate >= 0 && flock(gate, LOCK_SH | LOCK_NB) == 0) {
-        for (int i = 0; i < slots && fd_ < 0; ++i) fd_ = try_slot(i);
+      if (gate < 0) return go_on_without(gate_path(), errno);
+      const bool open_gate = flock(gate, LOCK_SH | LOCK_NB) == 0;
+      for (int i = 0; open_gate && i < slots && fd_ == BUSY; ++i) {
+        fd_ = try_slot(i);
+        if (fd_ == UNMADE) {
+          close(gate);
+          return go_on_without(slot_path(i));
+        }
       }
-      if (gate >= 0) close(gate);
+      close(gate);
       if (fd_ >= 0) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -408,13 +417,16 @@ class ProgramSlot {
     // The gate first (the others take no new slot from then on), then the slots as they free.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
     gate_ = open(gate_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    while (gate_ >= 0 && flock(gate_, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < deadline)
+    if (gate_ < 0) return go_on_without(gate_path(), errno);
+    while (flock(gate_, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    every_.assign(static_cast<size_t>(slot_count()), -1);
-    auto missing = [&] { return std::count(every_.begin(), every_.end(), -1); };
+    every_.assign(static_cast<size_t>(slot_count()), BUSY);
+    auto missing = [&] { return std::count(every_.begin(), every_.end(), BUSY); };
     while (missing() > 0 && std::chrono::steady_clock::now() < deadline) {
-      for (size_t i = 0; i < every_.size(); ++i)
-        if (every_[i] < 0) every_[i] = try_slot(static_cast<int>(i));
+      for (size_t i = 0; i < every_.size(); ++i) {
+        if (every_[i] == BUSY) every_[i] = try_slot(static_cast<int>(i));
+        if (every_[i] == UNMADE) return go_on_without(slot_path(static_cast<int>(i)));
+      }
       if (missing() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (missing() > 0)
@@ -437,9 +449,8 @@ class ProgramSlot {
     every_.clear();
     if (gate_ >= 0) close(gate_);
     gate_ = -1;
-    if (fd_ < 0) return;
-    close(fd_);  // the lock goes with the file
-    fd_ = -1;
+    if (fd_ >= 0) close(fd_);  // the lock goes with the file
+    fd_ = BUSY;
   }
 
  private:
@@ -451,14 +462,30 @@ class ProgramSlot {
     return std::max(1, processors() / 2);
   }
   static std::string slot_path(int i) { return slot_folder() + "/orvane_program_slot_" + std::to_string(i); }
-  // Slot i's lock file, locked for this process; -1 while another holds it.
+  static constexpr int BUSY = -1;    // another process holds the slot
+  static constexpr int UNMADE = -2;  // its lock file cannot be made (no folder, a full disk)
+  // Slot i's lock file, locked for this process; BUSY or UNMADE.
   static int try_slot(int i) {
     const int fd = open(slot_path(i).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd < 0) {
+      unmade_error() = errno;
+      return UNMADE;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);
-      return -1;
+      return BUSY;
     }
     return fd;
+  }
+  // Without lock files nothing can be shared out: the test runs at once, and says so, rather
+  // than wait its 20 minutes for a slot that can never be had.
+  void go_on_without(const std::string& path, int error = unmade_error()) {
+    fprintf(stderr, "cannot make %s (%s): going on without a program slot\n", path.c_str(), strerror(error));
+    release();
+  }
+  static int& unmade_error() {
+    static thread_local int error = 0;
+    return error;
   }
   static std::string gate_path() { return slot_folder() + "/orvane_program_slots_gate"; }
   // TMPDIR, or /tmp: runs given folders of their own keep slots of their own.
@@ -467,8 +494,8 @@ class ProgramSlot {
     return set && *set ? set : "/tmp";
   }
 
-  int fd_ = -1;
-  std::vector<int> every_;  // every slot (-1 for one not yet had), while it holds them all
+  int fd_ = BUSY;
+  std::vector<int> every_;  // every slot (BUSY for one not yet had), while it holds them all
   int gate_ = -1;
 };
 
@@ -482,6 +509,12 @@ class XProgramTest : public testing::Test {
       waitpid(program, nullptr, 0);
     }
     slot_.release();
+    // A test that held goes with its folder (a copied bundle is tens of megabytes, and a
+    // program's tests run one after another); a failed one's folder stays to be read.
+    if (!dir.empty() && !HasFailure() && !getenv("ORVANE_KEEP_TEST_HOME")) {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
   }
 
   void start_program(const std::vector<std::string>& argv, const std::vector<std::string>& settings,
