@@ -305,13 +305,15 @@ sound_thread_inputs sound_thread_world = {never_exit, world_game_minute, world_m
 
 // --- Lock ---
 
+// Before the sound data is made (and after it is freed) no sound thread runs: there is
+// nothing to lock against, and the calls that keep the lists in step go on without it.
 void lock_sound_list(const char* file, const char* function, int line) {
-  if (SDL_LockMutex(sound_list_mutex) != 0)
+  if (sound_list_mutex && SDL_LockMutex(sound_list_mutex) != 0)
     fprintf(stderr, "Lock error '%s' at file '%s' in funcion '%s' line %d\n", SDL_GetError(), file, function, line);
 }
 
 void unlock_sound_list(const char* file, const char* function, int line) {
-  if (SDL_UnlockMutex(sound_list_mutex) != 0)
+  if (sound_list_mutex && SDL_UnlockMutex(sound_list_mutex) != 0)
     fprintf(stderr, "Unlock error '%s' at file '%s' in funcion '%s' line %d\n", SDL_GetError(), file, function, line);
 }
 
