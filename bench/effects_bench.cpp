@@ -62,6 +62,13 @@
 // out once a step where they were once a particle, took the square with fires from 22.6-22.9
 // to 22.0-22.1 ns, and the obstructed field (23.8-24.1) and the every-kind scene (61-63
 // before, 61 after) not measurably, in runs just before and after the change.
+// The every-kind scene has no floor of its own here, but a profile of its step (perf, the
+// same day and build) shows 26 per cent of it in the maths library, in the calls its kinds
+// make for every particle at every step: sines in double (12 per cent; the wind's six for
+// every leaf, the mines', harvesting's and glows' sparks), the bounding ranges' arc tangents,
+// the mist's sines and cosines, the auras' and spells' random powers. That is about 16 ns a particle, 12 to 14 times the plain loop on its
+// own: the scene cannot come within 10 times the plain loop, let alone 5, without changing
+// what its kinds ask, and a test of its step against 10 times would fail on that alone.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
