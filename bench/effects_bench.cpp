@@ -41,15 +41,15 @@
 // ask for, four at a time: the field's pull, the speed cap's test, the test of each
 // obstruction that can reach its chunk of 64 (and the push of those it is inside), the turn
 // that keeps the speed and the move, the kind's fade with the step's shared factors worked
-// out once. Measured 2026-12-18 (release build, medians of 5, two runs, a shared
-// 8-processor machine at a load of 10 to 16), ns per particle and the ratio to the plain
+// out once. Measured 2026-12-18 (release build, medians of 5, three runs, a shared
+// 8-processor machine at a load of 3 to 16), ns per particle and the ratio to the plain
 // loop in the same run, beside the engine's step of the same scene:
-//                          floor               engine step
-//   field scene            8.4-8.5, 7.1x       16.6-16.7, 11.5-12.0x
-//   obstructed field       14.6-14.7, 13.2-14.1x  23.8-24.6, 17.8-17.9x
-//                          (3.3 obstruction tests a particle)
-//   square with fires      12.2-12.3, 10.8-11.8x  22.0-23.1, 16.4-17.3x
-//                          (1.75 obstruction tests a particle)
+//                       floor                   engine step
+//   field scene         8.4-8.6 ns,  7.1-7.6x    16.6-16.7 ns, 11.5-12.6x
+//   obstructed field    14.6-14.7 ns, 13.2-14.1x  23.8-24.6 ns, 17.8-18.9x
+//                       (3.3 obstruction tests a particle)
+//   square with fires   12.2-12.3 ns, 10.8-11.8x  22.0-23.1 ns, 16.4-17.3x
+//                       (1.75 obstruction tests a particle)
 // So the arithmetic the movers and obstructions themselves ask for is 7 times the plain
 // loop without obstructions and 11 to 14 times with them, and 5 times cannot be met without
 // changing what they ask. The turn that keeps the speed (for every particle, pushed or not,
