@@ -7,7 +7,8 @@
 // square among them, with a buffed crowd, with 20 spells travelling and bursting across it,
 // with its fountains and chimney smoke, with three large mine explosions dying together, with
 // ten swinging swords and volleys of missile trails, and with an area of wind blowing leaves
-// round the camera;
+// round the camera; the floors of the field scenes and of the square with fires (the same
+// particles in arrays, stepped by nothing but their own arithmetic);
 // then, under an X display, the GL side: refilling every effect's vertex buffer and drawing
 // the frame. Figures are nanoseconds per particle.
 //
@@ -33,6 +34,41 @@
 //       software GL's figure wanders (112 in the repeat run, 248 in a short run);
 //   (d) worst tick 2.44 ms with 3,807 particles dying at once, against 1.96 ms for the
 //       ordinary step before it (184 removed) in the same loop: 53 times the plain loop.
+//
+// The floor: what the scenes' particles cost with nothing of the engine around them (the
+// *FloorAgainstPlainLoop benchmarks; how below, at floor_of). A scene at its cap is copied
+// into arrays, and each particle gets only the arithmetic its mover, obstructions and kind
+// ask for, four at a time: the field's pull, the speed cap's test, the test of each
+// obstruction that can reach its chunk of 64 (and the push of those it is inside), the turn
+// that keeps the speed and the move, the kind's fade with the step's shared factors worked
+// out once. Measured 2026-12-18 (release build, medians of 5, three runs, a shared
+// 8-processor machine at a load of 3 to 16), ns per particle and the ratio to the plain
+// loop in the same run, beside the engine's step of the same scene:
+//                       floor                   engine step
+//   field scene         8.4-8.6 ns,  7.1-7.6x    16.6-16.7 ns, 11.5-12.6x
+//   obstructed field    14.6-14.7 ns, 13.2-14.1x  23.8-24.6 ns, 17.8-18.9x
+//                       (3.3 obstruction tests a particle)
+//   square with fires   12.2-12.3 ns, 10.8-11.8x  22.0-23.1 ns, 16.4-17.3x
+//                       (1.75 obstruction tests a particle)
+// So the arithmetic the movers and obstructions themselves ask for is 7 times the plain
+// loop without obstructions and 11 to 14 times with them, and 5 times cannot be met without
+// changing what they ask. The turn that keeps the speed (for every particle, pushed or not,
+// the square root of a quotient in double and three divisions) is the largest part: its
+// square root and quotient alone are about 3 ns of the field's 8.5 (measured by leaving them
+// out); the obstruction tests add about 2 ns each (6 ns for 3.3 a particle). The engine's
+// step stays within 1.6 to 2 times its floor; the rest is reaching each particle through its
+// pointer in the manager's list (scattered objects of two cache lines, where the floor reads
+// arrays) and sorting the runs by effect, kind and mover. The fades' powers of 2, now worked
+// out once a step where they were once a particle, took the square with fires from 22.6-22.9
+// to 22.0-22.1 ns, and the obstructed field (23.8-24.1) and the every-kind scene (61-63
+// before, 61 after) not measurably, in runs just before and after the change.
+// The every-kind scene has no floor of its own here, but a profile of its step (perf, the
+// same day and build) shows 26 per cent of it in the maths library, in the calls its kinds
+// make for every particle at every step: sines in double (12 per cent; the wind's six for
+// every leaf, the mines', harvesting's and glows' sparks), the bounding ranges' arc tangents,
+// the mist's sines and cosines, the auras' and spells' random powers. That is about 16 ns a particle, 12 to 14 times the plain loop on its
+// own: the scene cannot come within 10 times the plain loop, let alone 5, without changing
+// what its kinds ask, and a test of its step against 10 times would fail on that alone.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -42,6 +78,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "../tests/eye_candy/settable_effect.h"
@@ -67,6 +105,7 @@
 #include "eye_candy/effect_targetmagic.h"
 #include "eye_candy/effect_wind.h"
 #include "eye_candy/eye_candy.h"
+#include "eye_candy/lanes.h"
 #include "eye_candy/movers.h"
 #include "eye_candy/obstructions.h"
 #include "gfx/extensions.h"
@@ -443,6 +482,468 @@ void BM_SquareWithFiresStepAgainstPlainLoop(benchmark::State& state) {
   state.counters["level_of_detail"] = engine.manager.last_forced_LOD;
 }
 BENCHMARK(BM_SquareWithFiresStepAgainstPlainLoop);
+
+// --- the floor ------------------------------------------------------------------------------
+// What the scenes' particles cannot do without, measured apart from the engine: the same
+// particles (copied from a scene at its cap, grouped by effect, mover and kind) in arrays,
+// each stepped by the arithmetic the movers, obstructions and particle kinds ask of it and
+// nothing else, four at a time: the field's pull, the speed cap's test, the tests of the
+// obstructions that can reach the particle (those whose reach meets the box of its chunk of
+// 64, as the engine's movers pass the rest over), the push of those it is inside, the turn
+// that keeps the speed (a square root of a quotient in double and three divisions) and the
+// move, then the kind's own fade. The factors a step shares among a kind's particles (the
+// fades' powers of 2) are worked out once a group. No virtual call, no pointer chase, no list
+// or map, no thinning: the ratio to the plain loop is the least the scenes' particles cost as
+// the effects ask for them. (Checked once against the engine: after a step without thinning
+// every particle of the field scene that did not start again has the engine's position and
+// velocity to the bit; the lamps' fades differ by a rounding, the engine's product being in
+// double.)
+namespace floor_of {
+
+using namespace ec::lanes;
+
+// How a group's particles move and fade.
+enum class motion { FIELD, STRAIGHT };
+enum class fade { DRIFT, LAMP_FLAME, LAMP_GLOW, CAMPFIRE, NONE };
+
+// An obstruction's numbers, read once for the arrays.
+struct box_numbers {
+  ec::Vec3 start, end, midpoint, size, center;
+  float reach_squared, force;
+  float r1s, r1c, r2s, r2c, r3s, r3c, u1s, u1c, u2s, u2c, u3s, u3c;
+  ec::PositionBox reach;
+};
+struct column_numbers {
+  ec::Vec3 center;
+  float reach_squared, force, bottom, top;
+  ec::PositionBox reach;
+};
+
+struct group {
+  size_t first = 0, count = 0;
+  motion how = motion::STRAIGHT;
+  fade kind = fade::NONE;
+  // The field: the same everywhere (g), or the spiral's about a centre.
+  bool spiral = false;
+  ec::Vec3 g, spiral_center;
+  float spiral_speed = 0.0f, pinch = 0.0f;
+  bool obstructed = false;
+  uint16_t level = 10;  // the kinds' fades that depend on the level at birth
+};
+
+// One entry per particle, the groups' particles side by side, each group padded to whole
+// lanes.
+struct particles {
+  std::vector<float> x, y, z, vx, vy, vz, alpha, size, size_cap;
+  // What each particle started with: one that dies is made again as it began, so that the
+  // arrays stay at the cap and the scene as it was, as the effects keep theirs.
+  std::vector<float> start_x, start_y, start_z, start_vx, start_vy, start_vz, start_alpha, start_size;
+  std::vector<uint16_t> state;
+  std::vector<group> groups;
+  std::vector<box_numbers> boxes;
+  std::vector<column_numbers> columns;
+  size_t live = 0;  // particles, without the padding
+  size_t deaths = 0;
+  size_t tests = 0;   // obstruction tests made, one a particle and obstruction
+  size_t pushes = 0;  // of those, the particles found inside
+
+  void push(float px, float py, float pz, const ec::Vec3& v, float a, float s, float cap, uint16_t st) {
+    x.push_back(px), y.push_back(py), z.push_back(pz);
+    vx.push_back(v.x), vy.push_back(v.y), vz.push_back(v.z);
+    alpha.push_back(a), size.push_back(s), size_cap.push_back(cap), state.push_back(st);
+    start_x.push_back(px), start_y.push_back(py), start_z.push_back(pz);
+    start_vx.push_back(v.x), start_vy.push_back(v.y), start_vz.push_back(v.z);
+    start_alpha.push_back(a), start_size.push_back(s);
+  }
+  // Particle i died: it is made again as it began.
+  void renew(size_t i) {
+    x[i] = start_x[i], y[i] = start_y[i], z[i] = start_z[i];
+    vx[i] = start_vx[i], vy[i] = start_vy[i], vz[i] = start_vz[i];
+    alpha[i] = start_alpha[i], size[i] = start_size[i];
+    ++deaths;
+  }
+};
+
+// The group of particle `p` of the scene: its motion, its kind's fade and its level.
+bool classify(ec::Particle* p, group& g) {
+  if (auto* mover = dynamic_cast<ec::SmokeMover*>(p->mover)) {
+    g.how = motion::FIELD;
+    g.g = mover->field_gradient(p);
+  } else if (auto* spiral = dynamic_cast<ec::SpiralMover*>(p->mover)) {
+    g.how = motion::FIELD;
+    g.spiral = true;
+    g.spiral_center = *spiral->center;
+    g.spiral_speed = spiral->spiral_speed;
+    g.pinch = spiral->pinch_rate;
+  } else if (auto* gravity = dynamic_cast<ec::SimpleGravityMover*>(p->mover)) {
+    g.how = motion::FIELD;
+    g.g = gravity->field_gradient(p);
+  } else if (p->mover && typeid(*p->mover) == typeid(ec::ParticleMover)) {
+    g.how = motion::STRAIGHT;
+  } else {
+    return false;  // a mover the floor does not know
+  }
+  g.obstructed = g.how == motion::FIELD && p->effect->obstructions && !p->effect->obstructions->empty();
+  if (dynamic_cast<DriftingParticle*>(p)) {
+    g.kind = fade::DRIFT;
+  } else if (auto* flame = dynamic_cast<ec::LampParticle*>(p)) {
+    g.kind = fade::LAMP_FLAME;
+    g.level = flame->level;
+  } else if (auto* glow = dynamic_cast<ec::LampBigParticle*>(p)) {
+    g.kind = fade::LAMP_GLOW;
+    g.level = glow->level;
+  } else if (auto* fire = dynamic_cast<ec::CampfireParticle*>(p)) {
+    g.kind = fade::CAMPFIRE;
+    g.level = fire->level;
+  } else if (dynamic_cast<ec::LampFlareParticle*>(p) || dynamic_cast<ec::CampfireBigParticle*>(p)) {
+    g.kind = fade::NONE;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool same_group(const group& a, const group& b) {
+  return a.how == b.how && a.kind == b.kind && a.spiral == b.spiral && a.g.x == b.g.x && a.g.y == b.g.y &&
+         a.g.z == b.g.z && a.spiral_center.x == b.spiral_center.x && a.spiral_center.z == b.spiral_center.z &&
+         a.obstructed == b.obstructed && a.level == b.level;
+}
+
+// The scene's particles, effect by effect, in groups; the obstructions of `scene_list` (the
+// only list the scenes' obstructed effects share; its boxes come before its cylinders, the
+// order the pushes add up in). Answers the particles and obstructions the floor does not know
+// (none in the scenes it is made for).
+size_t copy_scene(ec::EffectManager& manager, const ec::ObstructionList& scene_list, particles& out) {
+  size_t unknown = 0;
+  for (ec::Obstruction* o : scene_list) {
+    if (auto* b = dynamic_cast<ec::BoxObstruction*>(o)) {
+      box_numbers n{b->start, b->end, b->midpoint, b->size, *b->center, b->bounding_range_squared, b->force,
+                    *b->rot1_sin, *b->rot1_cos, *b->rot2_sin, *b->rot2_cos, *b->rot3_sin, *b->rot3_cos,
+                    *b->unrot1_sin, *b->unrot1_cos, *b->unrot2_sin, *b->unrot2_cos, *b->unrot3_sin, *b->unrot3_cos,
+                    {}};
+      b->reach_box(n.reach);
+      out.boxes.push_back(n);
+    } else if (auto* c = dynamic_cast<ec::CappedSimpleCylinderObstruction*>(o)) {
+      column_numbers n{*c->center, c->max_distance_squared, c->force, c->bottom, c->top, {}};
+      c->reach_box(n.reach);
+      out.columns.push_back(n);
+    } else {
+      ++unknown;
+    }
+  }
+  for (ec::Effect* e : manager.effects) {
+    std::vector<std::pair<group, std::vector<ec::Particle*>>> kinds;
+    for (const auto& entry : e->particles) {
+      group g;
+      if (!classify(entry.first, g)) {
+        ++unknown;
+        continue;
+      }
+      auto it = std::find_if(kinds.begin(), kinds.end(), [&g](const auto& k) { return same_group(k.first, g); });
+      if (it == kinds.end()) it = kinds.insert(kinds.end(), {g, {}});
+      it->second.push_back(entry.first);
+    }
+    for (auto& [g, members] : kinds) {
+      g.first = out.x.size();
+      g.count = members.size();
+      for (ec::Particle* p : members) {
+        float cap = 0.0f;
+        if (auto* fire = dynamic_cast<ec::CampfireParticle*>(p)) cap = fire->size_cap;
+        out.push(p->pos.x, p->pos.y, p->pos.z, p->velocity, p->alpha, p->size, cap, p->state);
+        if (g.kind == fade::DRIFT) out.start_alpha.back() = 1.0f;  // as the drifting particle starts again
+      }
+      // Padding: the first particle again, never read back.
+      while (out.x.size() % WIDTH) {
+        ec::Particle* p = members[0];
+        out.push(p->pos.x, p->pos.y, p->pos.z, p->velocity, p->alpha, p->size, 0.0f, p->state);
+      }
+      out.live += g.count;
+      out.groups.push_back(g);
+    }
+  }
+  return unknown;
+}
+
+// k = force / (d^2 + 0.0001), in double, rounded to float.
+float push_factor(float force, float d2) {
+  return static_cast<float>(static_cast<double>(force) / (static_cast<double>(d2) + 0.0001));
+}
+
+// The push of the obstructions a particle is inside, and its move back: the rare path.
+void push_box(particles& a, size_t i, const box_numbers& b, float seconds, float vx0, float vy0, float vz0,
+              float& ox, float& oy, float& oz) {
+  const float sx = a.x[i] - b.center.x, sy = a.y[i] - b.center.y, sz = a.z[i] - b.center.z;
+  const float u = sz * b.r2c - sx * b.r2s, w = sz * b.r2s + sx * b.r2c;
+  const float v = sy * b.r1c - u * b.r1s, bz = sy * b.r1s + u * b.r1c;
+  const float bx = w * b.r3c - v * b.r3s, by = w * b.r3s + v * b.r3c;
+  a.x[i] -= vx0 * seconds * 0.5f, a.y[i] -= vy0 * seconds * 0.5f, a.z[i] -= vz0 * seconds * 0.5f;
+  ++a.pushes;
+  const float g = b.force * 3.0f;
+  const float fx = (bx - b.midpoint.x) * g / b.size.x;
+  const double lift = static_cast<double>(b.size.y) + 0.7;
+  const auto fy = static_cast<float>(static_cast<double>((by - b.start.y) * g) / (lift * lift));
+  const float fz = (bz - b.midpoint.z) * g / b.size.z;
+  const float p = fx * b.u3c - fy * b.u3s, q = fx * b.u3s + fy * b.u3c, r = q * b.u1s + fz * b.u1c;
+  ox += r * b.u2s + p * b.u2c, oy += q * b.u1c - fz * b.u1s, oz += r * b.u2c - p * b.u2s;
+}
+
+void push_column(particles& a, size_t i, const column_numbers& c, float seconds, float vx0, float vy0, float vz0,
+                 float& ox, float& oy, float& oz) {
+  const float sx = a.x[i] - c.center.x, sy = a.y[i] - c.center.y, sz = a.z[i] - c.center.z;
+  a.x[i] -= vx0 * seconds * 0.5f, a.y[i] -= vy0 * seconds * 0.5f, a.z[i] -= vz0 * seconds * 0.5f;
+  ++a.pushes;
+  const float k = push_factor(c.force, sx * sx + sz * sz);
+  ox += sx * k, oy += sy * k, oz += sz * k;
+}
+
+// The particles moved together, as the engine's movers take them: the field's pull of a
+// chunk first, then each obstruction that can reach the chunk's positions tests them all,
+// then the turns and moves.
+constexpr size_t CHUNK = 64;
+
+// The field's pull on the chunk [i0, i1) of group g into nv (the old velocities stay for the
+// push-backs); answers the box of the positions.
+ec::PositionBox pull(particles& a, const group& g, size_t i0, size_t i1, float t, float* nvx, float* nvy,
+                     float* nvz) {
+  const float* X = a.x.data();
+  const float* Y = a.y.data();
+  const float* Z = a.z.data();
+  floats lx = load(X + i0), ly = load(Y + i0), lz = load(Z + i0);
+  floats hx = lx, hy = ly, hz = lz;
+  for (size_t i = i0; i < i1; i += WIDTH) {
+    const floats x = load(X + i), y = load(Y + i), z = load(Z + i);
+    lx = min(lx, x), ly = min(ly, y), lz = min(lz, z), hx = max(hx, x), hy = max(hy, y), hz = max(hz, z);
+    floats fx = splat(g.g.x), fy = splat(g.g.y), fz = splat(g.g.z);
+    if (g.spiral) {
+      floats sx = x - g.spiral_center.x, sz = z - g.spiral_center.z;
+      const mask ok = all_finite(sx, y - g.spiral_center.y, sz);  // the guarded offset
+      sx = select(ok, sx, floats{}), sz = select(ok, sz, floats{});
+      fx = sz * g.spiral_speed - sx * g.pinch;
+      fy = floats{};
+      fz = sx * g.spiral_speed - sz * g.pinch;
+    }
+    floats vx = load(a.vx.data() + i) + fx * t, vy = load(a.vy.data() + i) + fy * t,
+           vz = load(a.vz.data() + i) + fz * t;
+    const mask ok = all_finite(vx, vy, vz);
+    vx = select(ok, vx, floats{}), vy = select(ok, vy, floats{}), vz = select(ok, vz, floats{});
+    // The speed cap: seldom over, its square root only then.
+    const floats v2 = vx * vx + vy * vy + vz * vz;
+    if (any(v2 > 10000.0f))
+      for (size_t k = 0; k < WIDTH; ++k) {
+        if (!(v2[k] > 10000.0f)) continue;
+        const float f = 100.0f / std::sqrt(v2[k]);
+        vx[k] *= f, vy[k] *= f, vz[k] *= f;
+      }
+    store(nvx + (i - i0), vx), store(nvy + (i - i0), vy), store(nvz + (i - i0), vz);
+  }
+  ec::PositionBox box{{lx[0], ly[0], lz[0]}, {hx[0], hy[0], hz[0]}};
+  for (size_t k = 1; k < WIDTH; ++k) {
+    box.include(ec::Vec3(lx[k], ly[k], lz[k]));
+    box.include(ec::Vec3(hx[k], hy[k], hz[k]));
+  }
+  return box;
+}
+
+// Each obstruction that can reach the chunk tests every position of it; those inside are
+// pushed (into ox, oy, oz) and moved back.
+void obstruct(particles& a, const ec::PositionBox& box, size_t i0, size_t i1, float t, float* ox, float* oy,
+              float* oz) {
+  const float* X = a.x.data();
+  const float* Y = a.y.data();
+  const float* Z = a.z.data();
+  for (const box_numbers& held : a.boxes) {
+    if (held.reach.apart(box)) continue;
+    const box_numbers b = held;  // in registers, whatever the stores alias
+    a.tests += i1 - i0;
+    for (size_t i = i0; i < i1; i += WIDTH) {
+      const floats sx = load(X + i) - b.center.x, sy = load(Y + i) - b.center.y, sz = load(Z + i) - b.center.z;
+      const floats u = sz * b.r2c - sx * b.r2s, w = sz * b.r2s + sx * b.r2c;
+      const floats v = sy * b.r1c - u * b.r1s, bz = sy * b.r1s + u * b.r1c;
+      const floats bx = w * b.r3c - v * b.r3s, by = w * b.r3s + v * b.r3c;
+      const mask inside = ~(sx * sx + sy * sy + sz * sz >= b.reach_squared) & ~(b.start.x > bx) & ~(b.start.y > by) &
+                          ~(b.start.z > bz) & ~(bx > b.end.x) & ~(by > b.end.y) & ~(bz > b.end.z);
+      if (!any(inside)) continue;
+      for (size_t k = 0; k < WIDTH && i + k < i1; ++k)
+        if (inside[k]) {
+          const size_t j = i + k;
+          push_box(a, j, b, t, a.vx[j], a.vy[j], a.vz[j], ox[j - i0], oy[j - i0], oz[j - i0]);
+        }
+    }
+  }
+  for (const column_numbers& held : a.columns) {
+    if (held.reach.apart(box)) continue;
+    const column_numbers c = held;
+    a.tests += i1 - i0;
+    for (size_t i = i0; i < i1; i += WIDTH) {
+      const floats y = load(Y + i), sx = load(X + i) - c.center.x, sz = load(Z + i) - c.center.z;
+      const mask inside = ~(c.bottom > y) & ~(y > c.top) & (c.reach_squared > sx * sx + sz * sz);
+      if (!any(inside)) continue;
+      for (size_t k = 0; k < WIDTH && i + k < i1; ++k)
+        if (inside[k]) {
+          const size_t j = i + k;
+          push_column(a, j, c, t, a.vx[j], a.vy[j], a.vz[j], ox[j - i0], oy[j - i0], oz[j - i0]);
+        }
+    }
+  }
+}
+
+// The turn that keeps the speed of nv under the pushes o, and the move by it.
+void turn_and_move(particles& a, size_t i0, size_t i1, float t, const float* nvx, const float* nvy,
+                   const float* nvz, const float* ox, const float* oy, const float* oz) {
+  for (size_t i = i0; i < i1; i += WIDTH) {
+    const size_t c = i - i0;
+    const floats vx = load(nvx + c), vy = load(nvy + c), vz = load(nvz + c);
+    floats wx = vx + load(ox + c) * t, wy = vy + load(oy + c) * t, wz = vz + load(oz + c) * t;
+    const mask w_ok = all_finite(wx, wy, wz);
+    wx = select(w_ok, wx, floats{}), wy = select(w_ok, wy, floats{}), wz = select(w_ok, wz, floats{});
+    const mask moving = (abs(wx) + abs(wy) + abs(wz)) != 0.0f;
+    const floats ratio = sqrt_quotient(wx * wx + wy * wy + wz * wz, vx * vx + vy * vy + vz * vz, 0.000001);
+    const floats rx = wx / ratio, ry = wy / ratio, rz = wz / ratio;
+    const mask turned_ok = all_finite(rx, ry, rz);
+    const floats nx = select(moving, select(turned_ok, rx, floats{}), wx);
+    const floats ny = select(moving, select(turned_ok, ry, floats{}), wy);
+    const floats nz = select(moving, select(turned_ok, rz, floats{}), wz);
+    const floats px = load(a.x.data() + i), py = load(a.y.data() + i), pz = load(a.z.data() + i);
+    const floats mx = px + nx * t, my = py + ny * t, mz = pz + nz * t;
+    const mask moved_ok = all_finite(mx, my, mz);
+    store(a.vx.data() + i, nx), store(a.vy.data() + i, ny), store(a.vz.data() + i, nz);
+    store(a.x.data() + i, select(moved_ok, mx, px)), store(a.y.data() + i, select(moved_ok, my, py)),
+        store(a.z.data() + i, select(moved_ok, mz, pz));
+  }
+}
+
+// Each alpha of [first, end) becomes next(alpha); a particle whose alpha falls below
+// `dies_below` is made again.
+template <typename Next>
+void fade_alphas(particles& a, size_t first, size_t end, float dies_below, Next next) {
+  float* const A = a.alpha.data();
+  for (size_t i = first; i < end; i += WIDTH) {
+    const floats left = next(load(A + i));
+    store(A + i, left);
+    if (any(left < dies_below))
+      for (size_t k = 0; k < WIDTH; ++k)
+        if (left[k] < dies_below) a.renew(i + k);
+  }
+}
+
+// One step of every particle of the arrays by usec.
+void step(particles& a, ec::Usec usec) {
+  const float t = ec::usec_to_seconds(usec);
+  const float T = static_cast<float>(usec);
+  alignas(16) float nvx[CHUNK], nvy[CHUNK], nvz[CHUNK], ox[CHUNK], oy[CHUNK], oz[CHUNK];
+  alignas(16) static const float none[CHUNK] = {};  // the pushes on a group nothing obstructs
+  for (const group& g : a.groups) {
+    const size_t end = g.first + padded(g.count);
+    float* const VX = a.vx.data();
+    float* const VZ = a.vz.data();
+    if (g.how == motion::STRAIGHT) {
+      float* const X = a.x.data();
+      float* const Y = a.y.data();
+      float* const Z = a.z.data();
+      for (size_t i = g.first; i < end; i += WIDTH) {
+        const floats x0 = load(X + i), y0 = load(Y + i), z0 = load(Z + i);
+        const floats x = x0 + load(VX + i) * t, y = y0 + load(a.vy.data() + i) * t, z = z0 + load(VZ + i) * t;
+        const mask ok = all_finite(x, y, z);
+        store(X + i, select(ok, x, x0)), store(Y + i, select(ok, y, y0)), store(Z + i, select(ok, z, z0));
+      }
+    } else {
+      for (size_t i0 = g.first; i0 < end; i0 += CHUNK) {
+        const size_t i1 = std::min(end, i0 + CHUNK);
+        const ec::PositionBox box = pull(a, g, i0, i1, t, nvx, nvy, nvz);
+        if (!g.obstructed) {
+          turn_and_move(a, i0, i1, t, nvx, nvy, nvz, none, none, none);
+          continue;
+        }
+        std::fill(ox, ox + CHUNK, 0.0f), std::fill(oy, oy + CHUNK, 0.0f), std::fill(oz, oz + CHUNK, 0.0f);
+        obstruct(a, box, i0, i1, t, ox, oy, oz);
+        turn_and_move(a, i0, i1, t, nvx, nvy, nvz, ox, oy, oz);
+      }
+    }
+    // The kind's fade: the step's factors once for the group, then every particle.
+    float* const A = a.alpha.data();
+    float* const S = a.size.data();
+    switch (g.kind) {
+      case fade::DRIFT: {
+        const float loss = T * 0.0000002f;
+        fade_alphas(a, g.first, end, 0.05f, [loss](floats alpha) { return alpha - loss; });
+        break;
+      }
+      case fade::LAMP_FLAME: {
+        const auto f = static_cast<float>(std::exp2(-static_cast<double>(usec) / 400000.0));
+        fade_alphas(a, g.first, end, 0.02f, [f](floats alpha) { return alpha * f; });
+        break;
+      }
+      case fade::LAMP_GLOW: {
+        const auto loss = static_cast<float>(1.0 - std::exp2(-static_cast<double>(g.level) * usec / 32000000.0));
+        fade_alphas(a, g.first, end, 0.03f, [loss](floats alpha) { return alpha - loss; });
+        break;
+      }
+      case fade::CAMPFIRE: {
+        const double half = std::exp2(-static_cast<double>(usec) / (3000000.0 - 200000.0 * g.level));
+        const auto f = static_cast<float>(half * half);
+        const float dies_below = 0.12f - 0.01f * g.level;
+        const float flame = 0.4f + 0.6f * f * f, smoke = 0.55f + 0.45f * f;
+        for (size_t i = g.first; i < end; i += WIDTH) {
+          // The state picks the alpha's factor and whether the sideways speed slows.
+          const mask is_flame = mask{a.state[i], a.state[i + 1], a.state[i + 2], a.state[i + 3]} == 0;
+          const mask is_smoke = mask{a.state[i], a.state[i + 1], a.state[i + 2], a.state[i + 3]} == 2;
+          const floats alpha = load(A + i);
+          const floats left = alpha * select(is_flame, splat(flame), select(is_smoke, splat(smoke), splat(f)));
+          store(A + i, left);
+          store(VX + i, select(is_smoke, load(VX + i), load(VX + i) * f));
+          store(VZ + i, select(is_smoke, load(VZ + i), load(VZ + i) * f));
+          const floats s = load(S + i);
+          store(S + i, min(load(a.size_cap.data() + i), 0.7f * s + 0.3f * s / f));
+          if (any(alpha < dies_below))
+            for (size_t k = 0; k < WIDTH; ++k)
+              if (alpha[k] < dies_below) a.renew(i + k);
+        }
+        break;
+      }
+      case fade::NONE:
+        break;
+    }
+  }
+}
+
+}  // namespace floor_of
+
+// The floor of a scene: its particles copied into arrays at the cap, stepped by the Part's
+// own arithmetic against the plain loop in the same run.
+void floor_against_plain_loop(benchmark::State& state, ec::EffectManager& manager, ec::ObstructionList& list) {
+  floor_of::particles arrays;
+  const size_t unknown = floor_of::copy_scene(manager, list, arrays);
+  if (unknown) state.SkipWithError("the scene has particles or obstructions the floor does not know");
+  if (arrays.live != CAP) state.SkipWithError("the floor's copy is not at the cap");
+  step_against_plain_loop(state, [&arrays] { floor_of::step(arrays, STEP); });
+  state.counters["groups"] = static_cast<double>(arrays.groups.size());
+  state.counters["boxes"] = static_cast<double>(arrays.boxes.size());
+  const auto steps = static_cast<double>(state.iterations());
+  state.counters["deaths_per_step"] = static_cast<double>(arrays.deaths) / steps;
+  state.counters["obstruction_tests_per_particle"] = static_cast<double>(arrays.tests) / steps / CAP;
+  state.counters["pushes_per_step"] = static_cast<double>(arrays.pushes) / steps;
+}
+
+// The floor of the obstructed field scene.
+void BM_ObstructedFieldFloorAgainstPlainLoop(benchmark::State& state) {
+  field_engine engine(true);
+  floor_against_plain_loop(state, engine.manager, engine.scene.list);
+}
+BENCHMARK(BM_ObstructedFieldFloorAgainstPlainLoop);
+
+// The floor of the field scene without obstructions.
+void BM_FieldFloorAgainstPlainLoop(benchmark::State& state) {
+  field_engine engine(false);
+  floor_against_plain_loop(state, engine.manager, engine.scene.list);
+}
+BENCHMARK(BM_FieldFloorAgainstPlainLoop);
+
+// The floor of the square with fires.
+void BM_SquareWithFiresFloorAgainstPlainLoop(benchmark::State& state) {
+  square_engine engine;
+  floor_against_plain_loop(state, engine.manager, engine.scene.list);
+}
+BENCHMARK(BM_SquareWithFiresFloorAgainstPlainLoop);
 
 // The square with a buffed crowd joined: 20 actors, each with both buff auras, which keep
 // making particles at every step. The goal: within five times the plain loop.

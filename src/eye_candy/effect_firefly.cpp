@@ -41,6 +41,10 @@ constexpr TextureKind FIREFLY_TEXTURE = 6;
 Vec3 scaled_to(const Vec3& v, float length) {
   return v * (length / std::sqrt(std::max(LEAST_SQUARED_LENGTH, v.magnitude_squared())));
 }
+
+// The climb's slowing over a step, the same for all of a step's particles.
+StepExp2 climb_fade;
+
 }  // namespace
 
 FireflyEffect::FireflyEffect(EffectManager* manager, bool* dead_flag, Vec3* position,
@@ -120,7 +124,7 @@ bool FireflyParticle::step(Usec usec) {
     velocity = scaled_to(velocity, TOP_SPEED);
   }
   if (std::fabs(velocity.y) > CLIMB_LIMIT)
-    velocity.y *= static_cast<float>(std::exp2(-static_cast<double>(usec) / CLIMB_HALF_LIFE_USEC));
+    velocity.y *= static_cast<float>(climb_fade(-static_cast<double>(usec) / CLIMB_HALF_LIFE_USEC));
 
   if (pos.y < min_height) {
     velocity.y += (0.0001f + 0.9999f * random_unit()) * BAND_KICK;

@@ -90,6 +90,9 @@ void fade_columns(std::vector<std::unique_ptr<CaplessCylinder>>& columns, size_t
   for (size_t i = first; i < std::min(end, columns.size()); ++i) columns[i]->alpha *= g;
 }
 
+// The particles' fade over a step, the same for all of a step's particles.
+StepExp2 particle_fade;
+
 }  // namespace
 
 // ---- the travelling effect ----
@@ -603,7 +606,7 @@ bool TargetMagicParticle::fade(Usec usec, float t) {
     }
     case 2:
       if (alpha < 0.03f) return false;
-      alpha = static_cast<float>(alpha * std::exp2(-static_cast<double>(usec) / 500000.0));
+      alpha = static_cast<float>(alpha * particle_fade(-static_cast<double>(usec) / 500000.0));
       break;
     case 3:
     case 6:

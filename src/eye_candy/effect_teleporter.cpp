@@ -28,6 +28,10 @@ constexpr float SPARKLE_LAST_ALPHA = 0.03f;
 // Levels closer than this to the current one keep the column: rebuilding it is costly.
 constexpr float LEVEL_BAND = 1.5f;
 constexpr TextureKind SPARKLE_TEXTURE = 3;
+
+// The sparkles' fade over a step, the same for all of a step's particles.
+StepExp2 sparkle_fade;
+
 }  // namespace
 
 TeleporterEffect::TeleporterEffect(EffectManager* manager, bool* dead_flag, Vec3* position,
@@ -110,7 +114,7 @@ TeleporterParticle::TeleporterParticle(Effect* effect_, ParticleMover* mover_, c
 
 bool TeleporterParticle::step(Usec usec) {
   if (effect->recall || alpha < SPARKLE_LAST_ALPHA) return false;
-  alpha *= static_cast<float>(std::exp2(-static_cast<double>(usec) / SPARKLE_HALF_LIFE_USEC));
+  alpha *= static_cast<float>(sparkle_fade(-static_cast<double>(usec) / SPARKLE_HALF_LIFE_USEC));
   return true;
 }
 

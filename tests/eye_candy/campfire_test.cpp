@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "effect_fixture.h"
 #include "eye_candy/effect_campfire.h"
@@ -84,6 +86,46 @@ TEST_F(Campfire, SaturationZeroIsGrey) {
     if (entry.first->state == CampfireParticle::SMOKE && !dynamic_cast<CampfireBigParticle*>(entry.first))
       EXPECT_LE(c[0], 0.2f);
   }
+}
+
+// The flames', cores' and smoke's fades hold to their rates whatever the lengths of the steps
+// and the levels the particles were made at, in any order: f = (2^(-usec / (3 s - 0.2 s x
+// level)))^2 sets the alpha's factor of each sort, the sideways slowing of flames and cores,
+// and the growth. (Particles that ask with the same length and level share f: one kept from
+// another length or level would show here.)
+TEST_F(Campfire, FadesFollowEachStepsLengthAndTheLevelAtBirth) {
+  CampfireEffect* fine = make(10);
+  fine->step(LONG_STEP);
+  CampfireEffect* coarse = make(3);
+  coarse->step(LONG_STEP);
+  const auto fine_flames = particles_of<CampfireParticle>(fine);
+  const auto coarse_flames = particles_of<CampfireParticle>(coarse);
+  std::vector<CampfireParticle*> flames;  // the two fires' in turn: the level changes each time
+  for (size_t i = 0; i < std::max(fine_flames.size(), coarse_flames.size()); ++i) {
+    if (i < fine_flames.size()) flames.push_back(fine_flames[i]);
+    if (i < coarse_flames.size()) flames.push_back(coarse_flames[i]);
+  }
+  ASSERT_GT(coarse_flames.size(), 2u);
+  size_t stepped = 0;
+  for (const ec::Usec usec : {25000u, 100000u, 25000u, 7u, 400000u}) {
+    for (CampfireParticle* p : flames) {
+      if (p->alpha < 0.12f - 0.01f * p->level) continue;
+      const double half = std::exp2(-static_cast<double>(usec) / (3000000.0 - 200000.0 * p->level));
+      const auto f = static_cast<float>(half * half);
+      const float factor = p->state == CampfireParticle::FLAME  ? 0.4f + 0.6f * f * f
+                           : p->state == CampfireParticle::CORE ? f
+                                                                : 0.55f + 0.45f * f;
+      const float alpha = p->alpha * factor;
+      const float vx = p->state == CampfireParticle::SMOKE ? p->velocity.x : p->velocity.x * f;
+      const float size = std::min(p->size_cap, 0.7f * p->size + 0.3f * p->size / f);
+      ASSERT_TRUE(p->step(usec));
+      EXPECT_EQ(p->alpha, alpha) << "level " << p->level << ", a step of " << usec << " us";
+      EXPECT_EQ(p->velocity.x, vx);
+      EXPECT_EQ(p->size, size);
+      ++stepped;
+    }
+  }
+  EXPECT_GT(stepped, flames.size());
 }
 
 TEST_F(Campfire, GlowGoesOnlyOnRecall) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "effect_fixture.h"
 #include "eye_candy/effect_lamp.h"
@@ -141,6 +142,51 @@ TEST_F(Lamp, FlamesFollowHueGlowKeepsOrange) {
     EXPECT_GT(glow->alpha, 0.25f);
     EXPECT_LT(glow->alpha, 0.4f);
   }
+}
+
+// Each fade holds to its rate whatever the lengths of the steps and the levels the particles
+// were made at, in any order: a flame's alpha halves every 0.4 s, and a glow particle loses
+// 1 - 2^(-level x usec / 32 s) of alpha a step. (Particles that ask with the same length and
+// level share the factor: one kept from another length or level would show here.)
+TEST_F(Lamp, FadesFollowEachStepsLengthAndTheLevelAtBirth) {
+  LampEffect* fine = make(10);
+  fine->step(LONG_STEP);
+  LampEffect* coarse = make(4);
+  coarse->step(LONG_STEP);
+  // The two lamps' particles taken in turn, so that the level changes from one to the next.
+  std::vector<LampParticle*> flames;
+  std::vector<LampBigParticle*> glows;
+  const auto fine_flames = particles_of<LampParticle>(fine), coarse_flames = particles_of<LampParticle>(coarse);
+  const auto fine_glows = particles_of<LampBigParticle>(fine), coarse_glows = particles_of<LampBigParticle>(coarse);
+  for (size_t i = 0; i < std::max(fine_flames.size(), coarse_flames.size()); ++i) {
+    if (i < fine_flames.size()) flames.push_back(fine_flames[i]);
+    if (i < coarse_flames.size()) flames.push_back(coarse_flames[i]);
+  }
+  for (size_t i = 0; i < std::max(fine_glows.size(), coarse_glows.size()); ++i) {
+    if (i < fine_glows.size()) glows.push_back(fine_glows[i]);
+    if (i < coarse_glows.size()) glows.push_back(coarse_glows[i]);
+  }
+  ASSERT_FALSE(flames.empty());
+  ASSERT_GT(glows.size(), 2u);
+  size_t stepped = 0;
+  for (const ec::Usec usec : {25000u, 100000u, 25000u, 7u, 400000u}) {
+    for (LampParticle* flame : flames) {
+      if (flame->alpha < 0.02f) continue;
+      const auto expected = static_cast<float>(flame->alpha * std::exp2(-static_cast<double>(usec) / 400000.0));
+      ASSERT_TRUE(flame->step(usec));
+      EXPECT_EQ(flame->alpha, expected) << "a step of " << usec << " us";
+      ++stepped;
+    }
+    for (LampBigParticle* glow : glows) {
+      if (glow->alpha < 0.03f) continue;
+      const auto expected = static_cast<float>(
+          glow->alpha - (1.0 - std::exp2(-static_cast<double>(glow->level) * static_cast<double>(usec) / 32000000.0)));
+      EXPECT_EQ(glow->step(usec), expected >= 0.03f);
+      EXPECT_EQ(glow->alpha, expected) << "level " << glow->level << ", a step of " << usec << " us";
+      ++stepped;
+    }
+  }
+  EXPECT_GT(stepped, flames.size() + glows.size());
 }
 
 TEST_F(Lamp, RecalledLampIsGoneWithinOneStep) {
