@@ -66,9 +66,12 @@
 // same day and build) shows 26 per cent of it in the maths library, in the calls its kinds
 // make for every particle at every step: sines in double (12 per cent; the wind's six for
 // every leaf, the mines', harvesting's and glows' sparks), the bounding ranges' arc tangents,
-// the mist's sines and cosines, the auras' and spells' random powers. That is about 16 ns a particle, 12 to 14 times the plain loop on its
-// own: the scene cannot come within 10 times the plain loop, let alone 5, without changing
-// what its kinds ask, and a test of its step against 10 times would fail on that alone.
+// the mist's sines and cosines, the auras' and spells' random powers. That is about 16 ns a
+// particle, 12 to 14 times the plain loop on its own: the scene cannot come within 10 times
+// the plain loop, let alone 5, without changing what its kinds ask, and a test of its step
+// against 10 times would fail on that alone. The test of a gross regression
+// (EngineStep.StaysWithinTenTimesThePlainLoopAtTheCap) holds the engine's own step, this
+// file's first scene, to 10 times instead: about 4 times in the sanitizer build it runs in.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
