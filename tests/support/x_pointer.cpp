@@ -25,6 +25,15 @@ void* hide_pointer_picture(const std::string& display) {
   return x;
 }
 
+unsigned long pointer_picture_serial(void* connection) {
+  if (!connection) return 0;
+  XFixesCursorImage* image = XFixesGetCursorImage(static_cast<Display*>(connection));
+  if (!image) return 0;
+  const unsigned long serial = image->cursor_serial;
+  XFree(image);
+  return serial;
+}
+
 void show_pointer_picture(void* connection) {
   if (connection) XCloseDisplay(static_cast<Display*>(connection));
 }

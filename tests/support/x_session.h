@@ -94,6 +94,9 @@ inline std::string run_command(const std::string& command, bool* ok) {
 // connection is given to show_pointer_picture; null when it cannot.
 void* hide_pointer_picture(const std::string& display);
 void show_pointer_picture(void* connection);
+// The serial number of the pointer picture a program set last, through that connection: it
+// changes when the program changes its pointer (0 without a connection).
+unsigned long pointer_picture_serial(void* connection);
 
 class XSession {
  public:
@@ -168,6 +171,11 @@ class XSession {
   }
 
   const std::string& display() const { return display_; }
+
+  // Which pointer picture the program shows now, as a number that changes with it (0 without
+  // a shared framebuffer): a client changes its pointer in the frame that saw what lies
+  // under it.
+  unsigned long pointer_picture() const { return pointer_picture_serial(pointer_hidden_); }
 
   // The whole screen's pixels as they are now (in the server's own layout), read from the
   // shared framebuffer; empty without one.

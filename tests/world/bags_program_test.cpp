@@ -139,11 +139,15 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
   ASSERT_GT(near_bag.n, 30) << "the bag beside you";
 
   // A click on it opens it: the window with the items' pictures and quantities. The client
-  // knows what lies under the pointer from a frame drawn with the pointer there: two frames
-  // between the move and the click.
+  // knows what lies under the pointer from a frame drawn with the pointer there, and shows
+  // its picking pointer from that frame on: the click waits for the pointer to change (and
+  // for two frames at least, should it show that pointer already).
+  const unsigned long pointer_before = x.pointer_picture();
   move_to(near_bag.mid_x(), near_bag.mid_y());
   capture_after_two_frames();
   capture_after_two_frames();
+  for (int i = 0; i < 200 && x.pointer_picture() == pointer_before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   x.xdotool("click 1");
   auto open = server.wait_for(25, 10000);
   ASSERT_TRUE(open) << "no OPEN_GROUND_BAG";
