@@ -113,7 +113,9 @@ struct obstruction_reach {
 
 const std::vector<obstruction_reach>& run_obstructions(const ObstructionList& obstructions,
                                                         const EffectManager* manager) {
-  static std::vector<obstruction_reach> reaches;
+  // Never destroyed: effects still step while the program winds down, also from code that
+  // runs at exit after this function's statics would have gone.
+  static std::vector<obstruction_reach>& reaches = *new std::vector<obstruction_reach>();
   static const ObstructionList* list = nullptr;  // whose boxes `reaches` holds
   static uint64_t taken_in = 0;                  // the pass they were taken in
   const uint64_t pass = manager ? manager->particle_pass() : 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -352,6 +353,26 @@ TEST_F(Runs, AMoverMovesARunAsItMovesEachParticle) {
     }
     ASSERT_FALSE(HasFailure());
   }
+}
+
+// Effects still step while a program winds down, also from code that runs at exit after the
+// movers' own statics were made (a game session kept in a static, say): a run under
+// obstructions works there too. The child process starts afresh, so that the run at exit
+// is the first under obstructions in it.
+TEST_F(Runs, ARunUnderObstructionsWorksFromCodeThatRunsAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static ec::ParticleMover* at_exit_mover = nullptr;
+  static std::vector<ec::Particle*> at_exit_run;
+  at_exit_mover = mover<ec::GradientMover>();
+  std::vector<ec::Particle*> twin_run;
+  twins(at_exit_mover, at_exit_run, twin_run);
+  EXPECT_EXIT(
+      {
+        std::atexit([] { at_exit_mover->advance_run(at_exit_run.data(), at_exit_run.size(), 40000); });
+        at_exit_mover->advance_run(at_exit_run.data(), at_exit_run.size(), 40000);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Runs, TheStepMovesRunsOfBatchedParticlesByTheirMovers) {
