@@ -22,6 +22,9 @@ class EffectKindTest : public testing::Test {
   void SetUp() override {
     ec::set_time_source(clock);
     now = START;
+    // A test of another fixture may have ticked the client's engine (which takes the frame
+    // rate of the frames drawn so far, none in a test: at 0 every particle is passed over).
+    ec_test::restore_manager_defaults(ec_manager);
     ec_last_tick = 0;
     use_eye_candy = 1;
     use_lamp_halo = 0;

@@ -69,6 +69,9 @@ class Drawing : public orvane_test::GameWindowTest {
       strcpy_capped(data_dir, "./", sizeof(data_dir));
     }
     ec::set_time_source(nullptr);
+    // The interface's tick, which a test here runs, leaves the client's engine at the frame
+    // rate of no frames drawn.
+    ec_test::restore_manager_defaults(ec_manager);
     GameWindowTest::TearDown();
   }
 
