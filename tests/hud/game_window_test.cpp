@@ -385,6 +385,14 @@ TEST_F(GameWindowInDemoWorld, ShowsTheDemoMapAroundYouAndWalksWhereYouClick) {
 // shadows and with the shadow map.
 TEST_F(GameWindowInDemoWorld, ThePickFindsTheGuardAndTheObjectsUnderThePointer) {
   log_in();
+  // The guard comes in a message of its own after yours, and the sweep's frames read no
+  // messages: on a slow machine it could sweep a square without him.
+  ASSERT_TRUE(pump_until([] {
+    actor_record* guard = nullptr;
+    actor_registry_token token = acquire_registry_actor_by_id(test_server::DemoWorld::GUARD_ID, &guard);
+    release_actor_registry(token);
+    return guard != nullptr;
+  }));
   clear_text_buffer();
   const struct {
     const char* what;
