@@ -70,12 +70,12 @@ float kept_share(double exponent, float dt) {
 }
 
 // The growth's factor over a step, the same for all of a step's particles.
-StepExp2 growth_fade;
+HalvingFactor growth_fade;
 
 // The size rule: the particle shrinks toward half its size, never above the
 // cap.
 void apply_size_rule(Particle &p, Usec usec, float cap) {
-  const double grown = 0.5 * p.size + 0.125 * p.size / growth_fade(-static_cast<double>(usec) / 1500000.0);
+  const double grown = 0.5 * p.size + 0.125 * p.size / growth_fade(usec, 1500000.0);
   p.size = std::min(cap, static_cast<float>(grown));
 }
 

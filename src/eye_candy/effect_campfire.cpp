@@ -23,7 +23,7 @@ constexpr double SMOKE_SHARE = 0.15;
 constexpr TextureKind FLAME_TEXTURE = 1;
 constexpr TextureKind SMOKE_TEXTURE = 4;
 // The flames' fade over a step, the same for all of a step's particles of one level.
-StepExp2 flame_fade;
+HalvingFactor flame_fade;
 
 // Flames, cores and glow: a little redder than the fire's hue, almost its saturation, bright.
 void flame_colour(Particle& p, float hue, float saturation) {
@@ -127,7 +127,7 @@ CampfireParticle::CampfireParticle(Effect* effect_, ParticleMover* mover_, const
 bool CampfireParticle::step(Usec usec) {
   if (effect->recall) return false;
   if (alpha < 0.12f - 0.01f * level) return false;
-  const double half = flame_fade(-static_cast<double>(usec) / (3000000.0 - 200000.0 * level));
+  const double half = flame_fade(usec, 3000000.0 - 200000.0 * level);
   const float f = static_cast<float>(half * half);
   switch (state) {
     case FLAME:

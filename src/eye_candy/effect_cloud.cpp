@@ -79,7 +79,7 @@ void erase_all(std::vector<CloudParticle*>& list, const CloudParticle* p) {
 }
 
 // The climb's slowing over a step, the same for all of a step's particles.
-StepExp2 climb_fade;
+HalvingFactor climb_fade;
 
 }  // namespace
 
@@ -211,7 +211,7 @@ bool CloudParticle::step(Usec usec) {
   const float speed = velocity.magnitude();
   if (speed > TOP_SPEED) velocity = velocity * (TOP_SPEED / speed);
   if (std::fabs(velocity.y) > CLIMB_LIMIT)
-    velocity.y *= static_cast<float>(climb_fade(-static_cast<double>(usec) / CLIMB_HALF_LIFE_USEC));
+    velocity.y *= static_cast<float>(climb_fade(usec, CLIMB_HALF_LIFE_USEC));
   const float half_height = size * SIZE_TO_HALF_HEIGHT;
   if (min_height > pos.y - half_height) velocity.y += static_cast<float>(usec) / FLOOR_LIFT_USEC;
   if (pos.y + half_height > max_height) velocity.y -= static_cast<float>(usec) / CEILING_PUSH_USEC;

@@ -43,7 +43,7 @@ Vec3 scaled_to(const Vec3& v, float length) {
 }
 
 // The climb's slowing over a step, the same for all of a step's particles.
-StepExp2 climb_fade;
+HalvingFactor climb_fade;
 
 }  // namespace
 
@@ -124,7 +124,7 @@ bool FireflyParticle::step(Usec usec) {
     velocity = scaled_to(velocity, TOP_SPEED);
   }
   if (std::fabs(velocity.y) > CLIMB_LIMIT)
-    velocity.y *= static_cast<float>(climb_fade(-static_cast<double>(usec) / CLIMB_HALF_LIFE_USEC));
+    velocity.y *= static_cast<float>(climb_fade(usec, CLIMB_HALF_LIFE_USEC));
 
   if (pos.y < min_height) {
     velocity.y += (0.0001f + 0.9999f * random_unit()) * BAND_KICK;

@@ -33,8 +33,8 @@ constexpr float FLAME_MIN_ALPHA = 0.02f;
 constexpr double GLOW_FADE_USEC = 32000000.0;
 constexpr float GLOW_MIN_ALPHA = 0.03f;
 // The flames' and the glow's fades over a step, the same for all of a step's particles.
-StepExp2 flame_fade;
-StepExp2 glow_fade;
+HalvingFactor flame_fade;
+HalvingFactor glow_fade;
 
 // c = max(floor, U^p): a pass makes a particle while c stays below REFILL_STOP.
 bool refill_goes_on(float p) { return std::max(REFILL_FLOOR, std::pow(random_unit(), p)) < REFILL_STOP; }
@@ -140,7 +140,7 @@ LampParticle::LampParticle(Effect* effect_, ParticleMover* mover_, const Vec3& p
 
 bool LampParticle::step(Usec usec) {
   if (effect->recall || alpha < FLAME_MIN_ALPHA) return false;
-  alpha = static_cast<float>(alpha * flame_fade(-static_cast<double>(usec) / FLAME_HALF_LIFE_USEC));
+  alpha = static_cast<float>(alpha * flame_fade(usec, FLAME_HALF_LIFE_USEC));
   return true;
 }
 
@@ -165,7 +165,7 @@ LampBigParticle::~LampBigParticle() {
 
 bool LampBigParticle::step(Usec usec) {
   if (effect->recall) return false;
-  alpha = static_cast<float>(alpha - (1.0 - glow_fade(-static_cast<double>(level) * usec / GLOW_FADE_USEC)));
+  alpha = static_cast<float>(alpha - (1.0 - glow_fade(Usec{level} * usec, GLOW_FADE_USEC)));
   return alpha >= GLOW_MIN_ALPHA;
 }
 

@@ -50,7 +50,7 @@ Vec3 sum(const Vec3& a, const Vec3& b) { return Vec3::guarded(a.x + b.x, a.y + b
 float fade_draw(float k, float seconds) { return std::max(std::pow(random_unit(), k * seconds), FADE_FLOOR); }
 
 // The particles' fade over a step, the same for all of a step's particles.
-StepExp2 particle_fade;
+HalvingFactor particle_fade;
 
 }  // namespace
 
@@ -293,7 +293,7 @@ bool SelfMagicParticle::step(Usec usec) {
   const int k = type;
   if (k == 8) {
     if (alpha < 0.005f) return false;
-    alpha = static_cast<float>(alpha * particle_fade(-static_cast<double>(usec) / 500000.0));
+    alpha = static_cast<float>(alpha * particle_fade(usec, 500000.0));
   } else if (k == 10) {
     alpha = static_cast<float>(alpha - static_cast<double>(usec) / 5000000.0);
     if (alpha < 0.01f) return false;

@@ -91,7 +91,7 @@ void fade_columns(std::vector<std::unique_ptr<CaplessCylinder>>& columns, size_t
 }
 
 // The particles' fade over a step, the same for all of a step's particles.
-StepExp2 particle_fade;
+HalvingFactor particle_fade;
 
 }  // namespace
 
@@ -606,7 +606,7 @@ bool TargetMagicParticle::fade(Usec usec, float t) {
     }
     case 2:
       if (alpha < 0.03f) return false;
-      alpha = static_cast<float>(alpha * particle_fade(-static_cast<double>(usec) / 500000.0));
+      alpha = static_cast<float>(alpha * particle_fade(usec, 500000.0));
       break;
     case 3:
     case 6:

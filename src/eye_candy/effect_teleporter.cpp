@@ -30,7 +30,7 @@ constexpr float LEVEL_BAND = 1.5f;
 constexpr TextureKind SPARKLE_TEXTURE = 3;
 
 // The sparkles' fade over a step, the same for all of a step's particles.
-StepExp2 sparkle_fade;
+HalvingFactor sparkle_fade;
 
 }  // namespace
 
@@ -114,7 +114,7 @@ TeleporterParticle::TeleporterParticle(Effect* effect_, ParticleMover* mover_, c
 
 bool TeleporterParticle::step(Usec usec) {
   if (effect->recall || alpha < SPARKLE_LAST_ALPHA) return false;
-  alpha *= static_cast<float>(sparkle_fade(-static_cast<double>(usec) / SPARKLE_HALF_LIFE_USEC));
+  alpha *= static_cast<float>(sparkle_fade(usec, SPARKLE_HALF_LIFE_USEC));
   return true;
 }
 

@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -339,26 +338,6 @@ class Particle {
 // float. (The double product with the reciprocal rounds to the same float as the quotient
 // but for ties far below float precision, and spares a division for every particle.)
 inline float usec_to_seconds(Usec usec) { return static_cast<float>(static_cast<double>(usec) * 1e-6); }
-
-// 2^x for a fade over the step's time, which every particle of a kind (and of a level) asks
-// with the same x in one step: the last x and its answer are kept, so a run of particles
-// pays for one exp2 and the rest compare. The answer is exp2's own, to the bit, whatever x
-// (an x that is no number never compares equal, so it is always worked out). One per call
-// site, at namespace scope; main thread only.
-class StepExp2 {
- public:
-  double operator()(double x) {
-    if (!(x == last_x_)) {
-      last_x_ = x;
-      last_value_ = std::exp2(x);
-    }
-    return last_value_;
-  }
-
- private:
-  double last_x_ = std::numeric_limits<double>::quiet_NaN();
-  double last_value_ = 0.0;
-};
 
 // pos += (velocity * seconds), both guarded, as every mover ends its move. A finite sum needs
 // a finite step, so the common case takes one test; otherwise a step that is no number
