@@ -74,8 +74,14 @@ TEST_F(StatsProgram, WalkingTenCellsRaisesTheAttackGainOverYou) {
   // The tenth step brings the gain; from then on the text rises over you for 1.5 s. The
   // watch starts with the walk: a busy machine draws few frames in those 1.5 s, and a watch
   // begun once the server counted ten steps could come too late.
-  s = capture_when([&](const screenshot& s) { return s.count(above_x, above_y, above_w, above_h, gain_green) > 20; },
-                   30);
+  // A read taken while the text is still being drawn in shows only some of its letters: the
+  // wait is for the whole line.
+  auto whole_line = [&](const screenshot& s) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    return s.count(above_x, above_y, above_w, above_h, gain_green) > 20 &&
+           s.bounds(above_x, above_y, above_w, above_h, gain_green, &x0, &y0, &x1, &y1) && x1 - x0 > 30;
+  };
+  s = capture_when(whole_line, 30);
   int x = start_x, y = start_y;
   world.your_cell(&x, &y);
   EXPECT_GE(std::max(std::abs(x - start_x), std::abs(y - start_y)), test_server::CELLS_PER_GAIN)
