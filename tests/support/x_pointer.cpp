@@ -25,13 +25,14 @@ void* hide_pointer_picture(const std::string& display) {
   return x;
 }
 
-unsigned long pointer_picture_serial(void* connection) {
-  if (!connection) return 0;
+bool pointer_picture_hot_spot(void* connection, int* x, int* y) {
+  if (!connection) return false;
   XFixesCursorImage* image = XFixesGetCursorImage(static_cast<Display*>(connection));
-  if (!image) return 0;
-  const unsigned long serial = image->cursor_serial;
+  if (!image) return false;
+  *x = image->xhot;
+  *y = image->yhot;
   XFree(image);
-  return serial;
+  return true;
 }
 
 void show_pointer_picture(void* connection) {

@@ -94,9 +94,9 @@ inline std::string run_command(const std::string& command, bool* ok) {
 // connection is given to show_pointer_picture; null when it cannot.
 void* hide_pointer_picture(const std::string& display);
 void show_pointer_picture(void* connection);
-// The serial number of the pointer picture a program set last, through that connection: it
-// changes when the program changes its pointer (0 without a connection).
-unsigned long pointer_picture_serial(void* connection);
+// The hot spot of the pointer picture a program set last, through that connection; false
+// without a connection. A program's pointers are told apart by it where their hot spots differ.
+bool pointer_picture_hot_spot(void* connection, int* x, int* y);
 
 class XSession {
  public:
@@ -172,10 +172,12 @@ class XSession {
 
   const std::string& display() const { return display_; }
 
-  // Which pointer picture the program shows now, as a number that changes with it (0 without
-  // a shared framebuffer): a client changes its pointer in the frame that saw what lies
-  // under it.
-  unsigned long pointer_picture() const { return pointer_picture_serial(pointer_hidden_); }
+  // Whether the program shows a pointer with this hot spot now (never without a shared
+  // framebuffer): a client changes its pointer in the frame that saw what lies under it.
+  bool pointer_hot_spot_is(int x, int y) const {
+    int hx = 0, hy = 0;
+    return pointer_picture_hot_spot(pointer_hidden_, &hx, &hy) && hx == x && hy == y;
+  }
 
   // The whole screen's pixels as they are now (in the server's own layout), read from the
   // shared framebuffer; empty without one.

@@ -140,14 +140,14 @@ TEST_F(BagsProgram, TheBagIsOpenedEmptiedAndGoesAndTheMinesStandByTheLake) {
 
   // A click on it opens it: the window with the items' pictures and quantities. The client
   // knows what lies under the pointer from a frame drawn with the pointer there, and shows
-  // its picking pointer from that frame on: the click waits for the pointer to change (and
-  // for two frames at least, should it show that pointer already).
-  const unsigned long pointer_before = x.pointer_picture();
+  // its picking pointer from that frame on: the click waits for that pointer, told by its hot
+  // spot, the only one at (2, 15). A mere change of pointer is not enough: the frame between
+  // can show the walking pointer, and a click then walks you.
   move_to(near_bag.mid_x(), near_bag.mid_y());
   capture_after_two_frames();
-  capture_after_two_frames();
-  for (int i = 0; i < 200 && x.pointer_picture() == pointer_before; ++i)
+  for (int i = 0; i < 200 && !x.pointer_hot_spot_is(2, 15); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(x.pointer_hot_spot_is(2, 15)) << "the picking pointer over the bag";
   x.xdotool("click 1");
   auto open = server.wait_for(25, 10000);
   ASSERT_TRUE(open) << "no OPEN_GROUND_BAG";
