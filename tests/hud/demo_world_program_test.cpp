@@ -99,16 +99,19 @@ TEST_F(DemoWorldProgram, LogsInAndWalksOnTheDemoMap) {
            s.count(mid_x - 60, mid_y - 150, 120, 60, name_white) > 30;
   };
   // The server's messages of the log-in reach the picture over a few frames (each pass
-  // dispatches for a bounded time): wait for the guard too.
-  s = capture_when(
-      [&](const screenshot& s) { return you_drawn(s) && s.count(240, 0, view_w - 240, view_h, npc_blue) > 0; });
+  // dispatches for a bounded time): wait for the guard and for your statistics' gauges too.
+  const int strip_rows = HEIGHT - 32 - view_h - 4;
+  s = capture_when([&](const screenshot& s) {
+    return you_drawn(s) && s.count(240, 0, view_w - 240, view_h, npc_blue) > 0 &&
+           s.count(10, view_h + 4, view_w - 20, strip_rows, gauge_red) > 100 &&
+           s.count(10, view_h + 4, view_w - 20, strip_rows, gauge_yellow) > 100;
+  });
   EXPECT_GT(s.count(view_w / 4 - 50, view_h * 3 / 4 - 50, 100, 100, paving), 8000) << "no paving around you";
   // The strip above the misc window, whose compass, clocks, research bar and timer fill the
   // strip's lowest 220 pixels or less; the quickbar's slots take a larger share of what is left.
   EXPECT_GT(s.count(view_w + 4, 100, 56, HEIGHT - 320, slate), 56 * (HEIGHT - 320) * 7 / 10) << "no right strip";
   // The icon bar (32 pixels high) lies on the bottom strip's lower part; above it the stats
   // bar draws its gauges and their numbers onto the strip, whose slate shows between them.
-  const int strip_rows = HEIGHT - 32 - view_h - 4;
   EXPECT_GT(s.count(10, view_h + 4, view_w - 20, strip_rows, slate), (view_w - 20) * strip_rows * 4 / 10)
       << "no bottom strip";
   EXPECT_GT(s.count(10, view_h + 4, view_w - 20, strip_rows, gauge_red), 100) << "no health gauge on the strip";
