@@ -121,10 +121,12 @@ TEST_F(SoundProgram, FootstepsWhileYouWalkAndAServerSoundOnlyNearYou) {
   // Standing, then a walk of a few cells, then standing again; then the server plays a sound
   // 60 cells away and, after it had time to expire, one at your cell.
   wait_ms(2000);
-  const auto walk_start = clock_type::now();
   click_at(view_w / 2 + 120, view_h / 2 - 80);
   auto walk = server.wait_for(1, 10000);
   ASSERT_TRUE(walk) << "no WALK_TO_TILE";
+  // The walk is timed from the server's side: a slow client can take seconds from the click
+  // to sending it, which its footsteps do not last.
+  const auto walk_start = clock_type::now();
   const int wx = walk->payload[0] | walk->payload[1] << 8;
   const int wy = walk->payload[2] | walk->payload[3] << 8;
   int ax = -1, ay = -1;
