@@ -18,5 +18,5 @@ target_include_directories(orvane_deps INTERFACE ${CAL3D_INCLUDE_DIR})
 # cal3d's library carries no type information for its classes, so the sanitizer's check of
 # dynamic types cannot be used on code that holds them.
 if(ORVANE_SANITIZE OR ORVANE_FUZZ)
-  target_compile_options(orvane_deps INTERFACE -fno-sanitize=vptr)
+  target_compile_options(orvane_deps INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:ORVANE_BUILD_TOOL>>>:-fno-sanitize=vptr>)
 endif()
