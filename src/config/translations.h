@@ -11,11 +11,10 @@
 #pragma once
 
 #include <cstddef>
-
-#include <libxml/tree.h>
-
 #include <initializer_list>
 #include <vector>
+
+#include "xml/xml_types.h"
 
 // The `language` option: the language folder name under "languages/".
 constexpr int LANGUAGE_SIZE = 10;

@@ -6,12 +6,12 @@
 // Main thread only.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "xml/xml_types.h"
 
 enum icon_window_mode : int { icon_mode_new_character = 1, icon_mode_main = 2 };
 

@@ -5,12 +5,12 @@
 // opaque black, which every unknown name gives. Main thread only.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "xml/xml_types.h"
 
 struct named_colour_rgba {
   float r, g, b, a;  // 0.0 to 1.0 by convention; larger values are kept as given

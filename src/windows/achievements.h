@@ -8,8 +8,6 @@
 // from another thread than the creator's is reported on the standard error stream.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "gfx/textures.h"
+#include "xml/xml_types.h"
 
 struct ui_window;
 

@@ -6,12 +6,11 @@
 // Main thread only.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <string>
 #include <vector>
 
 #include "gfx/textures.h"
+#include "xml/xml_types.h"
 
 // The page table's size; the loader stops one page short of it.
 constexpr int ENC_MAX_PAGES = 1000;
