@@ -1,10 +1,13 @@
 // A console's worth of chat per frame: 5000 lines of mixed colour-coded text wrapped to the
 // console's width and laid out into glyph quads (to a counting target, so the figure is the
 // client's own work, not the GL driver's), against measuring the same lines with SDL2_ttf
-// alone. Fonts: DejaVu Sans from fonts-dejavu-core, at the chat size of zoom 1.
+// alone, the face's outline set on it too. Fonts: DejaVu Sans from fonts-dejavu-core, at the
+// chat size of zoom 1. The widths of the two are compared where SDL2_ttf has no kerning to
+// apply: they must be the same.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -123,24 +126,36 @@ void BM_MeasureConsoleWithFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureConsoleWithFaces)->Unit(benchmark::kMillisecond);
 
+// The line without its colour codes, as SDL2_ttf reads it: UTF-8.
+std::string plain_utf8(const std::string& line) {
+  std::string plain;
+  for (char c : line)
+    if (!is_text_colour_code(static_cast<unsigned char>(c))) plain += c;
+  char* converted = latin1_to_utf8_copy(plain.c_str(), static_cast<int>(plain.size()));
+  std::string result = converted ? converted : "";
+  free(converted);
+  return result;
+}
+
+// DejaVu Sans through SDL2_ttf as the face has it: at its point size, with its outline, so
+// both give the same widths; null when the font does not open.
+TTF_Font* open_as_face(const FontFace& face) {
+  TTF_Font* font = TTF_OpenFont(DEJAVU, face.point_size);
+  if (font) TTF_SetFontOutline(font, (face.flags & FONT_FACE_OUTLINED) ? face.outline_width : 0);
+  return font;
+}
+
 // SDL2_ttf alone: the same lines without colour codes, converted to UTF-8, measured with
-// TTF_SizeUTF8 at the face's point size.
+// TTF_SizeUTF8 (which also kerns).
 void BM_MeasureConsoleWithSdlTtf(benchmark::State& state) {
   FontFace& face = chat_face();
-  TTF_Font* font = TTF_OpenFont(DEJAVU, face.point_size);
+  TTF_Font* font = open_as_face(face);
   if (!font) {
     state.SkipWithError("cannot open DejaVu Sans");
     return;
   }
   std::vector<std::string> utf8;
-  for (const std::string& line : make_chat(7)) {
-    std::string plain;
-    for (char c : line)
-      if (!is_text_colour_code(static_cast<unsigned char>(c))) plain += c;
-    char* converted = latin1_to_utf8_copy(plain.c_str(), static_cast<int>(plain.size()));
-    utf8.emplace_back(converted ? converted : "");
-    free(converted);
-  }
+  for (const std::string& line : make_chat(7)) utf8.push_back(plain_utf8(line));
   long total = 0;
   for (auto _ : state) {
     for (const std::string& line : utf8) {
@@ -156,6 +171,62 @@ void BM_MeasureConsoleWithSdlTtf(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MeasureConsoleWithSdlTtf)->Unit(benchmark::kMillisecond);
+
+// The two measure the same: wherever SDL2_ttf has no kerning to apply (the faces do not
+// kern), the face's width at the zoom measured above equals TTF_SizeUTF8's. Most long lines
+// hold a kerning pair somewhere, so each line's words are compared as well as the line. Not a
+// speed: `compared` strings, of which `differing` (none, or the benchmark is skipped with the
+// count) give another width.
+void BM_WidthsAgreeWithSdlTtf(benchmark::State& state) {
+  FontFace& face = chat_face();
+  TTF_Font* font = open_as_face(face);
+  if (!font) {
+    state.SkipWithError("cannot open DejaVu Sans");
+    return;
+  }
+  std::vector<std::string> strings;
+  for (const std::string& line : make_chat(7)) {
+    strings.push_back(line);
+    size_t start = 0;
+    for (size_t end = line.find(' '); end != std::string::npos; start = end + 1, end = line.find(' ', start))
+      if (end > start) strings.push_back(line.substr(start, end - start));
+  }
+  const float zoom = font_category_scale[FONT_CATEGORY_CHAT];
+  long compared = 0, differing = 0;
+  std::string first_difference;
+  for (auto _ : state) {
+    compared = differing = 0;
+    for (const std::string& text : strings) {
+      const std::string utf8 = plain_utf8(text);
+      bool kerned = false;
+      uint32_t previous = 0;
+      for (const unsigned char c : text) {
+        if (is_text_colour_code(c)) continue;
+        kerned = kerned || (previous && TTF_GetFontKerningSizeGlyphs32(font, previous, c) != 0);
+        previous = c;  // Latin-1: the byte is the code point
+      }
+      if (kerned || utf8.empty()) continue;
+      int w = 0, h = 0;
+      TTF_SizeUTF8(font, utf8.c_str(), &w, &h);
+      const int ours = face.text_width(reinterpret_cast<const unsigned char*>(text.data()), text.size(), zoom);
+      ++compared;
+      if (ours == w) continue;
+      if (differing++ == 0)
+        first_difference = "\"" + utf8 + "\": " + std::to_string(ours) + " against " + std::to_string(w);
+    }
+  }
+  TTF_CloseFont(font);
+  state.counters["compared"] = static_cast<double>(compared);
+  state.counters["differing"] = static_cast<double>(differing);
+  if (compared == 0) state.SkipWithError("no string without a kerning pair to compare");
+  if (differing > 0) {
+    static std::string message;
+    message = std::to_string(differing) + " of " + std::to_string(compared) +
+              " widths differ from SDL2_ttf's, the first " + first_difference;
+    state.SkipWithError(message.c_str());
+  }
+}
+BENCHMARK(BM_WidthsAgreeWithSdlTtf)->Iterations(1);
 
 }  // namespace
 

@@ -2,8 +2,10 @@
 #include "chat/filters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,9 +40,12 @@ constexpr int MESSAGE_COLOUR_REFUSED = 0;
 constexpr int LIST_COLOUR = 6;
 constexpr int SERVER_CHANNEL = 3;
 
-// Per run: filled at start-up, changed by the filter commands.
+// Per run: filled at start-up, changed by the filter commands. Every word of every chat line
+// is looked up, so the walks stop at filter_end, one past the highest entry in use, rather
+// than at the table's end.
 word_filter filters[MAX_FILTERS];
 int filter_count = 0;
+int filter_end = 0;
 
 // Per connection: the last storage listing and whether one arrived; the filter is used by the
 // next listing shown.
@@ -49,7 +54,25 @@ int storage_listing_length = 0;
 bool storage_listing_received = false;
 char storage_filter[STORAGE_FILTER_SIZE] = "";
 
-bool is_letter(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+// The C library's letter class and case folding, as strncasecmp folds, read once into tables:
+// every byte of every chat line is asked, and the library's calls cost more than the lookups.
+struct byte_classes {
+  bool letter[256];
+  unsigned char folded[256];
+  byte_classes() {
+    for (int b = 0; b < 256; ++b) {
+      letter[b] = isalpha(b) != 0;
+      folded[b] = static_cast<unsigned char>(tolower(b));
+    }
+  }
+};
+const byte_classes& classes() {
+  static const byte_classes table;
+  return table;
+}
+
+bool is_letter(char c) { return classes().letter[static_cast<unsigned char>(c)]; }
+unsigned char fold(char c) { return classes().folded[static_cast<unsigned char>(c)]; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool entry_counts(const word_filter& f) { return f.word_length > 0 && (f.local || use_global_filters); }
@@ -105,21 +128,130 @@ int letter_run(const char* text, int length) {
   return n;
 }
 
-bool entry_matches(const word_filter& f, const char* text, int length, int run) {
+// One bit for each folded byte value modulo 32: a part between stars can only occur in a
+// word that holds a byte for each of its bits.
+uint32_t letter_bits(const char* text, int length) {
+  uint32_t bits = 0;
+  for (int i = 0; i < length; ++i) bits |= 1u << (fold(text[i]) & 31);
+  return bits;
+}
+
+// The word the filters are asked about: its letters (run) and their keys.
+struct filter_word {
+  const char* text;
+  int length;  // of the text from the word on
+  int run;     // letters of the word
+  unsigned char first;
+  unsigned char last;
+  uint32_t letters;
+};
+
+filter_word word_at(const char* text, int length) {
+  const int run = letter_run(text, length);
+  return {text, length, run, fold(text[0]), static_cast<unsigned char>(run > 0 ? fold(text[run - 1]) : 0),
+          letter_bits(text, run)};
+}
+
+// Per run, beside each entry, small enough for the walk over every word: whether it counts,
+// and what decides most words before the entry's own comparison. The whole word and the start
+// compare their first letter first, the end its last letter, and the part between stars needs
+// its letters in the word.
+struct filter_key {
+  unsigned char used;      // the entry holds a filter
+  unsigned char local;     // as the entry's
+  unsigned char wildcard;  // as the entry's
+  unsigned char letter;    // folded; the first letter, or the last one for FILTER_WORD_END
+  uint32_t letters;        // letter_bits of the part between the stars (FILTER_WORD_PART)
+};
+filter_key filter_keys[MAX_FILTERS];
+
+// While every entry in use lies among the first 64 (as the lists players keep do), the
+// entries a word can match are found by its letters at once, as bits in table order: those
+// starting with its first letter, those ending with its last, and those with stars on both
+// sides.
+constexpr int LETTER_INDEXED_FILTERS = 64;
+uint64_t entries_by_first[256];
+uint64_t entries_by_last[256];
+uint64_t part_entries = 0;
+
+void set_filter_key(int index) {
+  const word_filter& f = filters[index];
+  filter_key& key = filter_keys[index];
+  key = filter_key{};
+  if (index < LETTER_INDEXED_FILTERS) {
+    const uint64_t bit = uint64_t{1} << index;
+    for (uint64_t* mask : {entries_by_first + 0, entries_by_last + 0})
+      for (int b = 0; b < 256; ++b) mask[b] &= ~bit;
+    part_entries &= ~bit;
+  }
+  if (f.word_length <= 0) return;
+  key.used = 1;
+  key.local = f.local;
+  key.wildcard = f.wildcard;
+  key.letter = fold(f.wildcard == FILTER_WORD_END ? f.word[f.word_length - 1] : f.word[0]);
+  key.letters = f.wildcard == FILTER_WORD_PART && f.word_length > 2 ? letter_bits(f.word + 1, f.word_length - 2) : 0;
+  if (index < LETTER_INDEXED_FILTERS) {
+    const uint64_t bit = uint64_t{1} << index;
+    if (f.wildcard == FILTER_WORD_PART)
+      part_entries |= bit;
+    else
+      (f.wildcard == FILTER_WORD_END ? entries_by_last : entries_by_first)[key.letter] |= bit;
+  }
+}
+
+// The key's part of entry_matches: false when the entry cannot match the word.
+bool key_admits(const filter_key& key, const filter_word& w) {
+  if (!key.used || !(key.local || use_global_filters)) return false;
+  switch (key.wildcard) {
+    case FILTER_WHOLE_WORD:
+    case FILTER_WORD_START:
+      return key.letter == w.first;
+    case FILTER_WORD_END:
+      return w.run > 0 && key.letter == w.last;
+    case FILTER_WORD_PART:
+      return (key.letters & ~w.letters) == 0;
+    default:
+      return true;
+  }
+}
+
+bool entry_matches(const word_filter& f, const filter_word& w) {
   const int n = f.word_length;
+  const char* text = w.text;
+  const int run = w.run;
   switch (f.wildcard) {
     case FILTER_WHOLE_WORD:
-      return n <= length && strncasecmp(text, f.word, static_cast<size_t>(n)) == 0 && (n == length || !is_letter(text[n]));
+      return n <= w.length && strncasecmp(text, f.word, static_cast<size_t>(n)) == 0 &&
+             (n == w.length || !is_letter(text[n]));
     case FILTER_WORD_END:
       return n >= 2 && run >= n - 1 && strncasecmp(text + run - (n - 1), f.word + 1, static_cast<size_t>(n - 1)) == 0;
     case FILTER_WORD_START:
-      return n - 1 <= length && strncasecmp(text, f.word, static_cast<size_t>(n - 1)) == 0;
+      return n - 1 <= w.length && strncasecmp(text, f.word, static_cast<size_t>(n - 1)) == 0;
     case FILTER_WORD_PART:
       // "**" has nothing between its stars; it would otherwise replace every word.
-      return n > 2 && find_substring_nocase(text, static_cast<size_t>(run), f.word + 1, static_cast<size_t>(n - 2));
+      if (n <= 2) return false;
+      for (int i = 0; i + n - 2 <= run; ++i)
+        if (fold(text[i]) == fold(f.word[1]) && strncasecmp(text + i, f.word + 1, static_cast<size_t>(n - 2)) == 0)
+          return true;
+      return false;
     default:
       return false;
   }
+}
+
+int match_word(const filter_word& w) {
+  if (filter_end <= LETTER_INDEXED_FILTERS) {
+    uint64_t candidates = entries_by_first[w.first] | entries_by_last[w.last] | part_entries;
+    while (candidates) {
+      const int i = std::countr_zero(candidates);
+      candidates &= candidates - 1;
+      if (key_admits(filter_keys[i], w) && entry_matches(filters[i], w)) return i;
+    }
+    return -1;
+  }
+  for (int i = 0; i < filter_end; ++i)
+    if (key_admits(filter_keys[i], w) && entry_matches(filters[i], w)) return i;
+  return -1;
 }
 
 void add_console_line(int colour, const char* text) { add_coloured_text_line(colour, SERVER_CHANNEL, text, -1); }
@@ -157,7 +289,12 @@ void apply_caps_filter(char* text, int n) {
 
 void read_filter_files() {
   for (word_filter& f : filters) f = word_filter{};
+  for (filter_key& key : filter_keys) key = filter_key{};
+  std::fill(std::begin(entries_by_first), std::end(entries_by_first), 0);
+  std::fill(std::begin(entries_by_last), std::end(entries_by_last), 0);
+  part_entries = 0;
   filter_count = 0;
+  filter_end = 0;
   load_filters_list(LOCAL_FILTERS_FILE, 1);
   if (use_global_filters) load_filters_list(GLOBAL_FILTERS_FILE, 0);
 }
@@ -189,28 +326,34 @@ void reload_global_filters() {
 int add_filter(const char* line, int local, int save) {
   word_filter entry;
   if (!line || !parse_filter_line(line, &entry)) return 0;
-  word_filter* free_entry = nullptr;
-  for (word_filter& f : filters) {
-    if (f.word_length > 0) {
-      if (strcasecmp(f.word, entry.word) == 0) return -1;
-    } else if (!free_entry) {
-      free_entry = &f;
+  int free_index = -1;
+  for (int i = 0; i < filter_end; ++i) {
+    if (filters[i].word_length > 0) {
+      if (strcasecmp(filters[i].word, entry.word) == 0) return -1;
+    } else if (free_index < 0) {
+      free_index = i;
     }
   }
-  if (!free_entry) return -2;
+  if (free_index < 0) free_index = filter_end;
+  if (free_index == MAX_FILTERS) return -2;
   entry.local = local ? 1 : 0;
   if (save) append_local_filter(entry);
-  *free_entry = entry;
+  filters[free_index] = entry;
+  set_filter_key(free_index);
+  filter_end = std::max(filter_end, free_index + 1);
   ++filter_count;
   return 1;
 }
 
 int remove_filter(const char* word) {
   if (!word) return -1;
-  for (word_filter& f : filters) {
+  for (int i = 0; i < filter_end; ++i) {
+    word_filter& f = filters[i];
     if (f.word_length <= 0 || strcasecmp(f.word, word) != 0) continue;
     const bool local = f.local;
     f = word_filter{};
+    set_filter_key(i);
+    while (filter_end > 0 && filters[filter_end - 1].word_length <= 0) --filter_end;
     --filter_count;
     if (!local) return -1;
     rewrite_local_filters();
@@ -221,10 +364,7 @@ int remove_filter(const char* word) {
 
 int find_filter_match(const char* text, int length) {
   if (!text || length <= 0) return -1;
-  const int run = letter_run(text, length);
-  for (int i = 0; i < MAX_FILTERS; ++i)
-    if (entry_counts(filters[i]) && entry_matches(filters[i], text, length, run)) return i;
-  return -1;
+  return match_word(word_at(text, length));
 }
 
 int used_filter_count() { return filter_count; }
@@ -258,8 +398,9 @@ int apply_word_filters(char* text, int n, int size) {
         ++i;
         continue;
       }
-      const int run = letter_run(text + i, n - i);
-      const int match = find_filter_match(text + i, n - i);
+      const filter_word word = word_at(text + i, n - i);
+      const int run = word.run;
+      const int match = match_word(word);
       if (match < 0) {
         i += run;
         continue;

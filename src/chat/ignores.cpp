@@ -1,6 +1,7 @@
 // Ignore lists; see the header.
 #include "chat/ignores.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -42,10 +43,31 @@ constexpr const char* ACTION_MARKER = "(*)";
 struct ignore_slot {
   char name[IGNORE_NAME_SIZE];
   unsigned char used;
+  unsigned char length;  // of name
 };
 
-// Per run: filled at start-up, changed by the commands.
+// Per run: filled at start-up, changed by the commands. Every chat line is looked up, so the
+// walks stop at ignore_end, one past the highest slot in use, rather than at the table's end.
 ignore_slot ignore_list[MAX_IGNORES];
+int ignore_end = 0;
+
+void shrink_ignore_end() {
+  while (ignore_end > 0 && !ignore_list[ignore_end - 1].used) --ignore_end;
+}
+
+// The slot holding the name in any case, or null. Names of another length or first letter
+// are passed over before the full comparison.
+ignore_slot* find_listed(const char* name) {
+  const size_t length = strlen(name);
+  const int first = tolower(static_cast<unsigned char>(name[0]));
+  for (int i = 0; i < ignore_end; ++i) {
+    ignore_slot& slot = ignore_list[i];
+    if (slot.used && slot.length == length && tolower(static_cast<unsigned char>(slot.name[0])) == first &&
+        strcasecmp(slot.name, name) == 0)
+      return &slot;
+  }
+  return nullptr;
+}
 
 void log_save_failure() { LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, LOCAL_IGNORES_FILE, strerror(errno)); }
 
@@ -135,6 +157,7 @@ std::string command_name(const char* text, int length, const char* refused_outco
 
 void read_ignore_files() {
   for (ignore_slot& slot : ignore_list) slot.used = 0;
+  ignore_end = 0;
   ignored_count = 0;
   load_ignores_list(LOCAL_IGNORES_FILE);
   if (use_global_ignores) load_ignores_list(GLOBAL_IGNORES_FILE);
@@ -164,41 +187,34 @@ void load_ignores_list(const char* name) {
 }
 
 int ignore_add_name(const char* name, int save) {
-  if (!name || strcasecmp(name, NEVER_IGNORED_NAME) == 0) return -1;
-  ignore_slot* free_slot = nullptr;
-  for (ignore_slot& slot : ignore_list) {
-    if (slot.used) {
-      if (strcasecmp(slot.name, name) == 0) return -1;
-    } else if (!free_slot) {
-      free_slot = &slot;
-    }
-  }
-  if (!free_slot) return -2;
-  strcpy_capped(free_slot->name, name, sizeof(free_slot->name));
+  if (!name || strcasecmp(name, NEVER_IGNORED_NAME) == 0 || find_listed(name)) return -1;
+  int free_index = 0;
+  while (free_index < ignore_end && ignore_list[free_index].used) ++free_index;
+  if (free_index == MAX_IGNORES) return -2;
+  ignore_slot& slot = ignore_list[free_index];
+  strcpy_capped(slot.name, name, sizeof(slot.name));
+  slot.length = static_cast<unsigned char>(strlen(slot.name));
   if (save) append_local_ignore(name);
-  free_slot->used = 1;
+  slot.used = 1;
+  ignore_end = std::max(ignore_end, free_index + 1);
   ++ignored_count;
   return 1;
 }
 
 int ignore_remove_name(const char* name) {
-  if (!name) return -1;
-  for (ignore_slot& slot : ignore_list) {
-    if (!slot.used || strcasecmp(slot.name, name) != 0) continue;
-    slot.used = 0;
-    --ignored_count;
-    rewrite_local_ignores();
-    return 1;
-  }
-  return -1;
+  ignore_slot* slot = name ? find_listed(name) : nullptr;
+  if (!slot) return -1;
+  slot->used = 0;
+  shrink_ignore_end();
+  --ignored_count;
+  rewrite_local_ignores();
+  return 1;
 }
 
 int ignore_is_listed(const char* name) {
   // Every chat line asks, and most players ignore nobody: the empty list is not walked.
   if (!name || ignored_count == 0) return 0;
-  for (const ignore_slot& slot : ignore_list)
-    if (slot.used && strcasecmp(slot.name, name) == 0) return 1;
-  return 0;
+  return find_listed(name) ? 1 : 0;
 }
 
 int name_chars_valid(const char* text) {

@@ -30,10 +30,27 @@ static time_t system_clock() { return time(nullptr); }
 time_t (*text_buffer_clock)() = system_clock;
 
 // Per run: the log files, open from the first logged line until exit, and whether the
-// rotation marker was there when it was first looked for.
+// rotation marker was there when it was first looked for. Lines collect in the files' own
+// buffers and reach the disk at the main loop's next flush that falls due (or when a buffer
+// fills, and at exit), so a busy chat costs one write now and then instead of one a line.
 static FILE* chat_log_file = nullptr;
 static FILE* server_log_file = nullptr;
 static int rotation_marker_present = -1;  // -1 not looked up yet
+static constexpr size_t CHAT_LOG_BUFFER_SIZE = 64 * 1024;  // bytes a file collects at most
+static char chat_log_buffer[CHAT_LOG_BUFFER_SIZE];
+static char server_log_buffer[CHAT_LOG_BUFFER_SIZE];
+static bool chat_log_unflushed = false;   // a line is written but not yet flushed
+static uint32_t chat_log_unflushed_since = 0;  // loop_time_ms of the oldest such line
+
+// Per run: the local time last formatted for each stamp, so that a busy second formats it
+// once. Forgotten by init_text_buffer, as a test's clock or time zone may change between runs.
+struct time_stamp {
+  time_t second;  // -1: nothing formatted yet
+  char text[40];
+};
+static time_stamp line_stamp = {-1, ""};      // "[%H:%M:%S] " of buffered lines
+static time_stamp log_stamp = {-1, ""};       // "[%Y-%m-%d %H:%M:%S] " of logged lines
+static time_stamp log_date_stamp = {-1, ""};  // "[%Y-%m-%d " before a line's own stamp
 
 static constexpr unsigned char COLOUR_BYTE_FIRST = 127;
 static constexpr unsigned char COLOUR_BYTE_LAST = 154;
@@ -70,6 +87,7 @@ static void make_slot_empty(text_line& line) {
 }
 
 void init_text_buffer() {
+  for (time_stamp* stamp : {&line_stamp, &log_stamp, &log_date_stamp}) stamp->second = -1;
   // Lines a run before this one left allocated are freed first, so that starting over loses none.
   for (text_line& line : text_buffer) {
     if (line.capacity != 0) text_line_free(&line);
@@ -87,6 +105,7 @@ static void close_chat_logs() {
   if (chat_log_file) fclose(chat_log_file);
   if (server_log_file) fclose(server_log_file);
   chat_log_file = server_log_file = nullptr;
+  chat_log_unflushed = false;
   rotation_marker_present = -1;
 }
 
@@ -98,11 +117,24 @@ void cleanup_text_buffers() {
   close_chat_logs();
 }
 
-static void format_local_time(char* out, size_t size, const char* format) {
-  time_t now = text_buffer_clock();
+static void format_time(time_t when, char* out, size_t size, const char* format) {
   struct tm local;
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   if (strftime(out, size, format, &local) == 0 && size > 0) out[0] = '\0';
+}
+
+static void format_local_time(char* out, size_t size, const char* format) {
+  format_time(text_buffer_clock(), out, size, format);
+}
+
+// The stamp's text for the current second, formatted only when the second has changed.
+static const char* local_time_stamp(time_stamp& stamp, const char* format) {
+  const time_t now = text_buffer_clock();
+  if (now != stamp.second) {
+    format_time(now, stamp.text, sizeof(stamp.text), format);
+    stamp.second = now;
+  }
+  return stamp.text;
 }
 
 // Known channel bytes; anything else from the server must not reach the per-channel tables
@@ -259,8 +291,7 @@ void add_coloured_text_line(int colour_index, int channel, const char* text, int
   if (++last_text_line >= TEXT_BUFFER_LINES) drop_oldest_lines();
   text_line& line = text_buffer[last_text_line];
 
-  char stamp[32] = "";
-  if (show_timestamp) format_local_time(stamp, sizeof(stamp), "[%H:%M:%S] ");
+  const char* stamp = show_timestamp ? local_time_stamp(line_stamp, "[%H:%M:%S] ") : "";
   const uint32_t channel_number = joined_channel_number(channel);
   long size = length + length / 60 + 18;
   if (show_timestamp) size += 12;
@@ -376,21 +407,44 @@ static void chat_log_names(std::string& chat_name, std::string& server_name) {
   }
 }
 
+// The files are flushed within CHAT_LOG_FLUSH_MS of the first line written since the last flush.
+static void note_unflushed_log() {
+  if (chat_log_unflushed) return;
+  chat_log_unflushed = true;
+  chat_log_unflushed_since = loop_time_ms;
+}
+
+static void flush_chat_logs() {
+  if (chat_log_file) fflush(chat_log_file);
+  if (server_log_file) fflush(server_log_file);
+  chat_log_unflushed = false;
+}
+
+void flush_chat_logs_when_due() {
+  if (chat_log_unflushed && loop_time_ms - chat_log_unflushed_since >= CHAT_LOG_FLUSH_MS) flush_chat_logs();
+}
+
+// A newly opened log collects its lines in its own buffer, larger than stdio's default.
+static FILE* open_log_file(const std::string& name, char* buffer) {
+  FILE* f = fopen_in_config_dir(name.c_str(), "a");
+  if (f) setvbuf(f, buffer, _IOFBF, CHAT_LOG_BUFFER_SIZE);
+  return f;
+}
+
 // "<text> (<time-zone name>)" followed by the line end.
 static void write_zoned_stamp(FILE* f, const char* format, const char* line_end) {
   char when[128], zone[64];
   format_local_time(when, sizeof(when), format);
   format_local_time(zone, sizeof(zone), "%Z");
   fprintf(f, "%s (%s)%s", when, zone, line_end);
-  fflush(f);
+  note_unflushed_log();
 }
 
 void open_chat_logs() {
   std::string chat_name, server_name;
   chat_log_names(chat_name, server_name);
-  if (!chat_log_file) chat_log_file = fopen_in_config_dir(chat_name.c_str(), "a");
-  if ((log_chat == 2 || log_chat == 3) && !server_log_file)
-    server_log_file = fopen_in_config_dir(server_name.c_str(), "a");
+  if (!chat_log_file) chat_log_file = open_log_file(chat_name, chat_log_buffer);
+  if ((log_chat == 2 || log_chat == 3) && !server_log_file) server_log_file = open_log_file(server_name, server_log_buffer);
   // The option changes before the line is added: the line itself passes through the log.
   if (!chat_log_file) {
     log_chat = 0;
@@ -421,7 +475,7 @@ static void write_log_text(FILE* f, const char* text, int length) {
   }
   if (used) fwrite(piece, 1, used, f);
   fputc('\n', f);
-  fflush(f);
+  note_unflushed_log();
 }
 
 void chat_log_write(int channel, const char* text, int length) {
@@ -434,15 +488,15 @@ void chat_log_write(int channel, const char* text, int length) {
   FILE* target = channel == CHAT_SERVER && log_chat == 3 && server_log_file ? server_log_file : chat_log_file;
 
   int start = 0;
-  char prefix[40] = "";
+  const char* prefix = "";
   if (!show_timestamp) {
-    format_local_time(prefix, sizeof(prefix), "[%Y-%m-%d %H:%M:%S] ");
+    prefix = local_time_stamp(log_stamp, "[%Y-%m-%d %H:%M:%S] ");
   } else {
     // The line carries its own "[%H:%M:%S]" behind its colour bytes: the date goes in front.
     int s = 0;
     while (s < length && is_colour_byte(static_cast<unsigned char>(text[s]))) ++s;
     if (s + 9 < length && text[s] == '[' && text[s + 9] == ']') {
-      format_local_time(prefix, sizeof(prefix), "[%Y-%m-%d ");
+      prefix = local_time_stamp(log_date_stamp, "[%Y-%m-%d ");
       start = s + 1;
     }
   }

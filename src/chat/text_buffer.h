@@ -19,6 +19,9 @@ constexpr int TEXT_BUFFER_DROP_LINES = 100;
 constexpr int INPUT_LINE_CAPACITY = 161;
 // Time without a new line after which the chat over the game window drops a line.
 constexpr uint32_t GAME_CHAT_FADE_MS = 4000;
+// The longest a logged line waits before it is flushed to its file, main-loop ms: half the
+// second within which a logged line must be on disk, the other half left for a slow pass.
+constexpr uint32_t CHAT_LOG_FLUSH_MS = 500;
 
 // Options of this module, registered in the options table; change them only through
 // their change handlers.
@@ -67,7 +70,12 @@ int find_speech_bubble_speaker(const char* text, int length, char* name_out, int
 int chat_log_rotation_enabled();
 // Opens the chat log and, when server messages are logged, the server log (appending).
 void open_chat_logs();
-// Logs one buffered line, time-stamped, without colour bytes and soft breaks.
+// Logs one buffered line, time-stamped, without colour bytes and soft breaks. The line waits
+// in the file's buffer for the next flush, never longer than CHAT_LOG_FLUSH_MS of main-loop
+// time (see flush_chat_logs_when_due) and at the latest until exit.
 void chat_log_write(int channel, const char* text, int length);
+// Once a main-loop pass: flushes the logs when a line written has waited CHAT_LOG_FLUSH_MS
+// (by loop_time_ms). The pass's disk work is then one write of what the logs collected.
+void flush_chat_logs_when_due();
 // The hourly "log continued" line, at each full game hour.
 void write_hourly_log_stamp();

@@ -5,6 +5,7 @@
 
 #include "actors/actor_commands.h"
 #include "actors/actors.h"
+#include "chat/text_buffer.h"
 #include "core/cache.h"
 #include "core/events.h"
 #include "core/queue.h"
@@ -107,6 +108,7 @@ void run_main_loop_pass() {
   loop_time_ms = SDL_GetTicks();
   count_tile_moves();
   dispatch_queued_messages(message_queue, dispatch_budget_us);
+  flush_chat_logs_when_due();
   // An overflowing command queue asked for every actor again while its records were in use.
   run_deferred_actor_resync();
   flush_send_buffer();

@@ -59,6 +59,9 @@ TEST_F(FiltersTest, WildcardsDecideWhichWordsAreReplaced) {
       {"*ing = x", "singing loudly", "x loudly"},
       {"*ing = x", "ing ng", "x ng"},                // the rest alone is a word that ends with it
       {"*arn* = Y", "yarns barn arm", "Y Y arm"},
+      {"*ar* = Y", "rat art", "rat Y"},              // its letters apart are no match
+      {"*ARN* = Y", "bArNs", "Y"},
+      {"*InG = x", "SINGING sing sin", "x x sin"},
       {"darn = heck", "oh darn darn", "oh heck heck"},  // same length: copied over
       {"darn   =   gosh golly", "darn!", "gosh golly!"},  // blanks around '=' go
       {"darn =", "a darn b", "a  b"},                // an empty replacement removes the word
@@ -79,6 +82,30 @@ TEST_F(FiltersTest, TableOrderDecidesAndAReplacementIsNeverFilteredAgain) {
   EXPECT_EQ(filtered("cat dog"), "dog cat");
   ASSERT_EQ(add_filter("c* = first", 1, 0), 1);
   EXPECT_EQ(filtered("cats"), "first");
+}
+
+TEST_F(FiltersTest, TheFirstEntryInTableOrderWinsHoweverLongTheList) {
+  // Words that several entries match, behind lists of other words of every length the
+  // players keep, and after some of those have gone and their places were taken again.
+  const char* const candidates[] = {"ca* = first", "*at = second", "*a* = third", "cat = fourth"};
+  for (int others : {0, 3, 60, 62, 64, 200, MAX_FILTERS - 4}) {
+    SCOPED_TRACE(others);
+    std::remove(config_path("local_filters.txt").c_str());  // removals rewrite it
+    read_filter_files();
+    for (int i = 0; i < others; ++i) ASSERT_EQ(add_filter(("zq" + std::to_string(i) + "x").c_str(), 1, 0), 1);
+    for (const char* line : candidates) ASSERT_EQ(add_filter(line, 1, 0), 1);
+    EXPECT_EQ(filtered("cat hat bar zq1x car ok"), others > 1 ? "first second third smeg first ok"
+                                                               : "first second third zq1x first ok");
+    // The third entry goes; its place is taken by a word that catches what came later.
+    if (others > 2) {
+      ASSERT_EQ(remove_filter("zq2x"), 1);
+      ASSERT_EQ(add_filter("*r = early", 1, 0), 1);
+      EXPECT_EQ(filtered("bar car cat"), "early early first");
+    }
+    // The last entries go: the words they caught stay.
+    for (const char* word : {"cat", "*a*", "*at", "ca*"}) ASSERT_EQ(remove_filter(word), 1);
+    EXPECT_EQ(filtered("cat hat"), "cat hat");
+  }
 }
 
 TEST_F(FiltersTest, AReplacementThatWouldNotFitEndsTheFiltering) {

@@ -124,6 +124,26 @@ TEST_F(IgnoresTest, TheTableAndItsFiles) {
   EXPECT_EQ(orvane_test::read_file(config_path("local_ignores.txt")), before);
 }
 
+TEST_F(IgnoresTest, NamesAreFoundInEverySlotAfterOthersWent) {
+  for (const char* name : {"Alpha", "Bobby", "Carla", "Troll", "Zed"}) ASSERT_EQ(ignore_add_name(name, 0), 1);
+  ASSERT_EQ(ignore_remove_name("zed"), 1);    // the highest slot
+  ASSERT_EQ(ignore_remove_name("BOBBY"), 1);  // one between others
+  ASSERT_EQ(ignore_add_name("Dave", 0), 1);   // takes the lowest free slot, Bobby's
+  struct Case {
+    const char* name;
+    int listed;
+  } cases[] = {
+      {"Alpha", 1}, {"aLPHA", 1}, {"CARLA", 1}, {"troll", 1}, {"Dave", 1},
+      {"Bobby", 0}, {"Zed", 0},   {"Alph", 0},  {"Alphas", 0}, {"Xroll", 0}, {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ignore_is_listed(c.name), c.listed) << c.name;
+  EXPECT_EQ(ignore_add_name("Zed", 0), 1) << "a name removed can be listed again";
+  EXPECT_EQ(ignore_is_listed("zED"), 1);
+  EXPECT_EQ(screen("\x85Zed: back again", 0), 1);
+  console_list_ignores(nullptr, 0);
+  EXPECT_EQ(newest_line(), "\x85You are currently ignoring:\nAlpha, Dave, Carla, Troll, Zed");
+}
+
 TEST_F(IgnoresTest, TheIgnoreCommandsAsTyped) {
   struct Case {
     std::string typed, shown;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -34,14 +35,19 @@ time_t fixed_clock() {
   return mktime(&t);
 }
 
-std::string local_time(const char* format) {
-  time_t now = fixed_clock();
+std::string local_time_at(time_t when, const char* format) {
   struct tm local;
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   char out[128];
   strftime(out, sizeof(out), format, &local);
   return out;
 }
+
+std::string local_time(const char* format) { return local_time_at(fixed_clock(), format); }
+
+// A wall clock the test moves.
+time_t moving_now = 0;
+time_t moving_clock() { return moving_now; }
 
 std::string config_path(const std::string& name) { return std::string(server_config_dir()) + name; }
 
@@ -241,6 +247,70 @@ TEST_F(TextBufferTest, OwnTimeStampsGetTheDateInTheLog) {
   ASSERT_EQ(chat.size(), 6u);
   EXPECT_EQ(chat[4], local_time("[%Y-%m-%d 12:00:01] hi"));
   EXPECT_EQ(chat[5], "no stamp");
+}
+
+TEST_F(TextBufferTest, TheChatLogKeepsEveryLineInOrderWithItsTime) {
+  log_chat = 2;
+  moving_now = fixed_clock();
+  text_buffer_clock = moving_clock;
+  // More than the log collects before it writes, over seconds, minutes and an hour; the
+  // second half with the lines' own stamps, which the log completes with the date.
+  std::vector<std::string> expected;
+  char text[64];
+  for (int i = 0; i < 4000; ++i) {
+    if (i % 500 == 499) moving_now += i == 1999 ? 3600 : 1 + i % 70;
+    show_timestamp = i >= 2000;
+    snprintf(text, sizeof(text), "\x85Speaker: line %d of the busy market", i);
+    add_text_line(CHAT_LOCAL, text, -1);
+    if (show_timestamp) EXPECT_EQ(stored(last_text_line), "\x85" + local_time_at(moving_now, "[%H:%M:%S] ") + (text + 1));
+    expected.push_back(local_time_at(moving_now, "[%Y-%m-%d %H:%M:%S] ") + (text + 1));
+  }
+  cleanup_text_buffers();
+
+  auto chat = split_lines(read_file(config_path("chat_log.txt")));
+  ASSERT_EQ(chat.size(), expected.size() + 4) << "the header, then every line";
+  EXPECT_EQ(chat[2], local_time("Log started at %Y-%m-%d %H:%M:%S localtime (%Z)"));
+  for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(chat[i + 4], expected[i]) << "line " << i;
+}
+
+TEST_F(TextBufferTest, ALoggedLineIsOnDiskWithinASecond) {
+  log_chat = 2;
+  const std::string path = config_path("chat_log.txt");
+  auto on_disk = [&](const std::string& text) { return read_file(path).find(text) != std::string::npos; };
+  // Main-loop passes every 100 ms, the tick count also across its wrap: each line is in the
+  // file by the pass a second after it was written, while the client runs on.
+  int written = 0;
+  for (uint32_t start : {5000u, 0xFFFFFE00u}) {
+    for (uint32_t after : {0u, 300u, 1400u}) {
+      const std::string line = "line " + std::to_string(++written);
+      loop_time_ms = start + after;
+      add_text_line(CHAT_LOCAL, line.c_str(), -1);
+      for (uint32_t pass = 100; pass <= 1000 && !on_disk(line); pass += 100) {
+        loop_time_ms = start + after + pass;
+        flush_chat_logs_when_due();
+      }
+      EXPECT_TRUE(on_disk(line)) << line << " not on disk a second after it was written";
+    }
+  }
+  loop_time_ms = 0;
+}
+
+TEST_F(TextBufferTest, LoggedLinesAreOnDiskOnceTheProgramExits) {
+  // A fork of this process: a fresh one would get a home folder of its own.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  log_chat = 2;
+  // No shutdown sequence, no main-loop pass: the lines are written as the program ends.
+  EXPECT_EXIT(
+      {
+        add_text_line(CHAT_LOCAL, "said just before the end", -1);
+        add_text_line(CHAT_SERVER, "the server goes down", -1);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  auto chat = split_lines(read_file(config_path("chat_log.txt")));
+  ASSERT_EQ(chat.size(), 6u) << read_file(config_path("chat_log.txt"));
+  EXPECT_EQ(chat[4], local_time("[%Y-%m-%d %H:%M:%S] ") + "said just before the end");
+  EXPECT_EQ(chat[5], local_time("[%Y-%m-%d %H:%M:%S] ") + "the server goes down");
 }
 
 TEST_F(TextBufferTest, RotationMarkerGivesMonthlyLogs) {
