@@ -309,11 +309,28 @@ int move_config_file_to_updates(const char* source_name, const char* target_name
   char source[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
   if (!config_dir_path(source, source_name) || !updates_path(target_name, custom, target)) return -1;
   if (!make_dir_chain(target, 0)) return -1;
-  remove(target);
-  int result = rename(source, target);
+  // rename replaces the target in one step: until the new file is whole, the old one stays.
+  const int result = rename(source, target);
   if (result == 0 || errno != EXDEV) return result;
-  result = copy_file_bytes(source, target);
-  return result != 0 ? result : remove(source);
+  // Across file systems the copy is made beside the target and renamed over it once whole,
+  // so that a full disk leaves the old file, not the start of the new one.
+  char partial[PATH_BUFFER_SIZE];
+  if (snprintf(partial, sizeof(partial), "%s.partial", target) >= static_cast<int>(sizeof(partial))) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int copied = copy_file_bytes(source, partial);
+  if (copied == 0 && rename(partial, target) != 0) {
+    LOG_ERROR("unable to copy %s to %s, write error", source, target);
+    copied = -1;
+  }
+  if (copied != 0) {
+    const int error = errno;
+    remove(partial);
+    errno = error;
+    return copied;
+  }
+  return remove(source);
 }
 
 void remove_from_updates_dir(const char* name, int custom) {

@@ -77,7 +77,8 @@ int remove_in_config_dir(const char* name);
 
 // Puts a downloaded file from the configuration folder in place in the updates (or custom)
 // folder: 0 on success, -1 for a bad or too long name or missing folders, else the failing
-// rename or copy result.
+// rename or copy result. The old target stays until the new file is whole; across file
+// systems the copy goes to target + ".partial" first, which a failure removes.
 int move_config_file_to_updates(const char* source_name, const char* target_name, int custom);
 void remove_from_updates_dir(const char* name, int custom);
 // 0 equal, 1 different, -1 for a null stream; the stream is always closed.

@@ -100,10 +100,6 @@ struct body_target {
 
 bool write_body(void* context, const uint8_t* bytes, size_t length) {
   body_target* target = static_cast<body_target*>(context);
-  if (target->length + length > UPDATE_ENTRY_MAX) {
-    LOG_ERROR("Download larger than %llu bytes refused", static_cast<unsigned long long>(UPDATE_ENTRY_MAX));
-    return false;
-  }
   if (fwrite(bytes, 1, length, target->file) != length) return false;
   target->length += length;
   return true;
@@ -255,8 +251,10 @@ int download_files_thread(void* argument) {
       const int status = http_get_to_file(entry->name, temporary, state->server, state->prefix, &length,
                                           request.size(), request.data(), 0, nullptr, state->stop);
       if (status != 0) {
-        LOG_ERROR("Download error %d while updating file '%s' from server '%s', retrying it", status, entry->name,
-                  state->server);
+        // After an exit's stop the failure is the stop's, and the log may be gone.
+        if (!stop_requested(state->stop))
+          LOG_ERROR("Download error %d while updating file '%s' from server '%s', retrying it", status, entry->name,
+                    state->server);
       } else if (read_download(temporary, length, UPDATE_ENTRY_MAX, &data, &data_length) != 0) {
         LOG_ERROR("Read error while updating file '%s' from server '%s', retrying it", entry->name, state->server);
       } else if (!digest_matches(data, data_length, entry->digest)) {
@@ -288,7 +286,7 @@ int download_files_thread(void* argument) {
     }
   }
   fclose(temporary);
-  end_thread_log();
+  if (!stop_requested(state->stop)) end_thread_log();
   return result;
 }
 
@@ -356,7 +354,7 @@ int fetch_list(const list_fetch& f, const char* list, const char* suffix, uint64
   snprintf_capped(name, sizeof(name), "%s%s", list, suffix);
   char request[LIST_REQUEST_SIZE];
   return http_get_to_file(name, f.temporary, f.server, f.prefix, length, sizeof(request), request,
-                          etag ? ETAG_SIZE : 0, etag, f.stop);
+                          etag ? ETAG_SIZE : 0, etag, f.stop, UPDATE_LIST_LIMITS);
 }
 
 }  // namespace
@@ -378,6 +376,7 @@ int lock_update_archive(const char* path, int* fd) {
   if (flock(file, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     close(file);
+    errno = error;  // the caller reports why
     return error == EWOULDBLOCK ? 2 : 3;
   }
   *fd = file;
@@ -400,7 +399,8 @@ size_t next_update_list_line(const char** cursor, size_t* remaining, size_t* con
 }
 
 int http_get_to_file(const char* name, FILE* file, const char* host, const char* prefix, uint64_t* length,
-                     size_t size, char* buffer, size_t etag_size, char* etag, const std::atomic<bool>* stop) {
+                     size_t size, char* buffer, size_t etag_size, char* etag, const std::atomic<bool>* stop,
+                     const download_limits& limits) {
   if (!length || !buffer) {
     LOG_ERROR("buffer: %p, size: %d", static_cast<void*>(buffer), static_cast<int>(size));
     return 1;
@@ -419,11 +419,11 @@ int http_get_to_file(const char* name, FILE* file, const char* host, const char*
                               prefix, name, host, USER_AGENT_VERSION);
   if (request_length < 0 || static_cast<size_t>(request_length) >= size) return DOWNLOAD_SEND_FAILED;
   body_target target{file, 0};
-  http_reply_reader reply(write_body, &target);
+  http_reply_reader reply(write_body, &target, limits.body_max);
   char what[PREFIX_SIZE];
   snprintf_capped(what, sizeof(what), "%s%s", prefix, name);
-  const int status =
-      http_exchange(host, buffer, static_cast<size_t>(request_length), &reply, update_receive_timeout_ms, stop, what);
+  const int status = http_exchange(host, buffer, static_cast<size_t>(request_length), &reply, update_receive_timeout_ms,
+                                   limits.deadline_ms, stop, what);
   if (etag && etag_size > 0) take_etag(reply.etag(), etag_size, etag);
   if (fflush(file) != 0 && status == DOWNLOAD_OK) return DOWNLOAD_BAD_REPLY;
   *length = target.length;
@@ -435,9 +435,20 @@ int update_archive_from_server(const char* server, const char* list, const char*
                                const std::atomic<bool>* stop) {
   char lock_path[PATH_BUFFER_SIZE];
   int lock_fd = -1;
-  if (snprintf_capped(lock_path, sizeof(lock_path), "%s.lock", archive) >= static_cast<int>(sizeof(lock_path)) ||
-      lock_update_archive(lock_path, &lock_fd) != 0)
-    return ARCHIVE_UPDATE_DONE;
+  int locked = 1;
+  if (snprintf_capped(lock_path, sizeof(lock_path), "%s.lock", archive) >= static_cast<int>(sizeof(lock_path)))
+    errno = ENAMETOOLONG;
+  else
+    locked = lock_update_archive(lock_path, &lock_fd);
+  // Another program instance updating the archive is no failure; any other reason is one,
+  // or a folder we cannot write to would pass for an archive that is up to date.
+  if (locked == 2) return ARCHIVE_UPDATE_DONE;
+  if (locked != 0) {
+    const char* reason = strerror(errno);
+    LOG_ERROR("Can't lock '%s': %s", lock_path, reason);
+    report(progress, data, "Can't lock '%s': %s", lock_path, reason);
+    return ARCHIVE_UPDATE_FAILED;
+  }
   const int result = [&]() -> int {
     char prefix[PREFIX_SIZE];
     snprintf_capped(prefix, sizeof(prefix), "http://%s/%s/", server, path);
@@ -496,8 +507,9 @@ int update_archive_from_server(const char* server, const char* list, const char*
     }
     if (status != DOWNLOAD_OK) {
       fclose(temporary);
-      LOG_ERROR("Can't get update list file '%s' from server '%s' using path '%s', error %d.", list, server, prefix,
-                status);
+      if (!stop_requested(stop))
+        LOG_ERROR("Can't get update list file '%s' from server '%s' using path '%s', error %d.", list, server, prefix,
+                  status);
       report(progress, data, "Can't get update list file '%s' from server '%s' using path '%s', error %d.", list,
              server, prefix, status);
       return ARCHIVE_UPDATE_FAILED;
@@ -563,6 +575,9 @@ int update_archive_from_server(const char* server, const char* list, const char*
       LOG_ERROR("Can't finish '%s'", backups[0]);
       outcome = outcome == ARCHIVE_UPDATE_DONE ? ARCHIVE_UPDATE_FAILED : outcome;
     }
+    // The exit empties the mounted archives right after the updaters stop: a run that ends
+    // then leaves its archive as backup 0, which the next run reuses without downloads.
+    if (outcome == ARCHIVE_UPDATE_DONE && stop_requested(stop)) outcome = ARCHIVE_UPDATE_CANCELLED;
     if (outcome == ARCHIVE_UPDATE_DONE) {
       unload_zip_archive(archive);
       remove(archive);

@@ -14,26 +14,25 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "net/update_limits.h"
+
 // Progress: (text, total, done, user data); 1 goes on, anything else cancels the update.
 // Plain messages come with total and done 0.
 using update_progress_function = int (*)(const char* text, int total, int done, void* data);
 
 // Results of update_archive_from_server.
 constexpr int ARCHIVE_UPDATE_DONE = 0;  // also: nothing to do, or another program holds the lock
+// (a lock that cannot be taken for another reason is a failure)
 constexpr int ARCHIVE_UPDATE_CANCELLED = 2;
 constexpr int ARCHIVE_UPDATE_FAILED = 3;
-
-// The longest list accepted, packed or not.
-constexpr uint64_t UPDATE_LIST_MAX = 16ull * 1024 * 1024;
-// The most entries a list may hold; further lines are ignored (logged).
-constexpr int UPDATE_LIST_ENTRIES_MAX = 65536;
 
 // Updates the zip at archive from "http://server/path/" + list. folders, when not null, is a
 // null-terminated list of folder prefixes ("custom/player/") that every entry name must begin
 // with; entries outside them, or with names that could leave a folder or change the request,
 // are skipped with a log line. Every report goes through progress; it is also asked before
 // each list request and each download attempt, so a cancel needs no wait for a whole file.
-// Once *stop is set (null: never), a download under way ends within a poll step.
+// Once *stop is set (null: never), a download under way ends within a poll step, and a run
+// that ends then is not swapped in (the result is ARCHIVE_UPDATE_CANCELLED).
 int update_archive_from_server(const char* server, const char* list, const char* path, const char* archive,
                                update_progress_function progress, void* data, const char* const* folders = nullptr,
                                const std::atomic<bool>* stop = nullptr);
@@ -42,14 +41,16 @@ int update_archive_from_server(const char* server, const char* list, const char*
 // size; buffer (size bytes) holds the request; etag (etag_size bytes, may be null) sends
 // If-None-Match when it holds a text and receives the reply's ETag without its quotes. The
 // download status: 0 for 200, 1 for no length or buffer, the other DOWNLOAD_ values, or the
-// HTTP status (304, 404, ...). Bodies beyond UPDATE_ENTRY_MAX fail; so does a mirror silent
-// for update_receive_timeout_ms, or a download under way when *stop is set.
+// HTTP status (304, 404, ...). Bodies beyond the limits' cap fail, as does a download past
+// their deadline or under the least rate, a mirror silent for update_receive_timeout_ms, or a
+// download under way when *stop is set.
 int http_get_to_file(const char* name, FILE* file, const char* host, const char* prefix, uint64_t* length,
                      size_t size, char* buffer, size_t etag_size, char* etag,
-                     const std::atomic<bool>* stop = nullptr);
+                     const std::atomic<bool>* stop = nullptr, const download_limits& limits = UPDATE_FILE_LIMITS);
 
 // Locks path (created 0666 when missing) with an exclusive, non-blocking flock: 0 locked
-// (*fd holds it open), 1 cannot open, 2 another process holds it, 3 other failure.
+// (*fd holds it open), 1 cannot open, 2 another process holds it, 3 other failure; errno
+// tells why it failed.
 int lock_update_archive(const char* path, int* fd);
 
 // Steps through an update list: advances *cursor by *consumed (and *remaining with it), then

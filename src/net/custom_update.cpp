@@ -5,7 +5,10 @@
 //
 // Threads: each record's mutex guards its status text, state and result; the main thread
 // touches a record only under it (start, stop, "update_status"). progress_function runs on
-// the record's thread and on the archive updater's worker.
+// the record's thread and on the archive updater's worker. The exit waits a short while for
+// the threads; one that has not ended by then is left to end on its own: it keeps its
+// record (static), its mutex and condition (it destroys them itself), and from then on
+// neither logs nor pushes events, since the program it would report to is going away.
 #include <SDL.h>
 
 #include <atomic>
@@ -22,6 +25,7 @@
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
 #include "net/archive_update.h"
+#include "net/update_limits.h"
 #include "net/update_lists.h"
 #include "net/updater.h"
 
@@ -68,12 +72,17 @@ struct custom_update_record {
   char status[STATUS_SIZE];
   int state;
   int result;
+  bool finished;   // the thread is past its last report
+  bool abandoned;  // the exit stopped waiting for it
 };
 
 // Per run of the program: made by init_custom_update, ended by stopp_custom_update. Before
 // that, both wait under their labels.
 custom_update_record records[2] = {{.zip_name = "custom_clothes.zip", .label = "OV"},
                                    {.zip_name = "unofficial_custom_clothes.zip", .label = "Unofficial"}};
+
+// Threads started and not yet ended, abandoned ones included.
+std::atomic<int> live_threads{0};
 
 #define LOCK_RECORD(r) lock_update_mutex((r)->mutex, __func__, __LINE__)
 #define UNLOCK_RECORD(r) unlock_update_mutex((r)->mutex, __func__, __LINE__)
@@ -161,15 +170,31 @@ int custom_update_thread(void* data) {
     LOCK_RECORD(r);
     if (r->state == STATE_RUN) r->state = STATE_IDLE;
     r->result = last_result;
-    LOG_INFO("%s", r->status);
+    if (!r->abandoned) LOG_INFO("%s", r->status);
+    if (!r->stopping) {
+      SDL_Event event;
+      SDL_zero(event);
+      event.type = SDL_USEREVENT;
+      event.user.code = USER_EVENT_UNLOAD_ACTOR_TEXTURES;
+      SDL_PushEvent(&event);
+    }
     UNLOCK_RECORD(r);
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_USEREVENT;
-    event.user.code = USER_EVENT_UNLOAD_ACTOR_TEXTURES;
-    SDL_PushEvent(&event);
   }
-  end_thread_log();
+  LOCK_RECORD(r);
+  r->finished = true;
+  const bool abandoned = r->abandoned;
+  SDL_CondBroadcast(r->condition);
+  UNLOCK_RECORD(r);
+  if (abandoned) {
+    // Nobody else uses them any more.
+    SDL_DestroyCond(r->condition);
+    SDL_DestroyMutex(r->mutex);
+    r->condition = nullptr;
+    r->mutex = nullptr;
+  } else {
+    end_thread_log();
+  }
+  --live_threads;
   return 0;
 }
 
@@ -188,7 +213,7 @@ int progress_function(const char* text, int total, int done, void* data) {
              static_cast<double>(static_cast<float>(done) * 100.0f / static_cast<float>(total)));
   else
     set_status_locked(r, text);
-  LOG_INFO("%s", r->status);
+  if (!r->abandoned) LOG_INFO("%s", r->status);
   const int go_on = r->state == STATE_STOP ? 0 : 1;
   UNLOCK_RECORD(r);
   return go_on;
@@ -206,6 +231,8 @@ void init_custom_update() {
     r->stopping = false;
     r->state = STATE_IDLE;
     r->result = 0;
+    r->finished = false;
+    r->abandoned = false;
     set_status_locked(r, "waiting");
     char archive[PATH_BUFFER_SIZE];
     snprintf_capped(archive, sizeof(archive), "%s%s", user_base_dir(), r->zip_name);
@@ -213,7 +240,11 @@ void init_custom_update() {
     if (file_exists(archive)) load_zip_archive(archive);
     r->mutex = SDL_CreateMutex();
     r->condition = SDL_CreateCond();
-    r->thread = r->mutex && r->condition ? SDL_CreateThread(custom_update_thread, "CustomupdateThread", r) : nullptr;
+    if (r->mutex && r->condition) {
+      ++live_threads;
+      r->thread = SDL_CreateThread(custom_update_thread, "CustomupdateThread", r);
+      if (!r->thread) --live_threads;
+    }
     if (!r->thread) LOG_ERROR("Cannot start the %s custom update thread: %s", r->label, SDL_GetError());
   }
 }
@@ -229,20 +260,39 @@ void start_custom_update() {
 }
 
 void stopp_custom_update() {
+  // Every updater thread is asked first, the main updater's too, so that they all stop side
+  // by side within the exit's one wait.
   for (custom_update_record& r : records) {
-    if (r.mutex) {
+    if (!r.mutex) continue;
+    LOCK_RECORD(&r);
+    r.state = STATE_STOP;
+    r.stopping = true;
+    UNLOCK_RECORD(&r);
+    SDL_CondBroadcast(r.condition);
+  }
+  const Uint64 deadline = begin_update_exit();
+  for (custom_update_record& r : records) {
+    bool finished = true;
+    if (r.thread) {
       LOCK_RECORD(&r);
-      r.state = STATE_STOP;
-      r.stopping = true;
+      for (Uint64 now = SDL_GetTicks64(); !r.finished && now < deadline; now = SDL_GetTicks64())
+        SDL_CondWaitTimeout(r.condition, r.mutex, static_cast<Uint32>(deadline - now));
+      finished = r.finished;
+      r.abandoned = !finished;
       UNLOCK_RECORD(&r);
     }
-    if (r.condition) SDL_CondSignal(r.condition);
-    if (r.thread) SDL_WaitThread(r.thread, nullptr);
-    if (r.condition) SDL_DestroyCond(r.condition);
-    if (r.mutex) SDL_DestroyMutex(r.mutex);
+    if (finished) {
+      if (r.thread) SDL_WaitThread(r.thread, nullptr);
+      if (r.condition) SDL_DestroyCond(r.condition);
+      if (r.mutex) SDL_DestroyMutex(r.mutex);
+      r.condition = nullptr;
+      r.mutex = nullptr;
+    } else {
+      LOG_ERROR("The %s custom update did not end within %d ms; it is left to end on its own", r.label,
+                UPDATE_EXIT_WAIT_MS);
+      SDL_DetachThread(r.thread);
+    }
     r.thread = nullptr;
-    r.condition = nullptr;
-    r.mutex = nullptr;
   }
 }
 
@@ -287,5 +337,7 @@ int custom_update_status(int index, char* out, size_t size, int* result) {
   UNLOCK_RECORD(r);
   return running;
 }
+
+int custom_update_threads_alive() { return live_threads; }
 
 void* custom_update_record_of(int index) { return index >= 0 && index <= 1 ? &records[index] : nullptr; }

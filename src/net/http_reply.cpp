@@ -10,7 +10,7 @@ namespace {
 
 constexpr char HEADER_END[] = "\r\n\r\n";
 constexpr size_t HEADER_END_LENGTH = 4;
-// Larger bodies than this are no update file; it also keeps the arithmetic far from overflow.
+// Lengths are read up to this, far from overflow; the reader's cap then judges them.
 constexpr uint64_t BODY_MAX = uint64_t{1} << 40;
 constexpr int HTTP_OK = 200;
 
@@ -68,7 +68,14 @@ bool parse_chunk_size(const std::string& line, uint64_t* value) {
 }  // namespace
 
 bool http_reply_reader::write(const uint8_t* bytes, size_t length) {
-  if (length == 0 || sink_(context_, bytes, length)) return true;
+  if (length == 0) return true;
+  if (length > body_max_ - body_taken_) {
+    too_large_ = true;
+    state_ = state::failed;
+    return false;
+  }
+  body_taken_ += length;
+  if (sink_(context_, bytes, length)) return true;
   state_ = state::failed;
   return false;
 }
@@ -121,6 +128,11 @@ bool http_reply_reader::read_header() {
     state_ = state::chunk_size;
   } else if (!length.empty()) {
     if (!parse_decimal(length, &body_left_)) {
+      state_ = state::failed;
+      return false;
+    }
+    if (body_left_ > body_max_) {
+      too_large_ = true;
       state_ = state::failed;
       return false;
     }
@@ -207,6 +219,7 @@ bool http_reply_reader::feed(const uint8_t* bytes, size_t length) {
 }
 
 int http_reply_reader::finish() {
+  if (too_large_) return DOWNLOAD_TOO_LARGE;
   if (status_code_ == 0) return DOWNLOAD_NO_STATUS;
   if (status_code_ != HTTP_OK) return status_code_;
   switch (state_) {

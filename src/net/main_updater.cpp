@@ -4,10 +4,12 @@
 //
 // Threads: the main thread runs start_mirror_update, the two result handlers (SDL user events
 // 2 and 3) and clean_update; "UpdatecheckThread" calls add_to_download; each "DownloadThread"
-// works on its own record and reports through a user event. The queue lock guards the queue,
-// the active download, the temporary-file counter and name, the failed flag, the updated
-// count and the download slots. Paths the threads use are built from folder names that the
-// main thread fixed before starting them.
+// works on its own record only and reports through a user event. The queue lock guards the
+// queue, the active download, the temporary-file counter and name, the failed flag, the
+// updated count, the list's digest and the download slots. Paths the threads use are built
+// from folder names that the main thread fixed before starting them. The exit waits a short
+// while for the download threads; a record whose thread has not ended by then passes to that
+// thread, which frees it and reports nothing more.
 #include <SDL.h>
 #include <zlib.h>
 
@@ -18,17 +20,20 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/string_utils.h"
 #include "config/translations.h"
 #include "core/events.h"
 #include "core/file_helpers.h"
+#include "core/md5.h"
 #include "engine/logging.h"
 #include "gfx/gl_window.h"
 #include "io/ovpathwrapper.h"
 #include "net/http_get.h"
 #include "net/http_reply.h"
+#include "net/update_limits.h"
 #include "net/update_lists.h"
 #include "net/updater.h"
 #include "ui/windows.h"
@@ -50,9 +55,19 @@ constexpr int RESTART_COUNTDOWN_SECONDS = 10;
 constexpr int UPDATE_VERSION[3] = {1, 9, 7};
 constexpr const char* WANTED_LIST = "files.lst";
 constexpr const char* LIST_TEMPORARY = "tmp/temp000.dat";
+// In the updates folder: the digest of the list the last restart was for. A list whose files
+// keep arriving anew (say, removed again by something else) must not restart every run.
+constexpr const char* RESTART_RECORD = "files.lst.restarted";
+constexpr int DIGEST_TEXT_LENGTH = 32;
+// While a result waits out its delay, the exit is looked for this often.
+constexpr int RESULT_DELAY_STEP_MS = 20;
 // Absolute request targets: scheme, mirror (127), "/updates197/" and a name (250).
 constexpr size_t TARGET_SIZE = 512;
 constexpr size_t REQUEST_SIZE = 1024;
+
+// Who frees a download record: the main thread once the thread finished, or the thread
+// itself once the exit stopped waiting for it.
+enum record_phase : int { RECORD_RUNNING, RECORD_FINISHED, RECORD_ABANDONED };
 
 struct download_record {
   char mirror[MIRROR_NAME_SIZE];
@@ -65,6 +80,7 @@ struct download_record {
   int event_code;
   int status;  // -1 while running; written by the thread before it reports
   int slot;    // MAX_THREADS: none yet
+  std::atomic<int> phase{RECORD_RUNNING};
 };
 
 struct queued_download {
@@ -72,9 +88,21 @@ struct queued_download {
   uint8_t digest[16];
 };
 
-// Per program: the lock and the stop request of the exit.
+// A line of the list that names a file.
+struct list_entry {
+  std::string name;
+  int kind;  // UPDATE_LINE_REMOVE or UPDATE_LINE_FETCH
+  uint8_t digest[16];
+};
+
+// Per program: the lock and the stop request of the exit, and the download threads not yet
+// ended (abandoned ones included).
 SDL_mutex* queue_lock = nullptr;
 std::atomic<bool> stopping{false};
+std::atomic<int> live_downloads{0};
+// The exit's one deadline for the threads of both updaters, SDL ticks: fixed by the custom
+// updater's exit, kept by clean_update, which comes next; 0 while none is fixed.
+Uint64 exit_deadline = 0;
 
 // Per run (start_mirror_update): the mirrors and the list attempts, main thread.
 std::vector<std::string> mirrors;
@@ -99,6 +127,7 @@ queued_download active_download;
 char temporary_name[PATH_BUFFER_SIZE] = "";
 SDL_Thread* download_threads[MAX_THREADS] = {};
 download_record* slot_records[MAX_THREADS] = {};
+char list_digest[DIGEST_TEXT_LENGTH + 1] = "";  // of the list checked in this run
 
 void lock_queue(const char* function, int line) {
   if (SDL_LockMutex(queue_lock) != 0)
@@ -131,11 +160,14 @@ int fetch(download_record* r) {
                               "REFERER:%s\r\nUSER-AGENT:AUTOUPDATE %s\r\n\r\n",
                               r->target, r->mirror, "autoupdate", "1.9.7");
   if (length < 0 || length >= static_cast<int>(sizeof(request))) return DOWNLOAD_SEND_FAILED;
-  http_reply_reader reply(write_to_file, r->file);
-  return http_exchange(r->mirror, request, static_cast<size_t>(length), &reply, update_receive_timeout_ms, &stopping,
-                       r->target);
+  const download_limits& limits = r->event_code == USER_EVENT_UPDATE_LIST ? UPDATE_LIST_LIMITS : UPDATE_FILE_LIMITS;
+  http_reply_reader reply(write_to_file, r->file, limits.body_max);
+  return http_exchange(r->mirror, request, static_cast<size_t>(length), &reply, update_receive_timeout_ms,
+                       limits.deadline_ms, &stopping, r->target);
 }
 
+// The thread touches nothing but its record, and logs only while the exit has not begun:
+// an abandoned thread outlives the log and the event queue.
 int http_get_file_thread(void* data) {
   init_thread_log("get_file");
   download_record* r = static_cast<download_record*>(data);
@@ -145,24 +177,32 @@ int http_get_file_thread(void* data) {
   r->file = nullptr;
   if (status == DOWNLOAD_OK && r->has_digest &&
       compare_file_md5(fopen(r->temporary_path, "rb"), r->digest) != 0) {
-    LOG_ERROR("Download of %s does not match the MD5 sum in the update file!", r->target);
+    if (!stopping) LOG_ERROR("Download of %s does not match the MD5 sum in the update file!", r->target);
     status = DOWNLOAD_DIGEST_MISMATCH;
-    remove(r->temporary_path);
-    LOCK_QUEUE();
-    note_failure_locked();
-    UNLOCK_QUEUE();
   }
+  // What a failed download wrote is of no use, and may be as large as the cap.
+  if (status != DOWNLOAD_OK) remove(r->temporary_path);
   r->status = status;
-  LOG_DEBUG("Finished downloading %s\n", r->target);
-  if (!stopping) SDL_Delay(RESULT_EVENT_DELAY_MS);
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = SDL_USEREVENT;
-  event.user.code = r->event_code;
-  event.user.data1 = r;
-  // Unreported records stay in their slot, where the exit frees them.
-  if (SDL_PushEvent(&event) != 1) LOG_ERROR("Cannot report the download of %s: %s", r->target, SDL_GetError());
+  if (!stopping) LOG_DEBUG("Finished downloading %s\n", r->target);
+  for (int waited = 0; waited < RESULT_EVENT_DELAY_MS && !stopping; waited += RESULT_DELAY_STEP_MS)
+    SDL_Delay(RESULT_DELAY_STEP_MS);
+  int running = RECORD_RUNNING;
+  if (!r->phase.compare_exchange_strong(running, RECORD_FINISHED)) {
+    delete r;
+    --live_downloads;
+    return 0;
+  }
+  if (!stopping) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_USEREVENT;
+    event.user.code = r->event_code;
+    event.user.data1 = r;
+    // Unreported records stay in their slot, where the exit frees them.
+    if (SDL_PushEvent(&event) != 1) LOG_ERROR("Cannot report the download of %s: %s", r->target, SDL_GetError());
+  }
   end_thread_log();
+  --live_downloads;
   return 0;
 }
 
@@ -185,8 +225,10 @@ bool http_threaded_get_file(const char* target, FILE* file, const uint8_t* diges
     if (download_threads[i]) continue;
     r->slot = i;
     slot_records[i] = r;
+    ++live_downloads;
     download_threads[i] = SDL_CreateThread(http_get_file_thread, "DownloadThread", r);
     if (download_threads[i]) return true;
+    --live_downloads;
     LOG_ERROR("Cannot start the download of %s: %s", target, SDL_GetError());
     slot_records[i] = nullptr;
     break;
@@ -215,7 +257,7 @@ void build_target(char* out, const char* name) {
 
 // Starts the last queued entry when nothing downloads; under queue_lock.
 void start_next_download_locked() {
-  if (download_active || queue.empty()) return;
+  if (download_active || queue.empty() || stopping) return;
   ++temporary_counter;
   snprintf_capped(temporary_name, sizeof(temporary_name), "tmp/temp%03d.dat", temporary_counter);
   char path[PATH_BUFFER_SIZE];
@@ -247,22 +289,47 @@ int update_check_thread(void*) {
     busy_count = 0;
     return 0;
   }
+  // A file named twice counts once, the later line holding: acting on both lines of "none"
+  // and a digest would remove and fetch the file again on every run.
+  std::vector<list_entry> entries;
+  std::unordered_map<std::string, size_t> entry_of_name;
+  md5_state md5;
+  md5_begin(&md5);
   char line[UPDATE_LINE_SIZE];
   char name[UPDATE_NAME_MAX + 1];
-  uint8_t digest[16];
+  bool list_full = false;
   while (!stopping && gzgets(list, line, sizeof(line))) {
-    switch (parse_update_list_line(line, name, digest)) {
-      case UPDATE_LINE_REMOVE:
-        remove_from_updates_dir(name, 0);
-        break;
-      case UPDATE_LINE_FETCH:
-        if (check_update_file_md5(name, digest, 0) != 0) add_to_download(name, digest);
-        break;
-      default:
-        break;
+    md5_feed(&md5, line, static_cast<uint32_t>(strlen(line)));
+    list_entry entry;
+    entry.kind = parse_update_list_line(line, name, entry.digest);
+    if (entry.kind == UPDATE_LINE_SKIP) continue;
+    entry.name = name;
+    const char* key = name;
+    while (strncmp(key, "./", 2) == 0) key += 2;
+    const auto named = entry_of_name.find(key);
+    if (named != entry_of_name.end()) {
+      entries[named->second] = std::move(entry);
+    } else if (entries.size() < static_cast<size_t>(UPDATE_LIST_ENTRIES_MAX)) {
+      entry_of_name.emplace(key, entries.size());
+      entries.push_back(std::move(entry));
+    } else if (!list_full) {
+      LOG_ERROR("%s names more than %d files; the rest is ignored", WANTED_LIST, UPDATE_LIST_ENTRIES_MAX);
+      list_full = true;
     }
   }
   gzclose(list);
+  uint8_t digest[MD5_DIGEST_BYTES];
+  md5_finish(&md5, digest);
+  LOCK_QUEUE();
+  for (int i = 0; i < MD5_DIGEST_BYTES; ++i) snprintf(list_digest + 2 * i, 3, "%02x", digest[i]);
+  UNLOCK_QUEUE();
+  for (const list_entry& entry : entries) {
+    if (stopping) break;
+    if (entry.kind == UPDATE_LINE_REMOVE)
+      remove_from_updates_dir(entry.name.c_str(), 0);
+    else if (check_update_file_md5(entry.name.c_str(), entry.digest, 0) != 0)
+      add_to_download(entry.name.c_str(), entry.digest);
+  }
   end_thread_log();
   busy_count = 0;
   // The last download may have been handled before the check ended; the main thread then
@@ -275,6 +342,23 @@ int update_check_thread(void*) {
     SDL_PushEvent(&event);
   }
   return 0;
+}
+
+// Whether the last restart was for the list of this digest text.
+bool restarted_for_list(const char* digest) {
+  FILE* file = fopen_in_updates_dir(RESTART_RECORD, "rb", 0);
+  if (!file) return false;
+  char text[DIGEST_TEXT_LENGTH] = {};
+  const size_t n = fread(text, 1, sizeof(text), file);
+  fclose(file);
+  return n == sizeof(text) && memcmp(text, digest, sizeof(text)) == 0;
+}
+
+void remember_restart(const char* digest) {
+  FILE* file = fopen_in_updates_dir(RESTART_RECORD, "wb", 0);
+  const bool written = file && fprintf(file, "%s\n", digest) > 0;
+  if (!file || fclose(file) != 0 || !written)
+    LOG_ERROR("%s: %s \"%s\": %s\n", error_str, file_str, RESTART_RECORD, strerror(errno));
 }
 
 void handle_list_download(download_record* r) {
@@ -346,6 +430,7 @@ void start_mirror_update() {
   busy_count = 1;
   list_tries = 0;
   stopping = false;
+  exit_deadline = 0;
   if (!queue_lock) {
     queue_lock = SDL_CreateMutex();
     if (!queue_lock) {
@@ -360,6 +445,7 @@ void start_mirror_update() {
   updated_count = 0;
   queue.clear();
   download_active = false;
+  list_digest[0] = '\0';
   UNLOCK_QUEUE();
   mirror_random.seed(update_mirror_seed ? update_mirror_seed
                                         : static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -426,8 +512,14 @@ void handle_file_download(void* data) {
   const bool all_done = !restart_offered && busy_count == 0 && updated_count > 0 && !download_failed &&
                         queue.empty() && !download_active;
   restart_offered = restart_offered || all_done;
+  char digest[DIGEST_TEXT_LENGTH + 1] = {};
+  strcpy_capped(digest, list_digest, sizeof(digest));
   UNLOCK_QUEUE();
-  if (all_done) {
+  if (all_done && restarted_for_list(digest)) {
+    LOG_INFO("The files of this update list arrived again after the restart for it; no second restart");
+    updated_count = 0;
+  } else if (all_done) {
+    remember_restart(digest);
     LOG_INFO("Restart required because of update");
     const int id = update_restart_opener(window_width, window_height, RESTART_COUNTDOWN_SECONDS);
     if (id >= 0) win_show(id);
@@ -435,6 +527,8 @@ void handle_file_download(void* data) {
 }
 
 int updated_file_count() { return updated_count; }
+
+int update_threads_alive() { return live_downloads; }
 
 int main_update_running() {
   if (busy_count == 2) return 1;
@@ -446,25 +540,44 @@ int main_update_running() {
   return running ? 1 : 0;
 }
 
-void clean_update() {
+Uint64 begin_update_exit() {
   stopping = true;
+  exit_deadline = SDL_GetTicks64() + UPDATE_EXIT_WAIT_MS;
+  return exit_deadline;
+}
+
+void clean_update() {
+  const Uint64 deadline = exit_deadline != 0 ? exit_deadline : begin_update_exit();
+  exit_deadline = 0;
+  stopping = true;
+  // The check reads local files only and looks at the stop request between them.
   if (check_thread) SDL_WaitThread(check_thread, nullptr);
   check_thread = nullptr;
   if (queue_lock) {
-    // The threads end within a poll step; their records are freed here, and their reports,
-    // if any wait in the event queue, go unread with it.
+    // A download ends within a poll step of the stop, unless the system's name lookup holds
+    // it: such a thread is left to end on its own with its record. The others' records are
+    // freed here, and their reports, if any wait in the event queue, go unread with it.
     LOCK_QUEUE();
     for (int i = 0; i < MAX_THREADS; ++i) {
       if (!download_threads[i]) continue;
       SDL_Thread* thread = download_threads[i];
       download_record* r = slot_records[i];
-      UNLOCK_QUEUE();
-      SDL_WaitThread(thread, nullptr);
-      LOCK_QUEUE();
       download_threads[i] = nullptr;
       slot_records[i] = nullptr;
-      if (r && r->file) fclose(r->file);
-      delete r;
+      UNLOCK_QUEUE();
+      while (r->phase == RECORD_RUNNING && SDL_GetTicks64() < deadline) SDL_Delay(RESULT_DELAY_STEP_MS / 4);
+      const std::string target = r->target;  // the record is the thread's once abandoned
+      int running = RECORD_RUNNING;
+      if (r->phase.compare_exchange_strong(running, RECORD_ABANDONED)) {
+        LOG_ERROR("The download of %s did not end within %d ms; it is left to end on its own", target.c_str(),
+                  UPDATE_EXIT_WAIT_MS);
+        SDL_DetachThread(thread);
+      } else {
+        SDL_WaitThread(thread, nullptr);
+        if (r->file) fclose(r->file);
+        delete r;
+      }
+      LOCK_QUEUE();
     }
     queue.clear();
     queue.shrink_to_fit();

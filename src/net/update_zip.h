@@ -8,11 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/update_limits.h"
+
 // An entry comment: "MD5: " and 32 lowercase hexadecimal digits.
 constexpr int MD5_COMMENT_LENGTH = 37;
-// Entries whose packed or unpacked size exceeds this are never read or copied: custom looks
-// are textures, and a forged size must not claim the memory.
-constexpr uint64_t UPDATE_ENTRY_MAX = 64ull * 1024 * 1024;
 
 // 0 with the first 32 characters of text, read pairwise as hexadecimal, in digest; 1 for no
 // text, 2 for fewer than 32 characters, 3 for a character that is no hexadecimal digit.

@@ -1,6 +1,8 @@
 // The main and custom updaters.
 #pragma once
 
+#include <SDL_stdinc.h>
+
 #include <atomic>
 #include <cstddef>
 
@@ -27,14 +29,21 @@ void do_handle_update_download(void* data);
 void handle_file_download(void* data);
 // Any thread: queues a file and its 16-byte digest, and starts it when nothing downloads.
 void add_to_download(const char* name, const unsigned char* digest);
-// Exit: stops and waits for the updater's threads and frees its state.
+// Exit: stops the updater's threads and frees its state; a download that has not ended by
+// the exit's deadline (begin_update_exit) is left to end on its own.
 void clean_update();
+// Exit: asks the main updater's threads to stop and fixes the deadline (SDL ticks,
+// UPDATE_EXIT_WAIT_MS from now) until which the exit waits for the threads of both updaters;
+// the next clean_update keeps to it (a start of the main updater forgets it).
+Uint64 begin_update_exit();
 // 1 while the list is checked, a download runs or waits for its result to be handled, or
 // files wait in the queue; a run whose list could not be fetched is then over.
 int main_update_running();
 // Files moved into the updates folder in this run; 0 after any failure. Above 0 at exit, the
 // program starts itself again.
 int updated_file_count();
+// Tests: the download threads not yet ended, those the exit left to end on their own included.
+int update_threads_alive();
 // The longest silence of a mirror during one download before it is given up, ms. Tests
 // shorten it.
 extern int update_receive_timeout_ms;
@@ -59,7 +68,9 @@ int restart_countdown_text(int half_seconds, char* out, size_t size);
 void init_custom_update();
 // Asks both threads for a run; a thread already running is left alone.
 void start_custom_update();
-// Exit: stops both threads (a run under way is cancelled) and waits for them.
+// Exit: stops both threads (a run under way is cancelled), and the main updater's, and waits
+// for them until the exit's deadline (begin_update_exit); a thread still running then is
+// left to end on its own.
 void stopp_custom_update();
 // Updater threads: the progress callback of the archive updater; data is an archive's record.
 // Sets its status line and returns 0 once the thread is asked to stop, else 1.
@@ -67,6 +78,8 @@ int progress_function(const char* text, int total, int done, void* data);
 // The generator the servers are drawn from is seeded from the clock unless this is non-zero
 // (tests); read by init_custom_update.
 extern unsigned custom_update_seed;
+// Tests: the update threads not yet ended, those the exit left to end on their own included.
+int custom_update_threads_alive();
 // Tests: the record of archive index 0 (official) or 1 (unofficial), as progress_function
 // takes it.
 void* custom_update_record_of(int index);

@@ -1,5 +1,8 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 
@@ -121,6 +124,44 @@ TEST_F(FolderFixture, UpdatesAndCustomNamesCannotLeaveTheirFolder) {
   // The same names inside the folders work.
   EXPECT_EQ(move_config_file_to_updates("dl.tmp", "custom/sub/moved.txt", 1), 0);
   EXPECT_EQ(read_file(std::string(custom_dir()) + "sub/moved.txt"), "new");
+}
+
+// A downloaded file is put in place across file systems by a copy: a copy that fails half
+// way (a full disk, here a file-size limit) must leave the old file whole and no partial
+// copy behind, and a copy that succeeds replaces the old file at once.
+TEST_F(FolderFixture, AMoveAcrossFileSystemsReplacesTheTargetOnlyOnceTheCopyIsWhole) {
+  // A folder of the updates folder that lives on another file system.
+  const std::string other = "/dev/shm/orvane_move_" + std::to_string(getpid());
+  run("rm -rf '" + other + "' && mkdir -p '" + other + "' && ln -s '" + other + "' '" + updates + "other'");
+  struct stat config_stat, other_stat;
+  ASSERT_EQ(stat(server_config_dir(), &config_stat), 0);
+  ASSERT_EQ(stat(other.c_str(), &other_stat), 0);
+  ASSERT_NE(config_stat.st_dev, other_stat.st_dev) << "/dev/shm is on the configuration folder's file system";
+  const std::string old_file = "a good file of 35 bytes, as it was\n";
+  put(other + "/file.dat", old_file);
+  const std::string download(200005, 'd');
+  put(server_config_dir() + std::string("dl.tmp"), download);
+
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 61440;
+  void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int failed = move_config_file_to_updates("dl.tmp", "other/file.dat", 0);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, saved_handler);
+  EXPECT_NE(failed, 0);
+  const std::string kept = read_file(other + "/file.dat");
+  EXPECT_TRUE(kept == old_file) << "the old file became " << kept.size() << " bytes";
+  EXPECT_EQ(orvane_test::list_dir(other), std::vector<std::string>{"file.dat"});
+  EXPECT_TRUE(read_file(server_config_dir() + std::string("dl.tmp")) == download);
+
+  EXPECT_EQ(move_config_file_to_updates("dl.tmp", "other/file.dat", 0), 0);
+  EXPECT_TRUE(read_file(other + "/file.dat") == download);
+  EXPECT_EQ(orvane_test::list_dir(other), std::vector<std::string>{"file.dat"});
+  EXPECT_NE(access((server_config_dir() + std::string("dl.tmp")).c_str(), F_OK), 0);
+  run("rm -rf '" + other + "'");
 }
 
 TEST_F(FolderFixture, ConfigDirOpeningCreatesFoldersOnlyForWriting) {

@@ -19,6 +19,7 @@
 #include "core/events.h"
 #include "io/ovfilewrapper.h"
 #include "io/ovpathwrapper.h"
+#include "net/http_get.h"
 #include "net/updater.h"
 #include "net_test_support.h"
 #include "support/test_support.h"
@@ -66,12 +67,17 @@ class CustomUpdate : public ::testing::Test {
     ASSERT_TRUE(mirror->start());
     saved_timeout = update_receive_timeout_ms;
     saved_customupdate = customupdate;
+    saved_resolve = update_resolve_host;
     customupdate = 1;
     custom_update_seed = 5;
   }
 
   void TearDown() override {
     stopp_custom_update();
+    // A thread the exit left to end on its own must have ended before the next test.
+    net_test::HeldLookup::instance().release();
+    EXPECT_TRUE(net_test::wait_for([] { return custom_update_threads_alive() == 0; }, 30000));
+    update_resolve_host = saved_resolve;
     customupdate = saved_customupdate;
     custom_update_seed = 0;
     update_receive_timeout_ms = saved_timeout;
@@ -121,6 +127,7 @@ class CustomUpdate : public ::testing::Test {
   std::string data, base;
   char saved_data_dir[sizeof(data_dir)] = "";
   int saved_timeout = 0, saved_customupdate = 1;
+  int (*saved_resolve)(const char*, uint16_t, sockaddr_in*) = nullptr;
   std::unique_ptr<test_server::HttpServer> mirror;
 };
 
@@ -229,6 +236,43 @@ TEST_F(CustomUpdate, TheExitDuringADownloadCancelsAndWaitsForBothThreads) {
   EXPECT_FALSE(exists(base + "custom_clothes.zip"));
   EXPECT_FALSE(exists(base + "unofficial_custom_clothes.zip"));
   EXPECT_EQ(mirror->request_count("/updates/" + HAT), 2u);
+}
+
+// A lock file that cannot be made (here a folder stands in its place, as a read-only folder
+// would refuse it) is no archive brought up to date: the run fails with the reason, in red.
+TEST_F(CustomUpdate, ALockThatCannotBeTakenFailsTheRunInRed) {
+  write_file(data + "custom_mirrors.lst", server() + "\n");
+  serve_hat();
+  remove((base + "custom_clothes.zip.lock").c_str());  // earlier runs left the lock file
+  ASSERT_EQ(mkdir((base + "custom_clothes.zip.lock").c_str(), 0755), 0);
+  init_custom_update();
+  start_custom_update();
+  ASSERT_TRUE(wait_for_runs());
+  EXPECT_EQ(status_lines()[0],
+            (line{0, "OV custom updates: Can't lock '" + base + "custom_clothes.zip.lock': " + strerror(EISDIR)}));
+  EXPECT_TRUE(mirror->requests().empty());
+  EXPECT_FALSE(exists(base + "custom_clothes.zip"));
+  rmdir((base + "custom_clothes.zip.lock").c_str());
+}
+
+// The exit during a run whose server never answers the connect, or whose name the system
+// cannot look up, takes at most the exit's wait; a thread still held then (by the lookup) is
+// left to end on its own, and ends once the lookup lets go, having written nothing.
+TEST_F(CustomUpdate, TheExitWaitsForAHeldRunAtMostASecond) {
+  net_test::SilentListener unanswering(true);
+  write_file(data + "custom_mirrors.lst", "127.0.0.1:" + std::to_string(unanswering.port()) + "\n");
+  update_resolve_host = net_test::HeldLookup::resolve;
+  for (bool lookup_held : {false, true}) {
+    ASSERT_NO_FATAL_FAILURE(net_test::exit_during_a_held_download(
+        unanswering.port(), lookup_held,
+        [] {
+          init_custom_update();
+          start_custom_update();
+        },
+        stopp_custom_update, custom_update_threads_alive));
+    EXPECT_FALSE(exists(base + "custom_clothes.zip"));
+    EXPECT_FALSE(exists(base + "custom_clothes.zip.t0"));
+  }
 }
 
 }  // namespace

@@ -19,14 +19,17 @@
 #include <cstdio>
 #include <cstring>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "io/ovpathwrapper.h"
+#include "net/update_limits.h"
 #include "support/test_support.h"
 #include "test_server/test_certificates.h"
 #include "test_server/test_server.h"
@@ -101,6 +104,109 @@ inline bool ends_within(int ms, const std::function<void()>& work, const std::fu
   finished.notify_all();
   watchdog.join();
   return !fired;
+}
+
+// Polls done (every 10 ms) until it holds: true, or false after ms. For states the program
+// itself holds or reports; the time is only a bound for a failure.
+inline bool wait_for(const std::function<bool()>& done, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The connections to the loopback port whose connect the peer has not answered yet (SYN
+// sent), as the kernel lists them.
+inline int connects_pending_to(uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  int pending = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const size_t colon = remote.find(':');
+    if (state == "02" && colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port)
+      ++pending;
+  }
+  return pending;
+}
+
+// A name lookup for the updaters' downloads that counts its calls and, while held, keeps
+// each caller waiting until it is let go, as a name server that does not answer would; it
+// then gives 127.0.0.1.
+class HeldLookup {
+ public:
+  static HeldLookup& instance() {
+    static HeldLookup lookup;
+    return lookup;
+  }
+  static int resolve(const char*, uint16_t port, sockaddr_in* address) {
+    HeldLookup& self = instance();
+    std::unique_lock<std::mutex> guard(self.lock_);
+    ++self.calls_;
+    ++self.waiting_;
+    self.changed_.notify_all();
+    self.changed_.wait(guard, [&] { return !self.held_; });
+    --self.waiting_;
+    self.changed_.notify_all();
+    *address = sockaddr_in{};
+    address->sin_family = AF_INET;
+    address->sin_port = htons(port);
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return 0;
+  }
+  void reset(bool held) {
+    std::lock_guard<std::mutex> guard(lock_);
+    held_ = held;
+    calls_ = 0;
+  }
+  void release() {
+    std::lock_guard<std::mutex> guard(lock_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  // Waits (at most ms) until count lookups were asked for; true when they were.
+  bool wait_for_calls(int count, int ms) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::milliseconds(ms), [&] { return calls_ >= count; });
+  }
+  // Waits (at most ms) until no caller is inside; true when none is.
+  bool wait_until_left(int ms) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, std::chrono::milliseconds(ms), [&] { return waiting_ == 0; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  int calls_ = 0;
+  int waiting_ = 0;
+};
+
+// The exit of an updater during a download from the loopback port, which never answers a
+// connect, once the download waits there, or in a held name lookup: start begins the
+// download, stop is the updater's exit, alive counts its threads. The exit takes at most the
+// exit's wait; a download still held then (by the lookup) is left alive, and ends once the
+// lookup lets go.
+inline void exit_during_a_held_download(uint16_t port, bool lookup_held, const std::function<void()>& start,
+                                        const std::function<void()>& stop, int (*alive)()) {
+  SCOPED_TRACE(lookup_held ? "a held lookup" : "an unanswered connect");
+  HeldLookup::instance().reset(lookup_held);
+  const int pending = connects_pending_to(port);
+  start();
+  ASSERT_TRUE(HeldLookup::instance().wait_for_calls(1, 30000));
+  if (!lookup_held) ASSERT_TRUE(wait_for([&] { return connects_pending_to(port) > pending; }, 30000));
+  const auto stopping = std::chrono::steady_clock::now();
+  stop();
+  EXPECT_LE(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(UPDATE_EXIT_WAIT_MS + 500));
+  EXPECT_EQ(alive(), lookup_held ? 1 : 0);
+  HeldLookup::instance().release();
+  ASSERT_TRUE(wait_for([&] { return alive() == 0; }, 30000));
 }
 
 inline std::string main_log_text() {

@@ -20,7 +20,9 @@
 #include "config/translations.h"
 #include "core/startup.h"
 #include "io/ovpathwrapper.h"
+#include "net/http_get.h"
 #include "net/http_reply.h"
+#include "net/update_limits.h"
 #include "net/update_lists.h"
 #include "net/updater.h"
 #include "net_test_support.h"
@@ -226,9 +228,9 @@ bool append_to(void* context, const uint8_t* bytes, size_t length) {
   return true;
 }
 
-// Feeds the reply in pieces of the given size (0: whole).
-int read_reply(const std::string& reply, size_t piece, std::string* body) {
-  http_reply_reader reader(append_to, body);
+// Feeds the reply in pieces of the given size (0: whole) to a reader with the cap.
+int read_reply(const std::string& reply, size_t piece, std::string* body, uint64_t cap = UPDATE_ENTRY_MAX) {
+  http_reply_reader reader(append_to, body, cap);
   for (size_t at = 0; at < reply.size();) {
     const size_t n = piece ? std::min(piece, reply.size() - at) : reply.size();
     if (!reader.feed(reinterpret_cast<const uint8_t*>(reply.data()) + at, n)) break;
@@ -264,6 +266,73 @@ TEST(HttpReply, AFailingSinkFailsTheReply) {
   http_reply_reader reader([](void*, const uint8_t*, size_t) { return false; }, nullptr);
   EXPECT_FALSE(reader.feed(reinterpret_cast<const uint8_t*>(reply.data()), reply.size()));
   EXPECT_EQ(reader.finish(), DOWNLOAD_BAD_REPLY);
+}
+
+// A body past the reader's cap fails before the bytes past the cap reach the sink, however it
+// is framed; a Content-Length past the cap fails before any of the body does.
+TEST(HttpReply, ABodyPastTheCapFailsWithoutReachingTheSink) {
+  constexpr uint64_t CAP = 8;
+  const reply_case cases[] = {
+      {"a length at the cap", HEAD + "Content-Length: 8\r\n\r\n12345678", DOWNLOAD_OK, "12345678"},
+      {"a length past the cap", HEAD + "Content-Length: 9\r\n\r\n123456789", DOWNLOAD_TOO_LARGE, ""},
+      {"a length of 2^40", HEAD + "Content-Length: 1099511627776\r\n\r\n1234", DOWNLOAD_TOO_LARGE, ""},
+      {"to the close, at the cap", HEAD + "\r\n12345678", DOWNLOAD_OK, "12345678"},
+      {"to the close, past the cap", HEAD + "\r\n123456789", DOWNLOAD_TOO_LARGE, ""},
+      {"chunks past the cap", HEAD + "Transfer-Encoding: chunked\r\n\r\n5\r\n12345\r\n5\r\n67890\r\n0\r\n\r\n",
+       DOWNLOAD_TOO_LARGE, "12345"},
+  };
+  for (const reply_case& c : cases) {
+    for (size_t piece : {size_t{0}, size_t{1}}) {
+      std::string body;
+      EXPECT_EQ(read_reply(c.reply, piece, &body, CAP), c.status) << c.what << ", pieces of " << piece;
+      EXPECT_LE(body.size(), CAP) << c.what;
+      if (piece == 0) EXPECT_EQ(body, c.body) << c.what;
+    }
+  }
+}
+
+// --- the pace of a download ---
+
+TEST(DownloadPace, FailsPastTheDeadlineOrAWindowUnderTheLeastRate) {
+  const uint64_t WINDOW_BYTES = UPDATE_LEAST_RATE * UPDATE_RATE_WINDOW_MS / 1000;
+  struct step {
+    int64_t at_ms;
+    uint64_t bytes;
+  };
+  struct pace_case {
+    const char* what;
+    int64_t deadline_ms;
+    std::vector<step> steps;
+    size_t failing_step;  // steps.size(): none fails
+  };
+  const pace_case cases[] = {
+      {"quick and small", 60000, {{10, 5}, {900, 2000}}, 2},
+      {"a drip of a byte a second", UPDATE_FILE_DEADLINE_MS, {{1000, 1}, {29000, 29}, {30000, 30}}, 2},
+      {"silence until a window ends", 60000, {{UPDATE_RATE_WINDOW_MS, 0}}, 0},
+      {"each window just at the rate", UPDATE_FILE_DEADLINE_MS,
+       {{UPDATE_RATE_WINDOW_MS, WINDOW_BYTES}, {2 * UPDATE_RATE_WINDOW_MS, 2 * WINDOW_BYTES}},
+       2},
+      {"a fast start does not pay for a slow window", UPDATE_FILE_DEADLINE_MS,
+       {{1000, 100 * WINDOW_BYTES}, {UPDATE_RATE_WINDOW_MS, 100 * WINDOW_BYTES},
+        {2 * UPDATE_RATE_WINDOW_MS, 100 * WINDOW_BYTES + 10}},
+       2},
+      {"fast but past the list's deadline", UPDATE_LIST_DEADLINE_MS,
+       {{UPDATE_RATE_WINDOW_MS, 10 * WINDOW_BYTES}, {UPDATE_LIST_DEADLINE_MS - 1, 20 * WINDOW_BYTES},
+        {UPDATE_LIST_DEADLINE_MS, 21 * WINDOW_BYTES}},
+       2},
+  };
+  for (const pace_case& c : cases) {
+    download_pace pace(1000000, c.deadline_ms);
+    size_t failed = c.steps.size();
+    for (size_t i = 0; i < c.steps.size() && failed == c.steps.size(); ++i)
+      if (!pace.keeps_up(1000000 + c.steps[i].at_ms, c.steps[i].bytes)) failed = i;
+    EXPECT_EQ(failed, c.failing_step) << c.what;
+  }
+  // The deadlines themselves: a minute for the list, the largest file at the least rate (at
+  // least five minutes) for a file.
+  EXPECT_EQ(UPDATE_LIST_DEADLINE_MS, 60000);
+  EXPECT_GE(UPDATE_FILE_DEADLINE_MS, 300000);
+  EXPECT_GE(UPDATE_FILE_DEADLINE_MS * UPDATE_LEAST_RATE / 1000, UPDATE_ENTRY_MAX);
 }
 
 // --- the restart window's countdown ---
@@ -303,6 +372,10 @@ int record_restart_offer(int, int, int countdown) {
   return -1;
 }
 
+// The clock that the tests move by hand.
+std::atomic<int64_t> fake_now{0};
+int64_t fake_clock() { return fake_now; }
+
 class UpdaterRoad : public ::testing::Test {
  protected:
   static constexpr int ROAD_TIMEOUT_MS = 30000;
@@ -324,13 +397,22 @@ class UpdaterRoad : public ::testing::Test {
     update_restart_opener = record_restart_offer;
     update_mirror_seed = 7;
     saved_timeout = update_receive_timeout_ms;
+    saved_connect_timeout = update_connect_timeout_ms;
+    saved_resolve = update_resolve_host;
+    saved_clock = update_clock_ms;
   }
 
   void TearDown() override {
     clean_update();
+    // A download the exit left to end on its own must have ended before the next test.
+    net_test::HeldLookup::instance().release();
+    EXPECT_TRUE(net_test::wait_for([] { return update_threads_alive() == 0; }, ROAD_TIMEOUT_MS));
     update_restart_opener = open_restart_window;
     update_mirror_seed = 0;
     update_receive_timeout_ms = saved_timeout;
+    update_connect_timeout_ms = saved_connect_timeout;
+    update_resolve_host = saved_resolve;
+    update_clock_ms = saved_clock;
     if (mirror) mirror->stop();
     strcpy(data_dir, saved_data_dir);
     SDLNet_Quit();
@@ -355,6 +437,10 @@ class UpdaterRoad : public ::testing::Test {
   // check has ended and no download is left; false on the time-out.
   bool run_road() {
     start_mirror_update();
+    return pump_road();
+  }
+
+  bool pump_road() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ROAD_TIMEOUT_MS);
     while (std::chrono::steady_clock::now() < deadline) {
       if (!main_update_running()) return true;
@@ -366,9 +452,14 @@ class UpdaterRoad : public ::testing::Test {
     return false;
   }
 
+  // The download folder of the updater's temporary files.
+  static std::vector<std::string> temporary_files() { return list_dir(std::string(server_config_dir()) + "tmp"); }
+
   std::string data, updates;
   char saved_data_dir[sizeof(data_dir)] = "";
-  int saved_timeout = 0;
+  int saved_timeout = 0, saved_connect_timeout = 0;
+  int (*saved_resolve)(const char*, uint16_t, sockaddr_in*) = nullptr;
+  int64_t (*saved_clock)() = nullptr;
   std::unique_ptr<test_server::HttpServer> mirror;
 };
 
@@ -467,6 +558,7 @@ TEST_F(UpdaterRoad, AFailedFileStopsTheRestartButTheOthersArrive) {
     EXPECT_EQ(read_file(updates + "good2.txt"), "two\n");
     EXPECT_EQ(updated_file_count(), 0);
     EXPECT_EQ(offered.calls, 0);
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{});
     clean_update();
   }
 }
@@ -487,6 +579,149 @@ TEST_F(UpdaterRoad, NoMirrorStartsNoDownload) {
     clean_update();
   }
   EXPECT_TRUE(mirror->requests().empty());
+}
+
+// A hostile mirror's bodies: without end, framed by the close or chunked, or announced as
+// 2^40 bytes. Each fails its download once past the cap, so the disk holds at most the cap
+// (the mirror cannot have sent the client more than it counts, buffers aside), and nothing
+// of it stays: no list, no file, no temporary file.
+struct hostile_body_case {
+  const char* what;
+  const char* name;  // below /updates197/
+  Reply reply;
+  uint64_t cap;
+  size_t requests;
+};
+
+const hostile_body_case hostile_body_cases[] = {
+    {"a list framed by the close, without end", "files.lst", Reply::endless_to_close, UPDATE_LIST_MAX, 3},
+    {"a list in chunks without end", "files.lst", Reply::endless_chunked, UPDATE_LIST_MAX, 3},
+    {"a file framed by the close, without end", "big.dat", Reply::endless_to_close, UPDATE_ENTRY_MAX, 1},
+    {"a file of 2^40 bytes", "big.dat", Reply::huge_length, UPDATE_ENTRY_MAX, 1},
+};
+
+TEST_F(UpdaterRoad, ABodyPastTheCapFailsItsDownloadAndLeavesNothing) {
+  // What the loopback connection can hold in its buffers beyond what the client read.
+  constexpr uint64_t BUFFERED = 16ull * 1024 * 1024;
+  static_assert(UPDATE_ENTRY_MAX + BUFFERED < test_server::HttpServer::ENDLESS_LIMIT);
+  for (const hostile_body_case& c : hostile_body_cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::system(("rm -rf '" + updates + "' && mkdir -p '" + updates + "'").c_str()), 0);
+    mirror = std::make_unique<test_server::HttpServer>(test_server::HttpServer::Options{"127.0.0.1", 0, "", nullptr});
+    ASSERT_TRUE(mirror->start());
+    write_mirrors(live_mirror() + "\n");
+    serve_update({{"small.txt", "small\n"}, {"big.dat", "big\n"}});
+    const std::string path = std::string("/updates197/") + c.name;
+    mirror->set_reply(path, c.reply);
+    offered = {};
+    ASSERT_TRUE(run_road());
+    EXPECT_EQ(mirror->request_count(path), c.requests);
+    const std::vector<std::string> requests = mirror->requests();
+    const std::vector<uint64_t> sent = mirror->sent_bytes();
+    for (size_t i = 0; i < requests.size(); ++i)
+      if (requests[i] == path) EXPECT_LE(sent[i], c.cap + BUFFERED) << "request " << i;
+    EXPECT_FALSE(exists(updates + c.name));
+    EXPECT_EQ(exists(updates + "small.txt"), c.requests == 1);
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+    EXPECT_EQ(offered.calls, 0);
+    clean_update();
+    mirror->stop();
+  }
+}
+
+// A list naming a file twice, "none" and a digest, acts on the later line only: acting on
+// both removed and fetched the file again on every start, and restarted for it every time.
+TEST_F(UpdaterRoad, AFileNamedTwiceCountsOnceByItsLaterLine) {
+  write_mirrors(live_mirror() + "\n");
+  const std::string x = "x file\n", y = "y file\n";
+  mirror->serve("/updates197/x.txt", x);
+  mirror->serve("/updates197/y.txt", y);
+  write_file(updates + "y.txt", y);
+  mirror->serve("/updates197/files.lst", "./(x.txt) none\n./(x.txt) " + md5_hex(x) + "\n./(y.txt) " + md5_hex(y) +
+                                             "\nx (./y.txt) none\n");
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    offered = {};
+    ASSERT_TRUE(run_road());
+    EXPECT_EQ(read_file(updates + "x.txt"), x);
+    EXPECT_FALSE(exists(updates + "y.txt"));
+    EXPECT_EQ(mirror->request_count("/updates197/x.txt"), 1u);
+    EXPECT_EQ(mirror->request_count("/updates197/y.txt"), 0u);
+    EXPECT_EQ(offered.calls, start == 0 ? 1 : 0);
+    clean_update();
+  }
+}
+
+// Files that arrive again under the list the last restart was for (something removed them
+// meanwhile) are put in place, but the client does not restart for that list a second time;
+// a new list restarts it again.
+TEST_F(UpdaterRoad, TheClientRestartsOnceForAList) {
+  write_mirrors(live_mirror() + "\n");
+  serve_update({{"a.txt", "a\n"}});
+  ASSERT_TRUE(run_road());
+  EXPECT_EQ(offered.calls, 1);
+  EXPECT_EQ(updated_file_count(), 1);
+  clean_update();
+
+  ASSERT_EQ(remove((updates + "a.txt").c_str()), 0);
+  offered = {};
+  ASSERT_TRUE(run_road());
+  EXPECT_EQ(mirror->request_count("/updates197/a.txt"), 2u);
+  EXPECT_EQ(read_file(updates + "a.txt"), "a\n");
+  EXPECT_EQ(offered.calls, 0);
+  EXPECT_EQ(updated_file_count(), 0) << "the exit would restart the client";
+  clean_update();
+
+  serve_update({{"a.txt", "a\n"}, {"b.txt", "b\n"}});
+  offered = {};
+  ASSERT_TRUE(run_road());
+  EXPECT_EQ(offered.calls, 1);
+  EXPECT_EQ(updated_file_count(), 1);
+}
+
+// A mirror that drips its list a byte at a time never falls silent; once a window of the
+// clock brought less than the least rate, the list is given up as too slow and the next
+// attempt fetches it.
+TEST_F(UpdaterRoad, ADrippingMirrorIsGivenUpAsTooSlowAndTheNextAttemptIsMade) {
+  fake_now = 0;
+  update_clock_ms = fake_clock;
+  write_mirrors(live_mirror() + "\n");
+  serve_update({{"a.txt", "a\n"}});
+  mirror->set_reply("/updates197/files.lst", Reply::drip);
+  start_mirror_update();
+  ASSERT_TRUE(net_test::wait_for([&] { return mirror->request_count("/updates197/files.lst") == 1; }, ROAD_TIMEOUT_MS));
+  mirror->set_reply("/updates197/files.lst", Reply::normal);
+  fake_now += UPDATE_RATE_WINDOW_MS + 1000;
+  ASSERT_TRUE(pump_road());
+  EXPECT_EQ(mirror->request_count("/updates197/files.lst"), 2u);
+  EXPECT_EQ(read_file(updates + "a.txt"), "a\n");
+  EXPECT_EQ(offered.calls, 1);
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+}
+
+// A mirror whose connect is never answered (its listen queue is full) is given up after the
+// connect's time-out, like one that refuses.
+TEST_F(UpdaterRoad, AMirrorThatNeverAnswersTheConnectIsGivenUp) {
+  net_test::SilentListener unanswering(true);
+  update_connect_timeout_ms = 300;
+  write_mirrors("127.0.0.1:" + std::to_string(unanswering.port()) + "\n");
+  ASSERT_TRUE(run_road());
+  EXPECT_EQ(offered.calls, 0);
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+}
+
+// The exit during a download from a mirror whose connect is never answered, or whose name
+// the system cannot look up, takes at most the exit's wait: a download that is still held
+// then (by the lookup) is left to end on its own, and ends once the lookup lets go.
+TEST_F(UpdaterRoad, TheExitWaitsForAHeldDownloadAtMostASecond) {
+  net_test::SilentListener unanswering(true);
+  write_mirrors("127.0.0.1:" + std::to_string(unanswering.port()) + "\n");
+  update_resolve_host = net_test::HeldLookup::resolve;
+  for (bool lookup_held : {false, true}) {
+    ASSERT_NO_FATAL_FAILURE(net_test::exit_during_a_held_download(unanswering.port(), lookup_held, start_mirror_update,
+                                                                  clean_update, update_threads_alive));
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

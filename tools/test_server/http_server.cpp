@@ -28,6 +28,9 @@ constexpr int ACCEPT_POLL_MS = 50;
 constexpr int SPLIT_PAUSE_MS = 150;
 // Chunk sizes of a chunked reply, used in turn.
 constexpr size_t CHUNK_SIZES[] = {1, 700, 4096, 13, 1500};
+// The pieces of an endless body, and the pause between two bytes of a dripped one.
+constexpr size_t ENDLESS_PIECE = 64 * 1024;
+constexpr int DRIP_PAUSE_MS = 50;
 
 bool write_all(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -148,6 +151,27 @@ std::vector<std::string> HttpServer::requests() const {
   return requests_;
 }
 
+std::vector<uint64_t> HttpServer::sent_bytes() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return sent_bytes_;
+}
+
+bool HttpServer::send_counted(int fd, size_t request, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    if (stopping_) return false;
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, ACCEPT_POLL_MS) <= 0) continue;
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+    std::lock_guard<std::mutex> guard(lock_);
+    sent_bytes_[request] += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 std::vector<std::string> HttpServer::request_texts() const {
   std::lock_guard<std::mutex> guard(lock_);
   return request_texts_;
@@ -189,10 +213,13 @@ void HttpServer::answer(int fd) {
   std::string body;
   bool found = false;
   Reply reply = Reply::normal;
+  size_t index = 0;
   {
     std::lock_guard<std::mutex> guard(lock_);
+    index = requests_.size();
     requests_.push_back(path);
     request_texts_.push_back(request);
+    sent_bytes_.push_back(0);
     auto own = replies_.find(path);
     auto every = replies_.find("");
     reply = own != replies_.end() ? own->second : every != replies_.end() ? every->second : Reply::normal;
@@ -264,6 +291,31 @@ void HttpServer::answer(int fd) {
       std::lock_guard<std::mutex> guard(lock_);
       silent_fds_.push_back(fd);
       return;
+    }
+    case Reply::endless_to_close:
+    case Reply::endless_chunked:
+    case Reply::huge_length: {
+      const bool chunked = reply == Reply::endless_chunked;
+      std::string piece(ENDLESS_PIECE, 'x');
+      if (chunked) {
+        char size_line[32];
+        snprintf(size_line, sizeof(size_line), "%zx\r\n", piece.size());
+        piece = size_line + piece + "\r\n";
+      }
+      const std::string fields = chunked                            ? "Transfer-Encoding: chunked\r\n"
+                                 : reply == Reply::huge_length ? "Content-Length: 1099511627776\r\n"
+                                                               : "";
+      bool open = send_counted(fd, index, status_header(200, "OK", fields));
+      for (uint64_t body = 0; open && body < ENDLESS_LIMIT; body += ENDLESS_PIECE) open = send_counted(fd, index, piece);
+      break;
+    }
+    case Reply::drip: {
+      bool open = send_counted(fd, index, status_header(200, "OK", length_field));
+      for (size_t at = 0; open && at < body.size(); ++at) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(DRIP_PAUSE_MS));
+        open = send_counted(fd, index, body.substr(at, 1));
+      }
+      break;
     }
   }
   ::shutdown(fd, SHUT_WR);

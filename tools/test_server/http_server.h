@@ -1,8 +1,10 @@
 // A loopback HTTP/1.1 server that stands in for the update mirrors in tests and in the
 // update demo. It serves files from a folder and from memory, answers each connection once
 // and closes it, and can be told to misbehave for one path or for every path: a 404, a
-// wrong body, a body cut short, a header split across two writes, a chunked reply, or no
-// reply at all. It writes its own HTTP and never uses the client's code.
+// wrong body, a body cut short, a header split across two writes, a chunked reply, no reply
+// at all, or the hostile mirror's ways: a body without end (framed by the close or chunked),
+// a Content-Length of 2^40, or a body dripped a byte at a time. It writes its own HTTP and
+// never uses the client's code.
 //
 // Threads: one server thread accepts and answers; every other call may come from any thread.
 #pragma once
@@ -29,7 +31,13 @@ class HttpServer {
     split_header,  // 200 whose header end arrives in two writes, a pause apart
     chunked,       // 200 in chunked transfer encoding, chunks of several sizes
     silent,        // reads the request and says nothing while the connection stays open
+    endless_to_close,  // 200 with neither length nor chunks, then bytes until the client closes
+    endless_chunked,   // 200 chunked, then chunks until the client closes
+    huge_length,       // 200 with Content-Length 2^40, then bytes until the client closes
+    drip,              // 200 with Content-Length, the body a byte at a time, a pause apart
   };
+  // The endless replies give up after this many body bytes, as a mirror on a real line would.
+  static constexpr uint64_t ENDLESS_LIMIT = 256ull * 1024 * 1024;
   struct Options {
     std::string address = "127.0.0.1";  // loopback only
     uint16_t port = 0;                  // 0: an ephemeral port, see port()
@@ -55,10 +63,17 @@ class HttpServer {
   std::vector<std::string> requests() const;
   std::vector<std::string> request_texts() const;
   size_t request_count(const std::string& path) const;
+  // The bytes written for each request so far by the endless and dripped replies (the header
+  // included; 0 for the others), in request order: what the client can have received, and so
+  // at most what it can have stored.
+  std::vector<uint64_t> sent_bytes() const;
 
  private:
   void run();
   void answer(int fd);
+  // Writes bytes, counted for the request of this index; false once the client is gone or
+  // the server stops.
+  bool send_counted(int fd, size_t request, const std::string& bytes);
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   Options options_;
@@ -72,6 +87,7 @@ class HttpServer {
   std::map<std::string, Reply> replies_;
   std::vector<std::string> requests_;
   std::vector<std::string> request_texts_;
+  std::vector<uint64_t> sent_bytes_;
   std::vector<int> silent_fds_;  // kept open until stop
 };
 

@@ -71,7 +71,8 @@ int usage() {
           "usage: test_server [--address A] [--port N] [--cert FILE --key FILE] [--tls-at-accept]\n"
           "                   [--log FILE] [--serve] [--demo-world [--demo-map MAP_FILE]] [SCRIPT]\n"
           "       test_server --http FOLDER [--address A] [--port N] [--log FILE]\n"
-          "                   [--http-reply normal|not_found|wrong_body|truncated|split_header|chunked|silent]\n");
+          "                   [--http-reply normal|not_found|wrong_body|truncated|split_header|chunked|silent|\n"
+          "                                 endless_to_close|endless_chunked|huge_length|drip]\n");
   return 2;
 }
 
@@ -82,7 +83,8 @@ int serve_http(const std::string& folder, const std::string& address, uint16_t p
   const std::pair<const char*, Reply> words[] = {
       {"normal", Reply::normal},       {"not_found", Reply::not_found},       {"wrong_body", Reply::wrong_body},
       {"truncated", Reply::truncated}, {"split_header", Reply::split_header}, {"chunked", Reply::chunked},
-      {"silent", Reply::silent}};
+      {"silent", Reply::silent},       {"endless_to_close", Reply::endless_to_close},
+      {"endless_chunked", Reply::endless_chunked}, {"huge_length", Reply::huge_length}, {"drip", Reply::drip}};
   test_server::HttpServer::Options options;
   options.address = address;
   options.port = port;
