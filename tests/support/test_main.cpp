@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
   // The user's files then go below the test home, never into the real data folder.
   unsetenv("XDG_DATA_HOME");
   setenv("ORVANE_HEADLESS", "1", 1);
+  // Mesa's software renderer draws on as many threads of its own as the machine has
+  // processors; the test programs and the clients they start run side by side, where those
+  // threads only wait for each other. One thread draws a test's small windows in less
+  // processor time (a test that measures the frame rate gives its client the threads back).
+  setenv("LP_NUM_THREADS", "0", 0);
   testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();
   if (home && !std::getenv("ORVANE_KEEP_TEST_HOME")) {

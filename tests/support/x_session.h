@@ -529,11 +529,15 @@ class XProgramTest : public testing::Test {
 
   void start_program(const std::vector<std::string>& argv, const std::vector<std::string>& settings,
                      const std::string& title_pattern) {
-    if (whole_machine)
+    std::vector<std::string> with = settings;
+    if (whole_machine) {
       slot_.acquire_all();
-    else
+      // The machine is this program's alone: Mesa draws on every processor, as for a player.
+      with.push_back("LP_NUM_THREADS=" + std::to_string(ProgramSlot::processors()));
+    } else {
       slot_.acquire();
-    ASSERT_TRUE(x.spawn(argv, settings, dir + "/out.txt", dir + "/err.txt", &program)) << argv[0];
+    }
+    ASSERT_TRUE(x.spawn(argv, with, dir + "/out.txt", dir + "/err.txt", &program)) << argv[0];
     window = x.wait_for_window(title_pattern);
     ASSERT_NE(window, 0ul);
   }
