@@ -48,7 +48,7 @@ class DemoClientProgram : public XProgramTest {
   bool log_in(test_server::Server& server, const std::string& name) {
     // A second log-in of a test (after a restart) finds the first connection counted: its
     // wait is the opening request's, as long as a first start's.
-    if (!server.wait_for_connections(1, 30000) || !server.wait_for(10, 30000)) return false;
+    if (!server.wait_for_connections(1, scaled(30000)) || !server.wait_for(10, scaled(30000))) return false;
     key("space");
     capture_when([](const screenshot& s) { return s.count(0, 0, WIDTH, 20, login_sky) > 4000; });
     move_to(700, 560);
@@ -56,7 +56,7 @@ class DemoClientProgram : public XProgramTest {
     key("Tab");
     type("secret");
     key("Return");
-    if (!server.wait_for(140, 20000)) return false;
+    if (!server.wait_for(140, scaled(20000))) return false;
     // The server has the log-in before the client has left the login window: a key typed
     // in between goes to the login window and is lost (a "#" before "demo" would leave a
     // plain chat line). The game's view has no login sky along its top.
@@ -87,9 +87,10 @@ class DemoClientProgram : public XProgramTest {
     start_program(args, game_client_settings(dir), "^Orvane$");
   }
 
-  // Polls done every 100 ms for up to seconds; false when it never came true.
+  // Polls done every 100 ms for up to seconds (scaled to the build); false when it never came
+  // true.
   static bool wait_until(const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(scaled(seconds));
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

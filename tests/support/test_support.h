@@ -15,6 +15,26 @@ struct sync_queue;
 
 namespace orvane_test {
 
+// The bounds of the tests' waits for a program (the real client, a test server) are written
+// for the address sanitizer's build; ThreadSanitizer's runs the client three or four times
+// slower again. A bound scaled by this fails only what never comes, not what comes late in the
+// slower build: no test may pass because of it, as a bound is only ever reached by a failure.
+constexpr int time_scale() {
+#if defined(__SANITIZE_THREAD__)
+  return 3;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  return 3;
+#else
+  return 1;
+#endif
+#else
+  return 1;
+#endif
+}
+// A wait's bound (in any unit) for this build.
+constexpr int scaled(int bound) { return bound * time_scale(); }
+
 // The build's application bundle ("Orvane.app"), its data folder (with a trailing slash), the
 // build's tools folder (test_server, make_demo_data), the built launcher program and the
 // source tree's scripts folder.

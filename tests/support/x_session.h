@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_support.h"
+
 extern char** environ;
 
 namespace orvane_test {
@@ -225,7 +227,7 @@ class XSession {
     std::string out;
     for (int attempt = 0; attempt < SEARCHES; ++attempt) {
       bool ok = false;
-      out = run_command("DISPLAY=" + display_ + " timeout 30 xdotool search --sync --onlyvisible --name '" +
+      out = run_command("DISPLAY=" + display_ + " timeout " + std::to_string(scaled(30)) + " xdotool search --sync --onlyvisible --name '" +
                             title_pattern + "' 2>&1",
                         &ok);
       if (!ok) continue;
@@ -558,7 +560,9 @@ class XProgramTest : public testing::Test {
   screenshot capture_after_two_frames() { return x.capture(window, dir + "/shot.png", true); }
 
   // Reads the window back until `drawn` holds (or `seconds` passed); the last read.
+  // The bound is scaled to the build (time_scale).
   screenshot capture_when(const std::function<bool(const screenshot&)>& drawn, int seconds = 30) {
+    seconds = scaled(seconds);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     screenshot s = capture();
     while (!drawn(s)) {
