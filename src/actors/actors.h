@@ -92,9 +92,8 @@ struct range_action {
   float fire_point[3];
   int32_t aim_actor_id;
   int32_t fire_actor_id;  // -1 none
-  int16_t aim;            // 1
   uint8_t state;          // 0 aim queued, 2 fire queued; 1 and 3 done
-  uint8_t shot_type;      // 0 missed, 1 normal, 2 critical
+  uint8_t shot_type;      // 0 missed, 1 normal (at the aim), 2 critical
   uint8_t reload;
 };
 

@@ -46,6 +46,7 @@ constexpr int SCHEME_CHARS = 7;
 
 constexpr int LIST_COLOUR = 10;
 constexpr int ERROR_COLOUR = 7;
+constexpr int OPEN_FAILED_COLOUR = 0;
 constexpr int ROW_COLOURS[2] = {6, 13};
 
 constexpr uint32_t REOPEN_GUARD_MS = 1000;
@@ -167,6 +168,12 @@ void add_address(const std::string& address) {
 }
 
 void say(int colour, const char* text) { add_coloured_text_line(colour, CHAT_SERVER, text, -1); }
+
+std::string open_url_failed_text() {
+  if (browser[0]) return std::string("Cannot open the address: the browser \"") + browser + "\" could not be started.";
+  return "Cannot open the address: xdg-open, which starts your browser, could not be started. Name your browser "
+         "with %browser <program>.";
+}
 
 void open_entry(list_node* node) {
   if (!node) return;
@@ -428,7 +435,8 @@ void open_url_in_browser(const char* url) {
       return;
     }
   }
-  url_opener(url);
+  // The opener has logged why; the player, who clicked and saw nothing, is told here.
+  if (!url_opener(url)) say(OPEN_FAILED_COLOUR, open_url_failed_text().c_str());
 }
 
 void open_newest_url() {

@@ -549,6 +549,13 @@ void click_carried(int k, int flags) {
   }
 }
 
+int equipment_kind_in(int slot) { return get_item_equipment_kind(inventory[slot].unique_id, inventory[slot].image_id); }
+bool takes_both_hands(int slot) { return equipment_kind_in(slot) == ITEM_KIND_BOTH_HANDS; }
+bool takes_a_hand(int slot) {
+  const int kind = equipment_kind_in(slot);
+  return kind == ITEM_KIND_RIGHT_HAND || kind == ITEM_KIND_LEFT_HAND;
+}
+
 void click_equipment(int k, int flags) {
   const int slot = FIRST_EQUIPMENT_SLOT + k;
   if (!holds_item(slot)) {
@@ -572,6 +579,14 @@ void click_equipment(int k, int flags) {
   }
   const int dragged = dragged_slot;
   dragged_slot = -1;
+  // A two-handed item dropped on either hand's item is equipped as on its own cell: both hands'
+  // items go to the backpack, where moving out the one under it alone would leave the other
+  // hand full and the server refusing the two-handed item.
+  if (dragged != slot && inventory_window_switches.allow_equip_swap && takes_both_hands(dragged) &&
+      takes_a_hand(slot)) {
+    equip_item_from_slot(dragged);
+    return;
+  }
   if ((dragged == slot || inventory_window_switches.allow_equip_swap) && move_inventory_item(slot, 0, -1)) {
     const int held = last_inventory_move_target();
     if (dragged != slot) {

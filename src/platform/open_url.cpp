@@ -2,7 +2,6 @@
 // thread collects it, so a browser that ends leaves no zombie behind.
 #include "platform/open_url.h"
 
-#include <SDL.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -14,7 +13,7 @@
 
 namespace {
 
-constexpr const char* FALLBACK_OPENER = "xdg-open";
+constexpr const char* DESKTOP_OPENER = "xdg-open";
 
 int spawn_with_address(const char* program, const char* url) {
   std::string error;
@@ -34,10 +33,8 @@ int spawn_with_address(const char* program, const char* url) {
 
 int platform_open_url(const char* url, const char* browser_program) {
   if (!url || !*url) return 0;
-  if (browser_program && *browser_program) return spawn_with_address(browser_program, url);
-  // SDL starts the desktop's opener itself (on X11 it is "xdg-open" with the address as its
-  // one argument); a desktop without the service gets the opener from us.
-  if (SDL_OpenURL(url) == 0) return 1;
-  LOG_DEBUG("SDL cannot open the address (%s); starting %s", SDL_GetError(), FALLBACK_OPENER);
-  return spawn_with_address(FALLBACK_OPENER, url);
+  // The opener is started here rather than by SDL's URL service, which runs the same
+  // "xdg-open" from a grandchild it never hears from again: a desktop without the opener was
+  // then told it had opened the address.
+  return spawn_with_address(browser_program && *browser_program ? browser_program : DESKTOP_OPENER, url);
 }

@@ -5,6 +5,6 @@
 #pragma once
 
 // Opens the address with `browser_program` (a program name looked up in PATH, or a path) when
-// that is not empty; otherwise through SDL's URL service, and with "xdg-open" when SDL cannot.
-// 1 when a program was started, 0 (logged) when none could be.
+// that is not empty, otherwise with the desktop's opener "xdg-open". 1 when the program was
+// started, 0 (logged) when it could not be: missing, not executable, not a program.
 int platform_open_url(const char* url, const char* browser_program);

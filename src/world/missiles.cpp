@@ -53,6 +53,7 @@ constexpr int ACTOR_TYPE_SHOT_ANSWERING = 97;
 
 constexpr int STATE_AIM_QUEUED = 0;
 constexpr int STATE_FIRE_QUEUED = 2;
+constexpr uint8_t SHOT_NORMAL = 1;  // a hit: between the missed (0) and the critical (2) shot
 
 // "miss" floats over your actor.
 constexpr int MISS_TEXT_DIRECTION = 1;
@@ -325,7 +326,8 @@ void queue_aim(const char* operation, actor_record* actor, actor_record* attache
   for (int i = 0; i < 3; ++i) action.aim_point[i] = point[i];
   action.aim_actor_id = target_id;
   action.fire_actor_id = -1;
-  action.aim = 1;
+  // A shot hits unless the server marks it missed or critical before it flies.
+  action.shot_type = SHOT_NORMAL;
   action.state = STATE_AIM_QUEUED;
   queue_actor_command(actor, attached, CMD_ENTER_AIM);
 }

@@ -2,6 +2,7 @@
 // through the injected opener and the "URL list" tab's clicks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 using chat_test::newest_line;
 
 namespace {
+
+// The client's own opener, before a test puts its recorder in its place.
+int (*const real_opener)(const char*) = url_opener;
 
 std::vector<std::string> opened;
 int record_open(const char* url) {
@@ -129,6 +133,38 @@ TEST_F(UrlTest, OnlyPlainAddressesReachTheBrowser) {
   EXPECT_TRUE(opened.empty());
   open_url_in_browser("https://example.org/a?b=c&d=e;f");
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/a?b=c&d=e;f"});
+}
+
+// With no program to open it (no xdg-open in PATH, or a browser option naming a missing
+// program), a click on an address says so in the console, and the log says why.
+TEST_F(UrlTest, AnAddressNoProgramCanOpenIsToldInTheConsole) {
+  url_opener = real_opener;
+  const std::string kept_path = getenv("PATH") ? getenv("PATH") : "";
+  const std::string kept_browser = browser;
+  const std::string empty = orvane_test::make_scratch_dir("no_opener");
+  setenv("PATH", empty.c_str(), 1);
+  struct {
+    const char* browser;
+    const char* console;
+    const char* log;
+  } cases[] = {
+      {"", "Cannot open the address: xdg-open, which starts your browser, could not be started. Name your browser "
+           "with %browser <program>.",
+       "Cannot open the address with xdg-open"},
+      {"no-such-browser", "Cannot open the address: the browser \"no-such-browser\" could not be started.",
+       "Cannot open the address with no-such-browser"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.browser);
+    strcpy_capped(browser, c.browser, sizeof(browser));
+    orvane_test::LogWatch log;
+    open_url_in_browser("http://example.org/news");
+    EXPECT_EQ(newest_line().substr(1), c.console);
+    EXPECT_EQ(static_cast<unsigned char>(text_buffer[last_text_line].text[0]), 127) << "in red";
+    EXPECT_TRUE(log.has(c.log)) << log.text();
+  }
+  setenv("PATH", kept_path.c_str(), 1);
+  strcpy_capped(browser, kept_browser.c_str(), sizeof(browser));
 }
 
 TEST_F(UrlTest, TheBrowserKeyOpensTheCurrentEntry) {

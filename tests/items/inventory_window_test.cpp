@@ -255,6 +255,35 @@ TEST_F(InventoryWindowDemo, ADropOnItsOwnCellEquipsAndOnAWornItemSwaps) {
   EXPECT_EQ(inventory_test::text_shown(), "Cannot equip the item!");
 }
 
+// "#demo gift"'s two-handed axe dropped on the worn sword or the worn shield: both go to the
+// backpack and the axe takes the sword's place, so that the world lets you wear it.
+TEST_F(InventoryWindowDemo, TheAxeDroppedOnEitherHandTakesBothHands) {
+  for (const int hand : {0, 1}) {
+    SCOPED_TRACE(hand == 0 ? "on the sword" : "on the shield");
+    log_in();
+    const std::string gift = "#demo gift";
+    send(RAW_TEXT, bytes(gift.begin(), gift.end()));
+    receive_items(1);
+    ASSERT_EQ(inventory[6].image_id, demo_items::ITEMS[demo_items::AXE].image_id);
+    forget_requests();
+    worn_messages.clear();
+    click_carried(6);
+    click_worn(hand);
+    expect_requests({{RELOCATE_INVENTORY_SLOT, {37, 9}}, {RELOCATE_INVENTORY_SLOT, {36, 10}},
+                     {RELOCATE_INVENTORY_SLOT, {6, 36}}});
+    receive_items(3);
+    expect_slot(36, demo_items::AXE, 1);
+    expect_slot(37, demo_items::SHIELD, 0);
+    expect_slot(9, demo_items::SHIELD, 1);
+    ASSERT_FALSE(worn_messages.empty());
+    EXPECT_EQ(worn_messages.back().type, ACTOR_WEAR_ITEM) << "the world let you wear the axe";
+    // The swap's last step: the sword into the slot the axe left.
+    expect_requests({{RELOCATE_INVENTORY_SLOT, {10, 6}}});
+    receive_items(1);
+    expect_slot(6, demo_items::SWORD, 1);
+  }
+}
+
 TEST_F(InventoryWindowDemo, TheCapDroppedOnAWornCellIsSentThere) {
   forget_requests();
   click_carried(4);

@@ -52,6 +52,8 @@
 #include "test_server/demo_achievements.h"
 #include "test_server/demo_counters.h"
 #include "test_server/demo_invasion.h"
+#include "test_server/demo_ground.h"
+#include "test_server/demo_played_world.h"
 #include "test_server/demo_world_protocol.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -1276,9 +1278,9 @@ TEST(DemoSpells, GuardCastsSixSpellsAtTheWolfTwoSecondsApart) {
       << "a late tick sends what fell due";
 }
 
-// As you arrive: one teleporter in the list and the guard's big fire; "#demo fire" puts it out
-// and lights it again, "#demo teleport" flashes out and in at your cell.
-TEST(DemoWorld, ParticleWordsLightTheGuardsFireAndFlashATeleport) {
+// As you arrive: the two teleporters in the list and the guard's big fire; "#demo fire" puts it
+// out and lights it again.
+TEST(DemoWorld, TheFireWordPutsOutAndLightsTheGuardsFire) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   const test_server::DemoWorld::Options places = on_test_clock();
@@ -1290,7 +1292,7 @@ TEST(DemoWorld, ParticleWordsLightTheGuardsFireAndFlashATeleport) {
   loop_time_ms = 100000;
   const uint8_t login[] = "Fire secret";
   client.send(140, login, sizeof(login));
-  constexpr uint8_t GET_TELEPORTERS_LIST = 10, TELEPORT_IN = 12, TELEPORT_OUT = 13;
+  constexpr uint8_t GET_TELEPORTERS_LIST = 10;
   constexpr uint8_t FIRE_PARTICLES = 61, REMOVE_FIRE_AT = 62;
   auto u16 = [](int v) { return std::vector<uint8_t>{static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)}; };
   auto cell = [&](int x, int y) {
@@ -1325,10 +1327,6 @@ TEST(DemoWorld, ParticleWordsLightTheGuardsFireAndFlashATeleport) {
   line = client.take(0, 1);
   ASSERT_EQ(line.size(), 1u);
   EXPECT_EQ(text_of(line[0]).substr(2), "The guard lights his fire again.");
-  say("#demo teleport");
-  const std::vector<std::vector<uint8_t>> here = {cell(places.start_x, places.start_y)};
-  EXPECT_EQ(client.take(TELEPORT_OUT, 1, 20), here);
-  EXPECT_EQ(client.take(TELEPORT_IN, 1, 20), here);
 }
 
 // "#demo sound N" sends PLAY_SOUND N at the guard's cell (200, 194: start + (8, 2)); what is no number
@@ -1604,42 +1602,99 @@ TEST(DemoArchery, GuardShootsTenArrowsAndAnArcherBesideTheWolfMisses) {
   EXPECT_EQ(client.take(test_server::SEND_SPECIAL_EFFECT, 2), (frames{{4, 1, 0}, {12, 1, 0}}));
 }
 
-// "#demo arrows" on a clock the test moves: the guard (2) shoots at the wolf (3) three times a
-// second apart, a miss, a hit and a critical hit; a word while he shoots is refused.
-TEST(DemoArrows, GuardShootsAMissAHitAndACriticalHit) {
+// "#demo arrows" and "#demo shoot" on a clock the test moves: the guard (2), or you (1), shoot
+// at the wolf (3) three times a second apart, a miss, a hit and a critical hit; your hits give
+// ranging experience (stat 79, and overall). A word while the arrows fly is refused.
+TEST(DemoArrows, TheGuardOrYouShootAMissAHitAndACriticalHit) {
+  struct Volley {
+    const char* word;
+    uint8_t shooter;
+    size_t gains;  // SEND_PARTIAL_STATS after the shots
+  } volleys[] = {{"#demo arrows", 2, 0}, {"#demo shoot", 1, 2}};
+  for (const Volley& v : volleys) {
+    SCOPED_TRACE(v.word);
+    test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+    ASSERT_TRUE(server.start());
+    test_server::DemoWorld world(server);
+    std::atomic<int64_t> ms{3600000};
+    test_server::DemoArrows arrows(world, server, false, [&ms] {
+      return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
+    });
+    demo_client client;
+    ASSERT_TRUE(client.log_in(server, world, "Fletcher secret"));
+    using frames = std::vector<std::vector<uint8_t>>;
+    const uint8_t s = v.shooter;
+    const std::vector<uint8_t> at_wolf = {s, 0, 3, 0};
+    const frames marks[3] = {{{s, 0, 54}, {s, 0, 56}}, {{s, 0, 54}}, {{s, 0, 59}}};
+    client.say(v.word);
+    for (int shot = 0; shot < test_server::DemoArrows::SHOTS; ++shot) {
+      if (shot > 0) {
+        ms += 900;
+        arrows.tick();
+        EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "a second apart";
+        ms += 100;
+        arrows.tick();
+      }
+      EXPECT_EQ(client.take(test_server::MISSILE_AIM_A_AT_B, 1), (frames{at_wolf})) << shot;
+      EXPECT_EQ(client.take(2, marks[shot].size()), marks[shot]) << shot;
+      EXPECT_EQ(client.take(test_server::MISSILE_FIRE_A_TO_B, 1), (frames{at_wolf})) << shot;
+      if (shot == 0) {
+        client.say(v.word);
+        EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "refused while they fly";
+      }
+    }
+    ms += 5000;
+    arrows.tick();
+    EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "three in all";
+    const auto gains = client.take(49, 3, 4);
+    ASSERT_EQ(gains.size(), v.gains);
+    for (const auto& gain : gains) {
+      ASSERT_GE(gain.size(), 5u);
+      EXPECT_EQ(gain[0], 79) << "ranging experience";
+    }
+  }
+}
+
+// The guard has one bow: "#demo arrows" while his archery shoots is refused, and taken once
+// its tenth arrow has flown; the archery is refused while the arrows fly.
+TEST(DemoArrows, TheGuardShootsOneVolleyAtATime) {
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
-  std::atomic<int64_t> ms{3600000};
-  test_server::DemoArrows arrows(world, server, false, [&ms] {
-    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
-  });
+  std::atomic<int64_t> seconds{3600};
+  auto clock = [&seconds] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds); };
+  test_server::DemoArchery archery(world, server, 100, 60, false, clock);
+  test_server::DemoArrows arrows(world, server, false, clock);
   demo_client client;
-  ASSERT_TRUE(client.log_in(server, world, "Fletcher secret"));
-  using frames = std::vector<std::vector<uint8_t>>;
-  const std::vector<uint8_t> guard_at_wolf = {2, 0, 3, 0};
-  const frames marks[3] = {{{2, 0, 54}, {2, 0, 56}}, {{2, 0, 54}}, {{2, 0, 59}}};
+  ASSERT_TRUE(client.log_in(server, world, "Archer secret"));
+  auto aims = [&](size_t wanted) { return client.take(test_server::MISSILE_AIM_A_AT_B, wanted).size(); };
+  // The red line of a refused word, once the world has handled it.
+  auto refused = [&] {
+    for (int i = 0; i < 10; ++i)
+      for (const auto& line : client.take(0, 1))
+        if (text_of(line).find("shooting at the wolf already") != std::string::npos) return true;
+    return false;
+  };
 
+  client.say("#demo archery");
+  EXPECT_EQ(aims(1), 1u);
   client.say("#demo arrows");
-  for (int shot = 0; shot < test_server::DemoArrows::SHOTS; ++shot) {
-    if (shot > 0) {
-      ms += 900;
-      arrows.tick();
-      EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "a second apart";
-      ms += 100;
-      arrows.tick();
-    }
-    EXPECT_EQ(client.take(test_server::MISSILE_AIM_A_AT_B, 1), (frames{guard_at_wolf})) << shot;
-    EXPECT_EQ(client.take(2, marks[shot].size()), marks[shot]) << shot;
-    EXPECT_EQ(client.take(test_server::MISSILE_FIRE_A_TO_B, 1), (frames{guard_at_wolf})) << shot;
-    if (shot == 0) {
-      client.say("#demo arrows");
-      EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "refused while he shoots";
-    }
+  EXPECT_TRUE(refused()) << "the arrows wait for the archery";
+  for (int shot = 1; shot < test_server::DemoArchery::SHOTS; ++shot) {
+    seconds += 3;
+    archery.tick();
   }
-  ms += 5000;
+  EXPECT_EQ(aims(9), 9u);
+  client.say("#demo arrows");
+  EXPECT_EQ(aims(1), 1u) << "the bow is free after the tenth";
+  client.say("#demo archery");
+  EXPECT_TRUE(refused()) << "the archery waits for the arrows";
+  seconds += 2;
   arrows.tick();
-  EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "three in all";
+  EXPECT_EQ(aims(2), 2u);
+  client.say("#demo archery");
+  EXPECT_EQ(aims(1), 1u);
+  EXPECT_TRUE(client.take(test_server::MISSILE_AIM_A_AT_B, 1, 4).empty()) << "one volley at a time";
 }
 
 // "#demo weapons" on a clock the test moves: eleven knights (70-80) with the sparking weapon
@@ -1915,4 +1970,150 @@ TEST(DemoInvasion, ModeratorsInvadeTheDemoMapForAMinute) {
   ms += 1;
   invasion.tick();
   EXPECT_EQ(client.take(test_server::protocol::REMOVE_ACTOR, 12, 20).size(), 11u) << "all go after a minute";
+}
+
+namespace {
+
+// The demo world as test_server --demo-world plays it, logged in through a connection.
+struct PlayedDemo {
+  explicit PlayedDemo(test_server::DemoWorld::Options options, FILE* log = nullptr)
+      : played(server, options, log) {}
+  test_server::Server server{[] {
+    test_server::Server::Options o;
+    o.log = nullptr;
+    return o;
+  }()};
+  bool started = server.start();
+  test_server::PlayedWorld played;
+  demo_client client;
+  test_server::DemoWorld& world() { return played.world(); }
+  // The server lines that came since the last call, up to the client's own chat line `marker`
+  // sent after them (the world answers in order), each without its channel and colour bytes.
+  std::vector<std::string> lines_until_marker(const std::string& marker) {
+    client.say(marker);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100; ++i) {
+      for (const auto& frame : client.take(0, 1)) {
+        const std::string text = text_of(frame);
+        if (text.find(marker) != std::string::npos) return lines;
+        if (text.size() > 2) lines.push_back(text.substr(2));
+      }
+    }
+    ADD_FAILURE() << "the marker did not come back";
+    return lines;
+  }
+};
+
+}  // namespace
+
+// Every "#demo" word of the played world is one feature: listed once, and "#demo teleport" is
+// the flash out to your right and in to your left. What the client asks of the world's other
+// players goes into the world's log, not to standard error.
+TEST(PlayedWorld, EachWordIsOneFeatureAndPrivateMessagesGoToTheLog) {
+  const std::string log_path = orvane_test::make_scratch_dir("played") + "/world.log";
+  FILE* log = fopen(log_path.c_str(), "w");
+  ASSERT_TRUE(log);
+  {
+    PlayedDemo demo(test_server::DemoWorld::Options{}, log);
+    ASSERT_TRUE(demo.started);
+    ASSERT_TRUE(demo.client.log_in(demo.server, demo.world(), "Lister secret"));
+    demo.lines_until_marker("before the list");
+    demo.client.say("#demo");
+    std::map<std::string, int> listed;
+    for (const std::string& line : demo.lines_until_marker("after the list"))
+      if (line.rfind("  #demo ", 0) == 0) ++listed[line.substr(8, line.find(' ', 8) - 8)];
+    EXPECT_GT(listed.size(), 40u);
+    for (const auto& [word, times] : listed) EXPECT_EQ(times, 1) << "#demo " << word;
+
+    int x = 0, y = 0;
+    demo.world().your_cell(&x, &y);
+    demo.client.say("#demo teleport");
+    using frames = std::vector<std::vector<uint8_t>>;
+    EXPECT_EQ(demo.client.take(test_server::TELEPORT_OUT, 1), (frames{test_server::teleport_payload(x + 2, y)}));
+    EXPECT_EQ(demo.client.take(test_server::TELEPORT_IN, 1), (frames{test_server::teleport_payload(x - 2, y)}));
+
+    const std::string pm = "Sylva are you still by the fountain?";
+    demo.client.send(2, reinterpret_cast<const uint8_t*>(pm.data()), static_cast<int>(pm.size()));
+    bool read = false;
+    for (const std::string& line : demo.lines_until_marker("after the message"))
+      read = read || line == "Sylva read your message.";
+    EXPECT_TRUE(read);
+  }
+  fclose(log);
+  EXPECT_NE(orvane_test::read_file(log_path).find("private message to Sylva: are you still by the fountain?"),
+            std::string::npos);
+}
+
+// A word that promises to take you somewhere gets you there from anywhere on the demo map: from
+// the square and from near each corner, round houses, trees, fences and water.
+TEST(PlayedWorld, EveryWordThatTakesYouSomewhereGetsYouThereFromAnywhere) {
+  const std::string map = orvane_test::bundle_data_dir() + "maps/demo.ovm";
+  test_server::DemoGround ground;
+  std::string error;
+  ASSERT_TRUE(ground.load(map, &error)) << error;
+  test_server::DemoWorld::Options options;
+  options.ground_map = map;
+  options.step_ms = 0;
+  PlayedDemo demo(options);
+  ASSERT_TRUE(demo.started);
+  ASSERT_TRUE(demo.client.log_in(demo.server, demo.world(), "Walker secret"));
+  test_server::DemoWorld& world = demo.world();
+  using cell = std::pair<int, int>;
+  auto where = [&] {
+    cell c;
+    world.your_cell(&c.first, &c.second);
+    return c;
+  };
+  auto goal = [&] {
+    cell c;
+    world.your_goal(&c.first, &c.second);
+    return c;
+  };
+  // Waits until you stand still, reading what the world sent meanwhile.
+  auto arrive = [&] {
+    const bool standing = world.wait_until_standing(30000);
+    demo.client.take(255, 1, 1);
+    demo.client.inbox.clear();
+    return standing;
+  };
+  // Says the word and waits until it set out for a new goal, then until you stand.
+  auto walk_by_word = [&](const std::string& word) {
+    const cell from = goal();
+    demo.client.say("#demo " + word);
+    for (int i = 0; i < 200 && goal() == from; ++i) demo.client.take(255, 1, 1);
+    if (goal() == from) return false;
+    return arrive();
+  };
+  // The starts: your start on the square and the walkable cells nearest to the map's corners.
+  std::vector<cell> starts = {where()};
+  for (const cell& corner : {cell{24, 24}, cell{360, 24}, cell{24, 360}, cell{360, 360}}) {
+    cell found{-1, -1};
+    for (int r = 0; r < 20 && found.first < 0; ++r)
+      for (int dy = -r; dy <= r && found.first < 0; ++dy)
+        for (int dx = -r; dx <= r && found.first < 0; ++dx)
+          if (ground.walkable(corner.first + dx, corner.second + dy)) found = {corner.first + dx, corner.second + dy};
+    ASSERT_GE(found.first, 0);
+    starts.push_back(found);
+  }
+  const char* const words[] = {"lake",   "chimney", "looks", "teleporters", "shadows",
+                               "codes",  "bank",    "trade", "achievements"};
+  for (const cell& start : starts) {
+    for (const char* word : words) {
+      SCOPED_TRACE("#demo " + std::string(word) + " from " + std::to_string(start.first) + "," +
+                   std::to_string(start.second));
+      world.lead_to(start.first, start.second);
+      ASSERT_TRUE(arrive());
+      ASSERT_EQ(where(), start);
+      ASSERT_TRUE(walk_by_word(word)) << "no walk";
+      EXPECT_EQ(where(), goal()) << "stopped at " << where().first << "," << where().second;
+    }
+  }
+  // The guard's fight and your hunt of the wolf, once each (they go on for a while after).
+  for (const char* word : {"fight", "wolf"}) {
+    SCOPED_TRACE(word);
+    world.lead_to(starts.back().first, starts.back().second);
+    ASSERT_TRUE(arrive());
+    ASSERT_TRUE(walk_by_word(word)) << "no walk";
+    EXPECT_EQ(where(), goal()) << "stopped at " << where().first << "," << where().second;
+  }
 }

@@ -467,6 +467,15 @@ TEST_F(SoundConfig, IncludesAtTheTopLevelReadDataFilesOnly) {
   EXPECT_TRUE(watch.has("Refused include '/etc/hostname'"));
 }
 
+// The demo data's configuration reads whole: every sound it names, its defaults' too, is defined.
+TEST_F(SoundConfig, TheDemoConfigurationNamesOnlyItsOwnSounds) {
+  InFolder bundle(orvane_test::bundle_data_dir());
+  ASSERT_EQ(read_sound_config_file(CONFIG), 1);
+  EXPECT_FALSE(log().has("Unknown sound")) << log().text();
+  EXPECT_EQ(crowd_default_sound, find_sound_type_by_name("Murmur"));
+  EXPECT_GE(crowd_default_sound, 0);
+}
+
 TEST_F(SoundConfig, WarningLinesPlayTheirSoundForMatchingChatLines) {
   std::string lines =
       "# my warnings\n"

@@ -1,7 +1,7 @@
 // The talking NPCs of the demo world over a loopback connection: touching the guard, the banker
 // or the astrologer brings SEND_NPC_INFO, NPC_TEXT and NPC_OPTIONS_LIST, which the dispatcher
 // hands to the dialogue; the replies the dialogue sends bring the guard's news, the banker's
-// storage list and the astrologer's two forecasts, which open the Astrology window.
+// storage list and the astrologer's forecasts, one an answer, which open the Astrology window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -156,12 +156,20 @@ TEST_F(DialogueDemo, TheAstrologersFortuneOpensTheAstrologyWindow) {
   ASSERT_TRUE(pump({NPC_TEXT, NPC_OPTIONS_LIST}, true));
   ASSERT_NE(astrology_window_id(), -1);
   EXPECT_TRUE(win_is_shown(astrology_window_id()));
-  EXPECT_EQ(astro_shown.mode, 1) << "the three-horizon forecast came last";
+  EXPECT_EQ(astro_shown.mode, 1) << "the three-horizon forecast first";
   EXPECT_STREQ(astro_shown.title, "Make rare predictor");
   EXPECT_EQ(astro_shown.values[2], 800);
-  // Neither forecast reached the console.
+  // Asked again, the pair: one forecast an answer, each shown whole.
+  choose(0);
+  ASSERT_TRUE(pump({NPC_TEXT, NPC_OPTIONS_LIST}, true));
+  EXPECT_EQ(astro_shown.mode, 0);
+  EXPECT_STREQ(astro_shown.title, "Criticals indicator");
+  EXPECT_EQ(astro_shown.values[0], 4);
+  EXPECT_EQ(astro_shown.values[1], -6);
+  // No forecast reached the console.
   for (int i = before + 1; i <= last_text_line; ++i)
-    EXPECT_EQ(std::string(text_buffer[i].text).find("Minutes"), std::string::npos) << text_buffer[i].text;
+    for (const char* forecast : {"Minutes", "To hit"})
+      EXPECT_EQ(std::string(text_buffer[i].text).find(forecast), std::string::npos) << text_buffer[i].text;
 }
 
 TEST_F(DialogueDemo, OnlyTheThreeNpcsTalk) {

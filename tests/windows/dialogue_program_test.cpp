@@ -2,7 +2,7 @@
 // and the "Dialogue" window shows his portrait (the steel-blue face of the demo portraits)
 // inside its cyan frame with his answers in yellow below; a click on the second answer sends
 // NPC_REPLY {guard, "Any news?"}. Then the astrologer talks, a click on "My fortune?" brings
-// his two forecasts, and the "Astrology" window shows the three-horizon one as bars: half the
+// his first forecast, and the "Astrology" window shows its three horizons as bars: half the
 // negative side, a quarter of the positive side and the whole negative side. The screenshots
 // of each step are kept.
 #include <gtest/gtest.h>
@@ -138,7 +138,7 @@ TEST_F(DialogueProgram, TheGuardsPortraitAndAnswerThenTheAstrologersBars) {
 
   // Make rare 400, -200, 800 at amplitude 800, inverted: -0.5, +0.25 and -1 of 135 pixels a
   // side, 10 high: about 670 and 1350 pixels of the negative fill and 330 of the positive
-  // (the dialogue, raised by the astrologer's words after the forecasts, may hide the third).
+  // (the dialogue, raised by the astrologer's words after the forecast, may hide the third).
   move_to(WIDTH - 5, HEIGHT - 5);
   auto negative = [&](const screenshot& s) { return s.count(0, 0, area_w, area_h, negative_fill) - negative_before; };
   auto positive = [&](const screenshot& s) { return s.count(0, 0, area_w, area_h, positive_fill) - positive_before; };

@@ -4,7 +4,8 @@
 // three commands, the selected rows in the blue gradient and the session total under the
 // commands; hovering a row shows its help line under the window. Switched to live mode from the
 // title menu, the title says "Invasion - Live"; the list's first command then asks "Add Map"
-// and is not sent, and after "Yes" it is: three wolves come to stand near you.
+// and is not sent, and once "Yes" has confirmed the map, launched again, it is: three wolves
+// come to stand near you.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

@@ -1,11 +1,13 @@
 // The magic of the demo world over a loopback connection: the demo data's "spells.xml" read as
 // the start-up reads it, the sigils sent at log-in, and the casts answered by the world (the
-// heal accepted with its effect and its duration, the bolt asking for a target, an unknown set
-// refused, a title query answered with the name), each message dispatched as the main loop
-// would and each request read at the server byte for byte.
+// heal accepted with its effect and its duration, and ended once that has run out; the bolt
+// asking for a target, an unknown set refused, a title query answered with the name), each
+// message dispatched as the main loop would and each request read at the server byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -35,7 +37,8 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 bool magic_type(uint8_t type) {
-  return type == GET_YOUR_SIGILS || type == SPELL_CAST || type == GET_ACTIVE_SPELL || type == SEND_BUFF_DURATION;
+  return type == GET_YOUR_SIGILS || type == SPELL_CAST || type == GET_ACTIVE_SPELL || type == SEND_BUFF_DURATION ||
+         type == REMOVE_ACTIVE_SPELL;
 }
 
 class MagicDemoTest : public ::testing::Test {
@@ -51,7 +54,10 @@ class MagicDemoTest : public ::testing::Test {
     assign_action_mode(ACTION_WALK);
     ASSERT_TRUE(server.start());
     world = std::make_unique<test_server::DemoWorld>(server);
-    test_server::add_magic_window_demo(*world, server);
+    // The effects' time on a clock the test moves.
+    sigils = std::make_unique<test_server::DemoSigils>(*world, server, false, [this] {
+      return std::chrono::steady_clock::time_point{} + std::chrono::seconds(seconds.load());
+    });
     ASSERT_TRUE(orvane_test::attach_connection_to(server));
     ASSERT_TRUE(queue_setup(&queue));
   }
@@ -59,6 +65,7 @@ class MagicDemoTest : public ::testing::Test {
     cleanup_tcp();
     orvane_test::destroy_frame_queue(queue);
     server.stop();
+    sigils.reset();
     world.reset();
     reset_spells_state();
     clear_quickspells();
@@ -118,6 +125,8 @@ class MagicDemoTest : public ::testing::Test {
     return options;
   }()};
   std::unique_ptr<test_server::DemoWorld> world;
+  std::atomic<int64_t> seconds{3600};
+  std::unique_ptr<test_server::DemoSigils> sigils;
   sync_queue* queue = nullptr;
 };
 
@@ -181,6 +190,35 @@ TEST_F(MagicDemoTest, SigilsAtLogInAndTheWorldsAnswers) {
   EXPECT_EQ(spell_cast_state, 0);
   ASSERT_GT(last_text_line, mark);
   EXPECT_STREQ(text_buffer[last_text_line].text + 1, "Invalid spell");
+}
+
+// The heal's effect lasts its 120 seconds: asked again half way, the world tells the time left;
+// once it has run out, the world ends it and its icon goes.
+TEST_F(MagicDemoTest, TheHealsEffectEndsWhenItsTimeHasRunOut) {
+  ASSERT_EQ(read_spells_definitions(), 1);
+  log_in();
+  set_game_clock_synchronised();
+  compose({demo_sigils::RESTORE, demo_sigils::HEALTH});
+  cast_spell_in_progress(0);
+  EXPECT_EQ(request(CAST_SIGILS), (bytes{2, demo_sigils::RESTORE, demo_sigils::HEALTH}));
+  ASSERT_TRUE(dispatch_until(GET_ACTIVE_SPELL));
+  EXPECT_EQ(request(QUERY_BUFF_TIME), (bytes{1, 0}));
+  ASSERT_TRUE(dispatch_until(SEND_BUFF_DURATION));
+  EXPECT_EQ(active_spells[0].duration, 120);
+
+  seconds += 60;
+  sigils->tick();
+  request_buff_duration_for_effect(11);
+  EXPECT_EQ(request(QUERY_BUFF_TIME), (bytes{1, 0}));
+  ASSERT_TRUE(dispatch_until(SEND_BUFF_DURATION));
+  EXPECT_EQ(active_spells[0].duration, 60) << "the time left";
+  seconds += 59;
+  sigils->tick();
+  EXPECT_EQ(active_spells[0].effect, 11);
+  seconds += 1;
+  sigils->tick();
+  ASSERT_TRUE(dispatch_until(REMOVE_ACTIVE_SPELL));
+  EXPECT_EQ(active_spells[0].effect, -1) << "the icon goes";
 }
 
 TEST(MagicDemoAnswers, ByTheSetOfSigils) {

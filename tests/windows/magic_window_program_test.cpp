@@ -44,7 +44,7 @@ TEST_F(MagicWindowProgram, TheSpellIconOpensTheWindowTheHealIsCastAndAlt1CastsIt
   test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
   ASSERT_TRUE(server.start());
   test_server::DemoWorld world(server);
-  test_server::add_magic_window_demo(world, server);
+  test_server::DemoSigils sigils(world, server);
   ASSERT_TRUE(start_and_log_in(server, "Healer"));
 
   // The spell icon opens the spell list: the heal's rose icon in the first group.

@@ -1,8 +1,8 @@
 // The demo world's elder over a loopback connection: his touch brings two quest lines, which the
 // dispatcher hands to the quest log; the client asks the two titles one after the other
-// (ASK_QUEST_TITLE byte for byte as the server reads it), the answers name both quests, the
-// NPC_TEXT line stands in "quest_<name>.log" with its quest id at the end, and "It is done"
-// marks the first quest finished.
+// (ASK_QUEST_TITLE byte for byte as the server reads it), the answers name both quests, both
+// lines stand in "quest_<name>.log" under the elder's name with their quest ids at the end, and
+// "It is done" marks the first quest finished.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,7 +103,7 @@ class QuestLogDemo : public window_test::WindowFixture {
 
 TEST_F(QuestLogDemo, TheEldersQuestsAreAskedForLoggedAndFinished) {
   send({INTERACT_WITH_ACTOR, DemoQuests::ELDER_ID, 0, 0, 0});
-  ASSERT_TRUE(pump({SEND_NPC_INFO, NEXT_NPC_MESSAGE_IS_QUEST, NPC_TEXT, NEXT_NPC_MESSAGE_IS_QUEST, RAW_TEXT,
+  ASSERT_TRUE(pump({SEND_NPC_INFO, NEXT_NPC_MESSAGE_IS_QUEST, NPC_TEXT, NEXT_NPC_MESSAGE_IS_QUEST, NPC_TEXT,
                     NPC_OPTIONS_LIST}));
   EXPECT_STREQ(npc_name, "Elder");
   auto ask = server.wait_for(ASK_QUEST_TITLE, 5000);
@@ -121,7 +121,7 @@ TEST_F(QuestLogDemo, TheEldersQuestsAreAskedForLoggedAndFinished) {
   EXPECT_EQ(list[13].title, DemoQuests::BUCKET_TITLE);
 
   const std::string wolf_line = std::string("\x8a" "Elder: \x85") + DemoQuests::WOLF_WORDS + "<<12>>\n";
-  const std::string bucket_line = std::string("\x8a<None>: \x85") + DemoQuests::BUCKET_WORDS + "<<13>>\n";
+  const std::string bucket_line = std::string("\x8a" "Elder: \x85") + DemoQuests::BUCKET_WORDS + "<<13>>\n";
   EXPECT_EQ(orvane_test::read_file(log_path), wolf_line + bucket_line);
 
   send({NPC_REPLY, DemoQuests::ELDER_ID, 0, DemoQuests::ELDER_DONE, 0});

@@ -104,16 +104,12 @@ TEST_F(QuestLogProgram, TheQuestIconOpensTheLogFilteredByTheQuestList) {
   ASSERT_TRUE(server.wait_for(63, 20000));
   ASSERT_TRUE(server.wait_for(63, 20000));
   capture_when([](const screenshot& s) { return bright_in_quest_icon(s) < 20; }, 15);
-  // The elder's popup line ("OK") and his dialogue ("[close]") are put away first, each once
-  // it is drawn, so that neither hides the log.
-  const Region POPUP_LINE{260, 248, 420, 20}, PORTRAIT{48, 168, 60, 60};
-  capture_when([&](const screenshot& s) { return s.count(POPUP_LINE, white) > 200; }, 15);
-  click_at(366, 292);
-  capture_when([&](const screenshot& s) { return s.count(POPUP_LINE, white) < 50; }, 10);
+  // The elder's dialogue ("[close]") is put away first, once it is drawn, so that it does not
+  // hide the log.
+  const Region PORTRAIT{48, 168, 60, 60};
   capture_when([&](const screenshot& s) { return s.count(PORTRAIT, skin) > 300; }, 10);
   click_at(650, 372);
   screenshot cleared = capture_when([&](const screenshot& s) { return s.count(PORTRAIT, skin) < 100; }, 10);
-  ASSERT_LT(cleared.count(POPUP_LINE, white), 50) << "the popup line stays; see " << dir;
   ASSERT_LT(cleared.count(PORTRAIT, skin), 100) << "the dialogue stays; see " << dir;
 
   // The log: the newest entry at its top, the NPC's name in its colour, the words in white.
@@ -140,14 +136,15 @@ TEST_F(QuestLogProgram, TheQuestIconOpensTheLogFilteredByTheQuestList) {
   EXPECT_GT(s.count(SECOND_LINE, white), short_second_line + 300) << "the log does not show the wolf line; see " << dir;
   EXPECT_GT(s.count(NAME, npc_name_blue), 20);
 
-  // The NPC list from the log's menu (its third line): the elder and the popup's "<None>",
-  // their boxes ticked in grey while the log shows one quest.
+  // The NPC list from the log's menu (its third line): the elder alone, who spoke both lines,
+  // his box ticked in grey while the log shows one quest.
   EXPECT_LT(s.count(NPC_BOXES, inactive_box), 100);
   x.xdotool("mousemove --window " + std::to_string(window) + " 300 130 click 3");
   capture_when([](const screenshot&) { return false; }, 1);
   click_at(320, 177);
-  s = capture_when([&](const screenshot& s) { return s.count(NPC_BOXES, inactive_box) > 200; }, 10);
-  EXPECT_GT(s.count(NPC_BOXES, inactive_box), 200) << "no NPC list; see " << dir;
+  s = capture_when([&](const screenshot& s) { return s.count(NPC_BOXES, inactive_box) > 100; }, 10);
+  EXPECT_GT(s.count(NPC_BOXES, inactive_box), 100) << "no NPC list; see " << dir;
+  EXPECT_LT(s.count(NPC_BOXES, inactive_box), 200) << "one NPC only; see " << dir;
   EXPECT_GT(s.count(NPC_BOXES, white), 100) << "no NPC names; see " << dir;
 
   const int status = end_program();

@@ -287,6 +287,7 @@ TEST_F(SessionTab, ColumnsHoldTheirWidestTextsAndResetNeedsADoubleClick) {
   now += 300;
   wgt_send_click(reset, 1, 1, CLICK_FLAG_LEFT);
   EXPECT_EQ(row("Attack")[1], "0");
+  EXPECT_EQ(std::string(session_reset_help_str).rfind("Double-click", 0), 0u) << "the help line says what resets";
 }
 
 }  // namespace

@@ -335,7 +335,7 @@ TEST_F(MissileMessages, AimThenFireFillsTheQueueAndTheCommands) {
   const range_action& action = shooter->range_actions[0];
   EXPECT_EQ(action.aim_actor_id, TARGET_ID);
   EXPECT_EQ(action.fire_actor_id, -1);
-  EXPECT_EQ(action.aim, 1);
+  EXPECT_EQ(action.shot_type, 1) << "a hit unless marked otherwise";
   EXPECT_EQ(action.state, 0);
   EXPECT_EQ(queued(shooter, 52), 1);
   actor_test::dispatch(MISSILE_FIRE_A_TO_B, ids(SHOOTER_ID, TARGET_ID));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,27 @@ TEST_F(O3dFiles, TexturesAreFoundInTheFolderOfTheirObject) {
   EXPECT_EQ(model->materials[1].triangles_start, 12u);
   EXPECT_EQ(model->materials[1].triangles_count, 12);
   free_o3d_model(model);
+}
+
+// Every 3D object of the demo data finds each of its textures in its own folder.
+TEST_F(O3dFiles, TheDemoObjectsTexturesLieBesideThem) {
+  int objects = 0;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(data + "3dobjects/")) {
+    if (file.path().extension() != ".o3d") continue;
+    // The walk keeps the folder's name as given: the link into the bundle stays in the path.
+    const std::string name = "./" + file.path().string().substr(data.size());
+    SCOPED_TRACE(name);
+    o3d_model* model = read_new(name);
+    ASSERT_NE(model, nullptr);
+    for (int m = 0; m < model->material_count; ++m) {
+      ASSERT_LT(model->materials[m].texture, texture_count);
+      const std::string texture = texture_handles[model->materials[m].texture].name;
+      EXPECT_TRUE(std::filesystem::exists(data + texture.substr(2) + ".dds")) << texture;
+    }
+    free_o3d_model(model);
+    ++objects;
+  }
+  EXPECT_GT(objects, 10);
 }
 
 TEST_F(O3dFiles, DamagedFilesAreRefusedWithTheirReason) {

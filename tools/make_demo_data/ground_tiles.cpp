@@ -1,12 +1,16 @@
 // The ground tile textures "3dobjects/tile<n>.bmp" that the maps name: grass, dark grass,
 // dirt, cobble stone, sand, meadow, paving and water, each a 64 x 64 picture of its base
-// colour with seeded noise and a pattern that repeats without seams across tiles.
+// colour with seeded noise and a pattern that repeats without seams across tiles; and the
+// ground detail "textures/ground_detail.dds" that the client lays over outdoor ground (its
+// cloud shadows): soft light and slightly darker patches that repeat without seams.
 #include <SDL.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "demo_data.h"
 
@@ -101,6 +105,20 @@ void write_ground_tiles(const std::string& data_dir) {
   for (int tile : {TILE_REFLECTING_WATER, TILE_GRASS, TILE_DARK_GRASS, TILE_DIRT, TILE_STONE, TILE_SAND, TILE_MEADOW,
                    TILE_PAVING, TILE_WATER})
     write_tile(data_dir, tile);
+  // The ground's colour is multiplied by this grey: at most a twelfth darker, so that the
+  // ground keeps its colour and the shade only moves over it.
+  constexpr int DETAIL_SIZE = 128;
+  std::vector<uint8_t> rgba(static_cast<size_t>(DETAIL_SIZE) * DETAIL_SIZE * 4);
+  for (int y = 0; y < DETAIL_SIZE; ++y)
+    for (int x = 0; x < DETAIL_SIZE; ++x) {
+      const double u = static_cast<double>(x) / DETAIL_SIZE, v = static_cast<double>(y) / DETAIL_SIZE;
+      const double shade = 0.65 * value_noise(u, v, 4, 31, true) + 0.35 * value_noise(u, v, 8, 32, true);
+      const auto grey = static_cast<uint8_t>(255 - 21 * shade);
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * DETAIL_SIZE + x) * 4];
+      p[0] = p[1] = p[2] = grey;
+      p[3] = 255;
+    }
+  write_dds(data_dir + "/textures/ground_detail.dds", DETAIL_SIZE, DETAIL_SIZE, rgba);
 }
 
 }  // namespace demo

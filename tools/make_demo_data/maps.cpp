@@ -58,7 +58,9 @@ constexpr float TRUNK_HALF_SIZE = 0.5f;
 constexpr const char* CHIMNEY = "./3dobjects/structures/chimney1.o3d";
 constexpr float CHIMNEY_X = 104.25f;
 constexpr float CHIMNEY_Y = 104.25f;
-constexpr float CHIMNEY_HALF_SIZE = 0.5f;
+// The hood's box is 1.4 units wide: every cell it overhangs is closed, so that no walk leads
+// under it.
+constexpr float CHIMNEY_HALF_SIZE = 0.75f;
 // The middle of the square (x and y), and its fountain north of the south-east house, out of
 // the view you arrive with: drawn there, its drops cost the frames of the spells and fires
 // shown around you.

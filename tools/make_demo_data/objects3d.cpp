@@ -158,7 +158,9 @@ void texture(const std::string& data_dir, const std::string& name, int size, uin
       p[3] = 255;
       f(x, y, random, p);
     }
-  write_dds(data_dir + "/3dobjects/" + name, size, size, rgba);
+  const std::string path = data_dir + "/3dobjects/" + name;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  write_dds(path, size, size, rgba);
 }
 
 uint8_t clamp_byte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -247,6 +249,12 @@ void write_textures(const std::string& data_dir) {
     else
       set(p, 125, 150, 175, noise(r, 6));
   });
+  // The chimney hood's soot-darkened stone. An object's textures are read from its own folder,
+  // so the hood's lies beside it in "structures/".
+  texture(data_dir, "structures/chimney1_stone.dds", 32, 19, [](int x, int y, std::mt19937& r, uint8_t* p) {
+    const bool joint = y % 8 == 0 || (x + (y / 8) * 5) % 10 == 0;
+    set(p, 118, 110, 102, (joint ? -40 : 0) - y + noise(r, 10));
+  });
   // Missing objects show as a loud checkerboard.
   texture(data_dir, "badobject.dds", 8, 13, [](int x, int y, std::mt19937&, uint8_t* p) {
     if ((x / 2 + y / 2) % 2)
@@ -310,7 +318,7 @@ o3d_mesh house() {
 // narrow one above it. Nothing reaches the ground, so its box keeps the fire free beneath.
 o3d_mesh chimney() {
   mesh_builder b;
-  b.material("house1_walls.dds");
+  b.material("chimney1_stone.dds");
   b.box({-0.7f, -0.7f, 1.2f}, {0.7f, 0.7f, 1.7f}, 1.0f);
   b.box({-0.25f, -0.25f, 1.7f}, {0.25f, 0.25f, 3.4f}, 1.0f, false);
   return b.done();

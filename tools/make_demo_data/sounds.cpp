@@ -513,14 +513,17 @@ void write_sounds(const std::string& data_dir) {
       "    <positional>0</positional>\n"
       "    <loops>0</loops>\n"
       "    <priority>8</priority>\n"
-      "  </sound>\n"
+      "  </sound>\n";
+  xml += write_ambience(data_dir, serial);
+  // The defaults last: the configuration is read in one pass, and a default names a sound
+  // defined before it.
+  xml +=
       "  <defaults>\n"
       "    <walking>Footsteps</walking>\n"
       "    <background><map_type>0</map_type><time_of_day_flags>ffff</time_of_day_flags><sound>Wind</sound>"
       "</background>\n"
       "    <crowd>Murmur</crowd>\n"
       "  </defaults>\n";
-  xml += write_ambience(data_dir, serial);
   xml += "</sound_config>\n";
   write_text(data_dir, "sound/sound_config.xml", xml);
 

@@ -33,7 +33,7 @@ const std::vector<uint32_t>& mira_achievement_words() {
 void add_achievements_demo(DemoWorld& world, Server& server, int start_x, int start_y) {
   world.add_demo_word("achievements", "walks you up to Mira; look at her (the eye pointer) to see her achievements",
                       [&world, start_x, start_y](Server& s, const std::string&) {
-                        world.walk_to(start_x + DemoWorld::MIRA_DX + BESIDE_MIRA_DX,
+                        world.lead_to(start_x + DemoWorld::MIRA_DX + BESIDE_MIRA_DX,
                                       start_y + DemoWorld::MIRA_DY);
                         s.send(RAW_TEXT, notice_line("Look at Mira with the eye pointer to see her achievements; "
                                                      "hover an icon for its title."));

@@ -54,7 +54,7 @@ DemoArchery::DemoArchery(DemoWorld& world, Server& server, int start_x, int star
 
 void DemoArchery::start(Server& server) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (shots_done_ < SHOTS) {
+  if (!world_.take_guard_bow(this)) {
     server.send(RAW_TEXT, refusal_line("The guard is shooting at the wolf already."));
     return;
   }
@@ -81,6 +81,7 @@ void DemoArchery::tick() {
   std::lock_guard<std::mutex> guard(lock_);
   if (!world_.logged_in()) {
     shots_done_ = SHOTS;
+    world_.lay_down_guard_bow(this);
     return;
   }
   const auto now = clock_();
@@ -88,6 +89,7 @@ void DemoArchery::tick() {
     shoot(shots_done_++);
     next_shot_ += SHOT_INTERVAL;
   }
+  if (shots_done_ == SHOTS) world_.lay_down_guard_bow(this);
 }
 
 }  // namespace test_server

@@ -1,10 +1,13 @@
-// The demo world's missile trails: "#demo arrows" has the guard shoot three magic arrows at the
-// wolf (MISSILE_AIM_A_AT_B, then MISSILE_FIRE_A_TO_B), one a second: a miss (ACTOR_COMMANDS 56),
-// a hit and a critical hit (59), so that the client's trails show their three densities. A
-// word while the guard shoots is refused.
+// The demo world's missile trails and your own shots: "#demo arrows" has the guard shoot three
+// magic arrows at the wolf (MISSILE_AIM_A_AT_B, then MISSILE_FIRE_A_TO_B), one a second: a miss
+// (ACTOR_COMMANDS 56), a hit and a critical hit (59), so that the client's trails show their
+// three densities. "#demo shoot" has you shoot the same three at the wolf, for the client's
+// ranging statistics: each hit also gives you ranging experience. One volley at a time: a word
+// while one flies, or while the guard shoots his archery (the guard's bow, demo_world.h), is
+// refused.
 //
 // Written from the protocol's tables, never from the client's code. Threads: tick() runs on
-// the feature's own thread (or the caller's, without it); the word runs on the server thread;
+// the feature's own thread (or the caller's, without it); the words run on the server thread;
 // both take the feature's lock.
 #pragma once
 
@@ -27,6 +30,8 @@ class DemoArrows {
   static constexpr int TICK_MS = 100;
   static constexpr int SHOTS = 3;  // miss, hit, critical hit
   static constexpr std::chrono::milliseconds SHOT_INTERVAL{1000};
+  // The ranging experience each of your hits gives.
+  static constexpr uint32_t RANGING_GAIN = 15;
 
   DemoArrows(DemoWorld& world, Server& server, bool own_thread = true, Clock clock = std::chrono::steady_clock::now);
   DemoArrows(const DemoArrows&) = delete;
@@ -36,9 +41,11 @@ class DemoArrows {
   void tick();
 
  private:
-  void start(Server& server);
+  void start(Server& server, int16_t shooter);
   // Shot 0 misses, 1 hits, 2 is a critical hit; lock_ held.
   void shoot(int shot);
+  // The volley is over; lock_ held.
+  void end_volley();
 
   DemoWorld& world_;
   Server& server_;
@@ -46,6 +53,7 @@ class DemoArrows {
 
   // Guarded by lock_.
   std::mutex lock_;
+  int16_t shooter_ = DemoWorld::GUARD_ID;
   int shots_done_ = SHOTS;
   std::chrono::steady_clock::time_point next_shot_;
   DemoTicker ticker_;  // last: stops before the rest goes

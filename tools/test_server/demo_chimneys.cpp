@@ -16,7 +16,7 @@ constexpr uint8_t RAW_TEXT = 0;
 void add_chimney_walk(DemoWorld& world) {
   world.add_demo_word("chimney", "walks you to the house on the square's south-east corner, whose chimney smokes",
                       [&world](Server& s, const std::string&) {
-                        world.walk_to(CHIMNEY_VIEW_X, CHIMNEY_VIEW_Y);
+                        world.lead_to(CHIMNEY_VIEW_X, CHIMNEY_VIEW_Y);
                         s.send(RAW_TEXT, notice_line("You stroll over to look at the smoking chimney."));
                       });
 }

@@ -18,7 +18,7 @@ void add_codes_walk(DemoWorld& world) {
                       "walks you west along the road to the garden of the map's effect codes, where leaves blow "
                       "over the grass",
                       [&world](Server& s, const std::string&) {
-                        world.walk_to(CODES_VIEW_X, CODES_VIEW_Y);
+                        world.lead_to(CODES_VIEW_X, CODES_VIEW_Y);
                         s.send(RAW_TEXT, notice_line("You stroll west along the road, into the wind."));
                       });
 }

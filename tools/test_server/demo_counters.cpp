@@ -79,7 +79,7 @@ void DemoCounters::start_hunt(Server& server) {
   }
   hunt_ = Hunt::approaching;
   wolf_health_ = WOLF_HEALTH;
-  world_.walk_to(wolf_x_, wolf_y_ - 1);
+  world_.lead_to(wolf_x_, wolf_y_ - 1);
 }
 
 void DemoCounters::give_flower() {
@@ -103,7 +103,7 @@ void DemoCounters::strike(std::chrono::steady_clock::time_point now) {
   }
   server_.send(RAW_TEXT, notice_line(KILL_LINE));
   server_.send(ACTOR_COMMANDS, commands({{DemoWorld::WOLF_ID, COMMAND_DIE}, {DemoWorld::YOUR_ID, COMMAND_LEAVE_COMBAT}}));
-  world_.walk_to(wolf_x_, wolf_y_ + BACK_DY);
+  world_.lead_to(wolf_x_, wolf_y_ + BACK_DY);
   hunt_ = Hunt::dead;
   wolf_back_ = now + WOLF_RETURN;
 }

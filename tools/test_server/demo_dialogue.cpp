@@ -178,9 +178,8 @@ void DemoDialogue::on_reply(const Frame& frame) {
       if (storage_) storage_->open_for_banker();
       break;
     case ASTROLOGER_FORTUNE:
-      server_.send(RAW_TEXT, server_line(FORECAST_COLOUR, PAIR_FORECAST));
-      server_.send(RAW_TEXT, server_line(FORECAST_COLOUR, HORIZON_FORECAST));
-      server_.send(NPC_TEXT, npc_text("There: your fortune, as the stars tell it."));
+      server_.send(RAW_TEXT, server_line(FORECAST_COLOUR, fortunes_told_++ % 2 ? PAIR_FORECAST : HORIZON_FORECAST));
+      server_.send(NPC_TEXT, npc_text("There: your fortune, as the stars tell it. Ask again, and they tell more."));
       server_.send(NPC_OPTIONS_LIST, options_payload(npc->id, npc->options));
       break;
     default:

@@ -5,12 +5,14 @@
 // - the guard's "Any news?" and "Who are you?" bring more text and his list again; his
 //   "Tell me a story" opens the story book (demo_books.h), which the client asks for;
 // - the banker's "Open storage" opens your storage (demo_storage.h) with its category list;
-// - the astrologer's "My fortune?" sends two forecasts as server lines, a pair of quantities
-//   ("To hit: 4, To damage: -6") and one at three horizons ("Make rare, 20 Minutes: 400, ...").
+// - the astrologer's "My fortune?" sends a forecast as a server line: one quantity at three
+//   horizons ("Make rare, 20 Minutes: 400, ...") the first time, a pair of quantities ("To hit:
+//   4, To damage: -6") the next, and so on in turn. The client's Astrology window shows one
+//   forecast at a time: each replaces the one before.
 // "#demo talk <guard|banker|astrologer>" makes that NPC talk to you as a touch would.
 //
 // Written from the protocol's tables, never from the client's code. Threads: the handlers run
-// on the server thread; the NPCs never change after construction.
+// on the server thread; the NPCs never change after construction, the forecasts told only there.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +47,10 @@ class DemoDialogue {
     ASTROLOGER_FORTUNE = 20,
     ASTROLOGER_GOODBYE = 21,
   };
-  // The forecast lines of "My fortune?", without their colour byte, in the order sent.
-  static constexpr const char* PAIR_FORECAST = "To hit: 4, To damage: -6";
+  // The forecast lines of "My fortune?", without their colour byte: the first answer's, then
+  // the second's.
   static constexpr const char* HORIZON_FORECAST = "Make rare, 20 Minutes: 400, 40 Minutes: -200, 60 Minutes: 800";
+  static constexpr const char* PAIR_FORECAST = "To hit: 4, To damage: -6";
 
   // The SEND_NPC_INFO and NPC_OPTIONS_LIST payloads (tests build their own lists with these).
   static std::vector<uint8_t> npc_info_payload(const std::string& name, uint8_t portrait);
@@ -84,6 +87,7 @@ class DemoDialogue {
   Server& server_;
   DemoStorage* storage_;
   std::vector<Talker> talkers_;
+  int fortunes_told_ = 0;  // on the server thread only
 };
 
 }  // namespace test_server

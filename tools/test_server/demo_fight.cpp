@@ -51,7 +51,7 @@ void DemoFight::fight(Server& server) {
   const std::vector<uint8_t> combat = actor_command_payload(DemoWorld::GUARD_ID, COMMAND_ENTER_COMBAT);
   start.insert(start.end(), combat.begin(), combat.end());
   server.send(ACTOR_COMMANDS_MESSAGE, start);
-  world_.walk_to(watch_x_, watch_y_);
+  world_.lead_to(watch_x_, watch_y_);
   server.send(RAW_TEXT_MESSAGE, notice_line("The guard attacks the wolf; you go over to watch."));
 }
 

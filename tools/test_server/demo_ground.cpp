@@ -59,14 +59,26 @@ bool DemoGround::step_allowed(int from_x, int from_y, int to_x, int to_y) const 
 }
 
 std::vector<std::pair<int, int>> DemoGround::route(int from_x, int from_y, int to_x, int to_y) const {
+  if (std::abs(to_x - from_x) > ROUTE_REACH || std::abs(to_y - from_y) > ROUTE_REACH) return {};
+  return search(from_x, from_y, to_x, to_y, from_x - ROUTE_REACH, from_y - ROUTE_REACH, from_x + ROUTE_REACH,
+                from_y + ROUTE_REACH);
+}
+
+std::vector<std::pair<int, int>> DemoGround::path(int from_x, int from_y, int to_x, int to_y) const {
+  return search(from_x, from_y, to_x, to_y, 0, 0, width_ - 1, height_ - 1);
+}
+
+std::vector<std::pair<int, int>> DemoGround::search(int from_x, int from_y, int to_x, int to_y, int left, int top,
+                                                    int right, int bottom) const {
   std::vector<std::pair<int, int>> cells;
   if ((from_x == to_x && from_y == to_y) || !walkable(to_x, to_y)) return cells;
-  if (std::abs(to_x - from_x) > ROUTE_REACH || std::abs(to_y - from_y) > ROUTE_REACH) return cells;
-  // Breadth first over the box round the start: straight steps first, so that a route keeps
-  // to the plain line where it can.
-  constexpr int SIDE = 2 * ROUTE_REACH + 1;
-  std::vector<int> came_from(static_cast<size_t>(SIDE) * SIDE, -1);
-  auto index = [&](int x, int y) { return (y - from_y + ROUTE_REACH) * SIDE + (x - from_x + ROUTE_REACH); };
+  const auto inside = [&](int x, int y) { return x >= left && x <= right && y >= top && y <= bottom; };
+  if (!inside(from_x, from_y) || !inside(to_x, to_y)) return cells;
+  // Breadth first over the box: straight steps first, so that a route keeps to the plain line
+  // where it can.
+  const int side = right - left + 1;
+  std::vector<int> came_from(static_cast<size_t>(side) * (bottom - top + 1), -1);
+  auto index = [&](int x, int y) { return (y - top) * side + (x - left); };
   std::queue<std::pair<int, int>> open;
   open.push({from_x, from_y});
   came_from[static_cast<size_t>(index(from_x, from_y))] = index(from_x, from_y);
@@ -77,7 +89,7 @@ std::vector<std::pair<int, int>> DemoGround::route(int from_x, int from_y, int t
     if (x == to_x && y == to_y) break;
     for (const auto& s : steps) {
       const int nx = x + s[0], ny = y + s[1];
-      if (std::abs(nx - from_x) > ROUTE_REACH || std::abs(ny - from_y) > ROUTE_REACH) continue;
+      if (!inside(nx, ny)) continue;
       const int i = index(nx, ny);
       if (came_from[static_cast<size_t>(i)] >= 0 || !step_allowed(x, y, nx, ny)) continue;
       came_from[static_cast<size_t>(i)] = index(x, y);
@@ -88,7 +100,7 @@ std::vector<std::pair<int, int>> DemoGround::route(int from_x, int from_y, int t
   if (came_from[static_cast<size_t>(at)] < 0) return cells;
   const int start = index(from_x, from_y);
   while (at != start) {
-    cells.emplace_back(at % SIDE - ROUTE_REACH + from_x, at / SIDE - ROUTE_REACH + from_y);
+    cells.emplace_back(at % side + left, at / side + top);
     at = came_from[static_cast<size_t>(at)];
   }
   std::reverse(cells.begin(), cells.end());

@@ -28,7 +28,7 @@ const char* const KEYS[][2] = {
     {"Up, Down, Page Up, Page Down", "tilt and zoom the camera"},
     {"Tab, Ctrl+F", "the map, the map with its mark filter"},
     {"F1 or `", "the console"},
-    {"Ctrl+A, Ctrl+K, Ctrl+Z", "statistics, knowledge, session"},
+    {"Ctrl+A, Ctrl+K, Ctrl+Z, Ctrl+T", "statistics, knowledge, session, ranging"},
     {"Ctrl+H, Ctrl+E, F5", "help, encyclopedia, rules"},
     {"Ctrl+N, Ctrl+F2", "notepad, URL list"},
     {"Ctrl+W, Ctrl+L, Ctrl+U", "walk, look, use"},

@@ -16,7 +16,7 @@ constexpr uint8_t RAW_TEXT = 0;
 void add_lake_walk(DemoWorld& world) {
   world.add_demo_word("lake", "walks you down the path to the lake's shore, where the water mirrors the sky",
                       [&world](Server& s, const std::string&) {
-                        world.walk_to(LAKE_SHORE_X, LAKE_SHORE_Y);
+                        world.lead_to(LAKE_SHORE_X, LAKE_SHORE_Y);
                         s.send(RAW_TEXT, notice_line("You set off down the path to the lake."));
                       });
 }

@@ -59,13 +59,6 @@ void add_particle_demo(DemoWorld& world, int start_x, int start_y) {
     }
     *burning = !*burning;
   });
-  world.add_demo_word("teleport", "a teleport flash out and in where you stand",
-                      [&world](Server& server, const std::string&) {
-                        int x = 0, y = 0;
-                        world.your_cell(&x, &y);
-                        server.send(TELEPORT_OUT, cell_payload(x, y));
-                        server.send(TELEPORT_IN, cell_payload(x, y));
-                      });
 }
 
 }  // namespace test_server

@@ -1,7 +1,8 @@
 // The demo world's older particle systems: as you arrive, two teleporters in the list of
-// teleporters (by the square's north-west and south-east sides) and a big fire beside the guard; "#demo fire"
-// puts the fire out or lights it again, "#demo teleport" flashes a teleport out and in where
-// you stand. Written from the protocol's message tables. Runs on the server thread.
+// teleporters (by the square's north-west and south-east sides) and a big fire beside the
+// guard; "#demo fire" puts the fire out or lights it again. (The teleport flashes are
+// "#demo teleport" of demo_magic.h.) Written from the protocol's message tables. Runs on the
+// server thread.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,8 @@ constexpr int FIRE_DX = DemoWorld::GUARD_DX + 2, FIRE_DY = DemoWorld::GUARD_DY;
 std::vector<uint8_t> teleporters_payload(const std::vector<std::pair<int, int>>& cells);
 std::vector<uint8_t> fire_payload(int x, int y, int kind);
 
-// Registers the arrival and the "#demo" words "fire" and "teleport" with the world, whose
-// start cell is (start_x, start_y).
+// Registers the arrival and the "#demo" word "fire" with the world, whose start cell is
+// (start_x, start_y).
 void add_particle_demo(DemoWorld& world, int start_x, int start_y);
 
 }  // namespace test_server

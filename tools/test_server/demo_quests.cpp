@@ -11,7 +11,6 @@ using protocol::get16;
 using protocol::put16;
 
 // Message types, from the protocol's tables.
-constexpr uint8_t RAW_TEXT = 0;
 constexpr uint8_t NPC_TEXT = 30;
 constexpr uint8_t NPC_OPTIONS_LIST = 31;
 constexpr uint8_t SEND_NPC_INFO = 33;
@@ -21,7 +20,6 @@ constexpr uint8_t QUEST_FINISHED = 94;
 // From the client.
 constexpr uint8_t ASK_QUEST_TITLE = 63;
 
-constexpr uint8_t POPUP_CHANNEL = 255;
 constexpr uint8_t TEXT_COLOUR = 127 + 6;
 
 std::vector<uint8_t> quest_id_payload(uint16_t id) {
@@ -76,11 +74,10 @@ void DemoQuests::talk() {
   server_.send(SEND_NPC_INFO, DemoDialogue::npc_info_payload(ELDER_NAME, ELDER_PORTRAIT));
   server_.send(NEXT_NPC_MESSAGE_IS_QUEST, quest_id_payload(WOLF_QUEST));
   server_.send(NPC_TEXT, coloured(WOLF_WORDS));
+  // His second quest is his words too: a line on the server-popup channel would go into the log
+  // under no one's name.
   server_.send(NEXT_NPC_MESSAGE_IS_QUEST, quest_id_payload(BUCKET_QUEST));
-  std::vector<uint8_t> line = {POPUP_CHANNEL};
-  const std::vector<uint8_t> words = coloured(BUCKET_WORDS);
-  line.insert(line.end(), words.begin(), words.end());
-  server_.send(RAW_TEXT, line);
+  server_.send(NPC_TEXT, coloured(BUCKET_WORDS));
   server_.send(NPC_OPTIONS_LIST, DemoDialogue::options_payload(ELDER_ID, elder_options()));
 }
 

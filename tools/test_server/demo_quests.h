@@ -1,9 +1,8 @@
 // The demo world's quest giver: an elder (an NPC) who stands by the well of the square. A touch
 // of him, or "#demo quest", makes him talk: SEND_NPC_INFO, NEXT_NPC_MESSAGE_IS_QUEST 12 before
-// his NPC_TEXT about the wolf, then NEXT_NPC_MESSAGE_IS_QUEST 13 before a line about his bucket
-// on the server-popup channel, and his NPC_OPTIONS_LIST. Two quests are thus new at once, so the
-// client asks their titles one after the other; ASK_QUEST_TITLE is answered with
-// HERE_IS_QUEST_ID ("The Wolf at the Well" for 12, "The Elder's Bucket" for 13; other ids get
+// his NPC_TEXT about the wolf, then NEXT_NPC_MESSAGE_IS_QUEST 13 before his NPC_TEXT about his
+// bucket, and his NPC_OPTIONS_LIST. Two quests are thus new at once, so the client asks their
+// titles one after the other; ASK_QUEST_TITLE is answered with HERE_IS_QUEST_ID ("The Wolf at the Well" for 12, "The Elder's Bucket" for 13; other ids get
 // no answer). His "It is done" brings QUEST_FINISHED 12 and his thanks.
 //
 // Written from the protocol's tables, never from the client's code. Threads: the handlers run

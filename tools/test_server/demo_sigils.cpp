@@ -1,7 +1,9 @@
 #include "test_server/demo_sigils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "demo_spellbook.h"
 #include "test_server/demo_commands.h"
@@ -70,15 +72,12 @@ std::vector<SpellAnswer> answer_buff_time(const std::vector<uint8_t>& query) {
   return {};
 }
 
-void add_magic_window_demo(DemoWorld& world, Server& server) {
-  world.add_arrival([](Server& s) { s.send(GET_YOUR_SIGILS, sigils_payload()); });
-  server.on(CAST_SIGILS, [](Server& s, const Frame& f) {
-    for (const SpellAnswer& a : answer_cast(f.payload)) s.send(a.type, a.payload);
-  });
-  server.on(QUERY_BUFF_TIME, [](Server& s, const Frame& f) {
-    for (const SpellAnswer& a : answer_buff_time(f.payload)) s.send(a.type, a.payload);
-  });
-  server.on(QUERY_SPELL_TITLE, [](Server& s, const Frame& f) {
+DemoSigils::DemoSigils(DemoWorld& world, Server& server, bool own_thread, Clock clock)
+    : world_(world), server_(server), clock_(std::move(clock)) {
+  world_.add_arrival([](Server& s) { s.send(GET_YOUR_SIGILS, sigils_payload()); });
+  server_.on(CAST_SIGILS, [this](Server& s, const Frame& f) { on_cast(s, f.payload); });
+  server_.on(QUERY_BUFF_TIME, [this](Server& s, const Frame& f) { on_buff_time(s, f.payload); });
+  server_.on(QUERY_SPELL_TITLE, [](Server& s, const Frame& f) {
     if (f.payload.empty()) return;
     for (const demo_sigils::Spell& spell : demo_sigils::SPELLS) {
       if (spell.id != f.payload[0]) continue;
@@ -87,13 +86,51 @@ void add_magic_window_demo(DemoWorld& world, Server& server) {
       s.send(SPELL_CAST, payload);
     }
   });
-  world.add_demo_word("sigils",
-                      "your sigils again; the magic window (the spell icon) casts Heal, Remove Poison, Fire Bolt "
-                      "(needs a target) and Green Growth",
-                      [](Server& s, const std::string&) {
-                        s.send(GET_YOUR_SIGILS, sigils_payload());
-                        s.send(0, notice_line("Your sigils glow. Open the magic window to cast Heal or Fire Bolt."));
-                      });
+  world_.add_demo_word("sigils",
+                       "your sigils again; the magic window (the spell icon) casts Heal, Remove Poison, Fire Bolt "
+                       "(needs a target) and Green Growth",
+                       [](Server& s, const std::string&) {
+                         s.send(GET_YOUR_SIGILS, sigils_payload());
+                         s.send(0, notice_line("Your sigils glow. Open the magic window to cast Heal or Fire Bolt."));
+                       });
+  if (own_thread) ticker_.start(TICK_MS, [this] { tick(); });
+}
+
+void DemoSigils::on_cast(Server& server, const std::vector<uint8_t>& payload) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const SpellAnswer& a : answer_cast(payload)) {
+    server.send(a.type, a.payload);
+    if (a.type != GET_ACTIVE_SPELL) continue;
+    // A cast again while the effect is on starts its time again.
+    for (const demo_sigils::Spell& spell : demo_sigils::SPELLS)
+      if (spell.effect == a.payload[1]) effect_ends_ = clock_() + std::chrono::seconds(spell.duration);
+    effect_on_ = true;
+  }
+}
+
+void DemoSigils::on_buff_time(Server& server, const std::vector<uint8_t>& payload) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (SpellAnswer a : answer_buff_time(payload)) {
+    // Asked again later (a new actor id, a reconnection), the time left, not the whole.
+    if (effect_on_) {
+      const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(effect_ends_ - clock_()).count();
+      const int64_t left = std::max<int64_t>(1, (left_ms + 999) / 1000);
+      if (left < a.payload[0]) a.payload[0] = static_cast<uint8_t>(left);
+    }
+    server.send(a.type, a.payload);
+  }
+}
+
+void DemoSigils::tick() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!effect_on_) return;
+  if (!world_.logged_in()) {
+    effect_on_ = false;
+    return;
+  }
+  if (clock_() < effect_ends_) return;
+  effect_on_ = false;
+  server_.send(REMOVE_ACTIVE_SPELL, {HEAL_SLOT});
 }
 
 }  // namespace test_server

@@ -1,17 +1,24 @@
 // The demo world's magic window feature: at each log-in it sends the sigils you own
 // (GET_YOUR_SIGILS), and it answers the spells you cast (CAST_SIGILS): the heal is accepted
 // (SPELL_CAST 1) and starts its effect in an active-spell slot (GET_ACTIVE_SPELL), whose
-// duration it tells when asked (QUERY_BUFF_TIME, SEND_BUFF_DURATION); the bolt asks for a
-// target (SPELL_CAST 4); the other demo spells are accepted and any other set of sigils is an
-// invalid spell (SPELL_CAST 3). Spell-title queries get the spell's name (SPELL_CAST 6).
-// "#demo sigils" sends your sigils again and lists the spells.
+// time left it tells when asked (QUERY_BUFF_TIME, SEND_BUFF_DURATION) and which it ends when
+// that time has run out (REMOVE_ACTIVE_SPELL); the bolt asks for a target (SPELL_CAST 4); the
+// other demo spells are accepted and any other set of sigils is an invalid spell (SPELL_CAST
+// 3). Spell-title queries get the spell's name (SPELL_CAST 6). "#demo sigils" sends your
+// sigils again and lists the spells.
 //
-// Written from the protocol's tables, never from the client's code. Threads: every handler
-// runs on the server thread.
+// Written from the protocol's tables, never from the client's code. Threads: the handlers run
+// on the server thread, tick() on the feature's own thread (or the caller's, without it); both
+// take the feature's lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <vector>
+
+#include "test_server/demo_ticker.h"
 
 namespace test_server {
 
@@ -21,6 +28,7 @@ class Server;
 namespace magic_protocol {
 constexpr uint8_t GET_YOUR_SIGILS = 42;
 constexpr uint8_t GET_ACTIVE_SPELL = 44;
+constexpr uint8_t REMOVE_ACTIVE_SPELL = 46;
 constexpr uint8_t SPELL_CAST = 70;
 constexpr uint8_t SEND_BUFF_DURATION = 96;
 constexpr uint8_t CAST_SIGILS = 39;
@@ -46,7 +54,32 @@ std::vector<SpellAnswer> answer_cast(const std::vector<uint8_t>& cast_payload);
 // spell gives.
 std::vector<SpellAnswer> answer_buff_time(const std::vector<uint8_t>& query_payload);
 
-// Registers the log-in sigils, the answers and "#demo sigils" with the world and its server.
-void add_magic_window_demo(DemoWorld& world, Server& server);
+class DemoSigils {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr int TICK_MS = 250;
+
+  // Registers the log-in sigils, the answers and "#demo sigils" with the world and its server.
+  DemoSigils(DemoWorld& world, Server& server, bool own_thread = true, Clock clock = std::chrono::steady_clock::now);
+  DemoSigils(const DemoSigils&) = delete;
+  DemoSigils& operator=(const DemoSigils&) = delete;
+
+  // Ends an effect whose time has run out; a log-out ends it without a word.
+  void tick();
+
+ private:
+  void on_cast(Server& server, const std::vector<uint8_t>& payload);
+  void on_buff_time(Server& server, const std::vector<uint8_t>& payload);
+
+  DemoWorld& world_;
+  Server& server_;
+  Clock clock_;
+
+  // Guarded by lock_: when the effect in the heal's slot ends, if one is on.
+  std::mutex lock_;
+  bool effect_on_ = false;
+  std::chrono::steady_clock::time_point effect_ends_;
+  DemoTicker ticker_;  // last: stops before the rest goes
+};
 
 }  // namespace test_server

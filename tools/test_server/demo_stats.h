@@ -60,7 +60,9 @@ struct DemoCharacter {
   uint16_t researching;
 };
 // The skills' places in DemoCharacter::skills.
-enum DemoSkill : int { DEMO_MANUFACTURING = 0, DEMO_ATTACK = 4, DEMO_DEFENSE = 5, DEMO_MAGIC = 6, DEMO_POTION = 7 };
+enum DemoSkill : int {
+  DEMO_MANUFACTURING = 0, DEMO_ATTACK = 4, DEMO_DEFENSE = 5, DEMO_MAGIC = 6, DEMO_POTION = 7, DEMO_RANGING = 12
+};
 
 // The character of every new log-in.
 DemoCharacter demo_character();

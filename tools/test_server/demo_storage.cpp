@@ -103,7 +103,7 @@ DemoStorage::DemoStorage(DemoWorld& world, Server& server, int start_x, int star
   world_.add_arrival([this](Server&) { arrive(); });
   world_.add_demo_word("bank", "walks you to the banker by the square; touch him to open your storage",
                        [this](Server& s, const std::string&) {
-                         world_.walk_to(banker_x_ - 1, banker_y_);
+                         world_.lead_to(banker_x_ - 1, banker_y_);
                          s.send(RAW_TEXT, notice_line("The banker nods: touch him to open your storage."));
                        });
   world_.add_server_command("sto", [this](Server&, const std::string&) { open(true); });

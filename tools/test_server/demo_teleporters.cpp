@@ -16,7 +16,7 @@ constexpr uint8_t RAW_TEXT = 0;
 void add_teleporter_walk(DemoWorld& world, int start_x, int start_y) {
   world.add_demo_word("teleporters", "walks you to a teleporter of the square, a column of light",
                       [&world, start_x, start_y](Server& s, const std::string&) {
-                        world.walk_to(start_x + TELEPORTER_VIEW_DX, start_y + TELEPORTER_VIEW_DY);
+                        world.lead_to(start_x + TELEPORTER_VIEW_DX, start_y + TELEPORTER_VIEW_DY);
                         s.send(RAW_TEXT, notice_line("You walk over to the teleporter by the square."));
                       });
 }

@@ -71,7 +71,7 @@ DemoTrade::DemoTrade(DemoWorld& world, Server& server, DemoStorage* storage, int
   world_.add_arrival([this](Server&) { arrive(); });
   world_.add_demo_word("trade", "walks you beside Mira; pick the trade cursor and click her to trade",
                        [this](Server& s, const std::string&) {
-                         world_.walk_to(mira_x_ + 1, mira_y_);
+                         world_.lead_to(mira_x_ + 1, mira_y_);
                          s.send(RAW_TEXT, notice_line("Mira would trade her potions: pick the trade cursor and "
                                                       "click her."));
                        });

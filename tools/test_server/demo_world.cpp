@@ -81,6 +81,12 @@ void DemoWorld::your_cell(int* x, int* y) {
   *y = y_;
 }
 
+void DemoWorld::your_goal(int* x, int* y) {
+  std::lock_guard<std::mutex> guard(lock_);
+  *x = goal_x_;
+  *y = goal_y_;
+}
+
 void DemoWorld::guard_cell(int* x, int* y) const {
   *x = options_.start_x + GUARD_DX;
   *y = options_.start_y + GUARD_DY;
@@ -143,8 +149,8 @@ void DemoWorld::on_login(const Frame& frame) {
 
   std::lock_guard<std::mutex> guard(lock_);
   name_ = name;
-  x_ = target_x_ = options_.start_x;
-  y_ = target_y_ = options_.start_y;
+  x_ = target_x_ = goal_x_ = options_.start_x;
+  y_ = target_y_ = goal_y_ = options_.start_y;
   logged_in_ = true;
   start_clock_at_login();  // the client's clock starts at the minute sent below
 
@@ -182,6 +188,18 @@ void DemoWorld::on_create_character(const Frame& frame) {
 void DemoWorld::on_resend() {
   std::lock_guard<std::mutex> guard(lock_);
   if (logged_in_) send_actors();
+}
+
+bool DemoWorld::take_guard_bow(const void* volley) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (guard_bow_) return false;
+  guard_bow_ = volley;
+  return true;
+}
+
+void DemoWorld::lay_down_guard_bow(const void* volley) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (guard_bow_ == volley) guard_bow_ = nullptr;
 }
 
 void DemoWorld::on_probe(const Frame& frame) { server_.send(PONG, frame.payload); }

@@ -105,8 +105,10 @@ class DemoWorld {
   DemoWorld(const DemoWorld&) = delete;
   DemoWorld& operator=(const DemoWorld&) = delete;
 
-  // Your actor's cell as the server holds it.
+  // Your actor's cell as the server holds it, and where your last walk was headed (kept when
+  // a step is refused short of it).
   void your_cell(int* x, int* y);
+  void your_goal(int* x, int* y);
   // The cell the guard stands on.
   void guard_cell(int* x, int* y) const;
   // The name of the last log-in, empty before one.
@@ -134,13 +136,29 @@ class DemoWorld {
   // walks while nobody is logged in are refused. With the ground of a map a near target is
   // reached round what stands in the way, and a far one straight on until a step is refused.
   void walk_to(int x, int y);
+  // Takes you to the cell from wherever you stand, as a word that promises a place does: with
+  // the ground of a map along a path round whatever stands in the way, however far; a cell no
+  // path reaches is walked to as walk_to does.
+  void lead_to(int x, int y);
+  // Waits until you stand still: at the goal, stopped short of it, or logged out. False when
+  // you still walk after timeout_ms.
+  bool wait_until_standing(int timeout_ms);
+  // The guard's one bow: a feature takes it for a volley and lays it down after the last shot
+  // or a log-out. The client keeps one aim queue for each actor, and two volleys of the guard
+  // interleaved there would fire out of aim. False while a volley holds it.
+  bool take_guard_bow(const void* volley);
+  void lay_down_guard_bow(const void* volley);
   // Your inventory, for features that put items into it or take dropped ones.
   DemoInventory& inventory() { return *inventory_; }
+  // Your statistics, for features that give experience.
+  DemoStats& stats() { return *stats_; }
 
  private:
   void on_login(const Frame& frame);
   void on_create_character(const Frame& frame);
   void on_walk(const Frame& frame);
+  // Sets the goal and the cells of the way there; lock_ held.
+  void set_goal_locked(int x, int y, std::vector<std::pair<int, int>> route);
   void on_text(const Frame& frame);
   void on_probe(const Frame& frame);
   void on_resend();
@@ -164,13 +182,16 @@ class DemoWorld {
   // Guarded by lock_: the world of the logged-in player.
   std::mutex lock_;
   std::condition_variable wake_;
+  std::condition_variable stepped_;  // after each step and each stop of the walker
   bool stopping_ = false;
   bool logged_in_ = false;
   std::string name_;
   int x_ = 0, y_ = 0;               // your cell
   int heading_ = 0;                  // your heading in degrees, from your last step
-  int target_x_ = 0, target_y_ = 0;  // where you walk to
+  int target_x_ = 0, target_y_ = 0;  // where you walk to; where you stand once a step is refused
+  int goal_x_ = 0, goal_y_ = 0;      // where the last walk was headed
   std::vector<std::pair<int, int>> route_;  // the cells left of a routed walk, next first
+  const void* guard_bow_ = nullptr;          // the volley that holds it
   // The game clock: where it stood when it was last set (the log-in's noon, or a minute set
   // since), and when that was by options_.clock.
   GameCalendar clock_start_;

@@ -2,7 +2,11 @@
 // cell every step_ms towards it, each step an ACTOR_COMMANDS record. With the map's ground
 // (demo_ground.h) a near goal is reached by a route round walls and water, and a far one
 // straight on until a step into a blocked cell, or one too steep, is refused: you stop there.
+// A word that promises a place leads you along a path over the whole map.
 #include <chrono>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "test_server/demo_world.h"
 #include "test_server/demo_world_protocol.h"
@@ -31,15 +35,35 @@ void DemoWorld::on_walk(const Frame& frame) {
 void DemoWorld::walk_to(int x, int y) {
   // Cells off the map are refused, as a server would.
   if (x >= options_.map_cells_x || y >= options_.map_cells_y) return;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!logged_in_) return;
-    target_x_ = x;
-    target_y_ = y;
-    route_.clear();
-    if (ground_.loaded()) route_ = ground_.route(x_, y_, x, y);
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!logged_in_) return;
+  set_goal_locked(x, y, ground_.loaded() ? ground_.route(x_, y_, x, y) : std::vector<std::pair<int, int>>{});
+}
+
+void DemoWorld::lead_to(int x, int y) {
+  if (x >= options_.map_cells_x || y >= options_.map_cells_y) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!logged_in_) return;
+  std::vector<std::pair<int, int>> path;
+  if (ground_.loaded()) {
+    path = ground_.path(x_, y_, x, y);
+    if (path.empty() && (x != x_ || y != y_))
+      fprintf(stderr, "demo world: no path from %d,%d to %d,%d; walking straight\n", x_, y_, x, y);
   }
+  set_goal_locked(x, y, std::move(path));
+}
+
+void DemoWorld::set_goal_locked(int x, int y, std::vector<std::pair<int, int>> route) {
+  target_x_ = goal_x_ = x;
+  target_y_ = goal_y_ = y;
+  route_ = std::move(route);
   wake_.notify_all();
+}
+
+bool DemoWorld::wait_until_standing(int timeout_ms) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return stepped_.wait_for(guard, std::chrono::milliseconds(timeout_ms),
+                           [this] { return !logged_in_ || (x_ == target_x_ && y_ == target_y_); });
 }
 
 void DemoWorld::walker() {
@@ -62,6 +86,7 @@ void DemoWorld::walker() {
       target_x_ = x_;  // refused: you stand where you are
       target_y_ = y_;
       route_.clear();
+      stepped_.notify_all();
       continue;
     }
     x_ += dx;
@@ -73,6 +98,7 @@ void DemoWorld::walker() {
     server_.send(ACTOR_COMMANDS, step);
     if (stats_) stats_->stepped(x_, y_);
     if (!server_.connected()) logged_in_ = false;
+    stepped_.notify_all();
   }
 }
 

@@ -17,46 +17,7 @@
 #include <thread>
 #include <utility>
 
-#include "test_server/demo_bags.h"
-#include "test_server/demo_status.h"
-#include "test_server/demo_summons.h"
-#include "test_server/demo_buddies.h"
-#include "test_server/demo_keys.h"
-#include "test_server/demo_knowledge.h"
-#include "test_server/demo_pm.h"
-#include "test_server/demo_archery.h"
-#include "test_server/demo_arrows.h"
-#include "test_server/demo_weapons.h"
-#include "test_server/demo_fight.h"
-#include "test_server/demo_fires.h"
-#include "test_server/demo_lake.h"
-#include "test_server/demo_chimneys.h"
-#include "test_server/demo_looks.h"
-#include "test_server/demo_glows.h"
-#include "test_server/demo_magic.h"
-#include "test_server/demo_mines.h"
-#include "test_server/demo_minimap.h"
-#include "test_server/demo_spells.h"
-#include "test_server/demo_particles.h"
-#include "test_server/demo_sounds.h"
-#include "test_server/demo_spell_rings.h"
-#include "test_server/demo_sigils.h"
-#include "test_server/demo_teleporters.h"
-#include "test_server/demo_time.h"
-#include "test_server/demo_shadows.h"
-#include "test_server/demo_weather.h"
-#include "test_server/demo_music.h"
-#include "test_server/demo_dialogue.h"
-#include "test_server/demo_storage.h"
-#include "test_server/demo_trade.h"
-#include "test_server/demo_world.h"
-#include "test_server/demo_books.h"
-#include "test_server/demo_bursts.h"
-#include "test_server/demo_achievements.h"
-#include "test_server/demo_codes.h"
-#include "test_server/demo_quests.h"
-#include "test_server/demo_counters.h"
-#include "test_server/demo_invasion.h"
+#include "test_server/demo_played_world.h"
 #include "test_server/http_server.h"
 #include "test_server/script.h"
 #include "test_server/test_server.h"
@@ -169,91 +130,11 @@ int main(int argc, char** argv) {
   test_server::Server server(options);
   std::string error;
   if (!server.start(&error)) return 1;
-  std::unique_ptr<test_server::DemoWorld> world;
   test_server::DemoWorld::Options world_options;
   world_options.notice_delay_ms = test_server::PLAYED_NOTICE_DELAY_MS;
   world_options.ground_map = demo_map;
-  if (demo_world) world = std::make_unique<test_server::DemoWorld>(server, world_options);
-  std::unique_ptr<test_server::DemoTime> time;
-  if (world) time = std::make_unique<test_server::DemoTime>(*world, server);
-  if (world) test_server::add_key_answers(*world, server);
-  std::unique_ptr<test_server::DemoWeather> weather;
-  if (world) weather = std::make_unique<test_server::DemoWeather>(*world, server);
-  std::unique_ptr<test_server::DemoFires> fires;
-  if (world) fires = std::make_unique<test_server::DemoFires>(*world, *time);
-  std::unique_ptr<test_server::DemoBuddies> buddies;
-  if (world) buddies = std::make_unique<test_server::DemoBuddies>(*world, server);
-  if (world) test_server::add_lake_walk(*world);
-  if (world) test_server::add_chimney_walk(*world);
-  if (world) test_server::add_custom_looks_walk(*world, world_options.start_x, world_options.start_y);
-  std::unique_ptr<test_server::DemoMagic> magic;
-  if (world) magic = std::make_unique<test_server::DemoMagic>(*world, server);
-  std::unique_ptr<test_server::DemoSpells> spells;
-  if (world) spells = std::make_unique<test_server::DemoSpells>(*world, server);
-  if (world) test_server::add_particle_demo(*world, world_options.start_x, world_options.start_y);
-  if (world) test_server::add_teleporter_walk(*world, world_options.start_x, world_options.start_y);
-  std::unique_ptr<test_server::DemoSounds> sounds;
-  if (world) sounds = std::make_unique<test_server::DemoSounds>(*world);
-  std::unique_ptr<test_server::DemoBags> bags;
-  if (world) bags = std::make_unique<test_server::DemoBags>(*world, server);
-  std::unique_ptr<test_server::DemoMines> mines;
-  if (world) mines = std::make_unique<test_server::DemoMines>(*world, server);
-  std::unique_ptr<test_server::DemoFight> fight;
-  if (world) fight = std::make_unique<test_server::DemoFight>(*world, server, world_options.start_x, world_options.start_y);
-  std::unique_ptr<test_server::DemoMusic> music;
-  if (world) music = std::make_unique<test_server::DemoMusic>(*world);
-  if (world) test_server::add_shadow_walk(*world, *time);
-  std::unique_ptr<test_server::DemoStorage> storage;
-  if (world)
-    storage = std::make_unique<test_server::DemoStorage>(*world, server, world_options.start_x, world_options.start_y);
-  std::unique_ptr<test_server::DemoBursts> bursts;
-  if (world) bursts = std::make_unique<test_server::DemoBursts>(*world, server);
-  std::unique_ptr<test_server::DemoKnowledge> knowledge;
-  if (world) knowledge = std::make_unique<test_server::DemoKnowledge>(*world, server);
-  // The letter, the guard's story and its parts.
-  std::unique_ptr<test_server::DemoBooks> books;
-  if (world) books = std::make_unique<test_server::DemoBooks>(*world, server);
-  if (world) test_server::add_private_messages(*world, server);
-  if (world) test_server::add_status_news(*world);
-  std::unique_ptr<test_server::DemoArchery> archery;
-  if (world) archery = std::make_unique<test_server::DemoArchery>(*world, server, world_options.start_x, world_options.start_y);
-  if (world) test_server::add_spell_rings(*world);
-  if (world) test_server::add_minimap_demo(*world, world_options.map);
-  std::unique_ptr<test_server::DemoSummons> summons;
-  if (world) summons = std::make_unique<test_server::DemoSummons>(*world, server);
-  std::unique_ptr<test_server::DemoWeapons> weapons;
-  if (world) weapons = std::make_unique<test_server::DemoWeapons>(*world, server);
-  std::unique_ptr<test_server::DemoArrows> arrows;
-  if (world) arrows = std::make_unique<test_server::DemoArrows>(*world, server);
-  // Mira closes a confirmed trade after a moment, so that both green accepts show first.
-  std::unique_ptr<test_server::DemoTrade> trade;
-  if (world)
-    trade = std::make_unique<test_server::DemoTrade>(*world, server, storage.get(), world_options.start_x,
-                                                     world_options.start_y, 1500);
-  // After the bank: the talking banker answers the touches that opened the storage at once.
-  std::unique_ptr<test_server::DemoDialogue> dialogue;
-  if (world)
-    dialogue = std::make_unique<test_server::DemoDialogue>(*world, server, storage.get(), world_options.start_x,
-                                                           world_options.start_y);
-  if (world) test_server::add_achievements_demo(*world, server, world_options.start_x, world_options.start_y);
-  std::unique_ptr<test_server::DemoGlows> glows;
-  if (world) glows = std::make_unique<test_server::DemoGlows>(*world, server);
-  // The map effect codes' garden on the demo map.
-  if (world) test_server::add_codes_walk(*world);
-  if (world) test_server::add_magic_window_demo(*world, server);
-  // The elder by the well talks through the dialogue's touches and replies.
-  std::unique_ptr<test_server::DemoQuests> quests;
-  if (world)
-    quests = std::make_unique<test_server::DemoQuests>(*world, server, *dialogue, world_options.start_x,
-                                                       world_options.start_y);
-  // The flower bush to harvest and the wolf to hunt, for the event counters.
-  std::unique_ptr<test_server::DemoCounters> counters;
-  if (world)
-    counters = std::make_unique<test_server::DemoCounters>(*world, server, world->inventory(), world_options.start_x,
-                                                           world_options.start_y);
-  // Moderator text at log-in and the invasion window's commands on the demo map.
-  std::unique_ptr<test_server::DemoInvasion> invasion;
-  if (world) invasion = std::make_unique<test_server::DemoInvasion>(*world, server);
+  std::unique_ptr<test_server::PlayedWorld> world;
+  if (demo_world) world = std::make_unique<test_server::PlayedWorld>(server, world_options, options.log);
   printf("listening on %u\n", server.port());
   fflush(stdout);
   signal(SIGINT, request_stop);
@@ -271,26 +152,6 @@ int main(int argc, char** argv) {
   if (serve || script.empty())
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.stop();
-  counters.reset();
-  invasion.reset();
-  arrows.reset();
-  weapons.reset();
-  summons.reset();
-  quests.reset();
-  dialogue.reset();
-  trade.reset();
-  glows.reset();
-  bags.reset();
-  storage.reset();
-  bursts.reset();
-  archery.reset();
-  mines.reset();
-  buddies.reset();
-  spells.reset();
-  magic.reset();
-  fires.reset();
-  time.reset();
-  weather.reset();
   world.reset();
   if (options.log && options.log != stderr) fclose(options.log);
   return result;
