@@ -148,23 +148,47 @@ void BM_EngineStepAtCap(benchmark::State& state) {
 BENCHMARK(BM_EngineStepAtCap);
 
 
-// The processor time `f` takes on this thread, in nanoseconds.
+// What reading this thread's clock adds to an interval timed by it: in a virtual machine the
+// reading is a system call of a microsecond or two, a tenth of the plain loop's time. The
+// median of many back-to-back readings.
+double clock_cost_ns() {
+  static const double cost = [] {
+    std::vector<double> costs;
+    for (int i = 0; i < 101; ++i) {
+      const double t0 = thread_ns();
+      costs.push_back(thread_ns() - t0);
+    }
+    std::nth_element(costs.begin(), costs.begin() + 50, costs.end());
+    return costs[50];
+  }();
+  return cost;
+}
+
+// The processor time `f` takes on this thread, in nanoseconds, the clock's own cost taken off.
 template <typename F>
 double timed_ns(F f) {
   const double t0 = thread_ns();
   f();
-  return thread_ns() - t0;
+  return std::max(0.0, thread_ns() - t0 - clock_cost_ns());
+}
+
+// The plain loop timed on its own: a first, untimed run brings its points back from wherever
+// the step before it left them, to where a loop running alone finds them.
+double plain_loop_alone_ns(std::vector<moving_point>& points) {
+  move_points(points);
+  return timed_ns([&points] { move_points(points); });
 }
 
 // A step and the plain loop side by side, alternating within each iteration, so that the
-// ratio holds while the machine's load changes. `step` is one engine step with whatever the
-// game does beside it; `after`, untimed, follows each step (to count what the step did).
+// ratio holds while the machine's load changes; the plain loop timed on its own. `step` is one
+// engine step with whatever the game does beside it; `after`, untimed, follows each step (to
+// count what the step did).
 template <typename Step, typename After>
 void step_against_plain_loop(benchmark::State& state, Step step, After after) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
-    plain_ns += timed_ns([&points] { move_points(points); });
+    plain_ns += plain_loop_alone_ns(points);
     step_ns += timed_ns(step);
     after();
   }
@@ -956,13 +980,8 @@ void BM_CloudSamplingAgainstPlainLoop(benchmark::State& state) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
-    const double t0 = thread_ns();
-    move_points(points);
-    const double t1 = thread_ns();
-    manager.advance();
-    const double t2 = thread_ns();
-    plain_ns += t1 - t0;
-    step_ns += t2 - t1;
+    plain_ns += plain_loop_alone_ns(points);
+    step_ns += timed_ns([&manager] { manager.advance(); });
   }
   const double particles = static_cast<double>(cloud->particles.size());
   state.counters["cloud_particles"] = particles;
@@ -1403,7 +1422,7 @@ void BM_EveryKindWorstTickAgainstPlainLoop(benchmark::State& state) {
   double plain_ns = 0, ordinary_ns = 0, worst_ns = 0, ordinary_removed = 0, worst_removed = 0;
   const auto step = [&scene] { scene.step(); };
   for (auto _ : state) {
-    plain_ns += timed_ns([&points] { move_points(points); });
+    plain_ns += plain_loop_alone_ns(points);
     ordinary_ns += timed_ns(step);
     ordinary_removed += static_cast<double>(scene.count_churn());
     const size_t full = scene.square.manager.particle_count();
