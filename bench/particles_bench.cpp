@@ -8,6 +8,14 @@
 // holds while the machine's load changes. The plain loop is timed on its own: it runs once
 // untimed before its timed run, so that its points are where a loop running alone finds them
 // rather than wherever the step's 40 MB of particles left them.
+//
+// Measured 2026-12-18 (scripts/bench, g++ Release, medians of 5, eight runs on a shared
+// 8-processor machine at a load of 30 to 58 from other builds): fires 3.7 to 4.2 times the
+// plain loop (median 3.9), teleporters 3.1 to 3.3 (median 3.25); before the systems' particles were stepped four at a time and made
+// again within the step's own pass, 9.3 to 9.9 and 6.8 to 7.1 in runs of the same benchmark.
+// About a quarter of the fires' step is making again the 3 to 5 per cent of their particles
+// that die at each step (a draw of the start circle, its velocity and colour for each); the
+// rest reads 41 bytes a particle and writes 29 back, where the plain loop reads and writes 24.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
