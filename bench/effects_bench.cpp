@@ -7,33 +7,65 @@
 // square among them, with a buffed crowd, with 20 spells travelling and bursting across it,
 // with its fountains and chimney smoke, with three large mine explosions dying together, with
 // ten swinging swords and volleys of missile trails, and with an area of wind blowing leaves
-// round the camera; the floors of the field scenes and of the square with fires (the same
-// particles in arrays, stepped by nothing but their own arithmetic);
+// round the camera; the floors of the engine's own step (its particles' objects walked as the
+// step walks them, with nothing else), of the field scenes and of the square with fires (the
+// same particles in arrays, stepped by nothing but their own arithmetic);
 // then, under an X display, the GL side: refilling every effect's vertex buffer and drawing
 // the frame. Figures are nanoseconds per particle.
+//
+// A step and the plain loop alternate within each iteration, timed on this thread's
+// processor clock, so that the ratio holds while the machine's load changes. The plain loop
+// is timed on its own: an untimed run before its timed one brings its points back to where
+// a loop running alone finds them (the step between evicts them), and the clock's own cost
+// (a system call of about 2 us in a virtual machine, a sixth of the loop) is taken off every
+// timed interval. The goals: the engine's own step (BM_StepAgainstPlainLoop) within 4 times
+// the plain loop, the every-kind scene within 10 times, its worst tick reported.
 //
 // The every-kind scene: all of the square's effects at once from a fixed seed (20 lamps, 5
 // campfires, 2 fountains, chimney smoke, a mist bank, fireflies, buffed actors' auras, a fight,
 // the area of wind round the 10 boxes) with the bursts of every spell, summon, mine and
-// harvesting kind in turn, at the cap, measured against the plain loop moving 15,000 points
-// in the same run (alternated within each iteration, thread processor time):
-//   (a) the step, ns per particle, and its ratio to the plain loop (the goal: within 5x);
+// harvesting kind in turn, at the cap:
+//   (a) the step, ns per particle, and its ratio to the plain loop;
 //   (b) the particles made and removed at each step, what the bursts' making costs per
 //       particle made, and what a removal costs (from (d));
 //   (c) under an X display, the vertex fill, ns per quad;
 //   (d) the worst tick: the step in which thousands of particles die at once (the field
 //       effects recalled), against an ordinary step and the plain loop.
-// Measured 2026-12-18 (scripts/bench, g++ Release, medians of 5, a shared 8-processor machine
-// at a load of about 9), the scene at 13,300 particles on average, level of detail 6:
-//   (a) step 72.8 ns per particle, plain loop 1.48 ns per point: 49.8 times (the goal of 5
-//       is not met; a repeat run gave 51.5, the other scenes at the cap 12 to 34 and the
-//       bare engine 4.7 in it);
-//   (b) 163 particles made and 166 removed per step; 527 ns per particle a burst makes,
-//       130 ns per removal: about a tenth of the step;
-//   (c) 86.8 ns per quad, 13,974 quads (the full engine's fill: 39.8 ns per particle); the
-//       software GL's figure wanders (112 in the repeat run, 248 in a short run);
-//   (d) worst tick 2.44 ms with 3,807 particles dying at once, against 1.96 ms for the
-//       ordinary step before it (184 removed) in the same loop: 53 times the plain loop.
+// Measured 2026-12-18 (scripts/bench, g++ Release, medians of 5; three runs of everything at
+// a load of 50 to 58 from other builds and tests on a shared 8-processor machine, and two of
+// the goals' benchmarks at a load of 30), the plain loop at 0.78 to 0.86 ns per point:
+//   engine's step: 4.7 to 5.5 times the plain loop, median 5.1 (5.3 to 5.4 before its
+//       straight mover moved a particle in one register, in runs of the same programs just
+//       before); its floor 3.9 to 4.3 times (below);
+//   (a) every-kind step 53 to 57 ns per particle at 13,300 particles: 65 to 70 times (68 to
+//       70 before);
+//   (b) 139 to 148 particles made and removed per step; 380 to 450 ns per particle a burst
+//       makes, 75 to 93 ns per removal;
+//   (c) 70 to 85 ns per quad, about 14,000 quads;
+//   (d) worst tick 1.2 to 2.2 ms with 3,650 to 3,860 particles dying at once, 97 to 122
+//       times the plain loop (median 99; about 100 before), against 0.94 to 1.9 ms for the
+//       ordinary step before it.
+// Neither goal is met, and neither can be while each particle is an object of its kind's
+// class:
+//   - The engine's own step. Its floor (BM_ObjectWalkFloorAgainstPlainLoop: each particle
+//     reached through its pointer, moved, faded and its pointer written on, nothing else) is
+//     already 3.9 to 4.3 times the plain loop: every step reads and writes back the first
+//     cache line of each of the 15,000 particles, about a megabyte, where the plain loop
+//     reads a third of that from arrays; the step stays within 1.1 to 1.3 times its floor
+//     (thinning, the effects' runs, the kinds' own steps). Arrays per field (the floor of
+//     the field scenes below) would be a second data model beside the particle objects,
+//     whose fields every kind's step reads and writes, not a faster step.
+//   - The every-kind scene. The field scenes' floors alone (the arithmetic the movers and
+//     obstructions ask for, in arrays) are 8.5 and 14.3 times the plain loop, the square
+//     with fires' 12.3 times (below). A profile of the step (perf, the same build) puts
+//     about 12 per cent in the C library's rand (the process-wide generator the engine
+//     shares with the client, whose draws the effect tests count and seed), 8 per cent in
+//     the wind's six sines a leaf (in double precision, as its field is defined), 5 per cent
+//     in the ordered maps of the effects' particles (a removal is a tree erase), 8 per cent
+//     in the mist's neighbour sampling, 16 per cent in the movers and obstructions; the
+//     calls in double precision whose precision is free (the glows' colour sines, fades'
+//     powers of 2) are under 1 per cent together, and the arc tangents and powers are in
+//     single precision already.
 //
 // The floor: what the scenes' particles cost with nothing of the engine around them (the
 // *FloorAgainstPlainLoop benchmarks; how below, at floor_of). A scene at its cap is copied
@@ -41,37 +73,21 @@
 // ask for, four at a time: the field's pull, the speed cap's test, the test of each
 // obstruction that can reach its chunk of 64 (and the push of those it is inside), the turn
 // that keeps the speed and the move, the kind's fade with the step's shared factors worked
-// out once. Measured 2026-12-18 (release build, medians of 5, three runs, a shared
-// 8-processor machine at a load of 3 to 16), ns per particle and the ratio to the plain
-// loop in the same run, beside the engine's step of the same scene:
-//                       floor                   engine step
-//   field scene         8.4-8.6 ns,  7.1-7.6x    16.6-16.7 ns, 11.5-12.6x
-//   obstructed field    14.6-14.7 ns, 13.2-14.1x  23.8-24.6 ns, 17.8-18.9x
+// out once. Measured as above, ns per particle and the ratio to the plain loop, beside the
+// engine's step of the same scene:
+//                       floor                      engine step
+//   field scene         6.4-6.7 ns,  8.5-8.6x      12.2-13.2 ns, 15.5-16.0x
+//   obstructed field    11.0-11.3 ns, 14.3-14.4x   17.5-18.5 ns, 22.7-23.4x
 //                       (3.3 obstruction tests a particle)
-//   square with fires   12.2-12.3 ns, 10.8-11.8x  22.0-23.1 ns, 16.4-17.3x
-//                       (1.75 obstruction tests a particle)
-// So the arithmetic the movers and obstructions themselves ask for is 7 times the plain
-// loop without obstructions and 11 to 14 times with them, and 5 times cannot be met without
-// changing what they ask. The turn that keeps the speed (for every particle, pushed or not,
-// the square root of a quotient in double and three divisions) is the largest part: its
-// square root and quotient alone are about 3 ns of the field's 8.5 (measured by leaving them
-// out); the obstruction tests add about 2 ns each (6 ns for 3.3 a particle). The engine's
-// step stays within 1.6 to 2 times its floor; the rest is reaching each particle through its
-// pointer in the manager's list (scattered objects of two cache lines, where the floor reads
-// arrays) and sorting the runs by effect, kind and mover. The fades' powers of 2, now worked
-// out once a step where they were once a particle, took the square with fires from 22.6-22.9
-// to 22.0-22.1 ns, and the obstructed field (23.8-24.1) and the every-kind scene (61-63
-// before, 61 after) not measurably, in runs just before and after the change.
-// The every-kind scene has no floor of its own here, but a profile of its step (perf, the
-// same day and build) shows 26 per cent of it in the maths library, in the calls its kinds
-// make for every particle at every step: sines in double (12 per cent; the wind's six for
-// every leaf, the mines', harvesting's and glows' sparks), the bounding ranges' arc tangents,
-// the mist's sines and cosines, the auras' and spells' random powers. That is about 16 ns a
-// particle, 12 to 14 times the plain loop on its own: the scene cannot come within 10 times
-// the plain loop, let alone 5, without changing what its kinds ask, and a test of its step
-// against 10 times would fail on that alone. The test of a gross regression
-// (EngineStep.StaysWithinTenTimesThePlainLoopAtTheCap) holds the engine's own step, this
-// file's first scene, to 10 times instead: about 4 times in the sanitizer build it runs in.
+//   square with fires   9.5-9.7 ns, 12.3-12.5x     16.7-18.1 ns, 22.3-22.5x
+//                       (1.76 obstruction tests a particle)
+// The turn that keeps the speed (for every particle, pushed or not, the square root of a
+// quotient in double, as the movers define it, and three divisions) is the largest part of
+// the field's floor: its square root and quotient alone are about 3 ns of it (measured by
+// leaving them out, in an earlier run); the obstruction tests add about 2 ns each. The
+// engine's step stays within 1.6 to 2 times its floor; the rest is reaching each particle
+// through its pointer in the manager's list (scattered objects of two cache lines, where the
+// floor reads arrays) and sorting the runs by effect, kind and mover.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -148,23 +164,47 @@ void BM_EngineStepAtCap(benchmark::State& state) {
 BENCHMARK(BM_EngineStepAtCap);
 
 
-// The processor time `f` takes on this thread, in nanoseconds.
+// What reading this thread's clock adds to an interval timed by it: in a virtual machine the
+// reading is a system call of a microsecond or two, a tenth of the plain loop's time. The
+// median of many back-to-back readings.
+double clock_cost_ns() {
+  static const double cost = [] {
+    std::vector<double> costs;
+    for (int i = 0; i < 101; ++i) {
+      const double t0 = thread_ns();
+      costs.push_back(thread_ns() - t0);
+    }
+    std::nth_element(costs.begin(), costs.begin() + 50, costs.end());
+    return costs[50];
+  }();
+  return cost;
+}
+
+// The processor time `f` takes on this thread, in nanoseconds, the clock's own cost taken off.
 template <typename F>
 double timed_ns(F f) {
   const double t0 = thread_ns();
   f();
-  return thread_ns() - t0;
+  return std::max(0.0, thread_ns() - t0 - clock_cost_ns());
+}
+
+// The plain loop timed on its own: a first, untimed run brings its points back from wherever
+// the step before it left them, to where a loop running alone finds them.
+double plain_loop_alone_ns(std::vector<moving_point>& points) {
+  move_points(points);
+  return timed_ns([&points] { move_points(points); });
 }
 
 // A step and the plain loop side by side, alternating within each iteration, so that the
-// ratio holds while the machine's load changes. `step` is one engine step with whatever the
-// game does beside it; `after`, untimed, follows each step (to count what the step did).
+// ratio holds while the machine's load changes; the plain loop timed on its own. `step` is one
+// engine step with whatever the game does beside it; `after`, untimed, follows each step (to
+// count what the step did).
 template <typename Step, typename After>
 void step_against_plain_loop(benchmark::State& state, Step step, After after) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
-    plain_ns += timed_ns([&points] { move_points(points); });
+    plain_ns += plain_loop_alone_ns(points);
     step_ns += timed_ns(step);
     after();
   }
@@ -188,6 +228,32 @@ void BM_StepAgainstPlainLoop(benchmark::State& state) {
   step_against_plain_loop(state, engine.manager);
 }
 BENCHMARK(BM_StepAgainstPlainLoop);
+
+// The floor of the engine's own step at the cap: its particles reached as the step reaches
+// them, through the pointers of the manager's list, each moved by the straight mover (as the
+// step moves it) and faded as FadingParticle fades, and its pointer written to the list the
+// next step reads; nothing else of the step (no effects, culling, thinning, runs of a kind).
+// What the particles' objects cost on their own: every step reads and writes back one cache
+// line of each of the 15,000 particles, about a megabyte, where the plain loop's points are a
+// third of that in arrays.
+void BM_ObjectWalkFloorAgainstPlainLoop(benchmark::State& state) {
+  full_engine engine;
+  std::vector<ec::Particle*> list = engine.manager.particle_list;
+  std::vector<ec::Particle*> next(list.size());
+  const float seconds = ec::usec_to_seconds(STEP);
+  const float fade = static_cast<float>(STEP) * 0.0000002f;
+  step_against_plain_loop(state, [&] {
+    ec::move_straight(list.data(), list.size(), seconds);
+    for (size_t i = 0; i < list.size(); ++i) {
+      ec::Particle* const p = list[i];
+      p->alpha -= fade;
+      if (p->alpha < 0.05f) p->alpha = 1.0f;
+      next[i] = p;
+    }
+    list.swap(next);
+  });
+}
+BENCHMARK(BM_ObjectWalkFloorAgainstPlainLoop);
 
 // A particle of a field-moved effect: it rises or swirls, fades as it ages, and starts again
 // near its effect's position when it has faded, so that the scene stays as it began; it dies
@@ -844,8 +910,8 @@ void step(particles& a, ec::Usec usec) {
 
 }  // namespace floor_of
 
-// The floor of a scene: its particles copied into arrays at the cap, stepped by the Part's
-// own arithmetic against the plain loop in the same run.
+// The floor of a scene: its particles copied into arrays at the cap, stepped by their movers'
+// and kinds' own arithmetic against the plain loop in the same run.
 void floor_against_plain_loop(benchmark::State& state, ec::EffectManager& manager, ec::ObstructionList& list) {
   floor_of::particles arrays;
   const size_t unknown = floor_of::copy_scene(manager, list, arrays);
@@ -956,13 +1022,8 @@ void BM_CloudSamplingAgainstPlainLoop(benchmark::State& state) {
   std::vector<moving_point> points = make_points();
   double plain_ns = 0, step_ns = 0;
   for (auto _ : state) {
-    const double t0 = thread_ns();
-    move_points(points);
-    const double t1 = thread_ns();
-    manager.advance();
-    const double t2 = thread_ns();
-    plain_ns += t1 - t0;
-    step_ns += t2 - t1;
+    plain_ns += plain_loop_alone_ns(points);
+    step_ns += timed_ns([&manager] { manager.advance(); });
   }
   const double particles = static_cast<double>(cloud->particles.size());
   state.counters["cloud_particles"] = particles;
@@ -1403,7 +1464,7 @@ void BM_EveryKindWorstTickAgainstPlainLoop(benchmark::State& state) {
   double plain_ns = 0, ordinary_ns = 0, worst_ns = 0, ordinary_removed = 0, worst_removed = 0;
   const auto step = [&scene] { scene.step(); };
   for (auto _ : state) {
-    plain_ns += timed_ns([&points] { move_points(points); });
+    plain_ns += plain_loop_alone_ns(points);
     ordinary_ns += timed_ns(step);
     ordinary_removed += static_cast<double>(scene.count_churn());
     const size_t full = scene.square.manager.particle_count();

@@ -83,6 +83,11 @@ void copy_pointers(Particle** to, Particle* const* from, size_t count) {
   for (; j + 2 <= count; j += 2) {
     lanes::mask two;
     std::memcpy(&two, from + j, sizeof two);
+#if defined(__SSE2__)
+    // The compiler would turn the loop back into a call to memcpy: the value, opaque to it
+    // here, keeps the moves.
+    asm("" : "+x"(two));
+#endif
     std::memcpy(to + j, &two, sizeof two);
   }
   if (j < count) to[j] = from[j];

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "eye_candy/atlas_layout.h"
+#include "eye_candy/lanes.h"
 
 class GlBuffer;
 
@@ -301,7 +302,8 @@ class Particle {
   // manager's step hands them over (one effect's particles in list order): keep[i] gets
   // step's answer for run[i]. Returns how many it stepped, at least 1. The base does this one
   // particle through the virtual calls; a class derived through ParticleKind does every
-  // leading particle of its own class in one loop, with the straight mover's move inlined.
+  // leading particle of its own class in one loop, each stretch that shares a mover moved
+  // first in one go.
   virtual size_t step_run(Particle* const* run, size_t count, Usec usec, bool* keep);
 
   // Particles of every kind come from slabs of cache-line-aligned slots: the manager's step
@@ -311,6 +313,7 @@ class Particle {
   int motion_blur_count() const { return motion_blur_count_; }
 
   // What the step touches for every particle comes first, so that it shares a cache line.
+  // The straight mover reads velocity, pos and color side by side (move_straight).
   ParticleMover* mover = nullptr;
   Effect* effect;
   Vec3 velocity;  // engine units per second
@@ -357,13 +360,49 @@ inline void ParticleMover::advance_particle(Particle* p, Usec usec) {
   move_by(p->pos, p->velocity, usec_to_seconds(usec));
 }
 
+// move_by for run[0 .. count) by the same step. A particle's velocity and position are read
+// as two fours of floats, velocity x, y, z (and position x) and position x, y, z (and colour
+// red), and moved in one register: (velocity x, y, z) times the step, with -0 in the fourth
+// lane, added to the position's four, which leaves the red as it was, to the bit, and makes
+// the position move_by's sum. The sums of four particles are tested together; a four with any
+// sum that is no number goes through move_by one by one.
+inline void move_straight(Particle* const* run, size_t count, float seconds) {
+  using lanes::floats, lanes::mask;
+  size_t i = 0;
+  // The fours are read and written across velocity, pos and color, which lie side by side.
+  const bool side_by_side =
+      count >= lanes::WIDTH &&
+      reinterpret_cast<const char*>(&run[0]->pos) - reinterpret_cast<const char*>(&run[0]->velocity) == sizeof(Vec3) &&
+      reinterpret_cast<const char*>(&run[0]->color) - reinterpret_cast<const char*>(&run[0]->pos) == sizeof(Vec3);
+  if (side_by_side) {
+    const floats times = lanes::splat(seconds);
+    const mask xyz = {-1, -1, -1, 0};
+    const mask minus_zero = {0, 0, 0, INT32_MIN};
+    for (; i + lanes::WIDTH <= count; i += lanes::WIDTH) {
+      floats sum[lanes::WIDTH];
+      mask finite = {-1, -1, -1, -1};
+      for (size_t k = 0; k < lanes::WIDTH; ++k) {
+        Particle* const p = run[i + k];
+        const floats step = lanes::as_floats((lanes::as_mask(lanes::load(&p->velocity.x) * times) & xyz) | minus_zero);
+        sum[k] = lanes::load(&p->pos.x) + step;
+        finite &= (sum[k] - sum[k]) == 0.0f;
+      }
+      if ((lanes::bits(finite) & 7u) != 7u) {
+        for (size_t k = 0; k < lanes::WIDTH; ++k) move_by(run[i + k]->pos, run[i + k]->velocity, seconds);
+        continue;
+      }
+      for (size_t k = 0; k < lanes::WIDTH; ++k) lanes::store(&run[i + k]->pos.x, sum[k]);
+    }
+  }
+  for (; i < count; ++i) move_by(run[i]->pos, run[i]->velocity, seconds);
+}
+
 // Moves a run of particles that share one mover: the straight mover's move inlined, any
 // other mover given the whole run in one call.
 inline void move_run(ParticleMover* mover, Particle* const* run, size_t count, Usec usec) {
   if (!mover) return;
   if (typeid(*mover) == typeid(ParticleMover)) {
-    const float t = usec_to_seconds(usec);
-    for (size_t i = 0; i < count; ++i) move_by(run[i]->pos, run[i]->velocity, t);
+    move_straight(run, count, usec_to_seconds(usec));
   } else {
     mover->advance_run(run, count, usec);
   }
@@ -399,17 +438,6 @@ class ParticleKind : public Particle {
     const auto same_kind = [run, kind](size_t k) { return class_word(run[k]) == kind; };
     do {
       ParticleMover* const mover = run[i]->mover;
-      if (mover && typeid(*mover) == typeid(ParticleMover)) {
-        // The straight mover: each particle moved and stepped at once, in one pass that
-        // reads every particle once, in the order the one-by-one step would take.
-        const float seconds = usec_to_seconds(usec);
-        do {
-          Kind* const p = static_cast<Kind*>(run[i]);
-          move_by(p->pos, p->velocity, seconds);
-          keep[i] = p->Kind::step(usec);
-        } while (++i < count && same_kind(i) && run[i]->mover == mover);
-        continue;
-      }
       size_t end = i + 1;
       while (end < count && same_kind(end) && run[end]->mover == mover) ++end;
       move_run(mover, run + i, end - i, usec);

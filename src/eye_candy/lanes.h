@@ -36,6 +36,17 @@ LANES_INLINE floats load(const float* p) {
 }
 LANES_INLINE void store(float* p, floats v) { std::memcpy(p, &v, sizeof v); }
 LANES_INLINE floats splat(float s) { return floats{} + s; }
+// The same bits seen as the other type.
+LANES_INLINE mask as_mask(floats v) {
+  mask m;
+  std::memcpy(&m, &v, sizeof m);
+  return m;
+}
+LANES_INLINE floats as_floats(mask m) {
+  floats v;
+  std::memcpy(&v, &m, sizeof v);
+  return v;
+}
 
 // Vec3::is_valid on every lane.
 LANES_INLINE mask all_finite(floats x, floats y, floats z) { return ((x - x) + (y - y) + (z - z)) == 0.0f; }
@@ -53,7 +64,11 @@ LANES_INLINE floats max(floats a, floats b) { return a < b ? b : a; }
 // The lanes whose mask is set, lane k as bit k. (Lanes are named by constants throughout: a
 // lane picked by a variable sends the whole vector through memory.)
 LANES_INLINE unsigned bits(mask m) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
+#else
   return (m[0] ? 1u : 0u) | (m[1] ? 2u : 0u) | (m[2] ? 4u : 0u) | (m[3] ? 8u : 0u);
+#endif
 }
 LANES_INLINE bool any(mask m) { return bits(m) != 0; }
 

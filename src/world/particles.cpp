@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/byte_reader.h"
 #include "engine/logging.h"
 #include "eye_candy/eye_candy.h"
 #include "eye_candy/eye_candy_wrapper.h"
+#include "eye_candy/lanes.h"
 #include "gfx/images.h"
 #include "gfx/textures.h"
 #include "render/bbox_tree.h"
@@ -39,6 +41,8 @@ particle_system* particle_systems[MAX_PARTICLE_SYSTEMS] = {};
 uint32_t particle_textures[PARTICLE_TEXTURE_COUNT] = {};
 
 namespace {
+
+namespace lanes = ec::lanes;
 
 // Per run: made by init_particles, destroyed by end_particles.
 SDL_mutex* particle_lock = nullptr;
@@ -102,51 +106,11 @@ constexpr const char* TELEPORTER = "./particles/teleporter.part";
 constexpr const char* PORTAL = "./3dobjects/portal1.o3d";
 // A teleporter list entry: x, y (u16 each) and a byte not used.
 constexpr size_t TELEPORTER_ENTRY_SIZE = 5;
-// Before a loop over a system's fields: they are distinct stretches of one block, so the
-// compiler may run it as vector operations without checking for overlaps. A sanitised build
-// checks every access on its own and cannot.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PARTICLE_ACCESSES_CHECKED 1
-#endif
-#endif
-#if defined(PARTICLE_ACCESSES_CHECKED)
-#define PARTICLE_FIELDS_APART
-#elif defined(__clang__)
-#define PARTICLE_FIELDS_APART _Pragma("clang loop vectorize(assume_safety)")
-#elif defined(__GNUC__)
-#define PARTICLE_FIELDS_APART _Pragma("GCC ivdep")
-#else
-#define PARTICLE_FIELDS_APART
-#endif
 // The float fields of a particle, each an array of a system's particle_fields.
 constexpr int FLOAT_FIELDS = 10;
 constexpr float DEGREES_TO_RADIANS = 3.14159265358979323846f / 180.0f;
 
 inline float random_unit() { return static_cast<float>(particle_random()) * RANDOM_SCALE; }
-
-// The values that make a particle, read in turn from the pool of its definition's random
-// mode from pool_cursor on (see value_draw for why pools): uniform a + (b - a) r, or spread
-// m + h f, within m +- |b - a| and clustered around the middle m. A local cursor, written
-// back once, keeps the reads apart from the particle's stores.
-class making_draws {
- public:
-  explicit making_draws(bool spread_mode)
-      : pool_(spread_mode ? spread_pool : unit_pool), spread_(spread_mode), at_(pool_cursor) {}
-  ~making_draws() { pool_cursor = at_; }
-  making_draws(const making_draws&) = delete;
-  making_draws& operator=(const making_draws&) = delete;
-  float operator()(float a, float b) {
-    const float value = pool_[at_];
-    at_ = (at_ + 1) & (RANDOM_POOL - 1);
-    return spread_ ? (a + b) * 0.5f + (b - a) * 0.5f * value : a + (b - a) * value;
-  }
-
- private:
-  const float* pool_;
-  bool spread_;
-  uint32_t at_;
-};
 
 void fill_pools() {
   for (float& value : unit_pool) value = random_unit();
@@ -162,73 +126,138 @@ void ensure_pools() {
 int centre_cell(float world) { return cell_trunc((static_cast<double>(world) - 0.25) * 2); }
 
 // The fields of `count` particles (at least one) in one zeroed block: ten float arrays, then
-// the free flags; free(x) releases it. Every field is nullptr when memory is short.
+// the free flags; free(x) releases it. Every array is padded to whole lanes, and the padding
+// particles are free for good: the step runs over whole lanes and leaves them as they are,
+// while spawning, drawing and counting stop at `count`. Every field is nullptr when memory is
+// short.
 particle_fields allocate_particle_fields(int count) {
-  const size_t n = static_cast<size_t>(count > 0 ? count : 1);
+  const size_t n = lanes::padded(static_cast<size_t>(count > 0 ? count : 1));
   particle_fields f{};
   auto* block = static_cast<float*>(calloc(1, n * (FLOAT_FIELDS * sizeof(float) + sizeof(uint8_t))));
   if (!block) return f;
   float** arrays[FLOAT_FIELDS] = {&f.x, &f.y, &f.z, &f.r, &f.g, &f.b, &f.a, &f.vx, &f.vy, &f.vz};
   for (int k = 0; k < FLOAT_FIELDS; ++k) *arrays[k] = block + k * n;
   f.free = reinterpret_cast<uint8_t*>(block + FLOAT_FIELDS * n);
+  for (size_t i = static_cast<size_t>(count > 0 ? count : 0); i < n; ++i) f.free[i] = 1;
   return f;
 }
 
-// Makes particle i again, in the draw order creation has: offset, velocity, colour.
-void create_particle(particle_system& sys, int i) {
-  const particle_definition& d = *sys.def;
-  making_draws draw(d.random_mode != 0);
-  float ox, oy, oz;
-  int tries = 0;
-  bool outside;
-  do {
-    ox = draw(d.position_min[0], d.position_max[0]);
-    oy = draw(d.position_min[1], d.position_max[1]);
-    oz = draw(d.position_min[2], d.position_max[2]);
-    outside = d.constraint > 0 && ox * ox + oy * oy > d.constraint;
-  } while (outside && ++tries < START_POSITION_TRIES);
-  if (outside) {
-    ox = oy = 0.0f;
-    if (!d.start_circle_missed) {
-      d.start_circle_missed = 1;
-      LOG_ERROR("Particle file %s: no start position found inside its circle; particles start at its centre",
-                d.file_name);
+// What makes a system's particles, in the draw order creation has: the start offset x, y, z
+// (drawn again, all three, while it lies outside the start circle), the velocity, the colour.
+// Each value is base + scale * v, v read in turn from the pool of the definition's random mode
+// from pool_cursor on (see value_draw for why pools): uniform a + (b - a) r, or spread m + h f,
+// within m +- |b - a| and clustered around the middle m. Bases and scales are worked out once
+// for all the particles a step or a new system makes, and the cursor kept here meanwhile.
+class particle_maker {
+ public:
+  explicit particle_maker(const particle_definition& d)
+      : d_(d), pool_(d.random_mode != 0 ? spread_pool : unit_pool), at_(pool_cursor) {
+    const float bounds[VALUES][2] = {
+        {d.position_min[0], d.position_max[0]}, {d.position_min[1], d.position_max[1]},
+        {d.position_min[2], d.position_max[2]}, {d.velocity_min[0], d.velocity_max[0]},
+        {d.velocity_min[1], d.velocity_max[1]}, {d.velocity_min[2], d.velocity_max[2]},
+        {d.colour_min[0], d.colour_max[0]},     {d.colour_min[1], d.colour_max[1]},
+        {d.colour_min[2], d.colour_max[2]},     {d.colour_min[3], d.colour_max[3]}};
+    for (int k = 0; k < VALUES; ++k) {
+      const float a = bounds[k][0], b = bounds[k][1];
+      base_[k] = d.random_mode != 0 ? (a + b) * 0.5f : a;
+      scale_[k] = d.random_mode != 0 ? (b - a) * 0.5f : b - a;
     }
   }
-  particle p;
-  p.vx = draw(d.velocity_min[0], d.velocity_max[0]);
-  p.vy = draw(d.velocity_min[1], d.velocity_max[1]);
-  p.vz = draw(d.velocity_min[2], d.velocity_max[2]);
-  p.r = draw(d.colour_min[0], d.colour_max[0]);
-  p.g = draw(d.colour_min[1], d.colour_max[1]);
-  p.b = draw(d.colour_min[2], d.colour_max[2]);
-  p.a = draw(d.colour_min[3], d.colour_max[3]);
-  p.x = sys.x + ox;
-  p.y = sys.y + oy;
-  p.z = sys.z + oz;
-  p.free = 0;
-  set_particle(sys, i, p);
+  ~particle_maker() { pool_cursor = at_; }
+  particle_maker(const particle_maker&) = delete;
+  particle_maker& operator=(const particle_maker&) = delete;
+
+  // Makes particle i of the system (again).
+  void make(particle_system& sys, int i) {
+    // Every value is drawn before any field is written: a write to a field could otherwise
+    // change a bound for all the compiler knows, and each draw would read its bound again.
+    const float constraint = d_.constraint;
+    float ox, oy, oz;
+    int tries = 0;
+    bool outside;
+    do {
+      ox = draw(0);
+      oy = draw(1);
+      oz = draw(2);
+      outside = constraint > 0 && ox * ox + oy * oy > constraint;
+    } while (outside && ++tries < START_POSITION_TRIES);
+    if (outside) {
+      ox = oy = 0.0f;
+      if (!d_.start_circle_missed) {
+        d_.start_circle_missed = 1;
+        LOG_ERROR("Particle file %s: no start position found inside its circle; particles start at its centre",
+                  d_.file_name);
+      }
+    }
+    const float vx = draw(3), vy = draw(4), vz = draw(5);
+    const float r = draw(6), g = draw(7), b = draw(8), a = draw(9);
+    const particle_fields f = sys.particles;
+    f.vx[i] = vx;
+    f.vy[i] = vy;
+    f.vz[i] = vz;
+    f.r[i] = r;
+    f.g[i] = g;
+    f.b[i] = b;
+    f.a[i] = a;
+    f.x[i] = sys.x + ox;
+    f.y[i] = sys.y + oy;
+    f.z[i] = sys.z + oz;
+    f.free[i] = 0;
+  }
+
+ private:
+  static constexpr int VALUES = 10;
+  float draw(int k) {
+    const float value = pool_[at_];
+    at_ = (at_ + 1) & (RANDOM_POOL - 1);
+    return base_[k] + scale_[k] * value;
+  }
+  const particle_definition& d_;
+  const float* pool_;
+  uint32_t at_;
+  float base_[VALUES], scale_[VALUES];
+};
+
+// The particles a step makes again before it moves them: while its time lasts (bursts never),
+// as many free ones as bring the live count up to the share particles_percentage asks for,
+// from the first free one on. The step makes each when its pass comes to it: the pass reads
+// that particle's fields anyway, where a pass of its own would wait on memory for each of them.
+struct spawning {
+  int wanted = 0;  // particles still to make
+  std::optional<particle_maker> maker;  // while any are wanted
+};
+
+// The spawning of a system's next step; takes its place in the run of random draws.
+void begin_spawning(const particle_system& sys, spawning& s) {
+  const particle_definition& d = *sys.def;
+  if (sys.time_to_live == 0 || d.kind == BURST_PARTICLE_SYS) return;
+  s.wanted = static_cast<int>(static_cast<double>(d.particle_count) * particles_percentage / 100.0 - sys.alive);
+  pool_cursor = particle_random() & (RANDOM_POOL - 1);
+  if (s.wanted > 0) s.maker.emplace(d);
 }
 
-// Brings the live count up to the share particles_percentage asks for, re-making free
-// particles from the first on, each with its kind's start rule.
-void spawn_particles(particle_system& sys) {
+// Makes the free particles among i .. i + 3 again while the spawning wants more, each with its
+// kind's start rule. `flags` holds their free flags, particle i's in the lowest byte.
+void spawn_lanes(particle_system& sys, spawning& s, int i, uint32_t flags) {
   const particle_definition& d = *sys.def;
-  const int wanted = static_cast<int>(static_cast<double>(d.particle_count) * particles_percentage / 100.0 - sys.alive);
   const particle_fields f = sys.particles;
-  pool_cursor = particle_random() & (RANDOM_POOL - 1);
-  for (int i = 0, made = 0; i < d.particle_count && made < wanted; ++i) {
-    if (!f.free[i]) continue;
-    create_particle(sys, i);
+  // The padding is free for good: never made.
+  if (i + static_cast<int>(lanes::WIDTH) > d.particle_count) flags &= (1u << (8 * (d.particle_count - i))) - 1;
+  for (; flags && s.wanted > 0;) {
+    const int lane = __builtin_ctz(flags) / 8;
+    flags &= ~(0xffu << (8 * lane));
+    const int at = i + lane;
+    s.maker->make(sys, at);
     if (d.kind == TELEPORTER_PARTICLE_SYS || d.kind == BAG_PARTICLE_SYS) {
-      if (f.z[i] < sys.z) f.z[i] = sys.z;
+      if (f.z[at] < sys.z) f.z[at] = sys.z;
     } else if (d.kind == TELEPORT_PARTICLE_SYS) {
-      f.x[i] = sys.x;
-      f.y[i] = sys.y;
-      f.z[i] = sys.z;
+      f.x[at] = sys.x;
+      f.y[at] = sys.y;
+      f.z[at] = sys.z;
     }
     ++sys.alive;
-    ++made;
+    --s.wanted;
   }
 }
 
@@ -238,17 +267,21 @@ void spawn_particles(particle_system& sys) {
 // in runs keeps the step free of the generator's chain of dependent operations, which would
 // otherwise cost more than all the rest of a particle's step.
 struct value_draw {
-  float base, scale;
+  lanes::floats base, scale;  // the same in every lane
   const float* run;
-  float at(int i) const { return base + scale * run[i]; }
+  float at(int i) const { return base[0] + scale[0] * run[i]; }
+  // Particles i .. i + 3.
+  lanes::floats at4(int i) const { return base + scale * lanes::load(run + i); }
 };
 
 const float* pool_run(const float* pool) { return pool + (particle_random() & (RANDOM_POOL - 1)); }
 
 // Uniform in [a, b).
-value_draw uniform_draws(float a, float b) { return {a, b - a, pool_run(unit_pool)}; }
+value_draw uniform_draws(float a, float b) { return {lanes::splat(a), lanes::splat(b - a), pool_run(unit_pool)}; }
 // Within m +- |b - a|, clustered around the middle m.
-value_draw spread_draws(float a, float b) { return {(a + b) * 0.5f, (b - a) * 0.5f, pool_run(spread_pool)}; }
+value_draw spread_draws(float a, float b) {
+  return {lanes::splat((a + b) * 0.5f), lanes::splat((b - a) * 0.5f), pool_run(spread_pool)};
+}
 
 struct step_draws {
   value_draw move[3];
@@ -266,135 +299,175 @@ step_draws draws_for(const particle_definition& d, bool spread_mode) {
   return draws;
 }
 
-// A field of particle i becomes `next` when the particle moves this step, else stays: a
-// select rather than a branch, so that the step stays one run of vector operations.
-inline void move_field(float* field, int i, bool moves, float next) { field[i] = moves ? next : field[i]; }
+// The free flags of particles i .. i + 3 (each 0 or 1, particle i's in the lowest byte) as
+// the bits of a lane mask: the multiplication moves byte k's bit to bit 21 + k, and no two of
+// the bits it adds up meet.
+inline unsigned free_bits(uint32_t flags) { return ((flags * 0x204081u) >> 21) & 0xFu; }
 
-inline void change_colour(const particle_fields& f, const step_draws& draws, int i, bool moves) {
-  move_field(f.r, i, moves, f.r[i] + draws.colour[0].at(i));
-  move_field(f.g, i, moves, f.g[i] + draws.colour[1].at(i));
-  move_field(f.b, i, moves, f.b[i] + draws.colour[2].at(i));
-  move_field(f.a, i, moves, f.a[i] + draws.colour[3].at(i));
+// The lanes of a mask, lane k as bit k (one instruction where the lanes' own test is four).
+LANES_INLINE unsigned lane_bits(lanes::mask m) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
+#else
+  return lanes::bits(m);
+#endif
 }
 
-// Particle i's step: a live one is freed when dies(f, i), else moved by move(f, i, true);
-// move is asked of every particle, with false for those that stay put. 1 when it was freed.
+// The four bytes whose flags are the bits of a lane mask: ORed into the free flags.
+constexpr uint32_t FLAG_BYTES[16] = {
+    0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001, 0x00010100, 0x00010101,
+    0x01000000, 0x01000001, 0x01000100, 0x01000101, 0x01010000, 0x01010001, 0x01010100, 0x01010101};
+// The lanes a lane mask's bits name. (A table: the processors the release build is made for
+// count bits by a library call.)
+constexpr uint8_t LANE_COUNT[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+inline void change_colour(const particle_fields& f, const step_draws& draws, int i) {
+  using lanes::load, lanes::store;
+  store(f.r + i, load(f.r + i) + draws.colour[0].at4(i));
+  store(f.g + i, load(f.g + i) + draws.colour[1].at4(i));
+  store(f.b + i, load(f.b + i) + draws.colour[2].at4(i));
+  store(f.a + i, load(f.a + i) + draws.colour[3].at4(i));
+}
+
+// One step over a system's particles, four at a time (the arrays are padded to whole lanes,
+// their padding free): the particles are first spawned as `spawn` asks, then the live ones
+// for which dies(f, i) is set (for i .. i + 3) are freed, and all four are recoloured by the
+// draws and moved by move(f, i). A particle that is or becomes free is recoloured and moved
+// too: nothing reads a free particle's fields (it is neither drawn nor counted, and making it
+// again writes every one of them), and the step is then the same arithmetic for every lane,
+// with no choosing which to write.
+//
+// The step goes by blocks of STEP_BLOCK particles, each spawned and then stepped. That makes
+// the same particles from the same draws as spawning them all first (each is made before its
+// step, in order, and no step reads another particle or the making's draws), but the spawning
+// finds the block's fields where the step is about to read them, and the loops that step a
+// block call nothing, so that their factors stay in registers. A block is stepped in two
+// loops, each with few enough arrays for the registers: the deaths and colours first (a death
+// is told by the particle as it was), then the moves.
+constexpr int STEP_BLOCK = 64;
 template <typename Dies, typename Move>
-inline int step_particle(const particle_fields& f, int i, const Dies& dies, const Move& move) {
-  const bool live = f.free[i] == 0;
-  const bool dying = dies(f, i);
-  const bool frees = live & dying;
-  f.free[i] = f.free[i] | static_cast<uint8_t>(frees);
-  move(f, i, live & !dying);
-  return frees;
-}
-
-// One step over a system's particles. Vector: run as vector operations, which a rule with a
-// square root (for its error report) cannot be, and the fountain's bounce gains nothing by.
-template <bool Vector, typename Dies, typename Move>
-inline void step_particles(particle_system& sys, Dies dies, Move move) {
+inline void step_particles(particle_system& sys, spawning& spawn, const step_draws& draws, Dies dies, Move move) {
   const particle_fields f = sys.particles;
-  const int count = sys.def->particle_count;
+  const int count = static_cast<int>(lanes::padded(static_cast<size_t>(sys.def->particle_count)));
+  constexpr int WIDTH = static_cast<int>(lanes::WIDTH);
+  const auto spawn_block = [&](int first) {
+    for (int at = first; at < first + STEP_BLOCK && at < count && spawn.wanted > 0; at += WIDTH) {
+      uint32_t flags;
+      std::memcpy(&flags, f.free + at, sizeof flags);
+      if (flags) spawn_lanes(sys, spawn, at, flags);
+    }
+  };
   int freed = 0;
-  if constexpr (Vector) {
-    // The fields are distinct stretches of one block and the draws' pools are apart from
-    // them, so no store of a particle reaches another particle's or field's loads.
-    PARTICLE_FIELDS_APART
-    for (int i = 0; i < count; ++i) freed += step_particle(f, i, dies, move);
-  } else {
-    for (int i = 0; i < count; ++i) freed += step_particle(f, i, dies, move);
+  for (int first = 0; first < count; first += STEP_BLOCK) {
+    spawn_block(first);
+    const int end = std::min(count, first + STEP_BLOCK);
+    for (int i = first; i < end; i += WIDTH) {
+      uint32_t flags;
+      std::memcpy(&flags, f.free + i, sizeof flags);
+      const unsigned frees = lane_bits(dies(f, i)) & ~free_bits(flags);
+      change_colour(f, draws, i);
+      // Written whether or not any is freed: which lanes die is chance, and a branch on it
+      // would be guessed wrong for every few fours.
+      flags |= FLAG_BYTES[frees];
+      std::memcpy(f.free + i, &flags, sizeof flags);
+      freed += LANE_COUNT[frees];
+    }
+    for (int i = first; i < end; i += WIDTH) move(f, i);
   }
   sys.alive = sys.alive > freed ? sys.alive - freed : 0;
 }
 
-// Kinds 0, 1 and 2: rising particles pushed by a spread acceleration.
-void update_rising_sys(particle_system& sys, float rise) {
-  const step_draws draws = draws_for(*sys.def, true);
-  const float top = sys.z + rise;
-  step_particles<true>(
-      sys, [top](const particle_fields& f, int i) { return f.z[i] > top; },
-      [draws](const particle_fields& f, int i, bool moves) {
-        move_field(f.x, i, moves, f.x[i] + f.vx[i] + draws.move[0].at(i));
-        move_field(f.y, i, moves, f.y[i] + f.vy[i] + draws.move[1].at(i));
-        move_field(f.z, i, moves, f.z[i] + f.vz[i] + draws.move[2].at(i));
-        change_colour(f, draws, i, moves);
-      });
+// Position += velocity + an acceleration drawn for each axis.
+inline void drift(const particle_fields& f, const step_draws& draws, int i) {
+  using lanes::load, lanes::store;
+  store(f.x + i, load(f.x + i) + load(f.vx + i) + draws.move[0].at4(i));
+  store(f.y + i, load(f.y + i) + load(f.vy + i) + draws.move[1].at4(i));
+  store(f.z + i, load(f.z + i) + load(f.vz + i) + draws.move[2].at4(i));
 }
 
-void update_teleporter_sys(particle_system& sys) { update_rising_sys(sys, TELEPORT_RISE); }
-void update_teleport_sys(particle_system& sys) { update_rising_sys(sys, TELEPORT_RISE); }
-void update_bag_part_sys(particle_system& sys) { update_rising_sys(sys, BAG_RISE); }
+// Kinds 0, 1 and 2: rising particles pushed by a spread acceleration.
+void update_rising_sys(particle_system& sys, spawning& spawn, float rise) {
+  const step_draws draws = draws_for(*sys.def, true);
+  const float top = sys.z + rise;
+  step_particles(
+      sys, spawn, draws, [top](const particle_fields& f, int i) { return lanes::load(f.z + i) > top; },
+      [&draws](const particle_fields& f, int i) { drift(f, draws, i); });
+}
 
+void update_teleporter_sys(particle_system& sys, spawning& spawn) { update_rising_sys(sys, spawn, TELEPORT_RISE); }
+void update_teleport_sys(particle_system& sys, spawning& spawn) { update_rising_sys(sys, spawn, TELEPORT_RISE); }
+void update_bag_part_sys(particle_system& sys, spawning& spawn) { update_rising_sys(sys, spawn, BAG_RISE); }
+
+// Bursts stay one particle at a time: they are few and short, and their rule takes a square
+// root for every particle.
 void update_burst_sys(particle_system& sys) {
   const step_draws draws = draws_for(*sys.def, false);
   const float constraint = sys.def->constraint;
   const float reach = BURST_REACH * std::sqrt(constraint > 0 ? constraint : 0.0f);
   const float cx = sys.x, cy = sys.y, cz = sys.z;
-  const auto distance = [cx, cy, cz](const particle_fields& f, int i) {
+  const particle_fields f = sys.particles;
+  int freed = 0;
+  for (int i = 0; i < sys.def->particle_count; ++i) {
+    if (f.free[i]) continue;
     const float dx = f.x[i] - cx, dy = f.y[i] - cy, dz = f.z[i] - cz;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-  };
-  step_particles<false>(
-      sys,
-      [distance, reach](const particle_fields& f, int i) {
-        const float d = distance(f, i);
-        return d < BURST_CENTRE || d > reach;
-      },
-      [=](const particle_fields& f, int i, bool moves) {
-        const bool still =
-            std::fabs(f.vx[i]) <= BURST_STILL && std::fabs(f.vy[i]) <= BURST_STILL && std::fabs(f.vz[i]) <= BURST_STILL;
-        // A dying particle's distance may be 0; only a moving one's speed is kept.
-        const float speed = BURST_SPEED / distance(f, i);
-        const bool kick = moves & still;
-        move_field(f.vx, i, kick, (f.x[i] - cx) * speed);
-        move_field(f.vy, i, kick, (f.y[i] - cy) * speed);
-        move_field(f.vz, i, kick, (f.z[i] - cz) * speed);
-        move_field(f.x, i, moves, f.x[i] + f.vx[i]);
-        move_field(f.y, i, moves, f.y[i] + f.vy[i]);
-        move_field(f.z, i, moves, f.z[i] + f.vz[i]);
-        change_colour(f, draws, i, moves);
-      });
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < BURST_CENTRE || d > reach) {
+      f.free[i] = 1;
+      ++freed;
+      continue;
+    }
+    if (std::fabs(f.vx[i]) <= BURST_STILL && std::fabs(f.vy[i]) <= BURST_STILL && std::fabs(f.vz[i]) <= BURST_STILL) {
+      const float speed = BURST_SPEED / d;
+      f.vx[i] = dx * speed;
+      f.vy[i] = dy * speed;
+      f.vz[i] = dz * speed;
+    }
+    f.x[i] += f.vx[i];
+    f.y[i] += f.vy[i];
+    f.z[i] += f.vz[i];
+    f.r[i] += draws.colour[0].at(i);
+    f.g[i] += draws.colour[1].at(i);
+    f.b[i] += draws.colour[2].at(i);
+    f.a[i] += draws.colour[3].at(i);
+  }
+  sys.alive = sys.alive > freed ? sys.alive - freed : 0;
 }
 
-bool faded(const particle_fields& f, int i) { return f.a[i] < 0.0f; }
+lanes::mask faded(const particle_fields& f, int i) { return lanes::load(f.a + i) < 0.0f; }
 
-void update_fire_sys(particle_system& sys) {
+void update_fire_sys(particle_system& sys, spawning& spawn) {
   const step_draws draws = draws_for(*sys.def, false);
-  step_particles<true>(sys, faded, [draws](const particle_fields& f, int i, bool moves) {
-    move_field(f.x, i, moves, f.x[i] + f.vx[i] + draws.move[0].at(i));
-    move_field(f.y, i, moves, f.y[i] + f.vy[i] + draws.move[1].at(i));
-    move_field(f.z, i, moves, f.z[i] + f.vz[i] + draws.move[2].at(i));
-    change_colour(f, draws, i, moves);
-  });
+  step_particles(sys, spawn, draws, faded, [&draws](const particle_fields& f, int i) { drift(f, draws, i); });
 }
 
-void update_fountain_sys(particle_system& sys) {
+void update_fountain_sys(particle_system& sys, spawning& spawn) {
   const step_draws draws = draws_for(*sys.def, false);
-  step_particles<false>(sys, faded, [draws](const particle_fields& f, int i, bool moves) {
+  step_particles(sys, spawn, draws, faded, [&draws](const particle_fields& f, int i) {
+    using lanes::floats, lanes::load, lanes::select, lanes::splat, lanes::store;
     // Below the ground it bounces first: vz turned and z put back just above it.
-    const float vx = f.vx[i], vy = f.vy[i], z = f.z[i];
-    const bool bounces = z < 0.0f;
-    const float vz = bounces ? -f.vz[i] : f.vz[i];
-    move_field(f.x, i, moves, f.x[i] + vx);
-    move_field(f.y, i, moves, f.y[i] + vy);
-    move_field(f.z, i, moves, (bounces ? FOUNTAIN_FLOOR : z) + vz);
-    move_field(f.vx, i, moves, vx + draws.move[0].at(i));
-    move_field(f.vy, i, moves, vy + draws.move[1].at(i));
-    move_field(f.vz, i, moves, vz + draws.move[2].at(i));
-    change_colour(f, draws, i, moves);
+    const floats vx = load(f.vx + i), vy = load(f.vy + i), z = load(f.z + i);
+    const lanes::mask bounces = z < 0.0f;
+    const floats vz = select(bounces, -load(f.vz + i), load(f.vz + i));
+    store(f.x + i, load(f.x + i) + vx);
+    store(f.y + i, load(f.y + i) + vy);
+    store(f.z + i, select(bounces, splat(FOUNTAIN_FLOOR), z) + vz);
+    store(f.vx + i, vx + draws.move[0].at4(i));
+    store(f.vy + i, vy + draws.move[1].at4(i));
+    store(f.vz + i, vz + draws.move[2].at4(i));
   });
 }
 
 // One step of a system: spawning while its time lasts (bursts never), then its kind's rule.
 void update_system(particle_system& sys) {
-  if (sys.time_to_live != 0 && sys.def->kind != BURST_PARTICLE_SYS) spawn_particles(sys);
+  spawning spawn;
+  begin_spawning(sys, spawn);
   switch (sys.def->kind) {
-    case TELEPORTER_PARTICLE_SYS: update_teleporter_sys(sys); break;
-    case TELEPORT_PARTICLE_SYS: update_teleport_sys(sys); break;
-    case BAG_PARTICLE_SYS: update_bag_part_sys(sys); break;
+    case TELEPORTER_PARTICLE_SYS: update_teleporter_sys(sys, spawn); break;
+    case TELEPORT_PARTICLE_SYS: update_teleport_sys(sys, spawn); break;
+    case BAG_PARTICLE_SYS: update_bag_part_sys(sys, spawn); break;
     case BURST_PARTICLE_SYS: update_burst_sys(sys); break;
-    case FIRE_PARTICLE_SYS: update_fire_sys(sys); break;
-    case FOUNTAIN_PARTICLE_SYS: update_fountain_sys(sys); break;
+    case FIRE_PARTICLE_SYS: update_fire_sys(sys, spawn); break;
+    case FOUNTAIN_PARTICLE_SYS: update_fountain_sys(sys, spawn); break;
     default: break;
   }
 }
@@ -668,7 +741,10 @@ int create_particle_sys(const particle_definition* def, int dynamic, float x, fl
                                       def->light_colour[2], 1.0f)
                           : MAX_LIGHTS;
   pool_cursor = particle_random() & (RANDOM_POOL - 1);
-  for (int i = 0; i < def->particle_count; ++i) create_particle(*sys, i);
+  {
+    particle_maker maker(*def);
+    for (int i = 0; i < def->particle_count; ++i) maker.make(*sys, i);
+  }
   sys->cluster = cluster_at_cell(cell_trunc(x * 2.0), cell_trunc(y * 2.0));
   current_cluster = sys->cluster;
   particle_systems[slot] = sys;

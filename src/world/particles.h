@@ -33,13 +33,14 @@ struct particle {
 };
 
 // A system's particles, one array per field of `particle`, a particle being the same index in
-// each: a step runs down the fields side by side, as vector operations. The arrays are
-// distinct stretches of one block, owned through `x`.
+// each: a step runs down the fields side by side, four particles at a time. The arrays are
+// distinct stretches of one block, owned through `x`, each padded to a whole number of fours
+// with particles that stay free.
 struct particle_fields {
   float *x, *y, *z;
   float *r, *g, *b, *a;
   float *vx, *vy, *vz;
-  uint8_t* free;
+  uint8_t* free;  // 0 or 1 each
 };
 
 

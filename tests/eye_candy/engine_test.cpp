@@ -8,6 +8,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -655,6 +656,44 @@ TEST_F(Engine, RandomDirectionsHaveTheirLength) {
   }
   EXPECT_GE(lowest, 0.0f);
   EXPECT_LT(highest, 1.0f);
+}
+
+// The straight mover moves a run four particles at a time: every particle ends where moving
+// it alone puts it, a four with a sum that is no number as well, and its colour is untouched.
+TEST_F(Engine, TheStraightMoverMovesARunAsItMovesEachParticle) {
+  bool& dead = flag();
+  ec::Vec3 where;
+  SettableEffect e(&manager, &where, &dead);
+  struct start {
+    ec::Vec3 pos, velocity;
+  };
+  const start starts[] = {
+      {{1, 2, 3}, {0.5f, -1, 2}}, {{-4, 0, 1}, {3, 3, 3}},  {{0.1f, 0.2f, 0.3f}, {}}, {{7, -7, 7}, {-1, 0, 1}},
+      {{1, 1, 1}, {NaN, 0, 0}},   {{2, 2, 2}, {1, 1, 1}},   {{FLT_MAX, 0, 0}, {FLT_MAX, 0, 0}},
+      {{3, 3, 3}, {0, INF, 0}},   {{-1, -2, -3}, {4, 5, 6}},
+  };
+  std::vector<std::unique_ptr<SettableParticle>> run_owned, alone_owned;
+  std::vector<ec::Particle*> run;
+  for (const start& s : starts) {
+    run_owned.push_back(std::make_unique<SettableParticle>(&e, s.pos, s.velocity));
+    alone_owned.push_back(std::make_unique<SettableParticle>(&e, s.pos, s.velocity));
+    run.push_back(run_owned.back().get());
+    run_owned.back()->color[0] = -0.0f;  // which a sum with +0 would turn into +0
+  }
+  ec::move_run(e.mover.get(), run.data(), run.size(), 40000);
+  for (size_t i = 0; i < run.size(); ++i) {
+    SCOPED_TRACE(i);
+    e.mover->advance_particle(alone_owned[i].get(), 40000);
+    EXPECT_EQ(run[i]->pos.x, alone_owned[i]->pos.x);
+    EXPECT_EQ(run[i]->pos.y, alone_owned[i]->pos.y);
+    EXPECT_EQ(run[i]->pos.z, alone_owned[i]->pos.z);
+    EXPECT_TRUE(std::signbit(run[i]->color[0]));
+    EXPECT_EQ(run[i]->color[1], 1.0f);
+  }
+  EXPECT_FLOAT_EQ(run[0]->pos.x, 1.02f);
+  EXPECT_EQ(run[4]->pos.x, 1.0f) << "a step that is no number leaves the particle where it was";
+  EXPECT_EQ(run[6]->pos.x, 0.0f) << "a sum past the largest float puts the particle at the origin";
+  EXPECT_EQ(run[7]->pos.y, 3.0f);
 }
 
 TEST_F(Engine, EffectsWithoutPositionHaveNoCluster) {

@@ -146,6 +146,48 @@ TEST_F(ParticleSystems, AFountainParticleBelowTheGroundBouncesUp) {
   EXPECT_FLOAT_EQ(p.z[0], 0.101f + 0.09f) << "above the ground it falls on as before";
 }
 
+// Particles made again by a step start by their kind's rule (those made with the system do
+// not): a rising one never below its system, a teleport's exactly at its system. They stand
+// still here, so after the step they are where they started.
+TEST_F(ParticleSystems, RemadeParticlesStartByTheirKindsRule) {
+  const struct {
+    int kind;
+    bool at_centre;
+  } cases[] = {{TELEPORTER_PARTICLE_SYS, false}, {TELEPORT_PARTICLE_SYS, true}, {BAG_PARTICLE_SYS, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    particle_definition d = definition(c.kind, 6, 1000);  // not a whole number of fours
+    for (int i = 0; i < 3; ++i) {
+      d.position_min[i] = -0.5f;
+      d.position_max[i] = -0.1f;
+    }
+    const int slot = create_particle_sys(&d, 1, 2, 2, 1);
+    ASSERT_GE(slot, 0);
+    particle_system& sys = *particle_systems[slot];
+    for (int i : {1, 4, 5}) sys.particles.free[i] = 1;
+    sys.alive = 3;
+    update_particles();
+    EXPECT_EQ(sys.alive, 6);
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      const particle p = get_particle(sys, i);
+      ASSERT_FALSE(p.free);
+      const bool remade = i == 1 || i >= 4;
+      if (!remade) {
+        EXPECT_LT(p.z, 1.0f) << "made with the system, below it";
+      } else if (c.at_centre) {
+        EXPECT_EQ(p.x, 2.0f);
+        EXPECT_EQ(p.y, 2.0f);
+        EXPECT_EQ(p.z, 1.0f);
+      } else {
+        EXPECT_EQ(p.z, 1.0f) << "lifted to the system";
+        EXPECT_LT(p.x, 2.0f);
+      }
+    }
+    destroy_all_particles();  // while the definition lives
+  }
+}
+
 TEST_F(ParticleSystems, ABurstFreesItsCentreAndSendsStillParticlesOutwards) {
   particle_definition centre = definition(BURST_PARTICLE_SYS, 3, 0);
   centre.constraint = 4.0f;
