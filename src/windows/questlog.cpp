@@ -312,14 +312,15 @@ void Entries::finish_entry(Quest_Entry& entry, std::string text) {
   uint16_t sum = 0;
   for (unsigned char c : flat) sum = static_cast<uint16_t>(sum + c);
   entry.checksum = sum;
-  entry.lines = {flat};
+  entry.lines.clear();
+  entry.lines.push_back(std::move(flat));
   wrap(entry);
   set_prefix(entry);
   filter().select_npc(entry.npc);
 }
 
 void Entries::wrap(Quest_Entry& entry) const {
-  const std::string text = joined(entry.lines);
+  const std::string text = entry.lines.size() == 1 ? std::move(entry.lines[0]) : joined(entry.lines);
   TextStyle style;
   style.width_limit = wrap_width;
   style.zoom = wrap_zoom;
@@ -427,9 +428,14 @@ bool Entries::matches(const Quest_Entry& entry, const std::string& query) {
 }
 
 std::string Entries::plain_text(const Quest_Entry& entry) {
-  const std::vector<std::string> deleted_line = {std::string(1, static_cast<char>(DELETED_COLOUR)) + questlog_deleted_str};
+  // A deleted entry reads as its mark alone, whose colour code goes like every other.
+  if (entry.deleted) return without_colour_codes(questlog_deleted_str) + "\n";
   std::string text;
-  for (const std::string& line : entry.deleted ? deleted_line : entry.lines) text += without_colour_codes(line) + " ";
+  for (const std::string& line : entry.lines) {
+    for (char c : line)
+      if (!is_colour(static_cast<unsigned char>(c))) text.push_back(c);
+    text.push_back(' ');
+  }
   text.back() = '\n';
   return text;
 }
