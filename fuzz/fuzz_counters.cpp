@@ -1,10 +1,12 @@
 // Counters files of any content through the binary reader: the bytes come in a heap block of
 // exactly their size, so a read past the end trips the address sanitizer. Every entry read
-// must be a name of 1 to 100 characters in a category of 1 to 15, and the file written from
-// what was read must read back to the same file.
+// must be a name of 1 to 100 characters in a category of 1 to 15 that the look-up finds (at
+// its first place, for a name the file holds twice), and the file written from what was read
+// must read back to the same file.
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 #include <vector>
 
 #include "fuzz_client_support.h"
@@ -23,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < counter_entry_count(category); ++i) {
       const size_t length = strlen(table[i].name);
       if (length == 0 || length > COUNTER_NAME_MAX || table[i].n_session != 0) __builtin_trap();
+      const int found = find_counter(category, table[i].name, table[i].extra);
+      if (found < 0 || found > i || strcasecmp(table[found].name, table[i].name) != 0 ||
+          table[found].extra != table[i].extra)
+        __builtin_trap();
       ++entries;
     }
   }

@@ -4,6 +4,13 @@
 // centre, the odd ones at the poorer level of detail; then the engine takes a few steps without
 // GL, the camera moving across, so that every kind a code names makes and moves particles.
 // Every particle must stay at a valid place; nothing read may fault.
+//
+// The engine runs as on a slow machine: a small particle cap, a frame rate below the lowest
+// threshold and the lowest detail level at the start of every input (the level the previous
+// input left would make a run depend on what came before it). The kinds make and move the
+// same particles, only fewer of them, and the cap, the lowest detail level and the thinning
+// are reached at once: at the full cap and frame rate an input took a tenth of a second
+// under the sanitizers, too slow for a short run to go far.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +21,11 @@
 
 namespace {
 constexpr size_t MAX_CODES = 8;
-constexpr int STEPS = 8;
+constexpr int STEPS = 3;
 constexpr ec::Usec STEP_USEC = 100000;
-constexpr int CAP = 15000;  // the engine's particle cap without "poor_man"
+constexpr int CAP = 1000;  // the engine's is 15000 without "poor_man"
+constexpr float FRAMERATE = 10.0f;  // frames a second: below 15, the lowest level's rate
+constexpr uint16_t START_LEVEL = 1;  // the level new effects take their counts from
 
 ec::Usec fuzz_now = 1000000000;
 ec::Usec fuzz_clock() { return fuzz_now; }
@@ -38,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   ec_manager.set_thresholds(CAP, 15.0f, 45.0f);
+  ec_manager.framerate = FRAMERATE;
+  ec_manager.last_forced_LOD = START_LEVEL;
   ec_manager.center = ec::Vec3();
   for (size_t i = 0; i * EC_MAP_CODE_LENGTH < size && i < MAX_CODES; ++i) {
     char code[EC_MAP_CODE_LENGTH] = {};

@@ -44,9 +44,13 @@ constexpr float CIRCLE_STEP_DEGREES = 8.0f;
 constexpr int DOT_INSET = 2;
 constexpr int MOUSE_BUTTONS = CLICK_FLAG_LEFT | CLICK_FLAG_MIDDLE | CLICK_FLAG_RIGHT;
 constexpr const char* READER_NAME = "popup_create_from_network";
+// Popups open at once; a new one past them closes the oldest. A server opening popups without
+// end would otherwise fill the window table, and the game's own windows could no longer open.
+constexpr size_t POPUPS_OPEN_MAX = 8;
 
 // Per run: the open popups, newest first; and their colours, read at start-up.
 std::vector<std::unique_ptr<server_popup>> popups;
+bool closing_oldest_logged = false;
 float normal_colour[3] = {0.3f, 0.6f, 1.0f};
 float option_colour[3] = {0.6f, 0.3f, 1.0f};
 float mouseover_colour[3] = {1.0f, 1.0f, 1.0f};
@@ -357,6 +361,7 @@ std::string popup_text::str() const { return line.text ? std::string(line.text, 
 
 void init_popup_colours() {
   while (!popups.empty()) discard(popups.front().get());
+  closing_oldest_logged = false;
   named_colour_rgb("popup.normaltext", normal_colour);
   named_colour_rgb("popup.optiontext", option_colour);
   named_colour_rgb("popup.optiontextmouseover", mouseover_colour);
@@ -384,7 +389,6 @@ std::unique_ptr<server_popup> popup_read_message(const uint8_t* payload, int len
   popup_text text;
   if (!read_text(r, text)) return nullptr;
   if (flags != 0) LOG_WARNING("%s: flags=%d set but not yet supported\n", READER_NAME, flags);
-  if (popup_find(id)) return nullptr;
 
   std::unique_ptr<server_popup> popup(new (std::nothrow) server_popup);
   if (!popup) {
@@ -403,6 +407,15 @@ std::unique_ptr<server_popup> popup_read_message(const uint8_t* payload, int len
 void popup_create_from_network(const uint8_t* payload, int length) {
   std::unique_ptr<server_popup> read = popup_read_message(payload, length);
   if (!read) return;
+  // Only a message read whole closes anything: the open popup of its id, then the oldest
+  // while too many are open. Neither answers.
+  if (server_popup* open = popup_find(read->id)) discard(open);
+  while (popups.size() >= POPUPS_OPEN_MAX) {
+    if (!closing_oldest_logged)
+      LOG_WARNING("The server opened more than %zu popups; the oldest are closed", POPUPS_OPEN_MAX);
+    closing_oldest_logged = true;
+    discard(popups.back().get());
+  }
   server_popup* popup = read.get();
   popups.insert(popups.begin(), std::move(read));
   if (!build_window(*popup)) {

@@ -1,10 +1,11 @@
 // Server popups: the small dialog windows the server opens with DISPLAY_POPUP (a title, a
 // wrapped text and options: text lines, text-entry fields and groups of choices) and whose
 // answer goes back in one POPUP_ANSWER. Each open popup is a record in one list, newest first,
-// keyed by the server's popup id; a message with the id of an open popup is ignored. The
-// module draws the popup windows itself and sends the answer when the player takes an
-// immediate choice or presses "Send"; the close box, a UI-scale change or a change of the
-// window's font discards a popup without an answer. Nothing else closes popups: they stay
+// keyed by the server's popup id; a message with the id of an open popup replaces it, and at
+// most eight stay open, a ninth closing the oldest. The module draws the popup windows itself
+// and sends the answer when the player takes an immediate choice or presses "Send"; the close
+// box, a UI-scale change or a change of the window's font discards a popup without an answer,
+// as do a replacement and the closing of the oldest. Nothing else closes popups: they stay
 // open across map changes and reconnections and are never saved.
 //
 // Main thread only (server messages and window events).
@@ -97,14 +98,15 @@ struct server_popup {
 // "popup.optiontext" and "popup.optiontextmouseover".
 void init_popup_colours();
 
-// DISPLAY_POPUP: reads the popup and opens its window. A short or inconsistent message is
-// logged ("CAUTION: popup_create_from_network: assertion ... failed") and shows nothing; a
-// popup whose window cannot be made is discarded with a log line.
+// DISPLAY_POPUP: reads the popup and opens its window in place of the open popup of its id,
+// closing the oldest popup when eight are open (logged once). A short or inconsistent message
+// is logged ("CAUTION: popup_create_from_network: assertion ... failed"), shows nothing and
+// closes nothing; a popup whose window cannot be made is discarded with a log line.
 void popup_create_from_network(const uint8_t* payload, int length);
 
 // The reader alone, into a record without a window and outside the list (the popup
 // metrics come from the current UI scale). Null when the message was refused (logged as
-// above) or names a popup that is open.
+// above).
 std::unique_ptr<server_popup> popup_read_message(const uint8_t* payload, int length);
 
 // Writes the POPUP_ANSWER message (type byte first) for the popup's current choices and

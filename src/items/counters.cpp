@@ -8,11 +8,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 
 #include "actors/actors.h"
 #include "actors/actors_list.h"
@@ -56,6 +58,11 @@ constexpr uint32_t HARVEST_DEATH_MS = 1000;
 constexpr uint32_t FLOATING_MS = 1500;
 constexpr int CONSOLE_COLOUR = 3;
 constexpr int CATEGORY_COLOUR = 10;
+// The names a category takes from counting. A server sending a kill line with a new name for
+// ever would otherwise grow the table, the file and the window without end; a file holding
+// more keeps them all, it only takes no new one.
+constexpr int CATEGORY_NAMES_MAX = 10000;
+constexpr int FIRST_CAPACITY = 16;
 
 constexpr const char* PATTERN_FORMATS[PATTERN_COUNT] = {
     "%s found a",
@@ -92,10 +99,20 @@ constexpr int BLESSING_PATTERN = 1;
 
 // Per log-in: whose counters the tables hold and the tables themselves (malloc'd arrays, as
 // the JSON store grows them), the patterns built from the login name, the death mark.
+// A table finds an entry through its index, by name (lower case) and extra key; the index
+// holds positions, so a change of order (a sort, a deletion, a load) only marks it stale and
+// the next look-up rebuilds it. Counting under a sort key marks the order stale instead of
+// sorting: whoever reads the entries in order (the tab each frame, the file, the console)
+// sorts them first, so a burst of counts sorts once.
 struct counter_table {
-  Counter* entries;
-  int count;
-  int sort_key;  // 0 none, +-1 name, +-2 session, +-3 total
+  Counter* entries = nullptr;
+  int count = 0;
+  int capacity = 0;  // entries allocated
+  int sort_key = 0;  // 0 none, +-1 name, +-2 session, +-3 total
+  std::unordered_map<std::string, int> index;
+  bool index_stale = true;
+  bool order_stale = false;
+  bool full_logged = false;  // CATEGORY_NAMES_MAX reached and logged
 };
 counter_table tables[NUM_COUNTERS];
 bool loaded = false;
@@ -125,8 +142,30 @@ void free_tables() {
   for (counter_table& t : tables) {
     for (int i = 0; i < t.count; ++i) free(t.entries[i].name);
     free(t.entries);
-    t = {};
+    t = counter_table{};
   }
+}
+
+// The index key of a name and extra key: the name as strcasecmp compares it, then the key.
+std::string entry_key(const char* name, int32_t extra) {
+  std::string key;
+  for (const char* p = name; *p; ++p) key.push_back(static_cast<char>(tolower(static_cast<unsigned char>(*p))));
+  key.push_back('\0');
+  key.append(reinterpret_cast<const char*>(&extra), sizeof(extra));
+  return key;
+}
+
+// The entry of that name and key, -1 when none; a name entered twice (a file may hold it so)
+// is found at its first place.
+int find_entry(counter_table& t, const char* name, int32_t extra) {
+  if (t.index_stale) {
+    t.index.clear();
+    t.index.reserve(static_cast<size_t>(t.count));
+    for (int i = 0; i < t.count; ++i) t.index.emplace(entry_key(t.entries[i].name, t.entries[i].extra), i);
+    t.index_stale = false;
+  }
+  const auto at = t.index.find(entry_key(name, extra));
+  return at == t.index.end() ? -1 : at->second;
 }
 
 bool valid_name(const char* name) {
@@ -135,18 +174,23 @@ bool valid_name(const char* name) {
   return n > 0 && n <= COUNTER_NAME_MAX;
 }
 
-// Appends an entry; false when memory runs out.
+// Appends an entry, the array growing by doubling; false when memory runs out. The index is
+// the caller's to keep.
 bool append_entry(counter_table& t, const char* name, size_t length, uint32_t session, uint32_t total, int32_t extra) {
   char* copy = static_cast<char*>(malloc(length + 1));
   if (!copy) return false;
   memcpy(copy, name, length);
   copy[length] = '\0';
-  auto* grown = static_cast<Counter*>(realloc(t.entries, (static_cast<size_t>(t.count) + 1) * sizeof(Counter)));
-  if (!grown) {
-    free(copy);
-    return false;
+  if (t.count >= t.capacity) {
+    const int capacity = std::max(FIRST_CAPACITY, 2 * t.count);
+    auto* grown = static_cast<Counter*>(realloc(t.entries, static_cast<size_t>(capacity) * sizeof(Counter)));
+    if (!grown) {
+      free(copy);
+      return false;
+    }
+    t.entries = grown;
+    t.capacity = capacity;
   }
-  t.entries = grown;
   t.entries[t.count++] = {copy, session, total, extra};
   return true;
 }
@@ -163,13 +207,25 @@ int compare_entries(const Counter& a, const Counter& b, int key) {
 }
 
 void sort_table(counter_table& t) {
+  t.order_stale = false;
   if (t.sort_key == 0 || t.count < 2) return;
+  t.index_stale = true;
   const int key = std::abs(t.sort_key);
   const bool reversed = t.sort_key < 0;
   std::stable_sort(t.entries, t.entries + t.count, [key, reversed](const Counter& a, const Counter& b) {
     const int c = compare_entries(a, b, key);
     return reversed ? c > 0 : c < 0;
   });
+}
+
+// The table in its sort key's order, for a reader of the order.
+counter_table* settled(counter_table* t) {
+  if (t && t->order_stale) sort_table(*t);
+  return t;
+}
+
+void settle_all() {
+  for (counter_table& t : tables) settled(&t);
 }
 
 void log_out_of_bounds(int category) {
@@ -206,7 +262,11 @@ void load_for(const std::string& name) {
     const int result = json_path.empty() ? -1
                                          : json_counters_read(json_path.c_str(), const_cast<const char**>(counter_category_names),
                                                               view.counts, NUM_COUNTERS, view.entries);
-    for (int i = 0; i < NUM_COUNTERS; ++i) tables[i].entries = view.entries[i], tables[i].count = view.counts[i];
+    for (int i = 0; i < NUM_COUNTERS; ++i) {
+      tables[i].entries = view.entries[i];
+      tables[i].count = tables[i].capacity = view.counts[i];
+      tables[i].index_stale = true;
+    }
     if (result >= 0) {
       LEAVE_DEBUG_MARK("load counters");
       return;
@@ -228,6 +288,7 @@ void load_for(const std::string& name) {
 }
 
 void flush_for(const std::string& name) {
+  settle_all();
   if (json_user_files_in_use()) {
     const std::string path = counters_path(name, ".json");
     store_view view{};
@@ -482,12 +543,14 @@ int read_counter_records(const uint8_t* bytes, size_t size) {
       LOG_ERROR("%s error reading counters\n", "load_counters");
       break;
     }
+    t->index_stale = true;
     ++records;
   }
   return records;
 }
 
 std::vector<uint8_t> counter_file_bytes() {
+  settle_all();
   std::vector<uint8_t> out;
   for (int c = 1; c <= NUM_COUNTERS; ++c) {
     const counter_table& t = tables[c - 1];
@@ -512,13 +575,21 @@ void increment_counter(int category, const char* name, uint32_t amount, int extr
     log_out_of_bounds(category);
     return;
   }
-  int i = find_counter(category, name, extra);
+  int i = find_entry(*t, name, extra);
   if (i >= 0) {
     t->entries[i].n_session += amount;
     t->entries[i].n_total += amount;
   } else {
+    if (t->count >= CATEGORY_NAMES_MAX) {
+      if (!t->full_logged)
+        LOG_ERROR("The counters of \"%s\" hold %d names; \"%s\" and further new names are not counted",
+                  counter_category_names[category - 1], t->count, name);
+      t->full_logged = true;
+      return;
+    }
     if (!append_entry(*t, name, strlen(name), amount, amount, extra)) return;
     i = t->count - 1;
+    t->index.emplace(entry_key(name, extra), i);
     counters_tab_clear_selection();
   }
   if (floating_session_counters && (counters_floating_flags & (1u << (category - 1)))) {
@@ -526,11 +597,11 @@ void increment_counter(int category, const char* name, uint32_t amount, int extr
     snprintf_capped(text, sizeof(text), "%s: %u", t->entries[i].name, t->entries[i].n_session);
     push_floating_text(your_actor_id, text, 1, FLOATING_MS, 0.3f, 0.3f, 1.0f);
   }
-  sort_table(*t);
+  if (t->sort_key != 0) t->order_stale = true;
 }
 
 const Counter* counter_entries(int category) {
-  const counter_table* t = table_of(category);
+  const counter_table* t = settled(table_of(category));
   return t ? t->entries : nullptr;
 }
 
@@ -540,23 +611,21 @@ int counter_entry_count(int category) {
 }
 
 int find_counter(int category, const char* name, int extra) {
-  const counter_table* t = table_of(category);
-  if (!t || !name) return -1;
-  for (int i = 0; i < t->count; ++i)
-    if (t->entries[i].extra == extra && strcasecmp(t->entries[i].name, name) == 0) return i;
-  return -1;
+  counter_table* t = settled(table_of(category));
+  return t && name ? find_entry(*t, name, extra) : -1;
 }
 
 void delete_counter(int category, int index) {
-  counter_table* t = table_of(category);
+  counter_table* t = settled(table_of(category));
   if (!t || index < 0 || index >= t->count) return;
   free(t->entries[index].name);
   std::copy(t->entries + index + 1, t->entries + t->count, t->entries + index);
   --t->count;
+  t->index_stale = true;
 }
 
 void reset_counter_session(int category, int index) {
-  counter_table* t = table_of(category);
+  counter_table* t = settled(table_of(category));
   if (t && index >= 0 && index < t->count) t->entries[index].n_session = 0;
 }
 
@@ -699,7 +768,7 @@ void tally_actor_death(actor_record* actor, registry_lock_token* token) {
 }
 
 void print_counter_category(int category, int session_only) {
-  const counter_table* t = table_of(category);
+  const counter_table* t = settled(table_of(category));
   if (!t) return;
   if (session_only && std::none_of(t->entries, t->entries + t->count, [](const Counter& e) { return e.n_session; }))
     return;

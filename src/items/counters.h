@@ -64,7 +64,10 @@ int counters_loaded();
 void flush_counters();
 
 // Adds amount to the entry of that name (without regard to case) and extra key, made when
-// missing; announces it above you when the category's floating bit is on; re-sorts.
+// missing; announces it above you when the category's floating bit is on. A category takes
+// at most 10,000 names: a new name past them is not counted (logged once). Under a sort key
+// the category is sorted again before its entries are next read (every reader below sees
+// them in order).
 void increment_counter(int category, const char* name, uint32_t amount, int extra);
 // The entries of a category (1-15) and how many; null and 0 for another number.
 const Counter* counter_entries(int category);

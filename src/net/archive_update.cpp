@@ -38,7 +38,7 @@ namespace {
 
 constexpr size_t PREFIX_SIZE = 1024;
 constexpr size_t REPORT_SIZE = 1024;
-constexpr size_t ETAG_SIZE = 1024;
+constexpr size_t ETAG_SIZE = UPDATE_ETAG_SIZE;
 constexpr size_t COMMENT_SIZE = 1024;
 constexpr int MD5_TEXT_LENGTH = 32;
 constexpr size_t LIST_REQUEST_SIZE = 1024;
@@ -46,7 +46,7 @@ constexpr size_t FILE_REQUEST_SIZE = 4096;
 constexpr int BACKUPS = 5;
 constexpr int DOWNLOAD_ATTEMPTS = 5;
 // Entry names: 250 from the list line, and the record's 256 bytes.
-constexpr size_t ENTRY_NAME_SIZE = 256;
+constexpr size_t ENTRY_NAME_SIZE = sizeof(update_entry::name);
 constexpr size_t LINE_SIZE = 1024;
 constexpr const char* LIST_MAGIC = "CCCF";
 constexpr const char* USER_AGENT_VERSION = "1.9.7";
@@ -56,11 +56,6 @@ constexpr int HTTP_NOT_MODIFIED = 304;
 constexpr int RUN_CANCEL = 0;
 constexpr int RUN_GOING = 1;
 constexpr int RUN_FINISH_QUEUE = 2;
-
-struct update_entry {
-  char name[ENTRY_NAME_SIZE];
-  uint8_t digest[16];
-};
 
 struct worker_state {
   const char* server;
@@ -105,8 +100,10 @@ bool write_body(void* context, const uint8_t* bytes, size_t length) {
   return true;
 }
 
-// The ETag field's value without its quotes into etag, when it is one quoted token that fits;
-// it goes back into a request header and into the archive comment, so nothing else is kept.
+}  // namespace
+
+// The ETag goes back into a request header and into the archive comment, so nothing but one
+// quoted token is kept.
 bool take_etag(const std::string& field, size_t etag_size, char* etag) {
   if (field.size() < 3 || field.front() != '"' || field.back() != '"' || field.size() - 2 >= etag_size) return false;
   for (size_t i = 1; i + 1 < field.size(); ++i)
@@ -116,14 +113,17 @@ bool take_etag(const std::string& field, size_t etag_size, char* etag) {
   return true;
 }
 
+namespace {
+
 bool is_md5_text(const char* text) {
   for (int i = 0; i < MD5_TEXT_LENGTH; ++i)
     if (!isxdigit(static_cast<unsigned char>(text[i]))) return false;
   return true;
 }
 
-// The stored ETag and list MD5 text of an archive comment "ETag: %s MD5: %s". An empty ETag
-// (the server sent none) must not swallow the MD5 part.
+}  // namespace
+
+// An empty ETag (the server sent none) must not swallow the MD5 part.
 void read_archive_comment(const char* comment, char* etag, char* md5_text) {
   char first[ETAG_SIZE] = "";
   char md5[MD5_TEXT_LENGTH + 1] = "";
@@ -136,6 +136,8 @@ void read_archive_comment(const char* comment, char* etag, char* md5_text) {
   memset(md5_text, 0, MD5_TEXT_LENGTH + 1);
   if (strlen(md5) == MD5_TEXT_LENGTH) memcpy(md5_text, md5, MD5_TEXT_LENGTH);
 }
+
+namespace {
 
 // The archive name of an entry: its name without a trailing ".xz" (any case).
 void archive_name_of(const char* name, char* out) {
@@ -159,7 +161,8 @@ bool entry_name_is_allowed(const char* name, const char* const* folders) {
   return false;
 }
 
-// The entries of a list body after its "CCCF" line, up to the first short MD5 text.
+}  // namespace
+
 std::vector<update_entry> read_update_entries(const char* body, size_t length, const char* const* folders) {
   std::vector<update_entry> entries;
   const char* cursor = body;
@@ -194,6 +197,8 @@ std::vector<update_entry> read_update_entries(const char* body, size_t length, c
   }
   return entries;
 }
+
+namespace {
 
 // The body of the file just downloaded into file, unpacked when it is xz; an empty body is
 // an empty file. 0, or 1 when it cannot be read.

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "net/update_limits.h"
 
@@ -62,3 +64,26 @@ size_t next_update_list_line(const char** cursor, size_t* remaining, size_t* con
 // stream with the routine and line, and the caller carries on.
 void lock_update_mutex(SDL_mutex* mutex, const char* function, int line);
 void unlock_update_mutex(SDL_mutex* mutex, const char* function, int line);
+
+// ---- the readers of what a server sends ----
+
+// One entry of an update list: its name (at most 250 bytes of the list line) and the digest
+// its file must have.
+struct update_entry {
+  char name[256];
+  uint8_t digest[16];
+};
+// The entries of a list body after its "CCCF" line (the magic is not checked here), up to the
+// first short MD5 text. Entries whose names are refused (see update_archive_from_server's
+// folders) are skipped with a log line; entries past UPDATE_LIST_ENTRIES_MAX are ignored.
+std::vector<update_entry> read_update_entries(const char* body, size_t length, const char* const* folders);
+
+// The archive comment "ETag: <etag> MD5: <md5 text>" of an updated archive: etag
+// (UPDATE_ETAG_SIZE bytes) receives the ETag, "" for none; md5_text (33 bytes) the list's MD5
+// text, all zero bytes unless it has 32 characters.
+constexpr size_t UPDATE_ETAG_SIZE = 1024;
+void read_archive_comment(const char* comment, char* etag, char* md5_text);
+
+// The ETag header field's value without its quotes into etag (etag_size bytes, zero-filled)
+// when it is one quoted token of printable characters that fits; else false, etag untouched.
+bool take_etag(const std::string& field, size_t etag_size, char* etag);

@@ -366,11 +366,28 @@ void Book::place_image(const BookItem& item) {
 void Book::layout(int page_width, int page_height, float zoom) {
   pages.clear();
   text_cursor = 0;
+  laid_items = 0;
   page_width_ = page_width;
   page_height_ = page_height;
   zoom_ = zoom;
-  if (page_width > 0 && page_height > 0) {
-    for (const BookItem& item : items) {
+  place_new_items();
+}
+
+void Book::continue_layout(int page_width, int page_height, float zoom) {
+  if (laid_items == 0 || laid_items > items.size() || page_width != page_width_ || page_height != page_height_ ||
+      zoom != zoom_) {
+    layout(page_width, page_height, zoom);
+    return;
+  }
+  place_new_items();
+}
+
+void Book::place_new_items() {
+  // Items are placed one after the other, each from where the one before left the pages, so
+  // the items after the placed ones go on from there as a whole layout would place them.
+  if (page_width_ > 0 && page_height_ > 0) {
+    for (; laid_items < items.size(); ++laid_items) {
+      const BookItem& item = items[laid_items];
       if (item.kind == BOOK_ITEM_IMAGE)
         place_image(item);
       else
@@ -379,6 +396,11 @@ void Book::layout(int page_width, int page_height, float zoom) {
   }
   if (!pages.empty() && shown_page >= static_cast<int>(pages.size())) select_page(static_cast<int>(pages.size()) - 1);
   laid_out = true;
+}
+
+void Book::clear_layout() {
+  laid_out = false;
+  laid_items = 0;
 }
 
 void Book::draw_pages(float zoom) const {

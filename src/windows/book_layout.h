@@ -30,6 +30,11 @@ constexpr int BOOK_BLOCK_PAGE_NUMBER = 5;
 constexpr int BOOK_KIND_PAPER = 0;
 constexpr int BOOK_KIND_TWO_PAGE = 1;
 
+// The most bytes of items (texts, pictures and their captions) a server book takes from its
+// parts: every part is laid out on the main thread and kept until exit, and no book a reader
+// pages through comes near it.
+constexpr size_t BOOK_TEXT_MAX = 1024 * 1024;
+
 struct BookImage {
   std::string source;  // texture file name
   int x = 0, y = 0, width = 0, height = 0;
@@ -92,6 +97,13 @@ class Book {
   // Discards the pages and places every item again for the page size and zoom; keeps the
   // shown page in range (which may ask the server for the next part) and sets laid_out.
   void layout(int page_width, int page_height, float zoom);
+  // As layout, but when the pages hold the items up to some point at this size and zoom (a
+  // server book before its new part), only the items after them are placed, going on from
+  // where they end: a book arriving in parts is laid out once in all, not once a part.
+  void continue_layout(int page_width, int page_height, float zoom);
+  // The pages no longer fit (a new scale or font): the next continue_layout places every item
+  // again.
+  void clear_layout();
   // The shown page at the current origin, and for a two-page book the page after it,
   // round(244 x zoom) to the right.
   void draw_pages(float zoom) const;
@@ -100,7 +112,8 @@ class Book {
   // part.
   void select_page(int index);
   // The items of a READ_BOOK part after its title. A length past the end throws
-  // invalid_parameter; the items before it stay.
+  // invalid_parameter; the items before it stay. Items that would take the book past
+  // BOOK_TEXT_MAX bytes are left out (logged once a book).
   void add_server_content(const uint8_t* data, size_t length);
 
   std::vector<BookItem> items;
@@ -108,12 +121,15 @@ class Book {
   std::string title;  // ISO-8859-1
   int id;
   bool laid_out = false;
+  size_t laid_items = 0;  // the items the pages hold, in order
   std::vector<BookPage> pages;
   int text_cursor = 0;
   int parts_total = 0;     // 0: not sent in parts
   int parts_received = 0;
   bool request_pending = false;
   int shown_page = 0;      // the (left-hand) page shown, kept while the book is closed
+  size_t text_bytes = 0;   // of the items the server sent, counted against BOOK_TEXT_MAX
+  bool text_limit_logged = false;
 
  private:
   void place_text(const BookItem& item);
@@ -121,6 +137,7 @@ class Book {
   BookPage& new_page();
   int next_page();
   void add_server_image(const uint8_t* data, size_t length);
+  void place_new_items();
 
   // The layout's page size and zoom, set by layout.
   int page_width_ = 0;

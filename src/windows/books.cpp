@@ -285,7 +285,7 @@ void resize(ui_window* win) {
   const window_geometry g =
       geometry_of(win->id == book_window.book_win, s, book_window.label_height, book_window.border);
   win_resize(win->id, g.width, g.height);
-  if (Book* book = shown_book()) book->laid_out = false;
+  if (Book* book = shown_book()) book->clear_layout();
 }
 
 int rescale_book_window(ui_window* win) {
@@ -295,7 +295,7 @@ int rescale_book_window(ui_window* win) {
 
 int book_font_changed(ui_window* win, int category) {
   if (category == FONT_CATEGORY_BOOK) {
-    if (Book* book = shown_book()) book->laid_out = false;
+    if (Book* book = shown_book()) book->clear_layout();
     return 1;
   }
   if (category == FONT_CATEGORY_UI) {
@@ -315,7 +315,7 @@ int draw_book_window(ui_window* win) {
   const bool two_page = win->id == book_window.book_win;
   const window_geometry g = geometry_of(two_page, s, book_window.label_height, book_window.border);
   if (!book->laid_out) {
-    book->layout(g.page_width, g.page_height, s);
+    book->continue_layout(g.page_width, g.page_height, s);
     rebuild_labels();
   }
   const bool gl = widget_gl_ready();
@@ -437,6 +437,10 @@ void read_server_book(byte_reader& r) {
     LOG_ERROR("Invalid title length in server book description");
     return;
   }
+  if (Book* known = find_book(id); known && known->parts_received >= known->parts_total) {
+    LOG_ERROR("Server book %d: a part past the %d announced is ignored", id, known->parts_total);
+    return;
+  }
   if (!find_book(id)) add_book(Book(kind, std::string(reinterpret_cast<const char*>(title), title_length), id));
   Book& book = get_book(id);
   book.parts_total = parts_total;
@@ -478,6 +482,13 @@ void Book::add_server_content(const uint8_t* data, size_t length) {
     const uint16_t n = reader_u16_le(r);
     const uint8_t* item = reader_take(r, n);
     if (r.overrun) fail(ExtendedException::ec_invalid_parameter, "Incomplete server book item");
+    if (text_bytes + n > BOOK_TEXT_MAX) {
+      if (!text_limit_logged)
+        LOG_ERROR("Server book %d: its items pass %zu bytes; the rest is left out", id, BOOK_TEXT_MAX);
+      text_limit_logged = true;
+      break;
+    }
+    text_bytes += n;
     if (type <= BOOK_ITEM_TEXT)
       items.push_back(BookItem{type, std::string(reinterpret_cast<const char*>(item), n), {}});
     else if (type == BOOK_ITEM_IMAGE)

@@ -19,6 +19,9 @@ void initialize_books_registry();
 // a book the registry lacks is asked for (REQUEST_BOOK_PAGES with 0 parts) and nothing opens.
 void show_book_by_id(int book_id);
 // READ_BOOK: a source byte (0 a local book file, 1 a part of a server book), then the book.
+// A server book takes the parts its messages announce and no more (a part past them, or one
+// for a book that was not sent in parts, is logged and ignored), and at most BOOK_TEXT_MAX
+// bytes of items.
 void handle_read_book(const uint8_t* data, int length);
 // CLOSE_BOOK: hides both windows when that book is the one shown.
 void close_book_if_shown(int book_id);

@@ -312,14 +312,15 @@ void Entries::finish_entry(Quest_Entry& entry, std::string text) {
   uint16_t sum = 0;
   for (unsigned char c : flat) sum = static_cast<uint16_t>(sum + c);
   entry.checksum = sum;
-  entry.lines = {flat};
+  entry.lines.clear();
+  entry.lines.push_back(std::move(flat));
   wrap(entry);
   set_prefix(entry);
   filter().select_npc(entry.npc);
 }
 
 void Entries::wrap(Quest_Entry& entry) const {
-  const std::string text = joined(entry.lines);
+  const std::string text = entry.lines.size() == 1 ? std::move(entry.lines[0]) : joined(entry.lines);
   TextStyle style;
   style.width_limit = wrap_width;
   style.zoom = wrap_zoom;
@@ -419,6 +420,16 @@ int Entries::delete_duplicates() {
   return deleted;
 }
 
+bool Entries::holds_copy_of(const Quest_Entry& entry) const {
+  std::string text;  // joined only for an entry of the same checksum
+  for (const Quest_Entry& e : entries) {
+    if (e.deleted || e.checksum != entry.checksum || e.quest_id != entry.quest_id) continue;
+    if (text.empty()) text = joined(entry.lines);
+    if (joined(e.lines) == text) return true;
+  }
+  return false;
+}
+
 bool Entries::matches(const Quest_Entry& entry, const std::string& query) {
   if (entry.deleted) return false;
   std::string text;
@@ -427,9 +438,14 @@ bool Entries::matches(const Quest_Entry& entry, const std::string& query) {
 }
 
 std::string Entries::plain_text(const Quest_Entry& entry) {
-  const std::vector<std::string> deleted_line = {std::string(1, static_cast<char>(DELETED_COLOUR)) + questlog_deleted_str};
+  // A deleted entry reads as its mark alone, whose colour code goes like every other.
+  if (entry.deleted) return without_colour_codes(questlog_deleted_str) + "\n";
   std::string text;
-  for (const std::string& line : entry.deleted ? deleted_line : entry.lines) text += without_colour_codes(line) + " ";
+  for (const std::string& line : entry.lines) {
+    for (char c : line)
+      if (!is_colour(static_cast<unsigned char>(c))) text.push_back(c);
+    text.push_back(' ');
+  }
   text.back() = '\n';
   return text;
 }
@@ -546,12 +562,25 @@ void load_questlog() {
 void add_questlog_line(const char* text, int length) {
   Entries& log = entries();
   const std::string words = text_of(text, length, static_cast<size_t>(std::max(length, 0)), false);
-  log.entries.push_back(npc_name[0] ? log.make_entry(npc_name, words) : log.parse_line(words));
-  Quest_Entry& entry = log.entries.back();
+  Quest_Entry made = npc_name[0] ? log.make_entry(npc_name, words) : log.parse_line(words);
   if (log.pending_quest_id != ALL_QUESTS) {
-    entry.quest_id = log.pending_quest_id;
+    made.quest_id = log.pending_quest_id;
     log.pending_quest_id = ALL_QUESTS;
   }
+  // An NPC saying the same again adds nothing new to read.
+  if (log.holds_copy_of(made)) return;
+  const size_t line_bytes = Entries::file_line(made).size();
+  if (log.session_entries >= QUEST_LOG_SESSION_ENTRIES || log.session_bytes + line_bytes > QUEST_LOG_SESSION_BYTES) {
+    if (!log.session_limit_logged)
+      LOG_ERROR("The quest log took %zu entries (%zu bytes) this session; further NPC lines are not kept",
+                log.session_entries, log.session_bytes);
+    log.session_limit_logged = true;
+    return;
+  }
+  ++log.session_entries;
+  log.session_bytes += line_bytes;
+  log.entries.push_back(std::move(made));
+  Quest_Entry& entry = log.entries.back();
   Filter& f = filter();
   if (f.mode == Filter::ONE_QUEST && f.selected_quest != ALL_QUESTS) f.selected_quest = entry.quest_id;
   f.refilter(log.entries.size() - 1);

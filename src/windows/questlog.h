@@ -27,7 +27,10 @@ void set_quest_log_option_bits(unsigned int bits);
 // character in the run writes instead; one of another character first writes the old
 // character's files, then reads the new one's.
 void load_questlog();
-// NPC text that becomes a quest-log entry (up to length bytes or a zero byte).
+// NPC text that becomes a quest-log entry (up to length bytes or a zero byte). A line
+// identical to an entry kept (not deleted: the same text and quest) is dropped; so are the
+// lines past QUEST_LOG_SESSION_ENTRIES entries or QUEST_LOG_SESSION_BYTES bytes of the file
+// since the character's log was loaded (logged once).
 void add_questlog_line(const char* text, int length);
 // NEXT_NPC_MESSAGE_IS_QUEST: the next NPC text belongs to this quest.
 void set_next_quest_entry_id(int quest_id);
@@ -60,6 +63,11 @@ constexpr unsigned char USER_TEXT_COLOUR = 133;
 constexpr unsigned char DELETED_COLOUR = 140;
 // Entries wrap to this width and zoom until the quest log window sizes itself.
 constexpr int DEFAULT_WRAP_WIDTH = 640;
+// What NPC lines may add to a character's log in one session: entries kept in memory and
+// bytes appended to the file. A player's session brings a few dozen quest lines; a server
+// sending quest lines without end would otherwise grow both without bound.
+constexpr size_t QUEST_LOG_SESSION_ENTRIES = 2000;
+constexpr size_t QUEST_LOG_SESSION_BYTES = 1024 * 1024;
 
 struct Quest {
   uint16_t id = ALL_QUESTS;
@@ -140,6 +148,8 @@ class Entries {
   bool write();
   // Marks later copies of an entry deleted; the number deleted.
   int delete_duplicates();
+  // Whether an entry not deleted has the same text and quest as entry.
+  bool holds_copy_of(const Quest_Entry& entry) const;
   static bool matches(const Quest_Entry& entry, const std::string& query);
   static std::string plain_text(const Quest_Entry& entry);
   // The entry's prefix from its name and deleted mark.
@@ -151,6 +161,10 @@ class Entries {
   uint16_t pending_quest_id = ALL_QUESTS;
   int wrap_width = DEFAULT_WRAP_WIDTH;  // pixels
   float wrap_zoom = 1.0f;
+  // What NPC lines added since the log was loaded, against the session limits.
+  size_t session_entries = 0;
+  size_t session_bytes = 0;  // of their file lines
+  bool session_limit_logged = false;
 };
 
 class Filter {

@@ -1,7 +1,8 @@
 // The real client in the demo world, on a private X server: the notice the world sends on the
 // server-message channel after the log-in opens in the server message window, which "OK"
 // closes; "#demo popup" opens the ferryman's popup, a click on a choice answers it, the
-// popup closes and the world's echo of the answer reaches the chat.
+// popup closes and the world's echo of the answer reaches the chat. A server that opens
+// 10,000 popups leaves the bag icon able to open the inventory.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "items/item_window_finder.h"
+#include "net/message_types.h"
 #include "support/demo_client.h"
 #include "test_server/demo_popups.h"
 #include "test_server/demo_world.h"
@@ -37,6 +40,21 @@ class PopupProgram : public DemoClientProgram {
 
   std::string chat_log() { return read_file(dir + "/home/.local/share/Orvane/demo/chat_log.txt"); }
 };
+
+// A DISPLAY_POPUP payload: the id, no flags, a title, the default width, a text and one
+// immediate choice.
+std::vector<uint8_t> notice_popup(uint16_t id) {
+  std::vector<uint8_t> p = {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8), 0};
+  const std::string title = "Notice " + std::to_string(id), text = "Read me, then the next one.", choice = "OK";
+  p.push_back(static_cast<uint8_t>(title.size()));
+  p.insert(p.end(), title.begin(), title.end());
+  p.insert(p.end(), {0, 0, static_cast<uint8_t>(text.size())});
+  p.insert(p.end(), text.begin(), text.end());
+  p.insert(p.end(), {8, 1, static_cast<uint8_t>(choice.size())});
+  p.insert(p.end(), choice.begin(), choice.end());
+  p.push_back(1);
+  return p;
+}
 
 }  // namespace
 
@@ -112,6 +130,38 @@ TEST_F(PopupProgram, TheNoticeShowsInItsWindowAndAPopupChoiceIsAnsweredAndEchoed
     log = chat_log();
   }
   EXPECT_NE(log.find("Your answer to Ferry: Back to town"), std::string::npos) << log;
+
+  const int status = end_program();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");
+}
+
+TEST_F(PopupProgram, TenThousandPopupsLeaveTheInventoryAbleToOpen) {
+  test_server::Server server(test_server::Server::Options{"127.0.0.1", 0, "", "", false, nullptr});
+  ASSERT_TRUE(server.start());
+  test_server::DemoWorld world(server);
+  ASSERT_TRUE(start_and_log_in(server, "Flooded"));
+
+  constexpr int POPUPS = 10000;
+  for (int id = 0; id < POPUPS; ++id) ASSERT_TRUE(server.send(DISPLAY_POPUP, notice_popup(static_cast<uint16_t>(id))));
+  // The client answers a probe after every message before it: once the echo is back, every
+  // popup was handled.
+  const std::vector<uint8_t> probe = {'d', 'o', 'n', 'e'};
+  ASSERT_TRUE(server.send(PROBE_ECHO, probe));
+  ASSERT_TRUE(server.wait_for(PROBE_ECHO, 300000)) << "the popups were never all handled";
+
+  // The bag icon, the eighth of the icon bar, opens the inventory with the log-in's coins in
+  // its first cell.
+  constexpr int ICON = 32, BAG = 7, CELL = 33;
+  auto coin_gold = [](int r, int g, int b) { return r > 200 && g > 150 && b < 100; };
+  click_at(BAG * ICON + ICON / 2, HEIGHT - ICON / 2);
+  move_to(WIDTH - 100, 100);
+  auto opened = [&](const screenshot& s) {
+    int left = 0, top = 0;
+    return item_windows::find_title_bar(s, 0, WIDTH / 2, 200, &left, &top) &&
+           s.count(left + 2, top + 2, CELL - 4, CELL - 4, coin_gold) > 100;
+  };
+  const screenshot s = capture_when(opened);
+  EXPECT_TRUE(opened(s)) << "no inventory over the popups; see " << dir << "/shot.png";
 
   const int status = end_program();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir + "/err.txt");

@@ -240,19 +240,37 @@ TEST_F(ServerPopupTest, TheCloseBoxSendsNothing) {
   expect_no_answer("closing answers nothing");
 }
 
-TEST_F(ServerPopupTest, ARepeatedIdIsIgnoredWhileTheFirstIsOpen) {
+TEST_F(ServerPopupTest, ARepeatedIdReplacesTheOpenPopupWithoutAnAnswer) {
   receive_popup(TWO_CHOICES);
+  const int first_window = popup_find(7)->window_id;
   receive_popup(popup_message(7, "Other", 0, "Again", {{8, 1, "Yes", 1}}));
   ASSERT_EQ(popup_open_count(), 1);
-  EXPECT_STREQ(window_of(7)->name, "Ferry");
-  EXPECT_EQ(popup_find(7)->text.str(), "Where to?");
+  EXPECT_STREQ(window_of(7)->name, "Other");
+  EXPECT_EQ(popup_find(7)->text.str(), "Again");
+  EXPECT_TRUE(win_get(first_window) == nullptr || win_get(first_window) == window_of(7)) << "the first window went";
+  expect_no_answer("the replaced popup answers nothing");
+  // A message cut short replaces nothing.
+  bytes cut = popup_message(7, "Cut", 0, "Short", {{8, 1, "Yes", 1}});
+  cut.pop_back();
+  receive_popup(cut);
+  EXPECT_STREQ(window_of(7)->name, "Other");
 
   receive_popup(popup_message(8, "Other", 0, "Again", {{8, 1, "Yes", 1}}));
   EXPECT_EQ(popup_open_count(), 2) << "another id opens beside it";
   click_option(7, 0, 0);
-  expect_answer({7, 0, 1, 11}, "the first popup answers");
-  receive_popup(popup_message(7, "Third", 0, "Once more", {}));
-  EXPECT_STREQ(window_of(7)->name, "Third") << "once answered, the id opens a new popup";
+  expect_answer({7, 0, 1, 1}, "the replacement answers");
+}
+
+TEST_F(ServerPopupTest, EightPopupsStayOpenTheOldestClosedFirst) {
+  orvane_test::LogWatch log;
+  for (uint16_t id = 1; id <= 20; ++id) receive_popup(popup_message(id, "Notice", 0, "Read me", {{8, 1, "OK", 1}}));
+  EXPECT_EQ(popup_open_count(), 8);
+  for (uint16_t id = 1; id <= 20; ++id) EXPECT_EQ(popup_find(id) != nullptr, id > 12) << id;
+  EXPECT_EQ(log.count("popups; the oldest are closed"), 1u);
+  expect_no_answer("a popup closed for a newer one answers nothing");
+  // The newest are whole: their choice answers.
+  click_option(20, 0, 0);
+  expect_answer({20, 0, 1, 1}, "the newest answers");
 }
 
 TEST_F(ServerPopupTest, TheWidthFollowsTheUiScale) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -439,6 +441,43 @@ TEST_F(Counters, SortKeys) {
   EXPECT_EQ(counters_next_sort_key(2, 2), -2);
   EXPECT_EQ(counters_next_sort_key(-2, 2), 2);
   EXPECT_EQ(counters_next_sort_key(-2, 3), 3);
+}
+
+TEST_F(Counters, CountsUnderASortKeyLandOnTheirOwnEntries) {
+  // Session counts descending: every count moves its entry, and the order is read between.
+  sort_counter_category(KILLS_COUNTER, -2);
+  const char* kills[] = {"Rat", "Wolf", "rat", "Bear", "WOLF", "wolf", "Bear", "Rat", "Bear", "Bear", "Ant"};
+  std::map<std::string, long long> model;
+  for (const char* name : kills) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(tolower(c));
+    ++model[lower];
+    increment_counter(KILLS_COUNTER, name, 1, 0);
+    for (const auto& [kept, total] : model) EXPECT_EQ(total_of(KILLS_COUNTER, kept.c_str()), total) << kept;
+  }
+  std::string order;
+  for (int i = 0; i < counter_entry_count(KILLS_COUNTER); ++i) order += std::string(counter_entries(KILLS_COUNTER)[i].name) + " ";
+  EXPECT_EQ(order, "Bear Wolf Rat Ant ") << "ties in reverse name order";
+  // A deleted entry is gone from the look-ups; the entries after it are found at their new places.
+  delete_counter(KILLS_COUNTER, find_counter(KILLS_COUNTER, "rat", 0));
+  EXPECT_EQ(total_of(KILLS_COUNTER, "Rat"), -1);
+  EXPECT_EQ(total_of(KILLS_COUNTER, "Wolf"), 3);
+  EXPECT_EQ(total_of(KILLS_COUNTER, "Ant"), 1);
+}
+
+TEST_F(Counters, ACategoryTakesTenThousandNamesAndThenNoNewOne) {
+  orvane_test::LogWatch log;
+  for (int i = 0; i < 10000; ++i) increment_counter(KILLS_COUNTER, ("Creature" + std::to_string(i)).c_str(), 1, 0);
+  increment_counter(KILLS_COUNTER, "Latecomer", 1, 0);
+  increment_counter(KILLS_COUNTER, "Another latecomer", 1, 0);
+  EXPECT_EQ(counter_entry_count(KILLS_COUNTER), 10000);
+  EXPECT_EQ(total_of(KILLS_COUNTER, "Latecomer"), -1);
+  EXPECT_EQ(log.count("further new names are not counted"), 1u) << log.text();
+  // The names it holds still count, and other categories take new names.
+  increment_counter(KILLS_COUNTER, "creature9999", 2, 0);
+  EXPECT_EQ(total_of(KILLS_COUNTER, "Creature9999"), 3);
+  increment_counter(DEATHS_COUNTER, "Latecomer", 1, 0);
+  EXPECT_EQ(total_of(DEATHS_COUNTER, "Latecomer"), 1);
 }
 
 TEST_F(Counters, TheBinaryFileByteForByte) {

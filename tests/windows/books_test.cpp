@@ -257,6 +257,70 @@ TEST_F(Books, AServerBookAsksForEachOfItsThreePartsOnce) {
   EXPECT_EQ(book->parts_received, 3);
 }
 
+TEST_F(Books, AServerBookTakesTheAnnouncedPartsOnly) {
+  orvane_test::LogWatch log;
+  for (const char* words : {"one", "two", "three"}) feed(server_part(0, 40, 2, "Two", {item(2, words)}));
+  const Book* book = find_book(40);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->items.size(), 2u);
+  EXPECT_EQ(book->parts_received, 2);
+  EXPECT_TRUE(log.has("Server book 40: a part past the 2 announced is ignored"));
+  // A book read from a file was not sent in parts: a server part adds nothing to it.
+  book_file("languages/en/letter.xml", "Letter", "<text>Hello.</text>");
+  feed(local_book(1, 41, "letter.xml"));
+  feed(server_part(1, 41, 3, "Letter", {item(2, "forged")}));
+  ASSERT_NE(find_book(41), nullptr);
+  EXPECT_EQ(find_book(41)->items.size(), 1u);
+}
+
+TEST_F(Books, AServerBookKeepsAMebibyteOfItems) {
+  orvane_test::LogWatch log;
+  const std::string chunk(60000, 'w');
+  for (int part = 0; part < 20; ++part) feed(server_part(0, 50, 255, "Long", {item(2, chunk), item(2, "tail")}));
+  const Book* book = find_book(50);
+  ASSERT_NE(book, nullptr);
+  size_t text = 0;
+  for (const BookItem& i : book->items) text += i.text.size();
+  EXPECT_LE(text, BOOK_TEXT_MAX);
+  EXPECT_GT(text, BOOK_TEXT_MAX - chunk.size() - 10) << "the items before the limit stay";
+  EXPECT_EQ(log.count("Server book 50: its items pass"), 1u);
+}
+
+TEST_F(Books, APartLaysOutItsOwnItemsAndTheBookReadsAsLaidOutWhole) {
+  static int wraps = 0;
+  book_metrics.wrap = [](const std::string& text, int width, float zoom) {
+    ++wraps;
+    return book_fixed_metrics().wrap(text, width, zoom);
+  };
+  std::vector<bytes> first, second;
+  for (int i = 0; i < 40; ++i) first.push_back(item(2, lines(3, "p" + std::to_string(i))));
+  second = {item(0, "Part two"), item(2, lines(5, "late")), image_item("textures/a.dds", "A caption", 10, 30, 60, 40),
+            item(1, "Mira")};
+  feed(server_part(0, 60, 2, "Parts", first));
+  draw_shown();
+  wraps = 0;
+  feed(server_part(0, 60, 2, "Parts", second));
+  draw_shown();
+  EXPECT_LT(wraps, 10) << "the first part's 40 texts are not wrapped again";
+
+  std::vector<bytes> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  feed(server_part(0, 61, 1, "Whole", all));
+  draw_shown();
+  auto placed = [](const Book& b) {
+    std::string out;
+    for (const BookPage& page : b.pages) {
+      for (const TextBlock& t : page.blocks)
+        out += t.text + "@" + std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.height) + ";";
+      for (const BookImage& i : page.images) out += i.source + "@" + std::to_string(i.x) + "," + std::to_string(i.y) + ";";
+      out += "|";
+    }
+    return out;
+  };
+  ASSERT_GT(find_book(60)->pages.size(), 4u);
+  EXPECT_EQ(placed(*find_book(60)), placed(*find_book(61)));
+}
+
 TEST_F(Books, ServerItemsOfUnknownTypesAreSkippedAndBadLengthsKeepEarlierItems) {
   orvane_test::LogWatch log;
   feed(server_part(1, 5, 1, "Letter",

@@ -239,10 +239,14 @@ TEST_F(QuestLog, AFinishedQuestNotListedIsAddedCompletedAndItsTitleAsked) {
 }
 
 TEST_F(QuestLog, DuplicatesAreMarkedDeletedKeepingTheFirst) {
+  // Copies an NPC says again are dropped as they come; a log of an earlier version holds them.
+  std::string earlier;
+  for (const char* words : {"Bring wood", "Find the ring", "Bring wood", "Bring wood"})
+    earlier += npc_line("Elder", std::string(words) + "\n");
+  write_all(config_file("quest_quester.log"), earlier + npc_line("Smith", "Bring wood\n"));
   log_in("Quester");
-  for (const char* words : {"Bring wood", "Find the ring", "Bring wood", "Bring wood"}) say("Elder", words);
-  say("Smith", "Bring wood");
   Entries& log = entries();
+  ASSERT_EQ(log.entries.size(), 5u);
   log.modified = false;
   EXPECT_EQ(log.delete_duplicates(), 2);
   const bool deleted[] = {false, false, true, true, false};
@@ -309,6 +313,65 @@ TEST_F(QuestLog, TheFilterFollowsNewLinesAndKeepsItsTopEntry) {
   f.show_all(0);
   EXPECT_EQ(f.shown.size(), 5u);
   EXPECT_TRUE(f.npcs["Elder"]);
+}
+
+TEST_F(QuestLog, AnNpcLineIdenticalToAKeptEntryIsDropped) {
+  log_in("Quester");
+  const std::string pelts = "Bring ten pelts.";
+  say("Elder", pelts);
+  say("Elder", pelts);
+  set_next_quest_entry_id(12);
+  say("Elder", pelts);  // the same words for a quest: an entry of its own
+  set_next_quest_entry_id(12);
+  say("Elder", pelts);
+  EXPECT_FALSE(waiting_for_questlog_entry()) << "a dropped line still takes the quest it was sent for";
+  say("Smith", pelts);
+  ASSERT_EQ(entries().entries.size(), 3u);
+  EXPECT_EQ(read_all(config_file("quest_quester.log")),
+            npc_line("Elder", pelts + "\n") + npc_line("Elder", pelts + "<<12>>\n") + npc_line("Smith", pelts + "\n"));
+  // A deleted entry is kept no more: its words make a new entry.
+  entries().entries[0].deleted = true;
+  say("Elder", pelts);
+  EXPECT_EQ(entries().entries.size(), 4u);
+}
+
+TEST_F(QuestLog, NpcLinesStopAtTheSessionsLimits) {
+  struct limit_case {
+    const char* what;
+    size_t words;   // bytes of each line's words
+    size_t lines;   // lines said
+    size_t kept;    // entries they make
+  };
+  // A file line is byte 138, "Elder: ", a colour code, the words and a line feed.
+  const size_t long_line = 8000 + 10;
+  const limit_case cases[] = {
+      {"short lines stop at the entries' limit", 20, QUEST_LOG_SESSION_ENTRIES + 50, QUEST_LOG_SESSION_ENTRIES},
+      {"long lines stop at the file's limit", 8000, 200, QUEST_LOG_SESSION_BYTES / long_line},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_questlog();
+    remove_files();
+    write_all(config_file("quest_quester.log"), npc_line("Elder", "An entry of an earlier session.\n"));
+    orvane_test::LogWatch log;
+    log_in("Quester");
+    for (size_t i = 0; i < c.lines; ++i) {
+      std::string words = std::to_string(i) + " ";
+      words += std::string(c.words - words.size(), 'w');
+      say("Elder", words);
+    }
+    EXPECT_EQ(entries().entries.size(), 1 + c.kept) << "the earlier session's entry and the lines kept";
+    struct stat st {};
+    ASSERT_EQ(stat(config_file("quest_quester.log").c_str(), &st), 0);
+    EXPECT_LE(static_cast<size_t>(st.st_size), 64 + QUEST_LOG_SESSION_BYTES);
+    EXPECT_EQ(log.count("further NPC lines are not kept"), 1u);
+  }
+  // The next session takes lines again.
+  reset_questlog();
+  log_in("Quester");
+  const size_t before = entries().entries.size();
+  say("Elder", "A new day.");
+  EXPECT_EQ(entries().entries.size(), before + 1);
 }
 
 TEST_F(QuestLog, ASessionWritesBothFilesByteForByte) {
